@@ -1,0 +1,54 @@
+# Settings every Kelva target shares.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_C_STANDARD_REQUIRED ON)
+# Object and static libraries end up inside shared libraries.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Narrow literals are code page 932 at run time; sources are UTF-8.
+add_compile_options(-Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP932)
+
+if(KELVA_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KELVA_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT KELVA_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KELVA_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# kelva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest executable per module; every test case is registered
+# with CTest under the given labels (unit, process, data, gui).
+function(kelva_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
+endfunction()
+
+# kelva_stage(<target> [SUBDIR dir]): copy a built program or library
+# into the staged program folder after each build.
+function(kelva_stage target)
+  cmake_parse_arguments(ARG "" "SUBDIR" "" ${ARGN})
+  set(dest ${KELVA_DIST_DIR})
+  if(ARG_SUBDIR)
+    set(dest ${KELVA_DIST_DIR}/${ARG_SUBDIR})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dest}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
+    VERBATIM)
+endfunction()
