@@ -10,7 +10,10 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
 # Narrow literals are code page 932 at run time; sources are UTF-8.
-add_compile_options(-Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP932)
+# //TRANSLIT because the standard library's own headers hold a few
+# literals with no CP932 form (the micro sign in <chrono>); our own
+# literals are checked by a test that compares their bytes.
+add_compile_options(-Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP932//TRANSLIT)
 
 if(KELVA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
