@@ -47,7 +47,8 @@ bool TakeFileLock(int fd, std::chrono::milliseconds timeout) {
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
         auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         if (pause < std::chrono::milliseconds(10)) pause *= 2;
     }
 }
@@ -79,7 +80,8 @@ LockResult NamedMutex::Lock(std::chrono::milliseconds timeout) {
     Shared& s = *shared_;
     const auto me = std::this_thread::get_id();
     const bool infinite = timeout < std::chrono::milliseconds::zero();
-    auto deadline = std::chrono::steady_clock::now() + (infinite ? std::chrono::milliseconds(0) : timeout);
+    auto deadline =
+        std::chrono::steady_clock::now() + (infinite ? std::chrono::milliseconds(0) : timeout);
 
     std::unique_lock<std::mutex> lk(s.m);
     if (s.owner == me) {
@@ -108,7 +110,8 @@ LockResult NamedMutex::Lock(std::chrono::milliseconds timeout) {
     auto remaining = infinite ? timeout
                               : std::chrono::duration_cast<std::chrono::milliseconds>(
                                     deadline - std::chrono::steady_clock::now());
-    if (!infinite && remaining < std::chrono::milliseconds::zero()) remaining = std::chrono::milliseconds(0);
+    if (!infinite && remaining < std::chrono::milliseconds::zero())
+        remaining = std::chrono::milliseconds(0);
     if (!TakeFileLock(fd, remaining)) {
         bool timedOut = errno == EWOULDBLOCK || errno == EINTR || errno == 0;
         close(fd);

@@ -14,12 +14,14 @@ namespace platform {
 
 namespace {
 
-std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+std::error_code LastError() {
+    return std::error_code(errno, std::generic_category());
+}
 
 // Opening and closing blocks is serialised per user through one lock file,
 // so that the last holder's unlink cannot race with a new opener.
 class DirectoryLock {
-public:
+  public:
     explicit DirectoryLock(const std::string& folder) {
         fd_ = open((folder + "shm.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
@@ -32,7 +34,7 @@ public:
     }
     bool Ok() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -79,7 +81,8 @@ std::unique_ptr<SharedMemory> SharedMemory::Open(std::string_view name, size_t s
         }
         st.st_size = 0;
     }
-    if (static_cast<size_t>(st.st_size) < size && ftruncate(shm->fd_, static_cast<off_t>(size)) != 0) {
+    if (static_cast<size_t>(st.st_size) < size &&
+        ftruncate(shm->fd_, static_cast<off_t>(size)) != 0) {
         ec = LastError();
         return nullptr;
     }

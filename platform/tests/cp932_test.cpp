@@ -20,9 +20,9 @@ TEST(Cp932Text, LeadBytesFollowCodePage932) {
     struct Case {
         unsigned char byte;
         bool lead;
-    } cases[] = {{0x80, false}, {0x81, true},  {0x9F, true},  {0xA0, false}, {0xA1, false},
-                 {0xDF, false}, {0xE0, true},  {0xFC, true},  {0xFD, false}, {0xFF, false},
-                 {0x5C, false}, {0x41, false}};
+    } cases[] = {{0x80, false}, {0x81, true},  {0x9F, true},  {0xA0, false},
+                 {0xA1, false}, {0xDF, false}, {0xE0, true},  {0xFC, true},
+                 {0xFD, false}, {0xFF, false}, {0x5C, false}, {0x41, false}};
     for (const auto& c : cases) EXPECT_EQ(IsLeadByte(c.byte), c.lead) << int(c.byte);
 }
 
@@ -41,8 +41,8 @@ TEST(Cp932Text, TruncationNeverSplitsACharacter) {
     struct Case {
         size_t limit;
         std::string expected;
-    } cases[] = {{0, ""},        {1, ""},         {2, "表"},       {3, "表"},
-                 {5, "表ソ"},    {6, "表ソー"},   {7, "表ソーa"},  {100, "表ソーab"}};
+    } cases[] = {{0, ""},     {1, ""},       {2, "表"},      {3, "表"},
+                 {5, "表ソ"}, {6, "表ソー"}, {7, "表ソーa"}, {100, "表ソーab"}};
     for (const auto& c : cases) EXPECT_EQ(TruncateBytes(text, c.limit), c.expected) << c.limit;
 }
 
@@ -72,6 +72,6 @@ TEST(Cp932Text, RejectsBytesThatAreNotCp932) {
     EXPECT_NE(error.find("byte 2"), std::string::npos) << error;
     EXPECT_FALSE(TryToUtf8("ab\x95", &error));  // cut after a lead byte
     EXPECT_THROW(ToUtf8("\xFD"), EncodingError);
-    EXPECT_THROW(FromUtf8("\xC3"), EncodingError);                // broken UTF-8
+    EXPECT_THROW(FromUtf8("\xC3"), EncodingError);  // broken UTF-8
     EXPECT_FALSE(TryFromUtf8("\xF0\x9F\x98\x80"));  // no CP932 form
 }

@@ -1,7 +1,7 @@
 #include "platform/folders.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +13,7 @@ using namespace platform;
 namespace {
 
 class EnvGuard {
-public:
+  public:
     EnvGuard(const char* name, const char* value) : name_(name) {
         const char* old = std::getenv(name);
         had_ = old != nullptr;
@@ -30,7 +30,7 @@ public:
             unsetenv(name_);
     }
 
-private:
+  private:
     const char* name_;
     bool had_;
     std::string old_;

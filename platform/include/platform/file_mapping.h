@@ -11,7 +11,7 @@
 namespace platform {
 
 class FileMapping {
-public:
+  public:
     // Maps the file at the CP932 path. An empty file gives an empty view.
     // Null on failure, with ec set.
     static std::unique_ptr<FileMapping> OpenReadOnly(std::string_view path, std::error_code& ec);
@@ -23,7 +23,7 @@ public:
     const uint8_t* Data() const { return static_cast<const uint8_t*>(data_); }
     size_t Size() const { return size_; }
 
-private:
+  private:
     FileMapping() = default;
     void* data_ = nullptr;
     size_t size_ = 0;

@@ -22,10 +22,12 @@ enum class LockResult {
     Failed,     // the lock file could not be opened or locked
 };
 
-inline bool Holds(LockResult r) { return r == LockResult::Acquired || r == LockResult::Abandoned; }
+inline bool Holds(LockResult r) {
+    return r == LockResult::Acquired || r == LockResult::Abandoned;
+}
 
 class NamedMutex {
-public:
+  public:
     static constexpr std::chrono::milliseconds kInfinite{-1};
 
     explicit NamedMutex(std::string_view name);
@@ -43,7 +45,7 @@ public:
 
     struct Shared;
 
-private:
+  private:
     std::string name_;
     std::shared_ptr<Shared> shared_;
     int heldHere_ = 0;  // levels taken through this object
@@ -51,8 +53,9 @@ private:
 
 // Holds a NamedMutex for a scope.
 class NamedMutexLock {
-public:
-    explicit NamedMutexLock(NamedMutex& m, std::chrono::milliseconds timeout = NamedMutex::kInfinite)
+  public:
+    explicit NamedMutexLock(NamedMutex& m,
+                            std::chrono::milliseconds timeout = NamedMutex::kInfinite)
         : m_(m), result_(m.Lock(timeout)) {}
     ~NamedMutexLock() {
         if (Holds(result_)) m_.Unlock();
@@ -62,7 +65,7 @@ public:
     bool Owns() const { return Holds(result_); }
     LockResult Result() const { return result_; }
 
-private:
+  private:
     NamedMutex& m_;
     LockResult result_;
 };

@@ -14,7 +14,7 @@
 namespace platform {
 
 class SharedMemory {
-public:
+  public:
     // Opens or creates the block. created tells whether this call made it
     // (its bytes are then zero). An existing block smaller than size is
     // extended with zeros. Null on failure, with ec set.
@@ -27,7 +27,7 @@ public:
     void* Data() const { return data_; }
     size_t Size() const { return size_; }
 
-private:
+  private:
     SharedMemory() = default;
     std::string path_;
     int fd_ = -1;
