@@ -1,0 +1,10 @@
+#include "trust_anchor.h"
+
+#include <cstddef>
+
+extern const unsigned char kelvaTrustAnchor[];
+extern const size_t kelvaTrustAnchorSize;
+
+std::string_view BuiltInTrustCertificate() {
+    return {reinterpret_cast<const char*>(kelvaTrustAnchor), kelvaTrustAnchorSize};
+}
