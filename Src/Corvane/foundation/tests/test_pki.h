@@ -104,13 +104,15 @@ inline std::string Der(X509* cert) {
     return der;
 }
 
-// DER-encoded PKCS#7 signed data with the content attached and the
-// signer's certificate inside.
-inline std::vector<unsigned char> Sign(const Party& signer, const std::string& content) {
+// DER-encoded PKCS#7 signed data; by default with the content attached and
+// the signer's certificate inside (PKCS7_DETACHED and PKCS7_NOCERTS leave
+// them out).
+inline std::vector<unsigned char> Sign(const Party& signer, const std::string& content,
+                                       int flags = 0) {
     std::unique_ptr<BIO, Free> in(
         BIO_new_mem_buf(content.data(), static_cast<int>(content.size())));
     std::unique_ptr<PKCS7, Free> p7(
-        PKCS7_sign(signer.cert.get(), signer.key.get(), nullptr, in.get(), PKCS7_BINARY));
+        PKCS7_sign(signer.cert.get(), signer.key.get(), nullptr, in.get(), PKCS7_BINARY | flags));
     Check(p7 != nullptr, "sign");
     unsigned char* out = nullptr;
     int n = i2d_PKCS7(p7.get(), &out);
