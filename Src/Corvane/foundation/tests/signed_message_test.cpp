@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,32 @@ TEST(CSignedMessage, ManifestRoadByTable) {
         ASSERT_NE(map.GetValue("Level"), nullptr);
         EXPECT_EQ(*map.GetValue("Level"), "41");
         EXPECT_EQ(*map.GetValue("MD5"), "0f");
+    }
+}
+
+TEST(CSignedMessage, DamagedMessagesNeverYieldOtherContent) {
+    const Pki& pki = Shared();
+    const Bytes good = testpki::Sign(pki.administrator, kVersionFile);
+    // KELVA_TEST_SEED repeats a run.
+    const char* fixed = std::getenv("KELVA_TEST_SEED");
+    const unsigned seed =
+        fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::printf("DamagedMessagesNeverYieldOtherContent seed %u\n", seed);
+
+    CSignedMessage message(testpki::Pem(pki.authority.cert.get()), kAdministrator);
+    for (int round = 0; round < 300; ++round) {
+        Bytes damaged = good;
+        int changes = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < changes; ++i) {
+            damaged[random() % damaged.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+        }
+        if (random() % 4 == 0) damaged.resize(random() % damaged.size());
+        if (message.VerifyAdministratorMessage(Data(damaged), Size(damaged))) {
+            // Only bytes outside the signed parts may change without refusal.
+            EXPECT_EQ(Content(message), kVersionFile) << "round " << round;
+        }
     }
 }
 
