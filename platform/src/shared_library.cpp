@@ -1,0 +1,85 @@
+#include "platform/shared_library.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/folders.h"
+
+namespace platform {
+
+namespace {
+
+std::string LoaderReason() {
+    const char* e = dlerror();
+    return e ? FromNativePath(e) : std::string("unknown reason");
+}
+
+}  // namespace
+
+SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      path_(std::move(other.path_)),
+      error_(std::move(other.error_)),
+      kind_(std::exchange(other.kind_, LibraryError::None)) {}
+
+SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept {
+    if (this != &other) {
+        Close();
+        handle_ = std::exchange(other.handle_, nullptr);
+        path_ = std::move(other.path_);
+        error_ = std::move(other.error_);
+        kind_ = std::exchange(other.kind_, LibraryError::None);
+    }
+    return *this;
+}
+
+void SharedLibrary::Fail(LibraryError kind, std::string text) {
+    kind_ = kind;
+    error_ = std::move(text);
+}
+
+bool SharedLibrary::Open(std::string_view path) {
+    Close();
+    path_ = std::string(path);
+    std::string native = NativePath(path);
+    dlerror();
+    handle_ = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        std::string reason = LoaderReason();
+        struct stat st;
+        bool missing = native.find('/') != std::string::npos && stat(native.c_str(), &st) != 0 &&
+                       errno == ENOENT;
+        Fail(missing ? LibraryError::NotFound : LibraryError::LoadFailed,
+             "cannot load library " + path_ + ": " + reason);
+        return false;
+    }
+    Fail(LibraryError::None, {});
+    return true;
+}
+
+void SharedLibrary::Close() {
+    if (handle_) dlclose(handle_);
+    handle_ = nullptr;
+}
+
+void* SharedLibrary::Symbol(const char* name) {
+    if (!handle_) {
+        Fail(LibraryError::NotOpen, std::string("no library open to look up ") + name);
+        return nullptr;
+    }
+    dlerror();
+    void* p = dlsym(handle_, name);
+    // A symbol may legitimately be null; only dlerror tells failure apart.
+    if (const char* e = dlerror()) {
+        Fail(LibraryError::SymbolMissing,
+             "no symbol " + std::string(name) + " in library " + path_ + ": " + FromNativePath(e));
+        return nullptr;
+    }
+    Fail(LibraryError::None, {});
+    return p;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#include "platform/shared_library.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace platform;
+
+TEST(SharedLibrary, OpensByPathAndFindsSymbols) {
+    SharedLibrary lib;
+    ASSERT_TRUE(lib.Open(KELVA_TEST_PLUGIN)) << lib.Error();
+    auto add = lib.Function<int (*)(int, int)>("PluginAdd");
+    ASSERT_NE(add, nullptr) << lib.Error();
+    EXPECT_EQ(add(40, 2), 42);
+    auto* value = static_cast<int*>(lib.Symbol("pluginValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*value, 42);
+    EXPECT_EQ(lib.ErrorKind(), LibraryError::None);
+
+    // Moving hands over the reference; the moved-from object holds none.
+    SharedLibrary moved = std::move(lib);
+    EXPECT_FALSE(lib.IsOpen());
+    EXPECT_TRUE(moved.IsOpen());
+    EXPECT_EQ(moved.Function<int (*)(int, int)>("PluginAdd")(1, 2), 3);
+}
+
+TEST(SharedLibrary, FailuresSayWhatAndWhy) {
+    auto dir = std::filesystem::temp_directory_path() / ("kelva-lib-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::string notLib = (dir / "notlib.so").string();
+    std::ofstream(notLib) << "plain text";
+    std::string missing = (dir / "missing.so").string();
+
+    struct Case {
+        std::string path;
+        LibraryError kind;
+    } cases[] = {{missing, LibraryError::NotFound}, {notLib, LibraryError::LoadFailed}};
+    for (const auto& c : cases) {
+        SharedLibrary lib;
+        EXPECT_FALSE(lib.Open(c.path));
+        EXPECT_FALSE(lib.IsOpen());
+        EXPECT_EQ(lib.ErrorKind(), c.kind) << c.path;
+        EXPECT_NE(lib.Error().find("cannot load library " + c.path + ": "), std::string::npos)
+            << lib.Error();
+        EXPECT_EQ(lib.Symbol("PluginAdd"), nullptr);
+        EXPECT_EQ(lib.ErrorKind(), LibraryError::NotOpen);
+    }
+    std::filesystem::remove_all(dir);
+
+    SharedLibrary lib;
+    ASSERT_TRUE(lib.Open(KELVA_TEST_PLUGIN));
+    EXPECT_EQ(lib.Symbol("NoSuchFunction"), nullptr);
+    EXPECT_EQ(lib.ErrorKind(), LibraryError::SymbolMissing);
+    EXPECT_NE(lib.Error().find("no symbol NoSuchFunction in library "), std::string::npos)
+        << lib.Error();
+    // The next good look-up clears the error.
+    EXPECT_NE(lib.Symbol("PluginAdd"), nullptr);
+    EXPECT_TRUE(lib.Error().empty());
+}
