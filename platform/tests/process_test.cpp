@@ -1,0 +1,137 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/folders.h"
+
+using namespace platform;
+using std::chrono::milliseconds;
+
+namespace {
+
+class ProcessTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kelva-process-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Read(const std::string& name) {
+        std::ifstream in(dir_ + "/" + name);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    std::string dir_;
+};
+
+const ProcessInfo* Find(const std::vector<ProcessInfo>& list, pid_t pid) {
+    for (const auto& p : list)
+        if (p.pid == pid) return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ProcessTest, StartsWithArgumentsInTheWorkingFolderAndReportsTheExitCode) {
+    std::string error;
+    // "日本" is CP932 here; the child gets it as UTF-8.
+    pid_t pid = StartProcess(
+        "/bin/sh", {"-c", "pwd > where; printf '%s\\n' \"$@\" > args; exit 3", "sh", "a b", "日本"},
+        dir_, &error);
+    ASSERT_GT(pid, 0) << error;
+    ProcessExit ex = WaitForProcess(pid);
+    EXPECT_EQ(ex.result, WaitResult::Exited);
+    EXPECT_EQ(ex.code, 3);
+    EXPECT_EQ(Read("where"), dir_ + "\n");
+    EXPECT_EQ(Read("args"), std::string("a b\n") + reinterpret_cast<const char*>(u8"日本") + "\n");
+    // Waited for once; a second wait has nothing to wait for.
+    EXPECT_EQ(WaitForProcess(pid).result, WaitResult::Failed);
+}
+
+TEST_F(ProcessTest, StartFailuresNameTheProgramAndTheReason) {
+    std::string plain = dir_ + "/plain.txt";
+    std::ofstream(plain) << "not a program";
+    struct Case {
+        std::string path, folder, reason;
+    } cases[] = {
+        {dir_ + "/missing", "", "No such file or directory"},
+        {"/bin/sh", dir_ + "/no-folder", "No such file or directory"},
+        {plain, "", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(StartProcess(c.path, {}, c.folder, &error), -1) << c.path;
+        EXPECT_NE(error.find("cannot start " + c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST_F(ProcessTest, WaitTimesOutThenEndProcessEndsIt) {
+    // A signal blocked here must not stay blocked in the child.
+    sigset_t term, old;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &old);
+    pid_t pid = StartProcess("/bin/sleep", {"30"}, "");
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ASSERT_GT(pid, 0);
+
+    EXPECT_EQ(WaitForProcess(pid, milliseconds(0)).result, WaitResult::TimedOut);
+    EXPECT_EQ(WaitForProcess(pid, milliseconds(30)).result, WaitResult::TimedOut);
+    ASSERT_TRUE(EndProcess(pid));
+    ProcessExit ex = WaitForProcess(pid, milliseconds(10000));
+    EXPECT_EQ(ex.result, WaitResult::Signalled);
+    EXPECT_EQ(ex.code, SIGTERM);
+
+    std::string error;
+    EXPECT_FALSE(EndProcess(pid, SIGTERM, &error));  // gone now
+    EXPECT_NE(error.find("No such process"), std::string::npos) << error;
+    for (pid_t bad : {0, -1}) EXPECT_FALSE(EndProcess(bad, 0, &error)) << bad;
+    EXPECT_EQ(WaitForProcess(getppid(), milliseconds(0)).result, WaitResult::Failed);
+}
+
+TEST_F(ProcessTest, ListHasNamesAndLeavesUnreadableEntriesNameless) {
+    pid_t running = StartProcess("/bin/sleep", {"30"}, "");
+    ASSERT_GT(running, 0);
+    // A child that has ended but is not yet reaped: its executable can no
+    // longer be read.
+    pid_t zombie = StartProcess("/bin/true", {}, "");
+    ASSERT_GT(zombie, 0);
+    siginfo_t info;
+    ASSERT_EQ(waitid(P_PID, zombie, &info, WEXITED | WNOWAIT), 0);
+
+    auto list = ListProcesses();
+    EndProcess(running, SIGKILL);
+    WaitForProcess(running);
+    WaitForProcess(zombie);
+
+    ASSERT_FALSE(list.empty());
+    for (size_t i = 1; i < list.size(); ++i) ASSERT_LT(list[i - 1].pid, list[i].pid);
+
+    std::string selfExe = FromNativePath(std::filesystem::read_symlink("/proc/self/exe").string());
+    const ProcessInfo* self = Find(list, getpid());
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(self->imagePath, selfExe);
+    EXPECT_EQ(self->name, "platform_tests");
+    EXPECT_EQ(self->uid, geteuid());
+
+    const ProcessInfo* sleeper = Find(list, running);
+    ASSERT_NE(sleeper, nullptr);
+    EXPECT_EQ(sleeper->name, "sleep");
+    EXPECT_EQ(sleeper->imagePath.front(), '/');
+
+    const ProcessInfo* dead = Find(list, zombie);
+    ASSERT_NE(dead, nullptr);
+    EXPECT_EQ(dead->imagePath, "");
+    EXPECT_EQ(dead->name, "");
+}
