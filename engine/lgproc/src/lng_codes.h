@@ -1,0 +1,15 @@
+// Status codes of the analysis, as the exports return them.
+#pragma once
+
+namespace lgproc {
+
+constexpr int kLngOk = 0;
+constexpr int kLngUnit = -1;
+constexpr int kLngHandle = -2;
+constexpr int kLngMemory = -3;
+constexpr int kLngDictionary = -4;
+constexpr int kLngArgument = -21;
+constexpr int kLngBusy = -22;
+constexpr int kLngEditing = -23;
+
+}  // namespace lgproc

@@ -1,0 +1,42 @@
+// One analysed word as the phonetic string writer sees it: its reading
+// and the accent, boundary and division facts the later stages chose.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sjis_char.h"
+
+namespace lgproc {
+
+// Boundary kinds after a word; a smaller number is a stronger boundary.
+enum Boundary : uint8_t {
+    kBoundaryQuestion = 1,
+    kBoundarySentence = 2,
+    kBoundaryComma = 3,
+    kBoundaryShortPause = 4,
+    kBoundaryPhrasePause = 5,
+    kBoundaryPhrase = 6,
+    kBoundaryAccentPhrase = 7,
+    kBoundaryNone = 8,
+};
+
+struct PhoneticWord {
+    std::u16string reading;  // katakana, may hold "’" and 0xFFFF (skipped)
+    // User, lexicon, pronunciation-command and split words take their
+    // accent from a "’" in the reading.
+    bool accentFromReading = false;
+    int accentType = -1;         // negative: not yet known
+    int accentPosition = -1;     // mora of the accent nucleus in its accent phrase; 0 flat
+    uint8_t accentMarkKind = 0;  // 0 "’", 1 "＊", 2 "”"
+    uint8_t boundary = kBoundaryNone;
+    uint8_t category = 0;  // prosodic category of the word
+    // Voice command: its letter ("Ｍ", "Ｆ", ...) and value.
+    SjisChar commandLetter = 0;
+    int commandValue = 0;
+    // Set when the word ends a divided-text piece; the piece's flags.
+    bool endsPiece = false;
+    uint8_t pieceFlags = 0;
+};
+
+}  // namespace lgproc

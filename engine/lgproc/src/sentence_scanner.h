@@ -1,0 +1,30 @@
+// The first stage of every unit: types the characters, recognises in-text
+// commands, groups the characters into runs and builds the position table.
+#pragma once
+
+#include <string_view>
+
+#include "analysis_arena.h"
+#include "position_table.h"
+#include "scan_machine.h"
+
+namespace lgproc {
+
+struct ScanSettings {
+    bool textCommands = true;
+    int signMode = 1;
+    unsigned separateFlags = 0;
+    int numericMode = 1;
+};
+
+struct ScanResult {
+    PositionTable positions;
+    bool noPause = false;  // the unit carried "ポーズなし"
+};
+
+// Resets the arena and scans the normalised unit. Returns 0 or -3
+// (memory, or more positions than the table holds).
+int ScanSentence(std::string_view unit, const ScanSettings& settings, const ScanMachine& machine,
+                 AnalysisArena& arena, ScanResult& result);
+
+}  // namespace lgproc

@@ -1,0 +1,94 @@
+#include "text_normaliser.h"
+
+#include "char_classes.h"
+#include "platform/cp932.h"
+
+namespace lgproc {
+
+namespace {
+
+// Full-width forms of ASCII 0x20..0x7E; lower-case letters become capitals.
+const char kAsciiWide[] =
+    "　！”＃＄％＆’（）＊＋，－．／０１２３４５６７８９：；＜＝＞？"
+    "＠ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ［￥］＾＿"
+    "｀ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ｛｜｝￣";
+static_assert(sizeof(kAsciiWide) == 95 * 2 + 1);
+
+// Full-width forms of the half-width characters 0xA1..0xDF.
+const char kKanaWide[] =
+    "。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソ"
+    "タチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン゛゜";
+static_assert(sizeof(kKanaWide) == 63 * 2 + 1);
+
+SjisChar WideOf(const char* table, int index) {
+    return MakeChar(uint8_t(table[2 * index]), uint8_t(table[2 * index + 1]));
+}
+
+// The voiced (mark 0xDE) or semi-voiced (0xDF) kana of a full-width kana, or 0.
+SjisChar Voiced(SjisChar kana, uint8_t mark) {
+    const SjisChar ka = 0x834A, to = 0x8367, ha = 0x836E, ho = 0x837A, u = 0x8345;
+    if (mark == 0xDE) {
+        if (kana == u) return 0x8394;  // ヴ
+        if (kana >= ka && kana <= to && kana != 0x8362) return kana + 1;
+        if (kana >= ha && kana <= ho && (kana - ha) % 3 == 0) return kana + 1;
+    } else if (kana >= ha && kana <= ho && (kana - ha) % 3 == 0) {
+        return kana + 2;
+    }
+    return 0;
+}
+
+bool IsValidTrail(uint8_t t) {
+    return t >= 0x40 && t <= 0xFC && t != 0x7F;
+}
+
+}  // namespace
+
+NormalisedUnit NormaliseUnit(std::string_view unit) {
+    NormalisedUnit out;
+    out.sourceToText.assign(unit.size(), -1);
+    bool afterLineBreak = false;
+    for (size_t i = 0; i < unit.size();) {
+        const uint8_t b = uint8_t(unit[i]);
+        const bool dbcs = platform::IsLeadByte(b) && i + 1 < unit.size();
+        const size_t len = dbcs ? 2 : 1;
+        if (b == '\r' || b == '\n') {
+            afterLineBreak = true;
+            i += len;
+            continue;
+        }
+        const SjisChar c = dbcs ? CharAt(unit, i) : SjisChar(b);
+        if (afterLineBreak && (b == ' ' || c == ch::kSpace)) {
+            i += len;
+            continue;
+        }
+        afterLineBreak = false;
+        SjisChar wide = 0;
+        size_t consumed = len;
+        if (dbcs) {
+            if (IsValidTrail(uint8_t(c & 0xFF))) wide = c;
+            if (c >= 0x8281 && c <= 0x829A) wide = c - 0x21;  // ａ..ｚ → Ａ..Ｚ
+            if (c == 0xFA57) wide = ch::kQuote;
+        } else if (b == '\t') {
+            wide = ch::kSpace;
+        } else if (b >= 0x20 && b <= 0x7E) {
+            wide = WideOf(kAsciiWide, b - 0x20);
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            wide = WideOf(kKanaWide, b - 0xA1);
+            if (b >= 0xA6 && b <= 0xDD && i + 1 < unit.size()) {
+                uint8_t mark = uint8_t(unit[i + 1]);
+                if (mark == 0xDE || mark == 0xDF) {
+                    if (SjisChar v = Voiced(wide, mark)) wide = v;
+                    consumed = 2;
+                }
+            }
+        }
+        if (wide) {
+            out.sourceToText[i] = int(out.text.size());
+            AppendChar(out.text, wide);
+        }
+        i += consumed;
+    }
+    return out;
+}
+
+}  // namespace lgproc

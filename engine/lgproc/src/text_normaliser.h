@@ -1,0 +1,20 @@
+// Turns the bytes of one unit into the full-width text the stages work
+// on, keeping for every source byte where it went.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lgproc {
+
+struct NormalisedUnit {
+    std::string text;  // double-byte characters only
+    // Per source byte: the byte offset of its character in text, or -1 for
+    // a trail byte or a removed character.
+    std::vector<int> sourceToText;
+};
+
+NormalisedUnit NormaliseUnit(std::string_view unit);
+
+}  // namespace lgproc
