@@ -308,11 +308,12 @@ TEST(MessageCore, RealClockTimerWakesGetMessage) {
 class WindowThread {
   public:
     explicit WindowThread(WindowProc proc) {
-        std::promise<HWND> made;
-        auto f = made.get_future();
-        thread_ = std::thread([&, proc] {
+        // Shared, so that the promise outlives set_value in the thread.
+        auto made = std::make_shared<std::promise<HWND>>();
+        auto f = made->get_future();
+        thread_ = std::thread([this, made, proc] {
             id_ = std::this_thread::get_id();
-            made.set_value(CreateWindow(proc));
+            made->set_value(CreateWindow(proc));
             RunMessageLoop();
         });
         hwnd = f.get();

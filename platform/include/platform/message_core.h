@@ -97,7 +97,8 @@ inline constexpr UINT PM_REMOVE = 0x0001;
 // Timer messages count when due. PM_REMOVE takes the message out.
 bool PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags);
 
-// Calls the target's procedure; 0 when the window is gone.
+// Calls the target's procedure; 0 when the window is gone or belongs to
+// another thread.
 LRESULT DispatchMessage(const MSG* msg);
 // Queues WM_QUIT (wParam = exitCode) on the calling thread's queue.
 void PostQuitMessage(int exitCode);
