@@ -1,0 +1,40 @@
+// The application object of the browser program: one instance for the
+// life of the process, reached through GetCorvaneApp(). It answers the
+// questions the rest of the program asks it: where the program and the
+// user's data live, and who the user is. Paths are CP932 and end in "/".
+// Used from the user-interface thread only.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class CCorvaneApp {
+  public:
+    CCorvaneApp();
+    virtual ~CCorvaneApp();
+    CCorvaneApp(const CCorvaneApp&) = delete;
+    CCorvaneApp& operator=(const CCorvaneApp&) = delete;
+
+    // A copy of the folder of the program's own executable.
+    std::string GetProgramFolder() const;
+
+    // The per-user data folder "<application data>/Norvik/Kelva/"; it is
+    // not created here. Each call also records the log-on name as the
+    // program's user name (see GetUserName).
+    std::string GetUserDataFolder();
+
+    // The user name recorded by the last GetUserDataFolder call: the log-on
+    // name, or "[Kelva+DefaultUser]" when it is empty or cannot be read.
+    const std::string& GetUserName() const { return m_userName; }
+
+  private:
+    std::string m_userName;
+};
+
+// The one application object.
+CCorvaneApp& GetCorvaneApp();
+
+// Hook called with every settings, log or list file after it is written and
+// with every folder the program creates, and the program folder. It does
+// nothing; returns true.
+bool SetFileAccess(std::string_view path, std::string_view programFolder);
