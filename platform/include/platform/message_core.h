@@ -81,9 +81,9 @@ bool TrySendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms);
 bool KillTimer(HWND hwnd, UINT_PTR id);
 
-// Drops the queued messages first..last of the window (every window of the
-// queue holding it when hwnd is null: the calling thread's). Returns how
-// many were dropped.
+// Drops the window's queued messages numbered first..last (both 0: all),
+// such as key repeats that piled up. A null hwnd means every window of the
+// calling thread; a queued WM_QUIT stays. Returns how many were dropped.
 size_t RemoveQueuedMessages(HWND hwnd, UINT first, UINT last);
 
 // Waits for the calling thread's next message (posted, or a due timer),
