@@ -1,0 +1,29 @@
+#include "platform/stdio_stream.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/cp932.h"
+#include "platform/folders.h"
+
+namespace platform {
+
+bool IsNullDeviceName(std::string_view cp932Path) {
+    return EqualsNoCase(cp932Path, "NUL");
+}
+
+std::FILE* OpenStream(std::string_view cp932Path, const char* mode) {
+    if (IsNullDeviceName(cp932Path)) return std::fopen("/dev/null", mode);
+    return std::fopen(NativePath(cp932Path).c_str(), mode);
+}
+
+bool IsTerminal(std::FILE* stream) {
+    return stream && isatty(fileno(stream)) == 1;
+}
+
+bool RenameFile(std::string_view from, std::string_view to) {
+    return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include "platform/stdio_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(StdioStream, NullDeviceNameReadsEmptyAndSwallowsWrites) {
+    for (const char* name : {"NUL", "nul", "Nul"}) {
+        EXPECT_TRUE(platform::IsNullDeviceName(name)) << name;
+        std::FILE* in = platform::OpenStream(name, "rb");
+        ASSERT_NE(in, nullptr) << name;
+        EXPECT_EQ(std::fgetc(in), EOF);
+        std::fclose(in);
+    }
+    EXPECT_FALSE(platform::IsNullDeviceName("NUL.txt"));
+    EXPECT_FALSE(platform::IsNullDeviceName("dir/NULL"));
+    std::FILE* out = platform::OpenStream("NUL", "wb");
+    ASSERT_NE(out, nullptr);
+    EXPECT_GE(std::fputs("gone", out), 0);
+    std::fclose(out);
+}
+
+TEST(StdioStream, OpensCp932PathsAndRenamesOverTarget) {
+    auto dir = std::filesystem::temp_directory_path() / "kelva_stdio_stream_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string base = dir.string() + "/";
+    const std::string from = base + "辞書.tmp";  // CP932 literal
+    const std::string to = base + "辞書.idx";
+    std::FILE* f = platform::OpenStream(from, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("new", f);
+    std::fclose(f);
+    f = platform::OpenStream(to, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old", f);
+    std::fclose(f);
+    EXPECT_FALSE(platform::IsTerminal(f = platform::OpenStream(to, "rb")));
+    std::fclose(f);
+    ASSERT_TRUE(platform::RenameFile(from, to));
+    f = platform::OpenStream(to, "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[8] = {};
+    EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 3u);
+    EXPECT_STREQ(buf, "new");
+    std::fclose(f);
+    EXPECT_EQ(platform::OpenStream(from, "rb"), nullptr);
+    EXPECT_FALSE(platform::RenameFile(from, to));
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
