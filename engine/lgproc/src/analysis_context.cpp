@@ -1,0 +1,198 @@
+#include "analysis_context.h"
+
+#include <string_view>
+#include <system_error>
+
+#include "lng_codes.h"
+#include "platform/named_mutex.h"
+#include "platform/shared_memory.h"
+
+AnalysisContext::AnalysisContext() = default;
+AnalysisContext::~AnalysisContext() = default;
+
+bool AnalysisContext::Lock() {
+    if (failLockForTest >= 0 && failLockForTest-- == 0) return false;
+    return mutex && platform::Holds(mutex->Lock());
+}
+
+void AnalysisContext::Unlock() {
+    if (mutex) mutex->Unlock();
+}
+
+namespace lgproc {
+
+namespace {
+
+bool Given(const char* path) {
+    return path && *path;
+}
+
+bool Ready(const AnalysisContext* c) {
+    return c && c->initFlag == 1;
+}
+
+}  // namespace
+
+int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
+    if (!handle || !param) return kLngArgument;
+    *handle = nullptr;
+    param->resultMask = 0;
+
+    auto mutex = std::make_unique<platform::NamedMutex>(kLanguageMutexName);
+    if (!platform::Holds(mutex->Lock())) return kLngHandle;
+    std::error_code ec;
+    bool created = false;
+    auto mapping =
+        platform::SharedMemory::Open(kRegistryMappingName, kRegistryMappingSize, &created, ec);
+    if (!mapping) {
+        mutex->Unlock();
+        return kLngHandle;
+    }
+
+    std::unique_ptr<AnalysisContext> c(new (std::nothrow) AnalysisContext());
+    if (c) c->arena = AnalysisArena::Create();
+    if (!c || !c->arena) {
+        mutex->Unlock();
+        return kLngMemory;
+    }
+    c->registryMapping = std::move(mapping);
+
+    const bool systemGiven = Given(param->systemDictionary);
+    if (systemGiven) {
+        DictionaryFile& d = c->systemDictionary;
+        if (d.Map(param->systemDictionary) && d.CheckHeader() && d.IsSystem()) {
+            c->systemDictionaryFlag = 1;
+            if (!c->phrases.Load(d.PhraseSection())) param->resultMask |= 1;
+        } else {
+            d.Unmap();
+            param->resultMask |= 1;
+        }
+    }
+    for (int i = 0; i < LNG_DICTIONARY_SLOTS; ++i) {
+        if (!Given(param->extraDictionaries[i])) continue;
+        DictionaryFile& d = c->extraDictionaries[size_t(i)];
+        if (!(d.Map(param->extraDictionaries[i]) && d.CheckHeader() && d.IsExtra())) {
+            d.Unmap();
+            param->resultMask |= 1 << (16 + i);
+        }
+    }
+    // User dictionaries are not loaded by this version of the library:
+    // each one given is reported as failed, so that without a usable
+    // system dictionary there is nothing to analyse with.
+    for (int i = 0; i < LNG_DICTIONARY_SLOTS; ++i)
+        if (Given(param->userDictionaries[i])) param->resultMask |= 1 << (1 + i);
+    if (!c->systemDictionaryFlag) {
+        mutex->Unlock();
+        return kLngDictionary;
+    }
+    if (!c->scanMachine.Build()) {
+        mutex->Unlock();
+        return kLngMemory;
+    }
+    c->arena->Reset();
+    c->mutex = std::move(mutex);
+    c->initFlag = 1;
+    c->Unlock();
+    *handle = c.release();
+    return kLngOk;
+}
+
+int AnalyzeEnd(AnalysisContext* c) {
+    if (!Ready(c)) return kLngHandle;
+    if (!c->Lock()) return kLngHandle;
+    if (c->busy) {
+        c->Unlock();
+        return kLngBusy;
+    }
+    if (c->userDictionaryEditFlag) {
+        c->Unlock();
+        return kLngEditing;
+    }
+    c->initFlag = 0;
+    std::unique_ptr<platform::NamedMutex> mutex = std::move(c->mutex);
+    delete c;
+    mutex->Unlock();
+    return kLngOk;
+}
+
+int AnalyzeReset(AnalysisContext* c) {
+    if (!Ready(c)) return kLngHandle;
+    if (!c->Lock()) return kLngHandle;
+    if (c->busy) {
+        c->Unlock();
+        return kLngBusy;
+    }
+    c->numericMode = 1;
+    c->signFlag = 0;
+    c->separateFlags = 0;
+    c->textCommand = 1;
+    c->previousMora = -1;
+    c->textStart = 1;
+    c->Unlock();
+    return kLngOk;
+}
+
+int SetSetting(AnalysisContext* c, int which, unsigned value) {
+    if (!Ready(c)) return kLngHandle;
+    bool valid = false;
+    switch (which) {
+        case kSettingNumeric:
+            valid = value >= 1 && value <= 3;
+            break;
+        case kSettingSign:
+            valid = value == 1 || value == 2;
+            break;
+        case kSettingSeparate:
+            valid = value < 256;
+            break;
+        case kSettingTextCommand:
+            valid = value <= 1;
+            break;
+        default:
+            break;
+    }
+    if (!valid) return kLngArgument;
+    if (!c->Lock()) return kLngHandle;
+    if (c->busy) {
+        c->Unlock();
+        return kLngBusy;
+    }
+    switch (which) {
+        case kSettingNumeric:
+            c->numericMode = uint16_t(value);
+            break;
+        case kSettingSign:
+            c->signFlag = value == 2;
+            break;
+        case kSettingSeparate:
+            c->separateFlags = uint16_t(value);
+            break;
+        default:
+            c->textCommand = uint8_t(value);
+            break;
+    }
+    c->Unlock();
+    return kLngOk;
+}
+
+int GetSetting(AnalysisContext* c, int which, short* value) {
+    if (!Ready(c)) return kLngHandle;
+    if (!value) return kLngArgument;
+    switch (which) {
+        case kSettingNumeric:
+            *value = short(c->numericMode);
+            break;
+        case kSettingSign:
+            *value = short(c->signFlag ? 2 : 1);
+            break;
+        case kSettingSeparate:
+            *value = short(c->separateFlags);
+            break;
+        default:
+            *value = short(c->textCommand ? 1 : 0);
+            break;
+    }
+    return kLngOk;
+}
+
+}  // namespace lgproc

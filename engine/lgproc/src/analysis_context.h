@@ -1,0 +1,85 @@
+// The analysis context behind an LNG_ handle: settings, dictionaries, the
+// per-unit arena and the cross-process lock. One analysis at a time runs
+// on a context; the lock guards every change of its state.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "analysis_arena.h"
+#include "dictionary_file.h"
+#include "mora_reader.h"
+#include "phrase_table.h"
+#include "qd7mlg6.h"
+#include "scan_machine.h"
+#include "text_preprocessor.h"
+
+namespace platform {
+class NamedMutex;
+class SharedMemory;
+}  // namespace platform
+
+namespace lgproc {
+
+// Name of the lock that every process of the library shares.
+inline constexpr const char* kLanguageMutexName = "KprclhhgnaPprqzjNgrxzyebjNcmzrkcZxomS84Z34";
+// Name of the shared block that holds the user-dictionary registry.
+inline constexpr const char* kRegistryMappingName =
+    "SynthesizeGlobalInformationMappingObjectNameV60L00";
+inline constexpr size_t kRegistryMappingSize = 0x100000;
+
+}  // namespace lgproc
+
+struct AnalysisContext {
+    AnalysisContext();
+    ~AnalysisContext();
+
+    std::atomic<uint8_t> initFlag{0};
+    std::atomic<uint8_t> busy{0};
+    uint8_t systemDictionaryFlag = 0;
+    std::unique_ptr<platform::NamedMutex> mutex;
+    std::unique_ptr<platform::SharedMemory> registryMapping;
+    std::unique_ptr<lgproc::AnalysisArena> arena;
+    lgproc::TextPreprocessor preprocessor;
+    lgproc::DictionaryFile systemDictionary;
+    std::array<lgproc::DictionaryFile, LNG_DICTIONARY_SLOTS> extraDictionaries;
+    lgproc::PhraseTable phrases;
+    lgproc::ScanMachine scanMachine;
+    lgproc::MoraBuffer morae;
+
+    // Settings; read by the getters without the lock.
+    std::atomic<uint16_t> numericMode{1};
+    std::atomic<uint8_t> signFlag{0};  // 1 for sign mode 2
+    std::atomic<uint16_t> separateFlags{0};
+    std::atomic<uint8_t> textCommand{1};
+    uint8_t textStart = 1;
+    int previousMora = -1;
+    uint8_t userDictionaryEditFlag = 0;
+
+    // Test seams: called at the start of every unit, a non-zero result
+    // stops the analysis with that code; makes the n-th lock from now fail
+    // (0 = the next one, negative = none).
+    std::function<int()> unitHookForTest;
+    int failLockForTest = -1;
+
+    int SignMode() const { return signFlag ? 2 : 1; }
+    // Takes the cross-process lock; false when it cannot be had.
+    bool Lock();
+    void Unlock();
+};
+
+namespace lgproc {
+
+// The body of the exports; each returns an LNG_ERROR.
+int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param);
+int AnalyzeEnd(AnalysisContext* context);
+int AnalyzeReset(AnalysisContext* context);
+int SetSetting(AnalysisContext* context, int which, unsigned value);
+int GetSetting(AnalysisContext* context, int which, short* value);
+
+enum Setting { kSettingNumeric, kSettingSign, kSettingSeparate, kSettingTextCommand };
+
+}  // namespace lgproc

@@ -1,0 +1,212 @@
+#include "dictionary_tables.h"
+
+namespace lgproc {
+
+namespace {
+
+constexpr const char* kSyllableList[DictionaryTables::kSyllables] = {
+    // plain syllables
+    "ア",
+    "イ",
+    "ウ",
+    "エ",
+    "オ",
+    "カ",
+    "キ",
+    "ク",
+    "ケ",
+    "コ",
+    "サ",
+    "シ",
+    "ス",
+    "セ",
+    "ソ",
+    "タ",
+    "チ",
+    "ツ",
+    "テ",
+    "ト",
+    "ナ",
+    "ニ",
+    "ヌ",
+    "ネ",
+    "ノ",
+    "ハ",
+    "ヒ",
+    "フ",
+    "ヘ",
+    "ホ",
+    "マ",
+    "ミ",
+    "ム",
+    "メ",
+    "モ",
+    "ヤ",
+    "ユ",
+    "ヨ",
+    "ラ",
+    "リ",
+    "ル",
+    "レ",
+    "ロ",
+    "ワ",
+    "ヲ",
+    "ン",
+    "ガ",
+    "ギ",
+    "グ",
+    "ゲ",
+    "ゴ",
+    "ザ",
+    "ジ",
+    "ズ",
+    "ゼ",
+    "ゾ",
+    "ダ",
+    "ヂ",
+    "ヅ",
+    "デ",
+    "ド",
+    "バ",
+    "ビ",
+    "ブ",
+    "ベ",
+    "ボ",
+    "パ",
+    "ピ",
+    "プ",
+    "ペ",
+    "ポ",
+    // marks
+    "ッ",
+    "ー",
+    "＿",
+    "’",
+    // contracted syllables
+    "キャ",
+    "キュ",
+    "キョ",
+    "シャ",
+    "シュ",
+    "ショ",
+    "チャ",
+    "チュ",
+    "チョ",
+    "ニャ",
+    "ニュ",
+    "ニョ",
+    "ヒャ",
+    "ヒュ",
+    "ヒョ",
+    "ミャ",
+    "ミュ",
+    "ミョ",
+    "リャ",
+    "リュ",
+    "リョ",
+    "ギャ",
+    "ギュ",
+    "ギョ",
+    "ジャ",
+    "ジュ",
+    "ジョ",
+    "ビャ",
+    "ビュ",
+    "ビョ",
+    "ピャ",
+    "ピュ",
+    "ピョ",
+    "ヂャ",
+    "ヂュ",
+    "ヂョ",
+    // foreign sounds
+    "シェ",
+    "チェ",
+    "ジェ",
+    "ティ",
+    "ディ",
+    "トゥ",
+    "ドゥ",
+    "デュ",
+    "テュ",
+    "ファ",
+    "フィ",
+    "フェ",
+    "フォ",
+    "フュ",
+    "ウィ",
+    "ウェ",
+    "ウォ",
+    "ツァ",
+    "ツィ",
+    "ツェ",
+    "ツォ",
+    "キェ",
+    "ギェ",
+    "ニェ",
+    "ヒェ",
+    "ミェ",
+    "リェ",
+    "ビェ",
+    "ピェ",
+    "ヂェ",
+    "ヴァ",
+    "ヴィ",
+    "ヴェ",
+    "ヴォ",
+    "ヴュ",
+    // small kana
+    "ァ",
+    "ィ",
+    "ゥ",
+    "ェ",
+    "ォ",
+    "ャ",
+    "ュ",
+    "ョ",
+    "ヮ",
+    "ヵ",
+    "ヶ",
+    "ヴ",
+    "イェ",
+    "ヰ",
+    "ヱ",
+    // semi-voiced velars and the long-vowel hyphen
+    "カ゜",
+    "キ゜",
+    "ク゜",
+    "ケ゜",
+    "コ゜",
+    "キ゜ャ",
+    "キ゜ュ",
+    "キ゜ョ",
+    "キ゜ェ",
+    "－",
+};
+
+DictionaryTables MakeTables() {
+    DictionaryTables t{};
+    t.syllables[0] = "";
+    for (int i = 0; i < DictionaryTables::kSyllables; ++i)
+        t.syllables[size_t(i + 1)] = kSyllableList[i];
+    for (int i = 1; i <= DictionaryTables::kPosCodes; ++i) t.posCodes[size_t(i)] = uint16_t(i);
+    t.shortPosCodes = {0, 1, 2, 5, 6, 8};
+    t.attributeSets[1] = {0, 0, 0, 0, kAttrNeverLooked};
+    t.attributeSets[2] = {0, 0, 0, 0, kAttrNotInSignMode2};
+    return t;
+}
+
+}  // namespace
+
+const DictionaryTables& BuiltInTables() {
+    static const DictionaryTables tables = MakeTables();
+    return tables;
+}
+
+int SyllableCode(const DictionaryTables& tables, std::string_view katakana) {
+    for (int i = 1; i <= DictionaryTables::kSyllables; ++i)
+        if (katakana == tables.syllables[size_t(i)]) return i;
+    return 0;
+}
+
+}  // namespace lgproc

@@ -1,0 +1,23 @@
+// The fixed pipeline of stages that every analysis unit runs through.
+#pragma once
+
+#include <string_view>
+
+#include "string_buffer.h"
+
+struct AnalysisContext;
+
+namespace lgproc {
+
+struct UnitRequest {
+    unsigned division = 0;  // 0..3
+    bool lexicon = false;   // look words up in the lexicon too
+    StringBuffer* output = nullptr;
+    StringBuffer* dump = nullptr;  // null: no morpheme dump
+};
+
+// Runs the stages over one normalised unit. Returns 0 or a negative code
+// that stops the analysis.
+int AnalyzeSentence(AnalysisContext& context, std::string_view unit, const UnitRequest& request);
+
+}  // namespace lgproc

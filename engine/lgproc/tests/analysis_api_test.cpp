@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "analysis_context.h"
+#include "lgproc_fixture.h"
+
+namespace lgproc {
+namespace {
+
+using testing::ContextTest;
+using testing::TempFolder;
+
+TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
+    testing::UsePrivateRuntimeFolder();
+    TempFolder folder;
+    auto good = fixture::Build(fixture::Standard());
+    auto system = folder.Write("system.dic", good);
+    auto extraDictionary = fixture::Standard();
+    extraDictionary.kind = 4;
+    auto extra = folder.Write("extra.dic", fixture::Build(extraDictionary));
+    auto little = good;
+    little[3] = 0x01;
+    auto littlePath = folder.Write("little.dic", little);
+    const std::string missing = (folder.Path() / "missing.dic").string();
+
+    AnalysisContext* c = nullptr;
+    EXPECT_EQ(LNG_analyzeInit(nullptr, nullptr), -21);
+    EXPECT_EQ(LNG_analyzeInit(&c, nullptr), -21);
+
+    struct Case {
+        const char* name;
+        std::string system;
+        std::string extra0;
+        std::string user0;
+        int result;
+        int mask;
+    } cases[] = {
+        {"no dictionary", "", "", "", -4, 0},
+        {"user dictionary only", "", "", system, -4, 0x2},
+        {"missing system", missing, "", "", -4, 0x1},
+        {"little-endian system", littlePath, "", "", -4, 0x1},
+        {"extra given as system", extra, "", "", -4, 0x1},
+        {"system without phrases", system, "", "", 0, 0x1},
+        {"system given as extra", system, system, "", 0, 0x1 | 0x10000},
+        {"extra", system, extra, "", 0, 0x1},
+    };
+    for (const auto& k : cases) {
+        LNG_INITPARAM p{};
+        p.systemDictionary = k.system.c_str();
+        p.extraDictionaries[0] = k.extra0.c_str();
+        p.userDictionaries[0] = k.user0.c_str();
+        p.resultMask = -1;
+        c = reinterpret_cast<AnalysisContext*>(1);
+        EXPECT_EQ(LNG_analyzeInit(&c, &p), k.result) << k.name;
+        EXPECT_EQ(p.resultMask, k.mask) << k.name;
+        if (k.result == 0) {
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(LNG_analyzeEnd(c), 0);
+        } else {
+            EXPECT_EQ(c, nullptr) << k.name;
+        }
+    }
+}
+
+TEST_F(ContextTest, SettingsTable) {
+    struct Case {
+        LNG_ERROR (*set)(AnalysisContext*, unsigned short);
+        LNG_ERROR (*get)(AnalysisContext*, short*);
+        unsigned short value;
+        int result;
+        short readBack;
+    } cases[] = {
+        {LNG_setNumeric, LNG_getNumeric, 3, 0, 3},
+        {LNG_setNumeric, LNG_getNumeric, 0, -21, 3},
+        {LNG_setNumeric, LNG_getNumeric, 4, -21, 3},
+        {LNG_setSign, LNG_getSign, 2, 0, 2},
+        {LNG_setSign, LNG_getSign, 3, -21, 2},
+        {LNG_setSign, LNG_getSign, 1, 0, 1},
+        {LNG_setSeparate, LNG_getSeparate, 255, 0, 255},
+        {LNG_setSeparate, LNG_getSeparate, 256, -21, 255},
+        {LNG_setTextCommand, LNG_getTextCommand, 0, 0, 0},
+        {LNG_setTextCommand, LNG_getTextCommand, 2, -21, 0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(k.set(context_, k.value), k.result) << k.value;
+        short v = -1;
+        EXPECT_EQ(k.get(context_, &v), 0);
+        EXPECT_EQ(v, k.readBack) << k.value;
+        EXPECT_EQ(k.set(nullptr, k.value), -2);
+        EXPECT_EQ(k.get(nullptr, &v), -2);
+        EXPECT_EQ(k.get(context_, nullptr), -21);
+    }
+    ASSERT_EQ(LNG_setSign(context_, 2), 0);
+    ASSERT_EQ(LNG_analyzeReset(context_), 0);
+    short v = 0;
+    LNG_getNumeric(context_, &v);
+    EXPECT_EQ(v, 1);
+    LNG_getSign(context_, &v);
+    EXPECT_EQ(v, 1);
+    LNG_getSeparate(context_, &v);
+    EXPECT_EQ(v, 0);
+    LNG_getTextCommand(context_, &v);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(LNG_analyzeReset(nullptr), -2);
+}
+
+TEST_F(ContextTest, GoldenPhoneticStrings) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"今日は晴れ。", "キョ’ー　ワ　ハレ．"},
+        {"明日は雨です。", "アシ％タ　ワ　ア’メ　デ’ス％．"},
+        {"学校、鏡、汽車", "ガッコー，カガ＆ミ，キ％シャ，"},
+        {"＜速さ５＞今日", "Ｓ５　・キョ’ー，"},
+        {"<男声3>今日?", "Ｍ３　・キョ’ー？"},
+        {"＜発音：今日：キョ’ー＞", "キョ’ー，"},
+        {"雨＜ポーズなし＞。", "ア’メ＠０．"},
+        {"お早う", "オハヨー，"},
+        {"ーアイ", "ア　イ，"},
+        {"今日。。", "キョ’ー．"},
+        {"＠＠", ""},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Analyze(k.text), 0) << k.text;
+        EXPECT_EQ(result_, k.expected) << k.text;
+    }
+}
+
+TEST_F(ContextTest, SignModeTwoReadsCommandsAsText) {
+    ASSERT_EQ(LNG_setSign(context_, 2), 0);
+    ASSERT_EQ(Analyze("＜速さ５＞今日"), 0);
+    EXPECT_EQ(result_, "キョ’ー，");
+}
+
+TEST_F(ContextTest, EmptyTextAndArguments) {
+    LNG_ANALYZEPARAM p{};
+    p.text = "";
+    p.result = reinterpret_cast<char*>(1);
+    EXPECT_EQ(LNG_analyze(context_, &p), 0);
+    EXPECT_EQ(p.result, nullptr);
+    EXPECT_EQ(p.resultLength, 0);
+    LNG_DIVIDEDTEXT* divided = reinterpret_cast<LNG_DIVIDEDTEXT*>(1);
+    p.text = nullptr;
+    EXPECT_EQ(LNG_analyzeEx(context_, &p, 3, &divided), 0);
+    EXPECT_EQ(divided, nullptr);
+    EXPECT_EQ(LNG_analyzeEx(context_, &p, 4, &divided), -21);
+    EXPECT_EQ(LNG_analyzeEx(nullptr, &p, 0, nullptr), -2);
+    EXPECT_EQ(LNG_analyze(context_, nullptr), -21);
+    EXPECT_EQ(LNG_analyze(nullptr, &p), -2);
+    EXPECT_EQ(LNG_analyzeWithDPR(context_, &p, nullptr), -21);
+
+    char* dump = nullptr;
+    p.text = "今日";
+    ASSERT_EQ(LNG_analyzeWithDPR(context_, &p, &dump), 0);
+    ASSERT_NE(dump, nullptr);
+    EXPECT_EQ(LNG_DpResultFree(dump), 0);
+    std::free(p.result);
+    EXPECT_EQ(LNG_DividedTextFree(nullptr), 0);
+}
+
+TEST_F(ContextTest, UnitModesAdvanceTheText) {
+    const char* text = "今日は晴れ。明日は雨です。学校";
+    ASSERT_EQ(Analyze(text, LNG_UNIT_FIRST), 0);
+    EXPECT_EQ(result_, "キョ’ー　ワ　ハレ．");
+    EXPECT_STREQ(rest_, "明日は雨です。学校");
+    ASSERT_EQ(Analyze(rest_, LNG_UNIT_CONTINUE), 0);
+    EXPECT_EQ(result_, "アシ％タ　ワ　ア’メ　デ’ス％．");
+    EXPECT_STREQ(rest_, "学校");
+    ASSERT_EQ(Analyze(rest_, LNG_UNIT_WHOLE_END), 0);
+    EXPECT_EQ(*rest_, '\0');
+    ASSERT_EQ(Analyze(text), 0);
+    EXPECT_EQ(result_, "キョ’ー　ワ　ハレ．アシ％タ　ワ　ア’メ　デ’ス％．ガッコー，");
+}
+
+TEST_F(ContextTest, FailureInTheSecondUnitKeepsTheFirst) {
+    int units = 0;
+    context_->unitHookForTest = [&] { return ++units == 2 ? -3 : 0; };
+    EXPECT_EQ(Analyze("今日は晴れ。明日は雨です。"), -3);
+    EXPECT_EQ(result_, "キョ’ー　ワ　ハレ．");
+    EXPECT_STREQ(rest_, "明日は雨です。");
+}
+
+TEST_F(ContextTest, FindAnalyzeUnit) {
+    struct Case {
+        const char* text;
+        short length;
+    } cases[] = {{"今日。明日", 6}, {"今日", 0}, {"", 0}, {"＜速さ５＞本文", 10}};
+    for (const auto& k : cases) {
+        LNG_ANALYZEPARAM p{};
+        p.text = k.text;
+        short length = -1;
+        EXPECT_EQ(LNG_findAnalyzeUnit(context_, &p, &length), 0);
+        EXPECT_EQ(length, k.length) << k.text;
+    }
+    LNG_ANALYZEPARAM p{};
+    EXPECT_EQ(LNG_findAnalyzeUnit(context_, &p, nullptr), -21);
+    EXPECT_EQ(LNG_findAnalyzeUnit(nullptr, &p, nullptr), -2);
+}
+
+TEST_F(ContextTest, BusyContextRefusesOtherCallsWhileOthersGoOn) {
+    std::atomic<bool> inside{false}, release{false};
+    context_->unitHookForTest = [&] {
+        inside = true;
+        while (!release) std::this_thread::yield();
+        return 0;
+    };
+    std::thread analysis([&] { EXPECT_EQ(Analyze("今日"), 0); });
+    while (!inside) std::this_thread::yield();
+
+    EXPECT_EQ(LNG_setNumeric(context_, 2), -22);
+    EXPECT_EQ(LNG_analyzeReset(context_), -22);
+    EXPECT_EQ(LNG_analyzeEnd(context_), -22);
+    LNG_ANALYZEPARAM p{};
+    p.text = "今日";
+    short length = 0;
+    EXPECT_EQ(LNG_findAnalyzeUnit(context_, &p, &length), -22);
+    EXPECT_EQ(LNG_analyze(context_, &p), -22);
+    short v = 0;
+    EXPECT_EQ(LNG_getNumeric(context_, &v), 0);
+
+    // The lock is not held during the analysis: another context works.
+    AnalysisContext* other = nullptr;
+    LNG_INITPARAM ip = Param(dictionaryPath_);
+    ASSERT_EQ(LNG_analyzeInit(&other, &ip), 0);
+    ASSERT_EQ(LNG_analyze(other, &p), 0);
+    EXPECT_STREQ(p.result, "キョ’ー，");
+    std::free(p.result);
+    EXPECT_EQ(LNG_analyzeEnd(other), 0);
+
+    release = true;
+    analysis.join();
+    EXPECT_EQ(result_, "キョ’ー，");
+    EXPECT_EQ(LNG_setNumeric(context_, 2), 0);
+}
+
+TEST_F(ContextTest, FailingLockNeverLeavesTheContextBusy) {
+    context_->failLockForTest = 1;  // the lock taken after the units
+    EXPECT_EQ(Analyze("今日"), -2);
+    EXPECT_EQ(result_, "キョ’ー，");
+    EXPECT_EQ(Analyze("今日"), 0);
+    context_->failLockForTest = 0;
+    EXPECT_EQ(LNG_setNumeric(context_, 2), -2);
+    EXPECT_EQ(LNG_setNumeric(context_, 2), 0);
+}
+
+TEST_F(ContextTest, LongLinesOfOneCharacterAreCutNotRefused) {
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "あ\n";
+    ASSERT_EQ(Analyze(lines.c_str()), 0);
+    // Two units of 254 and 46 characters, each closed by "，".
+    std::string expected;
+    for (int i = 1; i <= 300; ++i) expected += i == 254 || i == 300 ? "ア，" : "ア　";
+    EXPECT_EQ(result_, expected);
+}
+
+}  // namespace
+}  // namespace lgproc

@@ -1,0 +1,74 @@
+#include "lgproc_fixture.h"
+
+#include <unistd.h>
+
+#include <fstream>
+
+namespace lgproc::testing {
+
+void UsePrivateRuntimeFolder() {
+    static const bool done = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lgproc-run-XXXXXX").string();
+        if (mkdtemp(pattern.data())) setenv("KELVA_RUNTIME_DIR", pattern.c_str(), 1);
+        return true;
+    }();
+    (void)done;
+}
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "lgproc-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    auto path = path_ / name;
+    fixture::Write(path, bytes);
+    return path.string();
+}
+
+LNG_INITPARAM ContextTest::Param(const std::string& systemPath) {
+    LNG_INITPARAM p{};
+    p.systemDictionary = systemPath.c_str();
+    return p;
+}
+
+void ContextTest::SetUp() {
+    UsePrivateRuntimeFolder();
+    auto d = fixture::Standard();
+    d.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
+    dictionaryPath_ = folder_.Write("qd7mlg6.dic", fixture::Build(d));
+    LNG_INITPARAM p = Param(dictionaryPath_);
+    ASSERT_EQ(LNG_analyzeInit(&context_, &p), 0);
+    ASSERT_EQ(p.resultMask, 0);
+}
+
+void ContextTest::TearDown() {
+    if (context_) {
+        EXPECT_EQ(LNG_analyzeEnd(context_), 0);
+    }
+}
+
+int ContextTest::Analyze(const char* text, unsigned short unitMode) {
+    LNG_ANALYZEPARAM p{};
+    p.text = text;
+    p.unitMode = unitMode;
+    p.reserved = 7;
+    int r = LNG_analyze(context_, &p);
+    EXPECT_EQ(p.reserved, 0);
+    result_ = p.result ? std::string(p.result) : std::string();
+    if (p.result) {
+        EXPECT_EQ(size_t(p.resultLength), result_.size());
+    }
+    std::free(p.result);
+    rest_ = p.text;
+    return r;
+}
+
+}  // namespace lgproc::testing
