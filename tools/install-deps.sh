@@ -7,6 +7,8 @@ packages=(
   # build and tests
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # benchmarks: the IPA dictionary source as key set, peer tries
+  mecab-ipadic darts libdatrie-dev
   # signed-data checks
   libssl-dev openssl
 )
