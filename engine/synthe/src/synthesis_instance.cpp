@@ -1,0 +1,160 @@
+#include "synthesis_instance.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+using namespace kelva::synthe;
+
+namespace {
+
+std::unique_ptr<ChunkPipeline> DefaultPipeline(const VoiceDictionary& voice) {
+    return std::make_unique<SilentChunkPipeline>(voice);
+}
+
+}  // namespace
+
+std::unique_ptr<SynthesisInstance> SynthesisInstance::Create(std::string_view voiceFile,
+                                                             bool use16Bit, int& error,
+                                                             VoiceFileRegistry& registry,
+                                                             PipelineFactory pipeline) {
+    std::unique_ptr<SynthesisInstance> self;
+    try {
+        self.reset(new SynthesisInstance());
+    } catch (const std::bad_alloc&) {
+        error = SYT_ERR_SYNTHESIS;
+        return nullptr;
+    }
+    // Anything built so far goes with self when a step fails.
+    try {
+        self->voice_ = std::make_unique<VoiceDictionary>(voiceFile, registry);
+    } catch (const VoiceFileError&) {
+        error = SYT_ERR_VOICE_FILE;
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        error = SYT_ERR_SYNTHESIS;
+        return nullptr;
+    }
+    try {
+        self->sampleBits_ = use16Bit ? 16 : 8;
+        self->settings_ = std::make_unique<SynthesisSettings>(self->voice_->VoiceBits());
+        self->pipeline_ = (pipeline ? pipeline : DefaultPipeline)(*self->voice_);
+        self->pcm_ = std::make_unique<PcmBuffer>(self->sampleBits_);
+        if (!self->pipeline_) throw std::runtime_error("no pipeline");
+    } catch (const std::exception&) {
+        error = SYT_ERR_SYNTHESIS;
+        return nullptr;
+    }
+    error = SYT_OK;
+    return self;
+}
+
+SynthesisInstance::~SynthesisInstance() {
+    FreeMarkInfo(markInfo_);
+}
+
+void SynthesisInstance::DropText() {
+    text_.clear();
+    text_.shrink_to_fit();
+    readPosition_ = 0;
+    textPending_ = false;
+    plan_ = ChunkPlan();
+    pcm_->Clear();
+}
+
+// Checks come first, so that a start that fails leaves the generation in
+// progress as it was.
+int SynthesisInstance::CommonStart(const char* text, int length) {
+    size_t n = length == 0 ? std::strlen(text) : static_cast<size_t>(length);
+    if (n == 0) return SYT_ERR_PARAMETER;
+    std::string copy;
+    try {
+        copy.assign(text, n);
+    } catch (const std::bad_alloc&) {
+        return SYT_ERR_SYNTHESIS;
+    }
+    DropText();  // a restart never plays the previous text's PCM
+    text_ = std::move(copy);
+    textPending_ = true;
+    return SYT_OK;
+}
+
+int SynthesisInstance::StartPlain(const char* text, int length) {
+    if (!text || length < 0) return SYT_ERR_PARAMETER;
+    if (state_ == GenerationState::WithMarks) return SYT_ERR_STATE;
+    if (length == 0 && text[0] == '\0') return SYT_ERR_PARAMETER;
+    int rc = CommonStart(text, length);
+    if (rc == SYT_OK) state_ = GenerationState::Plain;
+    return rc;
+}
+
+int SynthesisInstance::StartWithMarks(const char* text, int length, const LNG_DIVIDEDTEXT* pieces) {
+    if (!text || length < 0) return SYT_ERR_PARAMETER;
+    if (state_ == GenerationState::Plain) return SYT_ERR_STATE;
+    if (length == 0 && text[0] == '\0') return SYT_ERR_PARAMETER;
+    std::unique_ptr<MarkList> marks;
+    try {
+        marks = std::make_unique<MarkList>(pieces);
+    } catch (const std::exception&) {
+        return SYT_ERR_SYNTHESIS;
+    }
+    int rc = CommonStart(text, length);
+    if (rc != SYT_OK) return rc;
+    marks_ = std::move(marks);
+    state_ = GenerationState::WithMarks;
+    infoReady_ = false;
+    FreeMarkInfo(markInfo_);
+    return SYT_OK;
+}
+
+int SynthesisInstance::Stop(GenerationState state) {
+    if (state_ != state) return SYT_ERR_STATE;
+    DropText();
+    if (state == GenerationState::WithMarks) marks_.reset();
+    state_ = GenerationState::Idle;
+    return SYT_OK;
+}
+
+int SynthesisInstance::PullLoop(uint8_t* buffer, size_t size, size_t& filled) {
+    filled += pcm_->Take(buffer + filled, size - filled);
+    if (pcm_->Pending() > 0) return SYT_MORE;
+    while (textPending_) {
+        if (filled == size) return SYT_MORE;
+        std::string_view rest = std::string_view(text_).substr(readPosition_);
+        if (!pipeline_->PlanNextChunk(rest, *settings_, plan_)) {
+            textPending_ = false;
+            break;
+        }
+        // The read position passes the chunk before it is rendered: a chunk
+        // that fails to render is lost, and the next call goes on after it.
+        readPosition_ += std::min(plan_.chunk.consumed, rest.size());
+        if (!pipeline_->Render(plan_, *pcm_)) {
+            pcm_->Clear();
+            return SYT_ERR_SYNTHESIS;
+        }
+        filled += pcm_->Take(buffer + filled, size - filled);
+        if (pcm_->Pending() > 0) return SYT_MORE;
+    }
+    return SYT_OK;
+}
+
+int SynthesisInstance::Generate(GenerationState state, char* buffer, int size, int* written,
+                                SYT_MARKINFO* info) {
+    if (written) *written = 0;
+    if (state_ != state) return SYT_ERR_STATE;
+    if (size < 0 || (!buffer && size > 0)) return SYT_ERR_PARAMETER;
+    if (state == GenerationState::WithMarks) {
+        // What the caller was not handed last time is freed, not leaked.
+        infoReady_ = false;
+        FreeMarkInfo(markInfo_);
+    }
+    size_t filled = 0;
+    int rc = PullLoop(reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size), filled);
+    if (written) *written = static_cast<int>(filled);
+    if (state == GenerationState::WithMarks && rc >= 0 && infoReady_ && info) {
+        *info = markInfo_;
+        std::memset(&markInfo_, 0, sizeof markInfo_);
+        infoReady_ = false;
+    }
+    return rc;
+}

@@ -1,0 +1,90 @@
+#include "phonetic_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "qd7msy6.h"
+
+using namespace kelva::synthe;
+using namespace kelva::synthe::phonetic_code;
+
+TEST(PhoneticReader, ReadsCharactersAsFullWidthCodes) {
+    struct Case {
+        std::string text;
+        uint16_t code;
+        size_t consumed;
+    } cases[] = {
+        {"、", 0xA1A2, 2}, {"ア", 0xA5A2, 2}, {"Ａ", 0xA3C1, 2}, {"０", 0xA3B0, 2},
+        {"｜", 0xA1C3, 2}, {"A", 0xA3C1, 1},  {"0", 0xA3B0, 1},  {" ", 0xA1A1, 1},
+        {"'", 0xA1C7, 1},  {"\"", 0xA1C9, 1}, {"-", 0xA1DD, 1},  {"ｱ", 0xA5A2, 1},
+        {"｡", 0xA1A3, 1},  {"ｶﾞ", 0xA5AC, 2}, {"ﾊﾟ", 0xA5D1, 2}, {"ｳﾞ", 0xA5F4, 2},
+        {"ｱﾞ", 0xA5A2, 1}, {"ﾞ", 0, 0},       {"\x01", 0, 0},    {"\x83", 0, 0},
+        {"表", 0xC9BD, 2},
+    };
+    for (const Case& c : cases) {
+        PhoneticChar r = ReadPhoneticChar(c.text);
+        EXPECT_EQ(r.code, c.code) << c.text;
+        EXPECT_EQ(r.consumed, c.consumed) << c.text;
+    }
+}
+
+TEST(PhoneticReader, CutsChunksAtSentenceMarksAnd128Codes) {
+    std::string kana;
+    for (int i = 0; i < 200; ++i) kana += "カ";
+    Chunk c;
+    ASSERT_TRUE(ReadChunk(kana, c));
+    EXPECT_EQ(c.codes.size(), 129u);
+    EXPECT_EQ(c.codes.back(), kWideComma);
+    EXPECT_EQ(c.consumed, 256u);
+    ASSERT_TRUE(ReadChunk(std::string_view(kana).substr(c.consumed), c));
+    EXPECT_EQ(c.codes.size(), 73u);
+    EXPECT_EQ(c.codes.back(), kWideComma);
+    EXPECT_FALSE(ReadChunk("", c));
+
+    std::string marked = "ア。＄Ｗ＄Ｓイ";
+    ASSERT_TRUE(ReadChunk(marked, c));
+    EXPECT_EQ(c.codes,
+              (std::vector<uint16_t>{0xA5A2, kFullStop, kDollar, kLetterW, kDollar, kLetterS}));
+    ASSERT_TRUE(ReadChunk(std::string_view(marked).substr(c.consumed), c));
+    EXPECT_EQ(c.codes, (std::vector<uint16_t>{0xA5A4, kWideComma}));
+}
+
+TEST(PhoneticReader, DivisionMarksNeverOverflowAChunk) {
+    std::string text = "ア。";
+    for (int i = 0; i < 100; ++i) text += "＄Ｗ";
+    Chunk c;
+    size_t pos = 0, chunks = 0;
+    while (ReadChunk(std::string_view(text).substr(pos), c)) {
+        EXPECT_LE(c.codes.size(), kChunkCodeRoom);
+        ASSERT_GT(c.consumed, 0u);
+        pos += c.consumed;
+        ++chunks;
+    }
+    EXPECT_EQ(pos, text.size());
+    EXPECT_GT(chunks, 1u);
+}
+
+TEST(PhoneticReader, GetParagraphFindsTheFirstSentenceMark) {
+    unsigned len = 99;
+    const char text[] = "ア。イ";
+    EXPECT_EQ(SYT_getParagraph(text, &len, 6), text + 4);
+    EXPECT_EQ(len, 4u);
+    struct Case {
+        std::string text;
+        unsigned size;
+        unsigned length;
+    } cases[] = {
+        {"アイウ", 6, 0},   {"ア。", 0, 0},   {"ア。", 3, 0},  // the mark is cut off
+        {"アイ？ウ", 8, 6}, {"ｱｲ｡", 3, 3},    {"A,B", 3, 2},
+        {"\x01ア、", 5, 5}, {"ア\x83", 3, 0}, {"ア・", 4, 4},
+    };
+    for (const Case& c : cases) {
+        len = 99;
+        const char* end = SYT_getParagraph(c.text.c_str(), &len, c.size);
+        EXPECT_EQ(len, c.length) << c.text;
+        EXPECT_EQ(end, c.length ? c.text.c_str() + c.length : nullptr) << c.text;
+    }
+    EXPECT_EQ(SYT_getParagraph(nullptr, &len, 4), nullptr);
+    EXPECT_EQ(SYT_getParagraph(text, nullptr, 4), nullptr);
+}

@@ -1,0 +1,49 @@
+// A synthetic voice for tests, written with VoiceFileBuilder: vowels of
+// pitch periods of exactly 160 samples (damped sinusoids at a frequency per
+// vowel, so that a test can tell which one played), nasals at 250 Hz,
+// k and t as a closure and a noise burst, s as noise, and silence units.
+// It covers the phonemes sil a i u e o N k s t n m in the units
+// [sil V sil], [sil C V sil], [sil V C V sil] and [sil V N sil].
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "voice_file_builder.h"
+
+namespace kelva::synthe::testing {
+
+inline constexpr int kVowelPeriod = 160;
+inline constexpr int kVowelPeriods = 4;
+
+struct TestVoiceOptions {
+    uint32_t sampleRate = 16000;
+    voice_format::WaveEncoding encoding = voice_format::WaveEncoding::Linear16;
+    uint16_t leak = 0;
+    uint8_t voiceBits = 2;
+    bool tiny = false;  // only [sil a sil] and [sil k a sil]
+};
+
+// The samples of one period of a vowel (its code) as recorded.
+std::vector<int16_t> VowelPeriod(uint8_t code, uint32_t sampleRate = 16000);
+
+VoiceFileBuilder MakeTestVoice(const TestVoiceOptions& options = {});
+std::vector<uint8_t> TestVoiceBytes(const TestVoiceOptions& options = {});
+
+// A temporary folder removed with the object.
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return path_; }  // ends in "/"
+    // Writes bytes to a file in the folder; returns its path.
+    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+
+  private:
+    std::string path_;
+};
+
+}  // namespace kelva::synthe::testing
