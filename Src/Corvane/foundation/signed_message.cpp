@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "logs.h"
 #include "trust_anchor.h"
 #include "x500_name.h"
 
@@ -68,8 +69,6 @@ bool WithinValidity(const X509* cert) {
            X509_cmp_current_time(X509_get0_notAfter(cert)) > 0;
 }
 
-void NoReport(const char*, const char*) {}
-
 }  // namespace
 
 CSignedMessage::CSignedMessage()
@@ -78,7 +77,7 @@ CSignedMessage::CSignedMessage()
 CSignedMessage::CSignedMessage(std::string trustCertificate, AdministratorIdentity administrator)
     : trustCertificate_(std::move(trustCertificate)),
       administrator_(std::move(administrator)),
-      reporter_(NoReport) {}
+      reporter_(LogError) {}
 
 CSignedMessage::~CSignedMessage() = default;
 
@@ -93,7 +92,7 @@ AdministratorIdentity CSignedMessage::GetAdministratorIdentity() {
 }
 
 void CSignedMessage::SetErrorReporter(ErrorReporter reporter) {
-    reporter_ = reporter ? std::move(reporter) : ErrorReporter(NoReport);
+    reporter_ = reporter ? std::move(reporter) : ErrorReporter(LogError);
 }
 
 void CSignedMessage::Report(const char* identifier, const std::string& text) const {

@@ -66,7 +66,8 @@ class CSignedMessage {
     // comma (an empty expected subject matches no signer).
     std::string MakeExpectedSubject(std::string_view commonName, std::string_view unit) const;
 
-    // Where failures are reported; tests replace it.
+    // Where failures are reported: the error log (LogError) unless replaced;
+    // an empty reporter restores it.
     void SetErrorReporter(ErrorReporter reporter);
 
     // The administrator identity that objects made from now on use; set from

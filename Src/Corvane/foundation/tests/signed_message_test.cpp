@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base64.h"
 #include "name_value_map.h"
+#include "settings_fixture.h"
 #include "test_pki.h"
 #include "trust_anchor.h"
 
@@ -169,6 +171,8 @@ TEST(CSignedMessage, DamagedMessagesNeverYieldOtherContent) {
     std::printf("DamagedMessagesNeverYieldOtherContent seed %u\n", seed);
 
     CSignedMessage message(testpki::Pem(pki.authority.cert.get()), kAdministrator);
+    Reported reported;
+    message.SetErrorReporter(reported.Sink());
     for (int round = 0; round < 300; ++round) {
         Bytes damaged = good;
         int changes = 1 + static_cast<int>(random() % 3);
@@ -273,15 +277,34 @@ TEST(CSignedMessage, BuiltInTrustCertificateAndProcessWideIdentity) {
     EXPECT_EQ(reported.ids, std::vector<std::string>{"SIGN_00000007"});
 
     // With no identity configured no signer is the administrator.
-    AdministratorIdentity saved = CSignedMessage::GetAdministratorIdentity();
-    CSignedMessage::SetAdministratorIdentity({});
     CSignedMessage unconfigured(testpki::Pem(pki.authority.cert.get()), {});
+    Reported refused;
+    unconfigured.SetErrorReporter(refused.Sink());
     EXPECT_FALSE(unconfigured.VerifyAdministratorMessage(der.data(), Size(der)));
+    EXPECT_EQ(refused.ids, std::vector<std::string>{"SIGN_00000008"});
 
+    // Objects made after the identity is set use it.
+    AdministratorIdentity saved = CSignedMessage::GetAdministratorIdentity();
     CSignedMessage::SetAdministratorIdentity(kAdministrator);
     EXPECT_EQ(CSignedMessage().MakeExpectedSubject("Administrator", "Dictionary"),
               kAdministratorSubject);
     CSignedMessage::SetAdministratorIdentity(saved);
+}
+
+class CSignedMessageLog : public SettingsFixture {};
+
+TEST_F(CSignedMessageLog, FailuresGoToTheErrorLogByDefault) {
+    CSignedMessage message(testpki::Pem(Shared().authority.cert.get()), kAdministrator);
+    const char plain[] = "Version=1";
+    EXPECT_FALSE(message.VerifyMessage(reinterpret_cast<const BYTE*>(plain), sizeof plain - 1));
+
+    std::string logged;
+    for (const auto& entry : std::filesystem::directory_iterator(UserFolder() + "LogFiles")) {
+        logged += ReadBytes(entry.path().string());
+    }
+    EXPECT_NE(logged.find("[E]_[SIGN_00000003]メッセージのバッファサイズの取得に失敗しました。"),
+              std::string::npos)
+        << logged;
 }
 
 }  // namespace
