@@ -35,6 +35,13 @@ class CCvOptionColorSizeData {
     int32_t GetColorPatternCount(const CSystemConfig& config) const;
     void GetUserColors(COLORREF& text, COLORREF& link, COLORREF& background) const;
 
+    // The style sheet injected into pages (style_sheet.cpp): the zoom rule
+    // (empty at 100 %) followed by the colour rule (empty for number -1),
+    // from the configuration's templates.
+    std::string GenZoomStyle(const CSystemConfig& config) const;
+    std::string GenColorStyle(const CSystemConfig& config) const;
+    std::string GenStyleSheet(const CSystemConfig& config) const;
+
     std::string m_useColorSize;  // "色と大きさの使用", yes/no
     COLORREF m_linkColor;        // "リンク色"
     COLORREF m_textColor;        // "文字色"
