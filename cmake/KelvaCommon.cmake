@@ -13,7 +13,14 @@ set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 # //TRANSLIT because the standard library's own headers hold a few
 # literals with no CP932 form (the micro sign in <chrono>); our own
 # literals are checked by a test that compares their bytes.
-add_compile_options(-Wall -Wextra -Werror -finput-charset=UTF-8 -fexec-charset=CP932//TRANSLIT)
+add_compile_options(-Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932//TRANSLIT)
+else()
+  # clang has no CP932 execution charset; it builds only the fuzz targets,
+  # whose literals then stay UTF-8.
+  message(WARNING "${CMAKE_CXX_COMPILER_ID} keeps narrow literals in UTF-8: fuzz builds only")
+endif()
 
 if(KELVA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

@@ -39,7 +39,7 @@ uint16_t MarkedKana(uint8_t kana, uint8_t mark) {
         if (kana == 0xB3) return kVu;                        // ｳ
         if (kana >= 0xB6 && kana <= 0xC4) return plain + 1;  // ｶ to ﾄ
         if (kana >= 0xCA && kana <= 0xCE) return plain + 1;  // ﾊ to ﾎ
-    } else if (kana >= 0xCA && kana <= 0xCE) {
+    } else if (mark == kSemiVoicedMark && kana >= 0xCA && kana <= 0xCE) {
         return plain + 2;
     }
     return 0;

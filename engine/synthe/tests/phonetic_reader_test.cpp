@@ -19,8 +19,8 @@ TEST(PhoneticReader, ReadsCharactersAsFullWidthCodes) {
         {"｜", 0xA1C3, 2}, {"A", 0xA3C1, 1},  {"0", 0xA3B0, 1},  {" ", 0xA1A1, 1},
         {"'", 0xA1C7, 1},  {"\"", 0xA1C9, 1}, {"-", 0xA1DD, 1},  {"ｱ", 0xA5A2, 1},
         {"｡", 0xA1A3, 1},  {"ｶﾞ", 0xA5AC, 2}, {"ﾊﾟ", 0xA5D1, 2}, {"ｳﾞ", 0xA5F4, 2},
-        {"ｱﾞ", 0xA5A2, 1}, {"ﾞ", 0, 0},       {"\x01", 0, 0},    {"\x83", 0, 0},
-        {"表", 0xC9BD, 2},
+        {"ｱﾞ", 0xA5A2, 1}, {"ﾊｱ", 0xA5CF, 1}, {"ﾞ", 0, 0},       {"\x01", 0, 0},
+        {"\x83", 0, 0},    {"表", 0xC9BD, 2},
     };
     for (const Case& c : cases) {
         PhoneticChar r = ReadPhoneticChar(c.text);
