@@ -23,7 +23,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVA_SANITIZE=address
 
 # Threaded modules: their test executables, run directly.
-tsan_targets=(platform_tests synthe_tests)
+tsan_targets=(platform_tests synthe_tests lgproc_tests)
 echo "== ThreadSanitizer: ${tsan_targets[*]} =="
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
