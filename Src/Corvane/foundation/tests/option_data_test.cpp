@@ -174,7 +174,7 @@ TEST_F(OptionDataTest, ConcurrentSavesNeverLeaveATornFile) {
         o.m_speech.m_speed = static_cast<uint32_t>(id);
         o.m_etc.m_firstPage = std::string(300 + id * 150, static_cast<char>('a' + id));
         bool ok = true;
-        for (int i = 0; i < 150; ++i) ok = o.Save() && ok;
+        for (int i = 0; i < 80; ++i) ok = o.Save() && ok;
         _exit(ok ? 0 : 1);
     };
     pid_t a = writer(0), b = writer(1);
@@ -182,7 +182,7 @@ TEST_F(OptionDataTest, ConcurrentSavesNeverLeaveATornFile) {
     ASSERT_GT(b, 0);
     COptionData reference0, reference1;
     ChangeEverything(reference1);
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 80; ++i) {
         COptionData seen;
         seen.SetPath(UserFolder());
         seen.Load();

@@ -57,9 +57,7 @@ TEST_F(ProcessEnumLogTest, AnUnreadableProcessIsNotReportedUnderThePreviousName)
         EXPECT_EQ(entry.flags, 0);
         EXPECT_FALSE(processes.Next(entry));
     }
-    std::string log;
-    for (char d = '1'; d <= '7'; ++d)
-        log += ReadBytes(UserFolder() + "LogFiles/ErrLog_" + d + ".log");
+    std::string log = ErrorLogs();
     EXPECT_NE(log.find("[W]_[COMN_20000003]プロセスのオープンに失敗しました。(コード:13)"),
               std::string::npos);
     EXPECT_EQ(log.find("COMN_20000003", log.find("COMN_20000003") + 1), std::string::npos);

@@ -50,6 +50,14 @@ class SettingsFixture : public ::testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // Every weekday file of the error log, joined.
+    std::string ErrorLogs() const {
+        std::string all;
+        for (char d = '1'; d <= '7'; ++d)
+            all += ReadBytes(UserFolder() + "LogFiles/ErrLog_" + d + ".log");
+        return all;
+    }
+
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
   private:
