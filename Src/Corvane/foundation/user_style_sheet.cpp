@@ -1,5 +1,6 @@
 #include "user_style_sheet.h"
 
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -76,21 +77,23 @@ void ReportFileError(const std::error_code& ec) {
 bool CUserStyleSheet::ReadFile(const std::string& path, bool append) {
     if (!append) RemoveAll();
     if (!FileExists(path)) return false;
-    std::string text;
+    std::optional<std::string> content;
+    std::error_code ec;
     {
         platform::NamedMutex mutex(kMutexName);
         platform::NamedMutexLock lock(mutex);
-        std::error_code ec;
-        auto content = platform::ReadWholeFile(path, ec);
-        if (!content) {
-            ReportFileError(ec);
-            return false;
-        }
-        text.reserve(content->size());
-        for (size_t i = 0; i < content->size(); ++i)
-            if (!((*content)[i] == '\r' && i + 1 < content->size() && (*content)[i + 1] == '\n'))
-                text += (*content)[i];
+        content = platform::ReadWholeFile(path, ec);
     }
+    // Reported after the mutex is free: the message box waits for the user.
+    if (!content) {
+        ReportFileError(ec);
+        return false;
+    }
+    std::string text;
+    text.reserve(content->size());
+    for (size_t i = 0; i < content->size(); ++i)
+        if (!((*content)[i] == '\r' && i + 1 < content->size() && (*content)[i + 1] == '\n'))
+            text += (*content)[i];
 
     // Every comment goes on a line of its own.
     for (char& c : text)
@@ -247,14 +250,16 @@ std::string CUserStyleSheet::ComposeText() const {
 
 bool CUserStyleSheet::WriteFile(const std::string& path) const {
     std::string text = ComposeText();
+    std::error_code ec;
+    bool written;
     {
         platform::NamedMutex mutex(kMutexName);
         platform::NamedMutexLock lock(mutex);
-        std::error_code ec;
-        if (!platform::ReplaceFile(path, text, ec)) {
-            ReportFileError(ec);
-            return false;
-        }
+        written = platform::ReplaceFile(path, text, ec);
+    }
+    if (!written) {
+        ReportFileError(ec);
+        return false;
     }
     SetFileAccess(path, GetCorvaneApp().GetProgramFolder());
     return true;
