@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qd7mlg6.h"
@@ -429,4 +431,24 @@ TEST(SynthesisPipeline, MarkPiecesAreCopiedAndUnreportedInfoIsFreed) {
     SYT_PcmGenerateFree(&handed);
     EXPECT_EQ(handed.divisionMarkCount, 0);
     EXPECT_EQ(handed.pieces, nullptr);
+}
+
+TEST_F(Synthesis, SettingsMayChangeOnAnotherThreadWhileGenerating) {
+    h_ = Open();
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; !done; ++i) {
+            SYT_SpeedSet(h_, i % 10);
+            SYT_setVolume(h_, i % 10);
+            SYT_setIntonation(h_, i % 4);
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(SYT_generatePcmStart(h_, kText, 0), SYT_OK);
+        Pulled p = PullAll(h_, 4096);
+        EXPECT_EQ(p.results.back(), SYT_OK);
+        EXPECT_GT(p.pcm.size(), 0u);
+    }
+    done = true;
+    setter.join();
 }

@@ -10,7 +10,9 @@
 
 #include "byte_reader.h"
 #include "mu_law.h"
+#include "qd7msy6.h"
 #include "test_voice.h"
+#include "voice_file_registry.h"
 #include "wave_decoder.h"
 
 using namespace kelva::synthe;
@@ -51,6 +53,22 @@ void Put16(std::vector<uint8_t>& f, size_t at, uint16_t v) {
 }
 void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The library refuses the file with the voice-file error and leaves
+// nothing mapped.
+void ExpectLibraryRefuses(const std::vector<uint8_t>& f, const char* name) {
+    static TempFolder dir;
+    std::string path = dir.Write("corrupt.dic", f);
+    int error = 0;
+    EXPECT_EQ(SYT_syntheInit(path.c_str(), 2, 1, &error, "voice"), nullptr) << name;
+    EXPECT_EQ(error, SYT_ERR_VOICE_FILE) << name;
+    EXPECT_EQ(VoiceFileRegistry::Process().EntryCount(), 0u) << name;
+}
+
+void ExpectRefused(const std::vector<uint8_t>& f, const char* name) {
+    EXPECT_THROW(VoiceFile{f}, VoiceFileError) << name;
+    ExpectLibraryRefuses(f, name);
 }
 
 const std::vector<uint8_t>& Voice() {
@@ -247,7 +265,7 @@ TEST(VoiceFile, RefusesHeadersThatBreakARule) {
     for (const Case& c : cases) {
         std::vector<uint8_t> f = Voice();
         c.breakIt(f);
-        EXPECT_THROW(VoiceFile{f}, VoiceFileError) << c.name;
+        ExpectRefused(f, c.name);
     }
 }
 
@@ -304,7 +322,7 @@ TEST(VoiceFile, RefusesCorruptSections) {
     for (const Case& c : cases) {
         std::vector<uint8_t> f = Voice();
         c.breakIt(f);
-        EXPECT_THROW(VoiceFile{f}, VoiceFileError) << c.name;
+        ExpectRefused(f, c.name);
     }
 }
 
@@ -328,6 +346,7 @@ TEST(VoiceFile, RefusesCodedVoicesWithABadDecodeBufferSize) {
         Put32(f, kDecodeBufferSizeAt, size);
         VoiceFile v(f);
         EXPECT_THROW(WaveDecoder(v.Header(), v.WaveData()), VoiceFileError) << size;
+        ExpectLibraryRefuses(f, "decode buffer size");
     }
 }
 
