@@ -146,16 +146,18 @@ size_t VoiceFileBuilder::AddUnit(const std::vector<Segment>& segments) {
     return units_.size() - 1;
 }
 
-// Every position of every unit with two phonemes after it is a candidate
-// under (p, q, r). The first level names a row of table A per (p, q);
-// that row's column r holds the list.
+// Every position of every unit with a phoneme after it is a candidate
+// under (p, q, r), r being the end of text where the unit ends after q, so
+// that every pair a unit holds can be found. The first level names a row
+// of table A per (p, q); that row's column r holds the list.
 std::vector<uint8_t> VoiceFileBuilder::BuildIndex() const {
     using Key = std::tuple<uint8_t, uint8_t, uint8_t>;
     std::map<Key, std::vector<std::pair<uint16_t, uint8_t>>> lists;
     for (size_t u = 0; u < units_.size(); ++u) {
         const auto& segs = units_[u].segments;
-        for (size_t e = 0; e + 2 < segs.size(); ++e) {
-            uint8_t p = segs[e].code, q = segs[e + 1].code, r = segs[e + 2].code;
+        for (size_t e = 0; e + 1 < segs.size(); ++e) {
+            uint8_t p = segs[e].code, q = segs[e + 1].code;
+            uint8_t r = e + 2 < segs.size() ? segs[e + 2].code : kEndOfText;
             bool firstLevelA = p >= kSilence && p < kFirstConsonant;
             bool firstLevelB = IsConsonant(p) && q >= kVowelA && q <= kDevoicedU;
             if (!firstLevelA && !firstLevelB) continue;

@@ -20,9 +20,9 @@ using namespace kelva::synthe::testing;
 
 namespace {
 
-// "コンニチワ。" "キョウワ、" "イイテンキデス。": three chunks of 6, 5 and 8 codes.
-const char kText[] = "コンニチワ。キョウワ、イイテンキデス。";
-const int kChunkCodes[] = {6, 5, 8};
+// Three chunks of 6, 7 and 3 codes, in phonemes the test voice holds.
+const char kText[] = "カナ　ネコ、アサノ　ミセ。ムネ。";
+const int kChunkCodes[] = {6, 7, 3};
 
 class Synthesis : public ::testing::Test {
   protected:
@@ -388,7 +388,7 @@ TEST(SynthesisPipeline, ARenderFailureLosesOnlyThatChunk) {
     EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(6)));
     // The next call goes on with the third chunk.
     EXPECT_EQ(s->Generate(GenerationState::Plain, buf.data(), 1 << 20, &written, nullptr), SYT_OK);
-    EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(8)));
+    EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(3)));
 }
 
 TEST(SynthesisPipeline, MarkPiecesAreCopiedAndUnreportedInfoIsFreed) {

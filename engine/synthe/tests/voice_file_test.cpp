@@ -138,6 +138,26 @@ TEST(VoiceFile, ContextIndexLookups) {
     EXPECT_FALSE(index.Lookup(kEndOfText, kSilence, kSilence));
 }
 
+// Every neighbouring pair of a short text's phonemes has candidates:
+// "カナ　ネコ、アサノ　ミセ。ムネ。".
+TEST(VoiceFile, TestVoiceCoversAShortText) {
+    const uint8_t sil = kSilence, a = kVowelA, i = kVowelI, u = kVowelU, e = kVowelE, o = kVowelO;
+    const uint8_t k = kConsonantK, s = kConsonantS, n = kConsonantN, m = kConsonantM;
+    const uint8_t phonemes[] = {sil, k, a, n, a, n, e,   k, o, sil, a, s,  a,
+                                n,   o, m, i, s, e, sil, m, u, n,   e, sil};
+    VoiceFile v(Voice());
+    const ContextIndex& index = v.Index();
+    for (size_t j = 0; j + 1 < std::size(phonemes); ++j) {
+        uint8_t p = phonemes[j], q = phonemes[j + 1];
+        uint16_t entry = IsConsonant(p) ? index.EntryB(p - kFirstConsonant, q - kVowelA)
+                                        : index.EntryA(p - kFirstCode, q - kFirstCode);
+        EXPECT_NE(entry, kEntryEmpty) << j;
+        if (j + 2 < std::size(phonemes) && phonemes[j + 2] == sil) {
+            EXPECT_TRUE(index.Lookup(p, q, sil)) << j;
+        }
+    }
+}
+
 TEST(VoiceFile, CandidateListsAcrossTheWrap) {
     // More than 65535 candidates make the stored list ends wrap.
     VoiceFileBuilder b;
@@ -292,7 +312,7 @@ TEST(VoiceFile, RefusesCorruptSections) {
          }},
         {"list ends out of order", [&](auto& f) { Put16(f, at.listEnds, 0xFFF0); }},
         {"missing unit", [&](auto& f) { Put16(f, at.units, 160); }},
-        {"position past the unit", [&](auto& f) { f[at.positions] = 4; }},
+        {"position past the unit", [&](auto& f) { f[at.positions] = 255; }},
         {"unit count byte", [&](auto& f) { f[at.unitLists] = 255; }},
         {"phoneme code", [&](auto& f) { f[at.unitLists + 4] = 0xFC; }},
         {"segment offset",
