@@ -121,14 +121,25 @@ int SynthesisInstance::PullLoop(uint8_t* buffer, size_t size, size_t& filled) {
     while (textPending_) {
         if (filled == size) return SYT_MORE;
         std::string_view rest = std::string_view(text_).substr(readPosition_);
-        if (!pipeline_->PlanNextChunk(rest, *settings_, plan_)) {
+        bool planned = false;
+        try {
+            planned = pipeline_->PlanNextChunk(rest, *settings_, plan_);
+        } catch (const std::bad_alloc&) {
+            // Running out of memory while planning ends the text.
+        }
+        if (!planned) {
             textPending_ = false;
             break;
         }
         // The read position passes the chunk before it is rendered: a chunk
         // that fails to render is lost, and the next call goes on after it.
         readPosition_ += std::min(plan_.chunk.consumed, rest.size());
-        if (!pipeline_->Render(plan_, *pcm_)) {
+        bool rendered = false;
+        try {
+            rendered = pipeline_->Render(plan_, *pcm_);
+        } catch (const std::exception&) {
+        }
+        if (!rendered) {
             pcm_->Clear();
             return SYT_ERR_SYNTHESIS;
         }

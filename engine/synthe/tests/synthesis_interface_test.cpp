@@ -356,14 +356,27 @@ TEST(SynthesisFactors, TablesHoldTheirAnchorValues) {
 
 namespace {
 
-// Renders every second chunk as a failure.
+// Fails the second chunk: its rendering returns false or throws, or its
+// planning runs out of memory.
+enum class Failure { RenderFalse, RenderThrows, PlanOutOfMemory };
+Failure gFailure;
+
 class FailingPipeline : public SilentChunkPipeline {
   public:
     using SilentChunkPipeline::SilentChunkPipeline;
-    bool Render(const ChunkPlan& plan, PcmBuffer& out) override {
-        return ++calls_ % 2 == 0 ? false : SilentChunkPipeline::Render(plan, out);
+    bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
+                       ChunkPlan& plan) override {
+        if (++plans_ == 2 && gFailure == Failure::PlanOutOfMemory) throw std::bad_alloc();
+        return SilentChunkPipeline::PlanNextChunk(text, settings, plan);
     }
-    int calls_ = 0;
+    bool Render(const ChunkPlan& plan, PcmBuffer& out) override {
+        if (++renders_ == 2) {
+            if (gFailure == Failure::RenderThrows) throw std::runtime_error("render");
+            if (gFailure == Failure::RenderFalse) return false;
+        }
+        return SilentChunkPipeline::Render(plan, out);
+    }
+    int plans_ = 0, renders_ = 0;
 };
 
 std::unique_ptr<ChunkPipeline> MakeFailing(const VoiceDictionary& v) {
@@ -372,9 +385,33 @@ std::unique_ptr<ChunkPipeline> MakeFailing(const VoiceDictionary& v) {
 
 }  // namespace
 
-TEST(SynthesisPipeline, ARenderFailureLosesOnlyThatChunk) {
+TEST(SynthesisPipeline, AFailedChunkIsLostAndTheTextGoesOn) {
     TempFolder dir;
     std::string path = dir.Write("voice.dic", TestVoiceBytes({.tiny = true}));
+    for (Failure f : {Failure::RenderFalse, Failure::RenderThrows}) {
+        gFailure = f;
+        int error = 0;
+        auto s =
+            SynthesisInstance::Create(path, true, error, VoiceFileRegistry::Process(), MakeFailing);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->StartPlain(kText, 0), SYT_OK);
+        std::vector<char> buf(1 << 20);
+        int written = -1;
+        // The first chunk fits; the second fails: -5 with the first chunk's bytes.
+        EXPECT_EQ(s->Generate(GenerationState::Plain, buf.data(), 1 << 20, &written, nullptr),
+                  SYT_ERR_SYNTHESIS);
+        EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(6)));
+        // The next call goes on with the third chunk.
+        EXPECT_EQ(s->Generate(GenerationState::Plain, buf.data(), 1 << 20, &written, nullptr),
+                  SYT_OK);
+        EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(3)));
+    }
+}
+
+TEST(SynthesisPipeline, PlanningOutOfMemoryEndsTheText) {
+    TempFolder dir;
+    std::string path = dir.Write("voice.dic", TestVoiceBytes({.tiny = true}));
+    gFailure = Failure::PlanOutOfMemory;
     int error = 0;
     auto s =
         SynthesisInstance::Create(path, true, error, VoiceFileRegistry::Process(), MakeFailing);
@@ -382,13 +419,8 @@ TEST(SynthesisPipeline, ARenderFailureLosesOnlyThatChunk) {
     ASSERT_EQ(s->StartPlain(kText, 0), SYT_OK);
     std::vector<char> buf(1 << 20);
     int written = -1;
-    // The first chunk fits; the second fails: -5 with the first chunk's bytes.
-    EXPECT_EQ(s->Generate(GenerationState::Plain, buf.data(), 1 << 20, &written, nullptr),
-              SYT_ERR_SYNTHESIS);
-    EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(6)));
-    // The next call goes on with the third chunk.
     EXPECT_EQ(s->Generate(GenerationState::Plain, buf.data(), 1 << 20, &written, nullptr), SYT_OK);
-    EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(3)));
+    EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(6)));
 }
 
 TEST(SynthesisPipeline, MarkPiecesAreCopiedAndUnreportedInfoIsFreed) {
