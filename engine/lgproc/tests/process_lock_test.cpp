@@ -11,6 +11,7 @@
 
 #include "analysis_context.h"
 #include "lgproc_fixture.h"
+#include "platform/named_mutex.h"
 
 namespace lgproc {
 namespace {
@@ -120,6 +121,11 @@ TEST_F(ProcessLock, KilledHolderDoesNotBlockTheOthers) {
         for (;;) pause();
     });
     ASSERT_EQ(ReadFromChild(), 'h');
+    {
+        // The child really holds the library's lock.
+        platform::NamedMutex probe(kLanguageMutexName);
+        EXPECT_EQ(probe.TryLock(), platform::LockResult::TimedOut);
+    }
     ASSERT_EQ(kill(holder, SIGKILL), 0);
     EXPECT_EQ(ExitStatus(holder), 1000 + SIGKILL);
 
