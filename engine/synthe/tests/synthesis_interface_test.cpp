@@ -385,11 +385,21 @@ std::unique_ptr<ChunkPipeline> MakeFailing(const VoiceDictionary& v) {
 
 }  // namespace
 
-TEST(SynthesisPipeline, AFailedChunkIsLostAndTheTextGoesOn) {
+// A chunk that fails to render is lost (-5 with the bytes before it) and
+// the next call goes on after it; planning out of memory ends the text.
+TEST(SynthesisPipeline, FailuresOfTheSecondChunk) {
     TempFolder dir;
     std::string path = dir.Write("voice.dic", TestVoiceBytes({.tiny = true}));
-    for (Failure f : {Failure::RenderFalse, Failure::RenderThrows}) {
-        gFailure = f;
+    struct Case {
+        Failure failure;
+        int firstResult, firstCodes, secondResult, secondCodes;
+    } cases[] = {
+        {Failure::RenderFalse, SYT_ERR_SYNTHESIS, 6, SYT_OK, 3},
+        {Failure::RenderThrows, SYT_ERR_SYNTHESIS, 6, SYT_OK, 3},
+        {Failure::PlanOutOfMemory, SYT_OK, 6, SYT_OK, 0},
+    };
+    for (const Case& c : cases) {
+        gFailure = c.failure;
         int error = 0;
         auto s =
             SynthesisInstance::Create(path, true, error, VoiceFileRegistry::Process(), MakeFailing);
@@ -397,30 +407,13 @@ TEST(SynthesisPipeline, AFailedChunkIsLostAndTheTextGoesOn) {
         ASSERT_EQ(s->StartPlain(kText, 0), SYT_OK);
         std::vector<char> buf(1 << 20);
         int written = -1;
-        // The first chunk fits; the second fails: -5 with the first chunk's bytes.
         EXPECT_EQ(s->Generate(GenerationState::Plain, buf.data(), 1 << 20, &written, nullptr),
-                  SYT_ERR_SYNTHESIS);
-        EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(6)));
-        // The next call goes on with the third chunk.
+                  c.firstResult);
+        EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(c.firstCodes)));
         EXPECT_EQ(s->Generate(GenerationState::Plain, buf.data(), 1 << 20, &written, nullptr),
-                  SYT_OK);
-        EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(3)));
+                  c.secondResult);
+        EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(c.secondCodes)));
     }
-}
-
-TEST(SynthesisPipeline, PlanningOutOfMemoryEndsTheText) {
-    TempFolder dir;
-    std::string path = dir.Write("voice.dic", TestVoiceBytes({.tiny = true}));
-    gFailure = Failure::PlanOutOfMemory;
-    int error = 0;
-    auto s =
-        SynthesisInstance::Create(path, true, error, VoiceFileRegistry::Process(), MakeFailing);
-    ASSERT_TRUE(s);
-    ASSERT_EQ(s->StartPlain(kText, 0), SYT_OK);
-    std::vector<char> buf(1 << 20);
-    int written = -1;
-    EXPECT_EQ(s->Generate(GenerationState::Plain, buf.data(), 1 << 20, &written, nullptr), SYT_OK);
-    EXPECT_EQ(written, static_cast<int>(2 * ChunkSamples(6)));
 }
 
 TEST(SynthesisPipeline, MarkPiecesAreCopiedAndUnreportedInfoIsFreed) {
