@@ -136,34 +136,109 @@ void PrepareWords(const Path& path, UnitToWrite& unit) {
     if (!unit.words.empty()) unit.removedBoundary = 0;
 }
 
+// What the stages of one unit hand on to each other.
+struct UnitState {
+    ScanResult scan;
+    Path path;
+    UnitToWrite unit;
+};
+
+// Stages still to come pass the unit through unchanged.
+int PassThrough(AnalysisContext&, UnitState&, const UnitRequest&) {
+    return kLngOk;
+}
+
+int SplitCompounds(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int MergeWords(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int InsertSymbols(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int ClassifyNumberSegments(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int DivideText(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int ReadSigns(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int ReadNumberSegments(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int CopyAccentAttributes(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int ReadNumbers(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+int DumpMorphemes(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
+    return PassThrough(c, u, r);
+}
+
+// Interim grouping: every path word stands alone; a unit without words
+// has no phrase.
+int GroupPhrases(AnalysisContext&, UnitState& u, const UnitRequest&) {
+    return u.path.empty() ? kLngUnit : kLngOk;
+}
+
+int SetAccentAttributes(AnalysisContext&, UnitState& u, const UnitRequest& request) {
+    u.unit.noPause = u.scan.noPause;
+    u.unit.division = request.division;
+    PrepareWords(u.path, u.unit);
+    return kLngOk;
+}
+
+int WriteUnit(AnalysisContext& c, UnitState& u, const UnitRequest& request) {
+    if (u.unit.words.empty() && !u.unit.removedBoundary) return kLngOk;
+    return WritePhoneticString(u.unit, c.morae, *request.output);
+}
+
 }  // namespace
 
 int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest& request) {
     if (c.unitHookForTest)
         if (int r = c.unitHookForTest()) return r;
+    UnitState u;
     ScanSettings settings;
     settings.textCommands = c.textCommand != 0;
     settings.signMode = c.SignMode();
     settings.separateFlags = c.separateFlags;
     settings.numericMode = c.numericMode;
-    ScanResult scan;
-    if (int r = ScanSentence(text, settings, c.scanMachine, *c.arena, scan)) return r;
+    if (int r = ScanSentence(text, settings, c.scanMachine, *c.arena, u.scan)) return r;
 
     bool anyNode = false;
-    if (int r = LookUpDictionaries(c, scan, anyNode)) return r;
+    if (int r = LookUpDictionaries(c, u.scan, anyNode)) return r;
     if (!anyNode) return kLngOk;
+    u.path = SelectLongestPath(u.scan.positions);
 
-    const Path path = SelectLongestPath(scan.positions);
-    // Compound splitting, word merging, symbols, numbers, text division,
-    // signs and the morpheme dump pass the path through unchanged here.
-    if (path.empty()) return kLngUnit;
-
-    UnitToWrite unit;
-    unit.noPause = scan.noPause;
-    unit.division = request.division;
-    PrepareWords(path, unit);
-    if (unit.words.empty() && !unit.removedBoundary) return kLngOk;
-    return WritePhoneticString(unit, c.morae, *request.output);
+    using Stage = int (*)(AnalysisContext&, UnitState&, const UnitRequest&);
+    struct Step {
+        Stage stage;
+        bool run;
+    };
+    const Step steps[] = {
+        {SplitCompounds, true},
+        {MergeWords, true},
+        {InsertSymbols, true},
+        {ClassifyNumberSegments, true},
+        {DivideText, request.division != 0},
+        {ReadSigns, c.SignMode() == 1},
+        {ReadNumberSegments, true},
+        {CopyAccentAttributes, true},
+        {ReadNumbers, true},
+        {DumpMorphemes, request.dump != nullptr},
+        {GroupPhrases, true},
+        {SetAccentAttributes, true},
+        {WriteUnit, true},
+    };
+    for (const Step& step : steps)
+        if (step.run)
+            if (int r = step.stage(c, u, request)) return r;
+    return kLngOk;
 }
 
 }  // namespace lgproc
