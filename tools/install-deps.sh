@@ -11,6 +11,8 @@ packages=(
   mecab-ipadic darts libdatrie-dev
   # signed-data checks
   libssl-dev openssl
+  # libFuzzer runtime of the fuzz targets (KELVA_FUZZ)
+  libclang-rt-14-dev
 )
 
 missing=()
