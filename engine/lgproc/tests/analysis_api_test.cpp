@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <thread>
 
 #include "analysis_context.h"
@@ -254,6 +255,27 @@ TEST_F(ContextTest, LongLinesOfOneCharacterAreCutNotRefused) {
     std::string expected;
     for (int i = 1; i <= 300; ++i) expected += i == 254 || i == 300 ? "ア，" : "ア　";
     EXPECT_EQ(result_, expected);
+}
+
+}  // namespace
+}  // namespace lgproc
+
+namespace lgproc {
+namespace {
+
+TEST(ExportedRecords, KeepTheirFieldOrder) {
+    EXPECT_LT(offsetof(LNG_INITPARAM, systemDictionary),
+              offsetof(LNG_INITPARAM, extraDictionaries));
+    EXPECT_EQ(offsetof(LNG_INITPARAM, userDictionaries),
+              offsetof(LNG_INITPARAM, extraDictionaries) + LNG_DICTIONARY_SLOTS * sizeof(char*));
+    EXPECT_LT(offsetof(LNG_INITPARAM, userDictionaries), offsetof(LNG_INITPARAM, kind));
+    EXPECT_LT(offsetof(LNG_INITPARAM, kind), offsetof(LNG_INITPARAM, resultMask));
+    EXPECT_LT(offsetof(LNG_ANALYZEPARAM, text), offsetof(LNG_ANALYZEPARAM, result));
+    EXPECT_LT(offsetof(LNG_ANALYZEPARAM, result), offsetof(LNG_ANALYZEPARAM, unitMode));
+    EXPECT_EQ(offsetof(LNG_ANALYZEPARAM, reserved), offsetof(LNG_ANALYZEPARAM, unitMode) + 2);
+    EXPECT_LT(offsetof(LNG_ANALYZEPARAM, reserved), offsetof(LNG_ANALYZEPARAM, resultLength));
+    EXPECT_LT(offsetof(LNG_DIVIDEDTEXT, text), offsetof(LNG_DIVIDEDTEXT, flags));
+    EXPECT_LT(offsetof(LNG_DIVIDEDTEXT, flags), offsetof(LNG_DIVIDEDTEXT, next));
 }
 
 }  // namespace
