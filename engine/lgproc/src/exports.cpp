@@ -50,8 +50,7 @@ LNG_EXPORT LNG_ERROR LNG_analyzeEx(AnalysisContext* handle, LNG_ANALYZEPARAM* pa
     return Guard([&] {
         if (!handle) return lgproc::kLngHandle;
         if (!param || division > 3) return lgproc::kLngArgument;
-        return lgproc::AnalyzeText(handle, param, division, true, division ? divided : nullptr,
-                                   nullptr);
+        return lgproc::AnalyzeText(handle, param, division, true, divided, nullptr);
     });
 }
 

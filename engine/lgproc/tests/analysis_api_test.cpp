@@ -147,6 +147,9 @@ TEST_F(ContextTest, EmptyTextAndArguments) {
     p.text = nullptr;
     EXPECT_EQ(LNG_analyzeEx(context_, &p, 3, &divided), 0);
     EXPECT_EQ(divided, nullptr);
+    divided = reinterpret_cast<LNG_DIVIDEDTEXT*>(1);
+    EXPECT_EQ(LNG_analyzeEx(context_, &p, 0, &divided), 0);
+    EXPECT_EQ(divided, nullptr);
     EXPECT_EQ(LNG_analyzeEx(context_, &p, 4, &divided), -21);
     EXPECT_EQ(LNG_analyzeEx(nullptr, &p, 0, nullptr), -2);
     EXPECT_EQ(LNG_analyze(context_, nullptr), -21);
