@@ -1,5 +1,6 @@
 #include "text_preprocessor.h"
 
+#include <algorithm>
 #include <new>
 
 #include "byte_classes.h"
@@ -11,6 +12,7 @@ bool TextPreprocessor::Load(std::string_view text) {
     try {
         text_.assign(text.substr(0, text.find('\0')));
         classes_.assign(text_.size(), 0);
+        start_ = 0;
     } catch (const std::bad_alloc&) {
         Drop();
         return false;
@@ -31,12 +33,12 @@ TextPreprocessor::Unit TextPreprocessor::NextUnit() const {
     const size_t size = classes_.size();
     size_t chars = 0, bytes = 0;
     bool lineOpening = false;
-    size_t pos = 0;
+    size_t pos = start_;
     while (pos < size) {
         const uint8_t cls = ClassOf(classes_[pos]);
-        if (pos > 0 && (classes_[pos] & kUnitStartBit)) break;
+        if (pos > start_ && (classes_[pos] & kUnitStartBit)) break;
         size_t len = pos + 1 < size && classes_[pos + 1] == kClassTrail ? 2 : 1;
-        if (pos + len > kMaxUnitBytes) break;
+        if (pos + len - start_ > kMaxUnitBytes) break;
         if (cls == kClassLineBreak) {
             lineOpening = true;
         } else if (!(lineOpening && cls == kClassSpace && (len == 2 || text_[pos] == ' '))) {
@@ -48,7 +50,7 @@ TextPreprocessor::Unit TextPreprocessor::NextUnit() const {
         pos += len;
     }
     Unit unit;
-    unit.length = pos;
+    unit.length = pos - start_;
     unit.complete = pos < size;
     unit.nextTextStart = pos < size && (classes_[pos] & kLineStartBit);
     return unit;
@@ -56,7 +58,7 @@ TextPreprocessor::Unit TextPreprocessor::NextUnit() const {
 
 bool TextPreprocessor::TakeUnit(size_t length) {
     try {
-        unit_ = NormaliseUnit(std::string_view(text_).substr(0, length));
+        unit_ = NormaliseUnit(Text().substr(0, length));
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -64,13 +66,12 @@ bool TextPreprocessor::TakeUnit(size_t length) {
 }
 
 void TextPreprocessor::Advance(size_t length) {
-    text_.erase(0, length);
-    classes_.erase(classes_.begin(),
-                   classes_.begin() + std::ptrdiff_t(std::min(length, classes_.size())));
+    start_ = std::min(start_ + length, text_.size());
     unit_ = {};
 }
 
 void TextPreprocessor::Drop() {
+    start_ = 0;
     text_.clear();
     text_.shrink_to_fit();
     classes_.clear();

@@ -26,9 +26,9 @@ class TextPreprocessor {
     // Copies the text (up to its NUL). False when memory is exhausted.
     bool Load(std::string_view text);
     void Prepare(bool textStart, bool textCommands, unsigned separateFlags);
-    bool Empty() const { return text_.empty(); }
-    std::string_view Text() const { return text_; }
-    const std::vector<uint8_t>& Classes() const { return classes_; }
+    // The text not yet handed out.
+    bool Empty() const { return start_ >= text_.size(); }
+    std::string_view Text() const { return std::string_view(text_).substr(start_); }
 
     Unit NextUnit() const;
     // Normalises the first length bytes. False when memory is exhausted.
@@ -39,7 +39,8 @@ class TextPreprocessor {
 
   private:
     std::string text_;
-    std::vector<uint8_t> classes_;
+    std::vector<uint8_t> classes_;  // of the whole text
+    size_t start_ = 0;              // where the text not yet handed out begins
     NormalisedUnit unit_;
 };
 

@@ -76,7 +76,9 @@ void ApplyUnitRules(std::string_view text, std::vector<uint8_t>& classes, unsign
     bool afterSpace = false;
     for (size_t i = 0; i < w.Size(); i = w.Next(i)) {
         const uint8_t cls = w.Class(i);
-        if (defaults && ((classes[i] & kLineStartBit) || afterSpace)) MarkHeading(w, i);
+        // A heading follows a line start or a run of spaces.
+        if (defaults && ((classes[i] & kLineStartBit) || (afterSpace && cls != kClassSpace)))
+            MarkHeading(w, i);
         afterSpace = cls == kClassSpace;
         switch (cls) {
             case kClassKuten:
