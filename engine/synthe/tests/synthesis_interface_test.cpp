@@ -240,6 +240,25 @@ TEST_F(Synthesis, SpeedSettingsScaleTheChunkLength) {
     }
 }
 
+TEST_F(Synthesis, PcmIsAtTheVoicesSampleRate) {
+    for (uint32_t rate : {8000u, 11025u, 22050u}) {
+        TestVoiceOptions o;
+        o.sampleRate = rate;
+        o.tiny = true;
+        h_ = Open(1, o);
+        ASSERT_NE(h_, nullptr);
+        int reported = 0;
+        EXPECT_EQ(SYT_getSampleFreq(h_, &reported), SYT_OK);
+        EXPECT_EQ(reported, static_cast<int>(rate));
+        ASSERT_EQ(SYT_generatePcmStart(h_, "ア。", 0), SYT_OK);
+        Pulled p = PullAll(h_, 1 << 16);
+        // Two codes of 80 ms at the default speed.
+        EXPECT_EQ(p.pcm.size(), 2 * static_cast<size_t>(std::llround(0.160 * rate))) << rate;
+        EXPECT_EQ(SYT_syntheEnd(h_), SYT_OK);
+        h_ = nullptr;
+    }
+}
+
 TEST_F(Synthesis, SettingsRangesPerMode) {
     h_ = Open();
     int v = 0;
