@@ -8,6 +8,8 @@ set(CMAKE_C_STANDARD_REQUIRED ON)
 # Object and static libraries end up inside shared libraries.
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+# Programs and libraries staged together in one folder find each other there.
+set(CMAKE_BUILD_RPATH "\$ORIGIN")
 
 # Narrow literals are code page 932 at run time; sources are UTF-8.
 # //TRANSLIT because the standard library's own headers hold a few
@@ -49,7 +51,22 @@ function(kelva_add_test name)
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 600)
+    PROPERTIES TIMEOUT 600)
+  # The discovery passes properties on as a flat list, which loses a
+  # second label; give every discovered test its labels afterwards.
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${labels_script}
+    "set(kelva_tests \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\")\n"
+    "if(NOT EXISTS \"\${kelva_tests}\")\n"
+    "  return()\n"
+    "endif()\n"
+    "file(STRINGS \"\${kelva_tests}\" kelva_lines REGEX \"^add_test\")\n"
+    "foreach(kelva_line IN LISTS kelva_lines)\n"
+    "  if(kelva_line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")\n"
+    "    set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
 
 # kelva_stage(<target> [SUBDIR dir]): copy a built program or library
