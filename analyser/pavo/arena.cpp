@@ -1,0 +1,90 @@
+#include "pavo/arena.h"
+
+#include <algorithm>
+#include <new>
+
+namespace pavo {
+
+namespace {
+
+constexpr size_t kAlign = alignof(std::max_align_t);
+
+AnalysisArena gDefaultArena;
+AnalysisArena* gActive = nullptr;
+
+}  // namespace
+
+AnalysisArena::~AnalysisArena() {
+    Reset();
+}
+
+AnalysisArena::Block* AnalysisArena::NewBlock(size_t size) {
+    if (failCountdown_ > 0 && --failCountdown_ == 0) return nullptr;
+    auto* block = new (std::nothrow) Block;
+    if (!block) return nullptr;
+    block->buffer.reset(new (std::nothrow) unsigned char[size]);
+    if (!block->buffer) {
+        delete block;
+        return nullptr;
+    }
+    block->size = size;
+    return block;
+}
+
+void* AnalysisArena::Alloc(size_t size) {
+    // Rounding keeps every record aligned; a request that cannot be
+    // rounded cannot be served either.
+    if (size > SIZE_MAX - kAlign) return nullptr;
+    size_t need = (size + kAlign - 1) / kAlign * kAlign;
+    if (current_ && current_->size - current_->length > need) {
+        void* p = current_->buffer.get() + current_->length;
+        current_->length += need;
+        return p;
+    }
+    Block* block = NewBlock(std::max(need, kMinBlock));
+    if (!block) return nullptr;
+    if (current_)
+        current_->next = block;
+    else
+        first_ = block;
+    current_ = block;
+    block->length = need;
+    return block->buffer.get();
+}
+
+void AnalysisArena::Reset() {
+    for (Block* b = first_; b;) {
+        Block* next = b->next;
+        delete b;
+        b = next;
+    }
+    first_ = current_ = nullptr;
+}
+
+size_t AnalysisArena::BlockCount() const {
+    size_t n = 0;
+    for (Block* b = first_; b; b = b->next) ++n;
+    return n;
+}
+
+size_t AnalysisArena::CurrentBlockSize() const {
+    return current_ ? current_->size : 0;
+}
+
+AnalysisArena& ActiveArena() {
+    return gActive ? *gActive : gDefaultArena;
+}
+
+void SetActiveArena(AnalysisArena* arena) {
+    gActive = arena;
+}
+
+}  // namespace pavo
+
+extern "C" void* mem_alloc(size_t size) {
+    return pavo::ActiveArena().Alloc(size);
+}
+
+extern "C" void mem_reset(void) {
+    pavo::ActiveArena().Reset();
+}

@@ -1,0 +1,75 @@
+#include "pavo/arena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+using pavo::AnalysisArena;
+
+TEST(AnalysisArena, ServesFromOneBlockUntilItIsFull) {
+    AnalysisArena arena;
+    auto* a = static_cast<char*>(arena.Alloc(100));
+    auto* b = static_cast<char*>(arena.Alloc(100));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(arena.BlockCount(), 1u);
+    EXPECT_GE(b - a, 100);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % alignof(std::max_align_t), 0u);
+    std::memset(a, 1, 100);
+    std::memset(b, 2, 100);
+    EXPECT_EQ(a[99], 1);
+}
+
+TEST(AnalysisArena, RequestOfExactlyTheRemainingSpaceStartsANewBlock) {
+    AnalysisArena arena;
+    ASSERT_NE(arena.Alloc(256), nullptr);
+    ASSERT_NE(arena.Alloc(AnalysisArena::kMinBlock - 256), nullptr);
+    EXPECT_EQ(arena.BlockCount(), 2u);
+    // One byte less than the rest of the block still fits into it.
+    AnalysisArena other;
+    ASSERT_NE(other.Alloc(256), nullptr);
+    ASSERT_NE(other.Alloc(AnalysisArena::kMinBlock - 256 - 16), nullptr);
+    EXPECT_EQ(other.BlockCount(), 1u);
+}
+
+TEST(AnalysisArena, LargeRequestGetsABlockOfItsOwnSize) {
+    AnalysisArena arena;
+    size_t big = AnalysisArena::kMinBlock * 3 + 16;
+    auto* p = static_cast<char*>(arena.Alloc(big));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 7, big);
+    EXPECT_EQ(arena.CurrentBlockSize(), big);
+}
+
+TEST(AnalysisArena, ResetStartsAFreshFirstBlock) {
+    AnalysisArena arena;
+    for (int i = 0; i < 3; ++i) ASSERT_NE(arena.Alloc(AnalysisArena::kMinBlock), nullptr);
+    EXPECT_EQ(arena.BlockCount(), 3u);
+    arena.Reset();
+    EXPECT_EQ(arena.BlockCount(), 0u);
+    ASSERT_NE(arena.Alloc(8), nullptr);
+    EXPECT_EQ(arena.BlockCount(), 1u);
+    EXPECT_EQ(arena.CurrentBlockSize(), AnalysisArena::kMinBlock);
+}
+
+TEST(AnalysisArena, FailedBlockGivesNullAndKeepsWhatWasTaken) {
+    AnalysisArena arena;
+    auto* a = static_cast<char*>(arena.Alloc(16));
+    ASSERT_NE(a, nullptr);
+    arena.FailNthBlock(1);
+    EXPECT_EQ(arena.Alloc(AnalysisArena::kMinBlock), nullptr);
+    EXPECT_EQ(arena.BlockCount(), 1u);
+    EXPECT_NE(arena.Alloc(AnalysisArena::kMinBlock), nullptr);
+}
+
+TEST(AnalysisArena, CFunctionsUseTheActiveArena) {
+    AnalysisArena mine;
+    pavo::SetActiveArena(&mine);
+    EXPECT_NE(mem_alloc(10), nullptr);
+    EXPECT_EQ(mine.BlockCount(), 1u);
+    mem_reset();
+    EXPECT_EQ(mine.BlockCount(), 0u);
+    pavo::SetActiveArena(nullptr);
+    EXPECT_EQ(&pavo::ActiveArena() == &mine, false);
+}

@@ -1,0 +1,127 @@
+// Record blocks in the tail and result lists.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "pavo/arena.h"
+#include "record_cache.h"
+#include "trie_handle.h"
+
+namespace trie {
+
+size_t CountFieldSize(const tp* h) {
+    return h->info.data_number_field_size == 2 ? 2 : 1;
+}
+
+static size_t DataLength(const tp* h) {
+    return h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+}
+
+size_t BlockSize(const tp* h, uint32_t count) {
+    return CountFieldSize(h) + count * DataLength(h);
+}
+
+const char* TailString(const tp* h, uint32_t pos, size_t* len) {
+    if (pos >= h->tail.Size()) return nullptr;
+    const auto* start = reinterpret_cast<const char*>(h->tail.Data() + pos);
+    const void* nul = std::memchr(start, 0, h->tail.Size() - pos);
+    if (!nul) return nullptr;
+    *len = static_cast<size_t>(static_cast<const char*>(nul) - start);
+    return start;
+}
+
+const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count) {
+    const size_t field = CountFieldSize(h);
+    if (uint64_t(pos) + field > h->tail.Size()) return nullptr;
+    const uint8_t* p = h->tail.Data() + pos;
+    *count = field == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 : p[0];
+    if (uint64_t(pos) + BlockSize(h, *count) > h->tail.Size()) return nullptr;
+    return p;
+}
+
+}  // namespace trie
+
+namespace {
+
+trie_result* NewNode(void* value, trie_result* next) {
+    auto* node = static_cast<trie_result*>(mem_alloc(sizeof(trie_result)));
+    if (!node) {
+        trie::Message("Mymalloc() error for ZL\n");
+        return nullptr;
+    }
+    node->value = value;
+    node->next = next;
+    return node;
+}
+
+// The record that answers a search for one stored inline record, or null
+// to leave it out.
+void* ValueOf(tp* h, const char* keyBegin, const char* keyEnd, const uint8_t* inline_, int type,
+              int dataPosition, bool* stop) {
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    const bool inlineAnswer = dataPosition != ON_DISK;
+    if (type == POINT) return const_cast<uint8_t*>(inline_);
+    if (type != DATA && type != USER_DEF) {
+        trie::Message(inlineAnswer ? "unknown type for set_res() \n"
+                                   : "unknonwn type for set_res()\n");
+        *stop = true;
+        return nullptr;
+    }
+    if (type == USER_DEF && !h->user_def_func) {
+        trie::Message("user_def_func is not defined\n");
+        return nullptr;
+    }
+    if (inlineAnswer) {
+        if (type == USER_DEF)
+            return h->user_def_func(keyBegin, keyEnd, inline_, static_cast<int>(len));
+        void* copy = std::malloc(len ? len : 1);
+        if (copy && len) std::memcpy(copy, inline_, len);
+        return copy;
+    }
+    // The inline record is the record's offset in the data file.
+    if (len < 4 || !h->data_file) return nullptr;
+    uint32_t offset = uint32_t(inline_[0]) | uint32_t(inline_[1]) << 8 |
+                      uint32_t(inline_[2]) << 16 | uint32_t(inline_[3]) << 24;
+    std::vector<uint8_t> record;
+    if (!trie::read_data_record(h->data_file.get(), h->cache.get(), offset, h->info.data_type,
+                                h->info.binary_data_field, record))
+        return nullptr;
+    if (type == USER_DEF)
+        return h->user_def_func(keyBegin, keyEnd, record.data(), static_cast<int>(record.size()));
+    if (h->info.data_type == TEXT_DATA) {
+        // "key<TAB>data"; the key is taken whole, however long.
+        size_t keyLen = keyBegin && keyEnd > keyBegin ? static_cast<size_t>(keyEnd - keyBegin) : 0;
+        auto* text = static_cast<char*>(std::malloc(keyLen + 1 + record.size()));
+        if (!text) return nullptr;
+        if (keyLen) std::memcpy(text, keyBegin, keyLen);
+        text[keyLen] = '\t';
+        std::memcpy(text + keyLen + 1, record.data(), record.size());
+        return text;
+    }
+    void* copy = std::malloc(record.size());
+    if (copy) std::memcpy(copy, record.data(), record.size());
+    return copy;
+}
+
+}  // namespace
+
+extern "C" trie_result* set_res(tp* h, const char* key_begin, const char* key_end,
+                                const unsigned char* block, int result_type, int data_position) {
+    if (result_type == CHECK) return reinterpret_cast<trie_result*>(1);
+    const size_t field = trie::CountFieldSize(h);
+    uint32_t count = field == 2 ? uint32_t(block[0]) | uint32_t(block[1]) << 8 : block[0];
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    trie_result* head = nullptr;
+    for (uint32_t k = 0; k < count; ++k) {
+        bool stop = false;
+        void* value = ValueOf(h, key_begin, key_end, block + field + k * len, result_type,
+                              data_position, &stop);
+        if (stop) return nullptr;
+        if (!value) continue;
+        trie_result* node = NewNode(value, head);
+        if (!node) return nullptr;
+        head = node;
+    }
+    return head;
+}

@@ -1,0 +1,93 @@
+#include "trie_fixture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "pavo/arena.h"
+#include "platform/cp932.h"
+
+namespace trie_test {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("kelva-trie-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+void MakeEmptyIndex(const std::string& path, const IndexSpec& spec) {
+    tp* h = trie_new_handle();
+    ASSERT_NE(h, nullptr);
+    h->info.key_character_type = static_cast<int16_t>(spec.keyType);
+    h->info.begin_of_character = spec.begin;
+    h->info.end_of_character = spec.end;
+    h->info.data_position = ON_MEMORY;
+    h->info.data_type = BINARY_DATA;
+    h->info.data_length = spec.dataLength;
+    h->info.data_number_field_size = spec.countField;
+    h->info.max_data_number = spec.maxData;
+    h->info.alloc_unit = spec.allocUnit;
+    h->info.mmap_flag = spec.mmapFlag;
+    h->info.realloc_prohibit_flag = spec.prohibit;
+    ASSERT_TRUE(trie::InitEmptyDoubleArray(h, spec.elements, spec.tailBytes));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(trie_write_index(f, h, 0), 1);
+    std::fclose(f);
+    trie_close(h);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Sjis(const char8_t* utf8) {
+    return platform::FromUtf8(reinterpret_cast<const char*>(utf8));
+}
+
+namespace {
+std::vector<Hit>* gHits = nullptr;
+
+void* Remember(const char* begin, const char* end, const void* record, int length) {
+    gHits->push_back({std::string(begin, end),
+                      std::string(static_cast<const char*>(record), static_cast<size_t>(length))});
+    return reinterpret_cast<void*>(gHits->size());
+}
+}  // namespace
+
+std::vector<Hit> Collect(tp* h, trie_result* (*search)(tp*, const char*, int), const char* key) {
+    std::vector<Hit> seen;
+    gHits = &seen;
+    h->user_def_func = Remember;
+    trie_result* list = search(h, key, USER_DEF);
+    std::vector<Hit> ordered;
+    for (; list; list = list->next)
+        ordered.push_back(seen[reinterpret_cast<size_t>(list->value) - 1]);
+    gHits = nullptr;
+    return ordered;
+}
+
+std::vector<std::string> Records(trie_result* list, size_t length) {
+    std::vector<std::string> out;
+    for (; list; list = list->next) out.emplace_back(static_cast<const char*>(list->value), length);
+    return out;
+}
+
+}  // namespace trie_test

@@ -1,0 +1,152 @@
+// The open-index handle and the internal helpers that the trie's modules
+// share. Private to the library, the analyser and the tests.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/mapped_file.h"
+#include "trie.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "elements are kept in memory in their file byte order");
+
+namespace trie {
+
+class RecordCache;
+
+// Mode numbers, as kept in the header's file mode field.
+enum Mode : int16_t { kRead = 1, kUpdate = 3, kMemoryOnly = 5, kTolerant = 9 };
+
+// The element array or the tail: owned memory, or a private view of the
+// index file. Growing a view re-maps it; it is never reallocated in place.
+class Region {
+  public:
+    uint8_t* Data() { return view_ ? view_->Data() + viewOffset_ : owned_.data(); }
+    const uint8_t* Data() const { return view_ ? view_->Data() + viewOffset_ : owned_.data(); }
+    size_t Size() const { return size_; }
+    bool Mapped() const { return view_ != nullptr; }
+
+    bool Allocate(size_t size);  // owned, zeroed
+    void Adopt(std::unique_ptr<platform::MappedView> view, size_t offset, size_t size);
+    bool Grow(size_t size);  // zero-fills the added part
+    void Release();
+
+  private:
+    std::vector<uint8_t> owned_;
+    std::unique_ptr<platform::MappedView> view_;
+    size_t viewOffset_ = 0;
+    size_t size_ = 0;
+};
+
+struct BcEntry {
+    int32_t base;
+    int32_t check;
+    uint32_t index;
+};
+
+struct TailUndo {
+    uint32_t pos;
+    std::vector<uint8_t> old;
+};
+
+// Header counters that an update may change, saved for its rollback.
+struct Counters {
+    uint32_t maxUsedIndex, maxUsedTail, xcheckStart, dataCount, unitCount;
+};
+
+}  // namespace trie
+
+struct tp {
+    trie_info info{};
+    std::vector<uint16_t> index_code_table;
+    std::string index_name;
+    std::string data_name;
+    int16_t mode = 0;
+    int16_t fileModeOnDisk = 0;
+
+    std::unique_ptr<platform::MappedFile> data_file;
+    uint32_t data_file_end = 0;
+    std::unique_ptr<platform::MappedFile> index_file;  // kept in mode "r+"
+
+    trie::Region base_check;  // type 4 elements: {base, check} pairs
+    uint64_t bc_pos = 0;      // file position of the element array
+    trie::Region trie;        // type 8 words
+    trie::Region tail;
+    uint64_t tail_pos = 0;
+
+    bool journaled = false;  // modes "r+" and "wt"
+    std::vector<trie::BcEntry> before, after;
+    std::vector<trie::TailUndo> tailUndo;
+    trie::Counters saved{};
+
+    std::vector<uint8_t> record_work;
+    std::unique_ptr<trie::RecordCache> cache;
+    trie_user_def_func user_def_func = nullptr;
+
+    uint32_t prev_max_index = 0;
+    uint32_t prev_max_tail = 0;
+
+    ~tp();
+};
+
+namespace trie {
+
+inline size_t CharSize(const tp* h) {
+    return h->info.key_character_type == TWO_BYTE ? 2 : 1;
+}
+inline size_t Elements(const tp* h) {
+    return h->base_check.Size() / 8;
+}
+inline int32_t Base(const tp* h, uint32_t i) {
+    int32_t v;
+    std::memcpy(&v, h->base_check.Data() + size_t(i) * 8, 4);
+    return v;
+}
+inline int32_t Check(const tp* h, uint32_t i) {
+    int32_t v;
+    std::memcpy(&v, h->base_check.Data() + size_t(i) * 8 + 4, 4);
+    return v;
+}
+inline void PutElement(tp* h, uint32_t i, int32_t base, int32_t check) {
+    std::memcpy(h->base_check.Data() + size_t(i) * 8, &base, 4);
+    std::memcpy(h->base_check.Data() + size_t(i) * 8 + 4, &check, 4);
+}
+// The root's check: the highest element index in use.
+inline uint32_t HighestUsed(const tp* h) {
+    return Elements(h) > 1 ? static_cast<uint32_t>(Check(h, 1)) : 0;
+}
+
+// The NUL-terminated string at pos in the tail, or null when it runs past
+// the tail's end. len receives its length without the NUL.
+const char* TailString(const tp* h, uint32_t pos, size_t* len);
+// The record block at pos: its record count and the address of its
+// records, checked to lie inside the tail. Null when it does not.
+const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count);
+size_t CountFieldSize(const tp* h);
+size_t BlockSize(const tp* h, uint32_t count);
+
+// Journal and write-through (journal.cpp).
+void JournalBegin(tp* h);
+void SetElement(tp* h, uint32_t index, int32_t base, int32_t check);
+void SetHighestUsed(tp* h, uint32_t index);
+bool WriteTail(tp* h, uint32_t pos, const void* bytes, size_t size);
+bool Commit(tp* h);
+void Rollback(tp* h);
+bool GrowArray(tp* h, uint64_t needElements);
+bool GrowTail(tp* h, uint64_t needBytes);
+// Rewrites the whole index file in one atomic step (after a growth).
+bool RewriteIndexFile(tp* h);
+bool WriteHeaderCounters(tp* h);
+
+// An empty double array with a code table by character value, as the
+// builder makes one: for fixtures and new indexes.
+bool InitEmptyDoubleArray(tp* h, uint32_t elements, uint32_t tailBytes);
+
+void Message(const char* text);
+
+}  // namespace trie
