@@ -1,7 +1,9 @@
 #include "platform/stdio_stream.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/cp932.h"
@@ -20,6 +22,13 @@ std::FILE* OpenStream(std::string_view cp932Path, const char* mode) {
 
 bool IsTerminal(std::FILE* stream) {
     return stream && isatty(fileno(stream)) == 1;
+}
+
+bool IsPlainFileOrMissing(std::string_view cp932Path) {
+    if (IsNullDeviceName(cp932Path)) return false;
+    struct stat st;
+    if (stat(NativePath(cp932Path).c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {

@@ -40,6 +40,11 @@ TEST(StdioStream, OpensCp932PathsAndRenamesOverTarget) {
     std::fclose(f);
     EXPECT_FALSE(platform::IsTerminal(f = platform::OpenStream(to, "rb")));
     std::fclose(f);
+    EXPECT_TRUE(platform::IsPlainFileOrMissing(to));
+    EXPECT_TRUE(platform::IsPlainFileOrMissing(base + "missing"));
+    EXPECT_FALSE(platform::IsPlainFileOrMissing(dir.string()));
+    EXPECT_FALSE(platform::IsPlainFileOrMissing("/dev/null"));
+    EXPECT_FALSE(platform::IsPlainFileOrMissing("NUL"));
     ASSERT_TRUE(platform::RenameFile(from, to));
     f = platform::OpenStream(to, "rb");
     ASSERT_NE(f, nullptr);

@@ -20,6 +20,10 @@ std::FILE* OpenStream(std::string_view cp932Path, const char* mode);
 // True when the stream is attached to a terminal.
 bool IsTerminal(std::FILE* stream);
 
+// True when the path names a plain file or nothing yet: a file that may be
+// replaced by renaming another onto it (not a device, pipe or folder).
+bool IsPlainFileOrMissing(std::string_view cp932Path);
+
 // Renames a file onto another in one step, replacing the target.
 bool RenameFile(std::string_view from, std::string_view to);
 
