@@ -8,3 +8,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 echo "Program folder staged in build/dist/:"
 find build/dist -mindepth 1 | sed 's|^build/dist/|  |' | sort
+echo "Speaking a sentence through the staged speech libraries:"
+build/dist/kelva_speech_job "${1:-今日は晴れ。}" build/speech-job.wav

@@ -1,0 +1,117 @@
+// Speaks a sentence end to end through the staged speech libraries: the
+// text becomes a phonetic string (language library), the phonetic string
+// becomes 16-bit PCM (synthesis library), and the PCM is written as a WAV
+// file. The dictionary and voice are the small ones the tests use, so the
+// sound is only as good as they are.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fixture_dictionary.h"
+#include "platform/cp932.h"
+#include "qd7mlg6.h"
+#include "qd7msy6.h"
+#include "test_voice.h"
+
+namespace {
+
+void PutLe(std::vector<char>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+bool WriteWav(const std::string& path, const std::vector<char>& pcm, int rate) {
+    std::vector<char> wav;
+    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
+    PutLe(wav, static_cast<uint32_t>(36 + pcm.size()), 4);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe(wav, 16, 4);
+    PutLe(wav, 1, 2);  // linear PCM
+    PutLe(wav, 1, 2);  // mono
+    PutLe(wav, static_cast<uint32_t>(rate), 4);
+    PutLe(wav, static_cast<uint32_t>(rate * 2), 4);
+    PutLe(wav, 2, 2);
+    PutLe(wav, 16, 2);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    PutLe(wav, static_cast<uint32_t>(pcm.size()), 4);
+    wav.insert(wav.end(), pcm.begin(), pcm.end());
+    std::ofstream out(path, std::ios::binary);
+    out.write(wav.data(), static_cast<std::streamsize>(wav.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s TEXT OUT.wav\n", argv[0]);
+        return 2;
+    }
+    std::string text;
+    try {
+        text = platform::FromUtf8(argv[1]);
+    } catch (const platform::EncodingError& e) {
+        std::fprintf(stderr, "the text has no code page 932 form: %s\n", e.what());
+        return 2;
+    }
+
+    kelva::synthe::testing::TempFolder folder;
+    std::string dictionary = folder.Path() + "qd7mlg6.dic";
+    lgproc::fixture::Write(dictionary, lgproc::fixture::Build(lgproc::fixture::Standard()));
+    std::string voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
+
+    LNG_INITPARAM init{};
+    init.systemDictionary = dictionary.c_str();
+    AnalysisContext* context = nullptr;
+    LNG_ERROR lrc = LNG_analyzeInit(&context, &init);
+    if (lrc != LNG_OK) {
+        std::fprintf(stderr, "language library: initialisation failed (%d)\n", lrc);
+        return 1;
+    }
+    LNG_ANALYZEPARAM param{};
+    param.text = text.c_str();
+    param.unitMode = LNG_UNIT_WHOLE;
+    lrc = LNG_analyzeEx(context, &param, 0, nullptr);
+    std::string phonetic = param.result ? std::string(param.result, param.resultLength) : "";
+    std::free(param.result);
+    LNG_analyzeEnd(context);
+    if (lrc != LNG_OK) {
+        std::fprintf(stderr, "language library: analysis failed (%d)\n", lrc);
+        return 1;
+    }
+    std::printf("phonetic string: %s\n", platform::TryToUtf8(phonetic).value_or("?").c_str());
+
+    int error = 0;
+    SynthesisInstance* synth = SYT_syntheInit(voice.c_str(), 1, 1, &error, "");
+    if (!synth) {
+        std::fprintf(stderr, "synthesis library: voice not opened (%d)\n", error);
+        return 1;
+    }
+    int rate = 0;
+    SYT_getSampleFreq(synth, &rate);
+    std::vector<char> pcm;
+    SYT_ERROR src = SYT_generatePcmStart(synth, phonetic.c_str(), 0);
+    char chunk[4096];
+    while (src == SYT_OK || src == 1) {
+        int written = 0;
+        src = SYT_generatePcm(synth, chunk, sizeof(chunk), &written);
+        if (src < 0) break;
+        pcm.insert(pcm.end(), chunk, chunk + written);
+        if (src == SYT_OK) break;
+    }
+    SYT_syntheEnd(synth);
+    if (src < 0) {
+        std::fprintf(stderr, "synthesis library: generation failed (%d)\n", src);
+        return 1;
+    }
+    if (!WriteWav(argv[2], pcm, rate)) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
+    }
+    std::printf("wrote %s: %zu samples at %d Hz (%.2f s)\n", argv[2], pcm.size() / 2, rate,
+                rate ? static_cast<double>(pcm.size()) / 2 / rate : 0.0);
+    return 0;
+}
