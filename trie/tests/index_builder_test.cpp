@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,54 @@ TEST_F(BuilderTest, CompressedTrieHoldsEveryKeyUnderItsLabels) {
     const std::string file = Read(idx);
     EXPECT_EQ(file.size(), 496 + 2 * size_t(handle_->info.conv_table_elements) +
                                4 * size_t(handle_->info.max_index) + handle_->info.max_tail);
+}
+
+TEST_F(BuilderTest, RandomKeySetsAreAllFoundInBothIndexTypes) {
+    const unsigned seed = ::testing::UnitTest::GetInstance()->random_seed();
+    std::printf("seed %u\n", seed);
+    std::mt19937 random(seed);
+    // Few distinct characters and short keys: many shared prefixes, keys
+    // that are prefixes of others and repeated keys; a small allocation
+    // unit makes the arrays and the tail grow while converting.
+    const std::string letters = "ab\x82\xa0z~";
+    std::vector<std::string> keys;
+    for (int k = 0; k < 3000; ++k) {
+        std::string key(1 + random() % 7, ' ');
+        for (char& c : key) c = letters[random() % letters.size()];
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::string input;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        std::string data(4, '\0');
+        std::memcpy(data.data(), &k, 4);
+        input += Binary(keys[k], data);
+    }
+    const std::string idx = File("x.idx"), in = File("in.bin");
+    Write(in, input);
+    for (const char* type : {"d", "c"}) {
+        ASSERT_EQ(
+            Build({"-M", type, "-a", "5120", "-p", "m", "-b", "1", "-d", in, "-i", idx, "-q"}), 1)
+            << messages_;
+        tp* h = trie_open(idx.c_str(), nullptr, "r");
+        ASSERT_NE(h, nullptr) << errno;
+        for (size_t k = 0; k < keys.size();) {
+            std::string expected;
+            size_t j = k;
+            for (; j < keys.size() && keys[j] == keys[k]; ++j)
+                expected += std::string(reinterpret_cast<const char*>(&j), 4);
+            if (*type == 'd') {
+                std::string got;
+                for (const auto& r : Lookup(h, keys[k])) got += r;
+                ASSERT_EQ(got, expected) << "double array, key " << keys[k] << " seed " << seed;
+            } else {
+                ASSERT_EQ(ClctRecords(h, keys[k]), expected)
+                    << "compressed trie, key " << keys[k] << " seed " << seed;
+            }
+            k = j;
+        }
+        trie_close(h);
+    }
 }
 
 TEST_F(BuilderTest, SplitRecordsKeepTheirRemainderInTheSplitFile) {
