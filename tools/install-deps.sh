@@ -12,7 +12,7 @@ packages=(
   # signed-data checks
   libssl-dev openssl
   # libFuzzer runtime of the fuzz targets (KELVA_FUZZ)
-  libclang-rt-14-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
