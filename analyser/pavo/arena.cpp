@@ -11,14 +11,16 @@ constexpr size_t kAlign = alignof(std::max_align_t);
 
 AnalysisArena gDefaultArena;
 AnalysisArena* gActive = nullptr;
+LatticeMemory gDefaultLattice;
+LatticeMemory* gActiveLattice = nullptr;
 
 }  // namespace
 
-AnalysisArena::~AnalysisArena() {
+BumpArena::~BumpArena() {
     Reset();
 }
 
-AnalysisArena::Block* AnalysisArena::NewBlock(size_t size) {
+BumpArena::Block* BumpArena::NewBlock(size_t size) {
     if (failCountdown_ > 0 && --failCountdown_ == 0) return nullptr;
     auto* block = new (std::nothrow) Block;
     if (!block) return nullptr;
@@ -31,7 +33,7 @@ AnalysisArena::Block* AnalysisArena::NewBlock(size_t size) {
     return block;
 }
 
-void* AnalysisArena::Alloc(size_t size) {
+void* BumpArena::Alloc(size_t size) {
     // Rounding keeps every record aligned; a request that cannot be
     // rounded cannot be served either.
     if (size > SIZE_MAX - kAlign) return nullptr;
@@ -41,7 +43,7 @@ void* AnalysisArena::Alloc(size_t size) {
         current_->length += need;
         return p;
     }
-    Block* block = NewBlock(std::max(need, kMinBlock));
+    Block* block = NewBlock(std::max(need, minBlock_));
     if (!block) return nullptr;
     if (current_)
         current_->next = block;
@@ -52,7 +54,7 @@ void* AnalysisArena::Alloc(size_t size) {
     return block->buffer.get();
 }
 
-void AnalysisArena::Reset() {
+void BumpArena::Reset() {
     for (Block* b = first_; b;) {
         Block* next = b->next;
         delete b;
@@ -61,13 +63,13 @@ void AnalysisArena::Reset() {
     first_ = current_ = nullptr;
 }
 
-size_t AnalysisArena::BlockCount() const {
+size_t BumpArena::BlockCount() const {
     size_t n = 0;
     for (Block* b = first_; b; b = b->next) ++n;
     return n;
 }
 
-size_t AnalysisArena::CurrentBlockSize() const {
+size_t BumpArena::CurrentBlockSize() const {
     return current_ ? current_->size : 0;
 }
 
@@ -77,6 +79,14 @@ AnalysisArena& ActiveArena() {
 
 void SetActiveArena(AnalysisArena* arena) {
     gActive = arena;
+}
+
+LatticeMemory& ActiveLatticeMemory() {
+    return gActiveLattice ? *gActiveLattice : gDefaultLattice;
+}
+
+void SetActiveLatticeMemory(LatticeMemory* memory) {
+    gActiveLattice = memory;
 }
 
 }  // namespace pavo

@@ -1,8 +1,12 @@
-// The analysis arena: a bump allocator for the transient records of one
-// analysis or one dictionary search (morphs, lattice cells, index search
-// results). Nothing is freed one by one; a reset releases everything.
+// Bump allocators for the transient records of the analyser and the trie
+// index library. Nothing is freed one by one; a reset releases everything.
 //
-// Not thread-safe: one arena is used from one thread at a time. Memory
+// The analysis arena holds morphs, lattice cells and index search results
+// and is reset by every analysis and dictionary search; the lattice memory
+// holds input lattices, which must outlive those resets, and has its own
+// reset.
+//
+// Not thread-safe: an arena is used from one thread at a time. Memory
 // handed out stays owned by the arena and is valid until its next reset.
 #pragma once
 
@@ -11,17 +15,16 @@
 
 namespace pavo {
 
-class AnalysisArena {
+class BumpArena {
   public:
-    // Smallest block; a larger request gets a block of its own size.
-    static constexpr size_t kMinBlock = 0x20000;
+    explicit BumpArena(size_t minBlock) : minBlock_(minBlock) {}
+    ~BumpArena();
+    BumpArena(const BumpArena&) = delete;
+    BumpArena& operator=(const BumpArena&) = delete;
 
-    AnalysisArena() = default;
-    ~AnalysisArena();
-    AnalysisArena(const AnalysisArena&) = delete;
-    AnalysisArena& operator=(const AnalysisArena&) = delete;
-
-    // size bytes aligned for any object; null when no block can be had.
+    // size bytes aligned for any object, from the current block when it has
+    // more than size bytes left, else from a new block of at least the
+    // minimum size; null when no block can be had.
     void* Alloc(size_t size);
     // Frees every block; the next request starts a fresh first block.
     void Reset();
@@ -41,22 +44,36 @@ class AnalysisArena {
     };
     Block* NewBlock(size_t size);
 
+    size_t minBlock_;
     Block* first_ = nullptr;
     Block* current_ = nullptr;
     int failCountdown_ = 0;
 };
 
-// The arena that mem_alloc and mem_reset use: a process-wide default,
-// unless an owner (a test, a kernel) has made its own arena active.
+class AnalysisArena : public BumpArena {
+  public:
+    static constexpr size_t kMinBlock = 0x20000;
+    AnalysisArena() : BumpArena(kMinBlock) {}
+};
+
+class LatticeMemory : public BumpArena {
+  public:
+    static constexpr size_t kMinBlock = 32768;
+    LatticeMemory() : BumpArena(kMinBlock) {}
+};
+
+// The arenas in use: process-wide defaults, unless an owner (a test, a
+// kernel) has made its own active. Null restores the default.
 AnalysisArena& ActiveArena();
-// Makes the arena active; null restores the process-wide default.
 void SetActiveArena(AnalysisArena* arena);
+LatticeMemory& ActiveLatticeMemory();
+void SetActiveLatticeMemory(LatticeMemory* memory);
 
 }  // namespace pavo
 
 extern "C" {
-// size bytes from the active arena, or null.
+// size bytes from the active analysis arena, or null.
 void* mem_alloc(size_t size);
-// Releases everything taken from the active arena since its last reset.
+// Releases everything taken from the active analysis arena since its last reset.
 void mem_reset(void);
 }

@@ -63,6 +63,21 @@ TEST(AnalysisArena, FailedBlockGivesNullAndKeepsWhatWasTaken) {
     EXPECT_NE(arena.Alloc(AnalysisArena::kMinBlock), nullptr);
 }
 
+TEST(AnalysisArena, LatticeMemoryIsSeparate) {
+    pavo::LatticeMemory lattice;
+    AnalysisArena arena;
+    pavo::SetActiveArena(&arena);
+    pavo::SetActiveLatticeMemory(&lattice);
+    void* kept = pavo::ActiveLatticeMemory().Alloc(8);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(mem_alloc(8), nullptr);
+    mem_reset();  // an analysis or dictionary search starts
+    EXPECT_EQ(lattice.BlockCount(), 1u);
+    EXPECT_EQ(lattice.CurrentBlockSize(), pavo::LatticeMemory::kMinBlock);
+    pavo::SetActiveArena(nullptr);
+    pavo::SetActiveLatticeMemory(nullptr);
+}
+
 TEST(AnalysisArena, CFunctionsUseTheActiveArena) {
     AnalysisArena mine;
     pavo::SetActiveArena(&mine);
