@@ -238,6 +238,8 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
         if (!clct && (i.max_index < 2 || HighestUsed(h.get()) >= i.max_index ||
                       i.max_used_tail == 0 || i.max_used_tail > i.max_tail))
             return errno = EIO, nullptr;
+        // Callers hand in records of the index's inline size.
+        if (i.data_length <= 0 || i.data_length > ADRWORKSIZE) return errno = EIO, nullptr;
         h->journaled = true;
         try {
             h->record_work.resize(size_t(std::max<int>(i.data_length, 0)) * i.max_data_number +

@@ -164,6 +164,11 @@ TEST_F(TrieOpenTest, NamesAndModes) {
         EXPECT_EQ(trie_close(h), 1);
     }
     EXPECT_EQ(trie_close(nullptr), 0);
+    // Updates take records of the inline size, which has a limit.
+    Patch([](auto& b) { Put16(b, 400, ADRWORKSIZE + 1); });
+    EXPECT_EQ(OpenError("r"), 0);
+    EXPECT_EQ(OpenError("r+"), EIO);
+    EXPECT_EQ(OpenError("wt"), EIO);
 }
 
 TEST_F(TrieOpenTest, DataFile) {

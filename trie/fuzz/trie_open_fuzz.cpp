@@ -1,0 +1,69 @@
+// Opens the input as an index file in every mode and searches it: a
+// damaged header or body must fail cleanly or give results, never read or
+// write out of bounds. The input's first byte picks the data-file form.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "pavo/arena.h"
+#include "trie_handle.h"
+
+namespace {
+
+std::string Folder() {
+    static std::string folder = [] {
+        char pattern[] = "/tmp/trie-fuzz-XXXXXX";
+        return std::string(mkdtemp(pattern)) + "/";
+    }();
+    return folder;
+}
+
+void Write(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const std::string index = Folder() + "index.idx";
+    const std::string dataFile = Folder() + "index.dic";
+    const uint8_t mode = data[0];
+    Write(index, data + 1, size - 1);
+    // A small data file whose first word may or may not match the date.
+    const uint8_t dic[] = {mode, 0, 0, 0, 0, 0, 0, 0, 5, 1, 'a', 1, 'x'};
+    Write(dataFile, dic, sizeof dic);
+    static const char* const kModes[] = {"r", "f", "wt", "r+"};
+    for (const char* m : kModes) {
+        tp* h = trie_open(index.c_str(), dataFile.c_str(), m);
+        if (!h) continue;
+        const bool two = h->info.key_character_type == TWO_BYTE;
+        const char* keys[] = {"a", "ab", "abc", "\x82\xA0", "\x82\xA0\x82\xA2", "zz"};
+        for (const char* k : keys) {
+            for (int type : {POINT, DATA, CHECK}) {
+                mem_reset();
+                for (auto* search : {trie_search_da, trie_prefix_search_da, trie_first_da}) {
+                    trie_result* r = search(h, k, type);
+                    if (type == DATA && r != reinterpret_cast<trie_result*>(1))
+                        for (; r; r = r->next) std::free(r->value);
+                }
+            }
+        }
+        // Updates in memory only ("r+" would rewrite the input), with a
+        // record of the largest inline size; a huge growth step is a valid
+        // setting but only costs memory here.
+        if (m[0] == 'w' && h->info.alloc_unit <= (1u << 16)) {
+            static const char record[ADRWORKSIZE] = "RRRRRRRR";
+            trie_insert_da(h, two ? "\x82\xA0\x82\xA4" : "abd", record);
+            trie_delete(h, two ? "\x82\xA0" : "ab", record);
+        }
+        trie_close(h);
+    }
+    mem_reset();
+    return 0;
+}
