@@ -95,7 +95,9 @@ struct Work {
     std::vector<int32_t> base, check;  // double array
     std::vector<uint32_t> word;        // compressed trie
     std::vector<uint8_t> flags;        // compressed trie: bit 1 in use, bit 0 used as a base
-    Occupancy taken;                   // check != 0 (double array), flags != 0 (compressed trie)
+    std::vector<uint32_t> codes;       // ListCodes
+    uint32_t codesOf = 0;
+    Occupancy taken;  // check != 0 (double array), flags != 0 (compressed trie)
     std::vector<uint8_t> tail;
     uint32_t usedTail = 1;
     uint32_t start = 0;
@@ -205,24 +207,37 @@ struct Work {
         return true;
     }
 
+    // The codes of a list's cells, gathered once so that the base search
+    // does not walk the cells again for every candidate.
+    const std::vector<uint32_t>& ListCodes(uint32_t first) {
+        if (codesOf != first) {
+            codes.clear();
+            for (uint32_t id = first; id; id = t.cell[id].sibling)
+                codes.push_back(Code(t.cell[id].character));
+            codesOf = first;
+        }
+        return codes;
+    }
+
     bool PlaceDA(uint32_t first, uint32_t parent) {
         uint32_t q = 1;
         if (parent != 1) {
             const uint32_t firstCode = Code(t.cell[first].character);
             q = start > firstCode ? start - firstCode : start;
             if (q < 1) q = start;
-            for (;;) {
-                // Nothing below the first child's next free place can fit.
-                q = std::max(q, taken.NextFree(q + firstCode) - firstCode);
-                bool free = true;
-                for (uint32_t id = first; id && free; id = t.cell[id].sibling) {
-                    const uint32_t x = q + Code(t.cell[id].character);
-                    while (x >= n - 1)
+            for (uint32_t clash = firstCode;;) {
+                // No base below the clashing child's next free place can fit.
+                q = std::max(q, taken.NextFree(q + clash) - clash);
+                clash = 0;
+                for (uint32_t code : ListCodes(first)) {
+                    while (q + code >= n - 1)
                         if (!GrowArray()) return false;
-                    free = check[x] == 0;
+                    if (check[q + code] != 0) {
+                        clash = code;
+                        break;
+                    }
                 }
-                if (free) break;
-                ++q;
+                if (!clash) break;
             }
             base[parent] = int32_t(q);
         }
@@ -264,19 +279,25 @@ struct Work {
         if (parent != 1) {
             const uint32_t firstCode = Code(t.cell[first].character);
             q = int64_t(start) - e - firstCode > 2 ? start - firstCode : start;
-            for (;;) {
-                q = std::max(q, taken.NextFree(q + firstCode) - firstCode);
+            for (uint32_t clash = firstCode;;) {
+                q = std::max(q, taken.NextFree(q + clash) - clash);
                 while (q >= n - 1)
                     if (!GrowArray()) return false;
-                bool free = (flags[q] & 1) == 0;
-                for (uint32_t id = first; id && free; id = t.cell[id].sibling) {
-                    const uint32_t x = q + Code(t.cell[id].character);
-                    while (x >= n - 1)
-                        if (!GrowArray()) return false;
-                    free = flags[x] == 0;
+                if (flags[q] & 1) {  // already some node's base
+                    ++q;
+                    clash = firstCode;
+                    continue;
                 }
-                if (free) break;
-                ++q;
+                clash = 0;
+                for (uint32_t code : ListCodes(first)) {
+                    while (q + code >= n - 1)
+                        if (!GrowArray()) return false;
+                    if (flags[q + code] != 0) {
+                        clash = code;
+                        break;
+                    }
+                }
+                if (!clash) break;
             }
             word[parent] |= q << 8;
         }
