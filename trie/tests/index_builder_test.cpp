@@ -407,6 +407,14 @@ TEST_F(BuilderTest, CodeTableByValueAndReports) {
           "\nReport KT Double Array status\n", "create kttree done\n", "Total record 2(2)\n",
           "creating index done\n"})
         EXPECT_NE(messages_.find(text), std::string::npos) << text;
+    // The speed test and the dumps write no index.
+    const std::string other = File("y.idx");
+    ASSERT_EQ(Build({"-M", "c", "-p", "m", "-b", "1", "-d", input, "-i", other, "-e", "-D", "-q"}),
+              1);
+    EXPECT_FALSE(fs::exists(other));
+    for (const char* text : {"KTtree status\n", "Index create status\n", "a[61]  tail=b(0001)  ",
+                             "LABEL=a(61), TRIE["})
+        EXPECT_NE(messages_.find(text), std::string::npos) << text;
 }
 
 }  // namespace
