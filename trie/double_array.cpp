@@ -25,17 +25,6 @@ struct Key {
     bool complete = false;  // every character has a code
 };
 
-uint32_t TableIndex(const tp* h, uint32_t value) {
-    if (value < h->info.begin_of_character || value > h->info.end_of_character) return 0;
-    uint32_t k = value - h->info.begin_of_character + 1;
-    return k < h->index_code_table.size() ? k : 0;
-}
-
-uint32_t CodeOf(const tp* h, uint32_t value) {
-    uint32_t k = TableIndex(h, value);
-    return k ? h->index_code_table[k] : 0;
-}
-
 uint32_t Terminator(const tp* h) {
     return h->index_code_table.empty() ? 0 : h->index_code_table[0];
 }
@@ -63,16 +52,6 @@ Key Parse(const tp* h, const char* text) {
     }
     key.bytes = i;
     return key;
-}
-
-// The child of s on code, or 0 when there is none.
-uint32_t Transition(const tp* h, uint32_t s, uint32_t code) {
-    int32_t b = Base(h, s);
-    if (b <= 0 || code == 0) return 0;
-    uint64_t t = uint64_t(b) + code;
-    if (t > HighestUsed(h) || t >= Elements(h)) return 0;
-    return Check(h, static_cast<uint32_t>(t)) == static_cast<int32_t>(s) ? static_cast<uint32_t>(t)
-                                                                         : 0;
 }
 
 uint32_t TailPos(const tp* h, uint32_t leaf) {
@@ -242,6 +221,10 @@ bool Children(const tp* h, uint32_t node, std::vector<uint32_t>& codes) {
 // The first base from which every code of the list lands on a free element.
 uint32_t FreeBase(tp* h, const std::vector<uint32_t>& codes) {
     trie_info& i = h->info;
+    if (codes.empty()) {  // a node without children: the index contradicts itself
+        errno = EIO;
+        return 0;
+    }
     if (i.data_count != 0 && i.unit_count < i.data_count) {
         i.unit_count += i.reset_xcheck_start_count_unit;
         while (i.xcheck_start <= HighestUsed(h) && i.xcheck_start < Elements(h) &&
@@ -339,6 +322,8 @@ bool AddBranch(tp* h, uint32_t s, size_t i, const Key& key, const uint8_t* recor
     const uint32_t code = terminator ? Terminator(h) : key.codes[i];
     if (Base(h, s) <= 0) return errno = EIO, false;
     uint64_t t = uint64_t(Base(h, s)) + code;
+    // Children lie within one code table's width past the array's end.
+    if (t > uint64_t(h->info.max_index) + h->index_code_table.size()) return errno = EIO, false;
     if (t >= h->info.max_index && !GrowArray(h, t + 1)) return false;
     if (Check(h, static_cast<uint32_t>(t)) != 0) {
         uint32_t o = static_cast<uint32_t>(Check(h, static_cast<uint32_t>(t)));

@@ -196,6 +196,23 @@ trie_result* trie_first_da(tp* handle, const char* prefix, int result_type);
 int trie_insert_da(tp* handle, const char* key, const void* record);
 int trie_delete(tp* handle, const char* key, const void* record);
 
+/* Lattice search: every key spelled along the arcs from one node of an
+ * input lattice (vell, analyser/pavo/vell.h). Each hit goes to set_res with
+ * key_begin null and key_end the traversal entry of the arc that ends the
+ * word: follow parent to the start node to read the path. Entries are
+ * valid only during the callback. The hit found last comes first. */
+struct vell;
+struct vell_arc;
+typedef struct trie_trstack {
+    const struct vell_arc* dnode;
+    int visited;
+    struct trie_trstack* parent;
+    uint32_t state; /* trie element where this arc starts */
+    uint32_t tail;  /* next unmatched tail byte, or 0 at an inner node */
+} trie_trstack;
+trie_result* trie_lattice_search_da(tp* handle, const struct vell* lattice, int start_node,
+                                    int result_type);
+
 /* Builds the result list of one record block (count field and records). */
 trie_result* set_res(tp* handle, const char* key_begin, const char* key_end,
                      const unsigned char* block, int result_type, int data_position);

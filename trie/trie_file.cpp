@@ -235,8 +235,9 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
     // An index to be updated must agree with itself: every later step
     // relies on these bounds.
     if (h->mode == kUpdate || h->mode == kMemoryOnly) {
-        if (!clct && (i.max_index < 2 || HighestUsed(h.get()) >= i.max_index ||
-                      i.max_used_tail == 0 || i.max_used_tail > i.max_tail))
+        if (!clct &&
+            (i.max_index < 2 || HighestUsed(h.get()) >= i.max_index || i.max_used_tail == 0 ||
+             i.max_used_tail > i.max_tail || i.xcheck_start > i.max_index))
             return errno = EIO, nullptr;
         // Callers hand in records of the index's inline size.
         if (i.data_length <= 0 || i.data_length > ADRWORKSIZE) return errno = EIO, nullptr;

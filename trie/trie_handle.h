@@ -121,6 +121,24 @@ inline uint32_t HighestUsed(const tp* h) {
     return Elements(h) > 1 ? static_cast<uint32_t>(Check(h, 1)) : 0;
 }
 
+// The code of a character value, or 0 when it has none (outside
+// begin..end, or beyond the code table).
+inline uint32_t CodeOf(const tp* h, uint32_t value) {
+    if (value < h->info.begin_of_character || value > h->info.end_of_character) return 0;
+    uint32_t k = value - h->info.begin_of_character + 1;
+    return k < h->index_code_table.size() ? h->index_code_table[k] : 0;
+}
+
+// The child of inner node s on code, or 0 when there is none.
+inline uint32_t Transition(const tp* h, uint32_t s, uint32_t code) {
+    int32_t b = Base(h, s);
+    if (b <= 0 || code == 0) return 0;
+    uint64_t t = uint64_t(b) + code;
+    if (t > HighestUsed(h) || t >= Elements(h)) return 0;
+    return Check(h, static_cast<uint32_t>(t)) == static_cast<int32_t>(s) ? static_cast<uint32_t>(t)
+                                                                         : 0;
+}
+
 // The NUL-terminated string at pos in the tail, or null when it runs past
 // the tail's end. len receives its length without the NUL.
 const char* TailString(const tp* h, uint32_t pos, size_t* len);

@@ -1,0 +1,129 @@
+// Dictionary keys along the paths of an input lattice (double array).
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "pavo/vell.h"
+#include "trie_handle.h"
+
+namespace trie {
+
+namespace {
+
+// A walk position: an element, and within a leaf's tail string the next
+// unmatched byte (0 while at an inner node).
+struct State {
+    uint32_t node;
+    uint32_t tail;
+};
+
+// Walks one character (bytes of its value, high first); false on mismatch.
+bool Step(const tp* h, State& st, uint32_t value, size_t bytes) {
+    if (st.tail) {
+        const uint8_t* t = h->tail.Data();
+        const size_t size = h->tail.Size();
+        for (size_t k = bytes; k-- > 0;) {
+            uint8_t want = static_cast<uint8_t>(value >> (8 * k));
+            if (st.tail >= size || t[st.tail] == 0 || t[st.tail] != want) return false;
+            ++st.tail;
+        }
+        return true;
+    }
+    uint32_t next = Transition(h, st.node, CodeOf(h, value));
+    if (!next) return false;
+    st.node = next;
+    int32_t b = Base(h, next);
+    if (b < 0) st.tail = static_cast<uint32_t>(-static_cast<int64_t>(b));
+    return b != 0;
+}
+
+}  // namespace
+
+}  // namespace trie
+
+using namespace trie;
+
+extern "C" trie_result* trie_lattice_search_da(tp* h, const vell* lattice, int start, int type) {
+    if (!h || !lattice || !lattice->nodes || start < 0 || start >= lattice->cnnum) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (h->info.index_type != TRIE_DOUBLE_ARRAY || Elements(h) < 2 || h->index_code_table.empty()) {
+        errno = TRIE_E_INDEX_TYPE;
+        return nullptr;
+    }
+    const bool twoByte = h->info.key_character_type == TWO_BYTE;
+    const uint32_t terminator = h->index_code_table[0];
+    // Every arc is on the stack at most once per path that reaches it; a
+    // lattice that would need more (an arc back to its own node without
+    // codes) is refused instead of walked forever.
+    std::vector<trie_trstack> stack;
+    stack.reserve(static_cast<size_t>(lattice->dnnum > 0 ? lattice->dnnum : 0));
+    auto push = [&](const vell_node& node, trie_trstack* parent, State st) {
+        size_t first = stack.size();
+        int pushed = 0;
+        for (const vell_arc* a = node.arcs; a; a = a->next, ++pushed) {
+            if (stack.size() >= stack.capacity()) return false;
+            stack.push_back({a, 0, parent, st.node, st.tail});
+        }
+        if (pushed != node.next_dnnum) return false;
+        // The first arc of the list goes on top.
+        std::reverse(stack.begin() + static_cast<long>(first), stack.end());
+        return true;
+    };
+    trie_result* results = nullptr;
+    bool any = false;
+    auto hit = [&](uint32_t blockPos, trie_trstack* entry) {
+        any = true;
+        if (type == CHECK) return;
+        uint32_t count = 0;
+        const uint8_t* block = RecordBlock(h, blockPos, &count);
+        if (!block) return;
+        trie_result* list = set_res(h, nullptr, reinterpret_cast<const char*>(entry), block, type,
+                                    h->info.data_position);
+        if (!list) return;
+        trie_result* last = list;
+        while (last->next) last = last->next;
+        last->next = results;
+        results = list;
+    };
+    if (!push(lattice->nodes[start], nullptr, {1, 0})) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    while (!stack.empty()) {
+        trie_trstack* top = &stack.back();
+        if (top->visited) {
+            stack.pop_back();
+            continue;
+        }
+        top->visited = 1;
+        State st{top->state, top->tail};
+        const vell_arc* arc = top->dnode;
+        bool alive = arc->count >= 0;
+        for (int i = 0; alive && i < arc->count; ++i) {
+            uint32_t code = arc->codes[i];
+            if (twoByte)
+                alive = Step(h, st, code, 2);
+            else
+                alive = Step(h, st, code >> 8, 1) && Step(h, st, code & 0xFF, 1);
+        }
+        if (!alive) continue;
+        if (st.tail) {
+            if (st.tail < h->tail.Size() && h->tail.Data()[st.tail] == 0) {
+                hit(st.tail + 1, top);  // a word ends exactly here
+                continue;
+            }
+        } else if (arc->count > 0) {
+            uint32_t leaf = Transition(h, st.node, terminator);
+            if (leaf && Base(h, leaf) < 0)
+                hit(static_cast<uint32_t>(-static_cast<int64_t>(Base(h, leaf))), top);
+        }
+        if (!arc->to || !push(*arc->to, top, st)) {
+            errno = EINVAL;
+            return nullptr;
+        }
+    }
+    return type == CHECK ? (any ? reinterpret_cast<trie_result*>(1) : nullptr) : results;
+}
