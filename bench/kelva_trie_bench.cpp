@@ -158,6 +158,39 @@ bool RawContains(const tp* h, const char* key, bool twoByte) {
     }
 }
 
+bool RawContainsClct(const tp* h, const char* key, bool) {
+    const auto* words = h->trie.Data();
+    auto word = [words](uint32_t i) {
+        uint32_t v;
+        std::memcpy(&v, words + size_t(i) * 4, 4);
+        return v;
+    };
+    const uint16_t* codes = h->index_code_table.data();
+    const uint32_t begin = h->info.begin_of_character, end = h->info.end_of_character;
+    const uint32_t highest = word(0);
+    const auto* p = reinterpret_cast<const unsigned char*>(key);
+    uint32_t s = 1;
+    for (;;) {
+        const uint32_t value = *p;
+        uint32_t code = codes[0];
+        if (value) {
+            if (value < begin || value > end) return false;
+            code = codes[value - begin + 1];
+        }
+        const uint32_t t = (word(s) >> 8) + code;
+        if (t > highest || word(t) == 0 || (word(t) & 0xFF) != value) return false;
+        s = t;
+        const bool leaf = (word(s) & 0x80000000u) != 0;
+        if (!value) return leaf;
+        ++p;
+        if (leaf)
+            return std::strcmp(
+                       reinterpret_cast<const char*>(h->tail.Data()) + ((word(s) >> 8) & 0x7FFFFF),
+                       reinterpret_cast<const char*>(p)) == 0;
+        if ((word(s) >> 8) == 0) return false;
+    }
+}
+
 void BM_KelvaRawWalk(benchmark::State& state, Variant v) {
     const auto keys = Surfaces(v);
     const std::string index = Build(v, WriteInput(v, keys));
@@ -165,9 +198,10 @@ void BM_KelvaRawWalk(benchmark::State& state, Variant v) {
     tp* h = trie_open(index.c_str(), nullptr, "r");
     if (!h) return state.SkipWithError("open failed");
     const bool twoByte = std::string(v.keys) == "2";
+    auto contains = *v.type == 'c' ? RawContainsClct : RawContains;
     long found = 0;
     for (auto _ : state)
-        for (const auto& k : keys) found += RawContains(h, k.c_str(), twoByte);
+        for (const auto& k : keys) found += contains(h, k.c_str(), twoByte);
     trie_close(h);
     if (found != long(keys.size() * state.iterations())) state.SkipWithError("missed keys");
     state.SetItemsProcessed(int64_t(keys.size() * state.iterations()));
@@ -194,7 +228,8 @@ BENCHMARK_CAPTURE(BM_KelvaRawWalk, double_array_1byte, Variant{"d", "1"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaRawWalk, double_array_2byte, Variant{"d", "2"})
     ->Unit(benchmark::kMillisecond);
-// Lookups in the compressed trie with check label go here once its search
-// is in the library.
+BENCHMARK_CAPTURE(BM_KelvaRawWalk, clct_1byte, Variant{"c", "1"})->Unit(benchmark::kMillisecond);
+// Library lookups in the compressed trie with check label (trie_search_clct)
+// go here once that search is in the library.
 
 }  // namespace
