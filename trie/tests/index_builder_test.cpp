@@ -396,6 +396,36 @@ TEST_F(BuilderTest, TextInputPointsIntoTheInputFile) {
         << messages_;
 }
 
+TEST_F(BuilderTest, CodeTableFromAFile) {
+    const std::string idx = File("x.idx"), input = File("in.bin"), table = File("codes.tbl");
+    Write(input, Binary("ab", "1111") + Binary("b", "2222"));
+    // Keys 0x20-0x7F: the terminator and 96 characters, codes given in
+    // reverse; then one entry too few.
+    auto tableFile = [&](uint32_t count) {
+        std::string bytes(64, '\0');
+        for (uint32_t v : {0x20u, 0x7Fu}) bytes += std::string{char(v), '\0'};
+        for (int k = 0; k < 4; ++k) bytes.push_back(char(count >> (8 * k)));
+        for (uint32_t i = 0; i < count; ++i) bytes += std::string{char(count - i), '\0'};
+        Write(table, bytes);
+    };
+    tableFile(97);
+    ASSERT_EQ(Build({"-c", "0", "-C", table, "-p", "m", "-b", "1", "-d", input, "-i", idx, "-q"}),
+              1)
+        << messages_;
+    EXPECT_EQ(handle_->index_code_table.size(), 98u);
+    EXPECT_EQ(handle_->index_code_table[0], 97);
+    EXPECT_EQ(handle_->index_code_table[97], 0);
+    EXPECT_EQ(handle_->info.conv_table_type, 4);
+    tp* h = trie_open(idx.c_str(), nullptr, "r");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Lookup(h, "ab"), (std::vector<std::string>{"1111"}));
+    trie_close(h);
+    tableFile(96);
+    EXPECT_EQ(Build({"-c", "0", "-C", table, "-p", "m", "-b", "1", "-d", input, "-i", idx, "-q"}),
+              0);
+    EXPECT_EQ(messages_, "elnum mismatch\n");
+}
+
 TEST_F(BuilderTest, CodeTableByValueAndReports) {
     const std::string idx = File("x.idx"), input = File("in.bin");
     Write(input, Binary("ab", "1111") + Binary("b", "2222"));
