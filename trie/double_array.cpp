@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "record_cache.h"
+#include "record_store.h"
 #include "trie_handle.h"
 
 namespace trie {
@@ -419,10 +420,10 @@ uint32_t MaxRecords(const tp* h) {
 }
 
 // Index of the stored record equal to record, or -1.
-long FindRecord(const tp* h, const uint8_t* block, uint32_t count, const uint8_t* record) {
+long FindRecord(tp* h, const uint8_t* block, uint32_t count, const uint8_t* record) {
     const size_t len = static_cast<size_t>(std::max<int>(h->info.data_length, 0));
     for (uint32_t k = 0; k < count; ++k)
-        if (std::memcmp(block + CountFieldSize(h) + k * len, record, len) == 0) return k;
+        if (RecordMatches(h, block + CountFieldSize(h) + k * len, record)) return k;
     return -1;
 }
 
@@ -432,13 +433,16 @@ void PutCount(const tp* h, uint8_t* field, uint32_t count) {
 }
 
 // Adds a record to an existing key: the entry moves to the end of the tail.
-bool AddRecord(tp* h, uint32_t leaf, uint32_t blockPos, const uint8_t* record) {
+bool AddRecord(tp* h, uint32_t leaf, uint32_t blockPos, const Key& key, const uint8_t* given) {
     uint32_t count = 0;
     const uint8_t* block = RecordBlock(h, blockPos, &count);
     const uint32_t entryPos = TailPos(h, leaf);
     if (!block || entryPos > blockPos) return errno = EIO, false;
     if (count >= MaxRecords(h)) return errno = TRIE_E_TOO_MANY, false;
-    if (FindRecord(h, block, count, record) >= 0) return errno = TRIE_E_DUPLICATE, false;
+    if (FindRecord(h, block, count, given) >= 0) return errno = TRIE_E_DUPLICATE, false;
+    std::vector<uint8_t> inlineRecord;
+    if (!MakeInlineRecord(h, key.text, key.bytes, given, inlineRecord)) return false;
+    const uint8_t* record = inlineRecord.data();
     const size_t len = static_cast<size_t>(std::max<int>(h->info.data_length, 0));
     const uint8_t* from = h->tail.Data() + entryPos;
     std::vector<uint8_t> entry(from, from + (blockPos - entryPos));
@@ -587,28 +591,27 @@ extern "C" trie_result* trie_first_da(tp* h, const char* prefix, int type) {
 extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
     Key k;
     if (!CheckUpdate(h, key, record, &k)) return 0;
-    if (h->info.data_position != ON_MEMORY) {
-        // Records kept in a data file are written by the record layer.
-        errno = ENOTSUP;
-        return 0;
-    }
+    const auto* given = static_cast<const uint8_t*>(record);
+    if (!ValidateRecord(h, key, k.bytes, given)) return 0;
     try {
         JournalBegin(h);
-        const auto* rec = static_cast<const uint8_t*>(record);
         Walk w = WalkExact(h, k);
         bool ok = false;
+        std::vector<uint8_t> inlineRecord;
         switch (w.kind) {
             case Walk::kMissing:
-                ok = AddBranch(h, w.node, w.chars, k, rec);
+                ok = MakeInlineRecord(h, key, k.bytes, given, inlineRecord) &&
+                     AddBranch(h, w.node, w.chars, k, inlineRecord.data());
                 if (ok) ++h->info.data_count;
                 break;
             case Walk::kTailMismatch:
-                ok = SplitTail(h, w.node, w.chars, w.pos, k, rec);
+                ok = MakeInlineRecord(h, key, k.bytes, given, inlineRecord) &&
+                     SplitTail(h, w.node, w.chars, w.pos, k, inlineRecord.data());
                 if (ok) ++h->info.data_count;
                 break;
             case Walk::kTerminatorLeaf:
             case Walk::kTailMatch:
-                ok = AddRecord(h, w.node, w.pos, rec);
+                ok = AddRecord(h, w.node, w.pos, k, given);
                 break;
             case Walk::kCorrupt:
                 errno = EIO;
@@ -625,6 +628,7 @@ extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
 extern "C" int trie_delete(tp* h, const char* key, const void* record) {
     Key k;
     if (!CheckUpdate(h, key, record, &k)) return 0;
+    if (!ValidateRecord(h, key, k.bytes, static_cast<const uint8_t*>(record))) return 0;
     try {
         Walk w = WalkExact(h, k);
         if (w.kind == Walk::kCorrupt) return errno = EIO, 0;
@@ -647,11 +651,8 @@ extern "C" int trie_delete(tp* h, const char* key, const void* record) {
             rest.erase(rest.begin() + static_cast<long>(field + size_t(found) * len),
                        rest.begin() + static_cast<long>(field + size_t(found + 1) * len));
             PutCount(h, rest.data(), count - 1);
-            if (h->cache && (h->info.data_position & 2) && len >= 4) {
-                const uint8_t* off = block + field + size_t(found) * len + len - 4;
-                h->cache->Remove(uint32_t(off[0]) | uint32_t(off[1]) << 8 | uint32_t(off[2]) << 16 |
-                                 uint32_t(off[3]) << 24);
-            }
+            if (h->cache && (h->info.data_position & 2) && len >= 4)
+                h->cache->Remove(DataOffset(h, block + field + size_t(found) * len));
             ok = WriteTail(h, w.pos, rest.data(), rest.size());
         }
         return Finish(h, ok) ? 1 : 0;

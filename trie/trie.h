@@ -213,6 +213,11 @@ typedef struct trie_trstack {
 trie_result* trie_lattice_search_da(tp* handle, const struct vell* lattice, int start_node,
                                     int result_type);
 
+/* Writes every record of a double array index to the stream in key order,
+ * in the builder's input form. 1, or 0 with errno 20482 when a write
+ * fails. */
+int trie_dump_file(FILE* stream, tp* handle);
+
 /* Builds the result list of one record block (count field and records). */
 trie_result* set_res(tp* handle, const char* key_begin, const char* key_end,
                      const unsigned char* block, int result_type, int data_position);

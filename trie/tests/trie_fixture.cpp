@@ -25,14 +25,17 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-void MakeEmptyIndex(const std::string& path, const IndexSpec& spec) {
+void MakeEmptyIndex(const std::string& path, const IndexSpec& spec, const std::string& dataPath) {
     tp* h = trie_new_handle();
     ASSERT_NE(h, nullptr);
     h->info.key_character_type = static_cast<int16_t>(spec.keyType);
     h->info.begin_of_character = spec.begin;
     h->info.end_of_character = spec.end;
-    h->info.data_position = ON_MEMORY;
-    h->info.data_type = BINARY_DATA;
+    h->info.data_position = spec.dataPosition;
+    h->info.data_type = spec.dataType;
+    h->info.binary_data_field = spec.binaryField;
+    h->info.cache_buckets = 149;
+    h->info.cache_units = 20;
     h->info.data_length = spec.dataLength;
     h->info.data_number_field_size = spec.countField;
     h->info.max_data_number = spec.maxData;
@@ -44,6 +47,13 @@ void MakeEmptyIndex(const std::string& path, const IndexSpec& spec) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(trie_write_index(f, h, 0), 1);
     std::fclose(f);
+    if (!dataPath.empty()) {
+        std::vector<uint8_t> stamp;
+        if (spec.dataPosition == SPLIT)
+            for (int i = 0; i < 8; ++i)
+                stamp.push_back(i < 4 ? uint8_t(h->info.date >> (8 * i)) : 0);
+        WriteBytes(dataPath, stamp);
+    }
     trie_close(h);
 }
 

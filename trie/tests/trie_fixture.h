@@ -22,6 +22,9 @@ struct IndexSpec {
     uint32_t tailBytes = 64;
     uint32_t mmapFlag = 0;
     uint32_t prohibit = 0;
+    int16_t dataPosition = ON_MEMORY;
+    int16_t dataType = BINARY_DATA;
+    int16_t binaryField = 1;
 };
 
 // A temporary folder removed with the object.
@@ -35,8 +38,10 @@ class TempDir {
     std::filesystem::path path_;
 };
 
-// Writes an empty double array index (records on memory) to path.
-void MakeEmptyIndex(const std::string& path, const IndexSpec& spec);
+// Writes an empty double array index to path, and its empty data file to
+// dataPath when the spec keeps records in one.
+void MakeEmptyIndex(const std::string& path, const IndexSpec& spec,
+                    const std::string& dataPath = "");
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
