@@ -9,191 +9,11 @@
 #include "record_cache.h"
 #include "record_store.h"
 #include "trie_handle.h"
+#include "walk.h"
 
 namespace trie {
 
 namespace {
-
-// Keys nest no deeper than the longest key the library handles.
-constexpr size_t kMaxDepth = MAX_DATA;
-
-// A key or text as codes, up to its end or to the first character that has
-// no code (outside begin..end, or half of a two-byte character).
-struct Key {
-    const char* text = nullptr;
-    std::vector<uint32_t> codes;
-    size_t bytes = 0;       // bytes of the coded part
-    bool complete = false;  // every character has a code
-};
-
-uint32_t Terminator(const tp* h) {
-    return h->index_code_table.empty() ? 0 : h->index_code_table[0];
-}
-
-Key Parse(const tp* h, const char* text) {
-    Key key;
-    key.text = text;
-    const size_t cs = CharSize(h);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    size_t i = 0;
-    for (;;) {
-        if (p[i] == 0) {
-            key.complete = true;
-            break;
-        }
-        uint32_t value = p[i];
-        if (cs == 2) {
-            if (p[i + 1] == 0) break;
-            value = value << 8 | p[i + 1];
-        }
-        uint32_t code = CodeOf(h, value);
-        if (!code) break;
-        key.codes.push_back(code);
-        i += cs;
-    }
-    key.bytes = i;
-    return key;
-}
-
-uint32_t TailPos(const tp* h, uint32_t leaf) {
-    return static_cast<uint32_t>(-static_cast<int64_t>(Base(h, leaf)));
-}
-
-bool Usable(const tp* h) {
-    if (h->info.index_type != TRIE_DOUBLE_ARRAY) {
-        errno = TRIE_E_INDEX_TYPE;
-        return false;
-    }
-    if (Elements(h) < 2 || Terminator(h) == 0) {
-        errno = EIO;
-        return false;
-    }
-    return true;
-}
-
-struct Walk {
-    enum Kind { kMissing, kTerminatorLeaf, kTailMatch, kTailMismatch, kCorrupt } kind;
-    uint32_t node = 0;  // missing: where the transition is missing; else the leaf
-    size_t chars = 0;   // missing: index of the missing character; else characters consumed
-    uint32_t pos = 0;   // tail match: record block; mismatch: tail string
-};
-
-Walk WalkExact(const tp* h, const Key& key) {
-    const size_t cs = CharSize(h);
-    const size_t n = key.codes.size();
-    uint32_t s = 1;
-    for (size_t i = 0;;) {
-        const bool atEnd = i == n;
-        uint32_t t = Transition(h, s, atEnd ? Terminator(h) : key.codes[i]);
-        if (!t) return {Walk::kMissing, s, i, 0};
-        s = t;
-        ++i;
-        int32_t b = Base(h, s);
-        if (b < 0) {
-            uint32_t pos = TailPos(h, s);
-            if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos};
-            size_t len = 0;
-            const char* str = TailString(h, pos, &len);
-            if (!str) return {Walk::kCorrupt};
-            size_t restLen = key.bytes - i * cs;
-            if (len == restLen && std::memcmp(str, key.text + i * cs, len) == 0)
-                return {Walk::kTailMatch, s, i, static_cast<uint32_t>(pos + len + 1)};
-            return {Walk::kTailMismatch, s, i, pos};
-        }
-        if (atEnd || b == 0) return {Walk::kCorrupt};
-    }
-}
-
-// Puts the list in front of head; returns the new head.
-trie_result* Prepend(trie_result* list, trie_result* head) {
-    if (!list) return head;
-    trie_result* last = list;
-    while (last->next) last = last->next;
-    last->next = head;
-    return list;
-}
-
-trie_result* MarkerOrNull(bool any, int type) {
-    return type == CHECK && any ? reinterpret_cast<trie_result*>(1) : nullptr;
-}
-
-trie_result* BlockResult(tp* h, const char* begin, const char* end, uint32_t pos, int type) {
-    uint32_t count = 0;
-    const uint8_t* block = RecordBlock(h, pos, &count);
-    if (!block) {
-        errno = EIO;
-        return nullptr;
-    }
-    return set_res(h, begin, end, block, type, h->info.data_position);
-}
-
-bool CheckKey(const tp* h, const char* key, Key* parsed) {
-    if (!key) {
-        errno = TRIE_E_NULL_KEY;
-        return false;
-    }
-    if (!*key) {
-        errno = TRIE_E_EMPTY_KEY;
-        return false;
-    }
-    *parsed = Parse(h, key);
-    if (!parsed->complete) {
-        errno = TRIE_E_CHARACTER;
-        return false;
-    }
-    return true;
-}
-
-// ---- enumeration ----
-
-struct Enumerator {
-    tp* h;
-    int type;
-    std::string buffer;
-    trie_result* head = nullptr;
-    trie_result* last = nullptr;
-    bool any = false;
-
-    void Yield(uint32_t blockPos) {
-        any = true;
-        if (type == CHECK) return;
-        trie_result* list =
-            BlockResult(h, buffer.data(), buffer.data() + buffer.size(), blockPos, type);
-        if (!list) return;
-        if (last)
-            last->next = list;
-        else
-            head = list;
-        for (last = list; last->next;) last = last->next;
-    }
-
-    void Walk(uint32_t s, size_t depth) {
-        if (depth > kMaxDepth) return;
-        const size_t cs = CharSize(h);
-        const uint32_t range = uint32_t(h->info.end_of_character) - h->info.begin_of_character;
-        uint32_t u = Transition(h, s, Terminator(h));
-        if (u && Base(h, u) < 0) Yield(TailPos(h, u));
-        for (uint32_t k = 0; k <= range; ++k) {
-            uint32_t value = h->info.begin_of_character + k;
-            uint32_t t = Transition(h, s, CodeOf(h, value));
-            if (!t) continue;
-            size_t mark = buffer.size();
-            if (cs == 2) buffer += static_cast<char>(value >> 8);
-            buffer += static_cast<char>(value);
-            if (Base(h, t) > 0) {
-                Walk(t, depth + 1);
-            } else {
-                size_t len = 0;
-                const char* str = TailString(h, TailPos(h, t), &len);
-                if (str) {
-                    buffer.append(str, len);
-                    Yield(TailPos(h, t) + static_cast<uint32_t>(len) + 1);
-                }
-            }
-            buffer.resize(mark);
-        }
-    }
-};
 
 // ---- insertion ----
 
@@ -436,7 +256,7 @@ void PutCount(const tp* h, uint8_t* field, uint32_t count) {
 bool AddRecord(tp* h, uint32_t leaf, uint32_t blockPos, const Key& key, const uint8_t* given) {
     uint32_t count = 0;
     const uint8_t* block = RecordBlock(h, blockPos, &count);
-    const uint32_t entryPos = TailPos(h, leaf);
+    const uint32_t entryPos = DaForm::TailPos(h, leaf);
     if (!block || entryPos > blockPos) return errno = EIO, false;
     if (count >= MaxRecords(h)) return errno = TRIE_E_TOO_MANY, false;
     if (FindRecord(h, block, count, given) >= 0) return errno = TRIE_E_DUPLICATE, false;
@@ -470,7 +290,7 @@ bool CheckUpdate(tp* h, const char* key, const void* record, Key* parsed) {
         errno = TRIE_E_NULL_RECORD;
         return false;
     }
-    return Usable(h);
+    return Usable<DaForm>(h);
 }
 
 bool Finish(tp* h, bool ok) {
@@ -485,109 +305,6 @@ bool Finish(tp* h, bool ok) {
 
 using namespace trie;
 
-extern "C" trie_result* trie_search_da(tp* h, const char* key, int type) {
-    Key k;
-    if (!h || !CheckKey(h, key, &k) || !Usable(h)) return nullptr;
-    try {
-        Walk w = WalkExact(h, k);
-        if (w.kind == Walk::kCorrupt) errno = EIO;
-        if (w.kind != Walk::kTerminatorLeaf && w.kind != Walk::kTailMatch) return nullptr;
-        if (type == CHECK) return MarkerOrNull(true, type);
-        return BlockResult(h, key, key + k.bytes, w.pos, type);
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-}
-
-extern "C" trie_result* trie_prefix_search_da(tp* h, const char* text, int type) {
-    if (!h) return nullptr;
-    if (!text) return errno = TRIE_E_NULL_KEY, nullptr;
-    if (!*text) return errno = TRIE_E_EMPTY_KEY, nullptr;
-    if (!Usable(h)) return nullptr;
-    try {
-        const Key k = Parse(h, text);
-        const size_t cs = CharSize(h);
-        const size_t textLen = std::strlen(text);
-        std::vector<std::pair<size_t, uint32_t>> matches;  // key end, block, shortest first
-        uint32_t s = 1;
-        for (size_t i = 0;;) {
-            if (i == k.codes.size()) {
-                if (!k.complete) {
-                    errno = TRIE_E_CHARACTER;
-                    break;
-                }
-                uint32_t u = Transition(h, s, Terminator(h));
-                if (u && Base(h, u) < 0) matches.push_back({i * cs, TailPos(h, u)});
-                break;
-            }
-            uint32_t t = Transition(h, s, k.codes[i]);
-            if (!t) break;
-            s = t;
-            ++i;
-            int32_t b = Base(h, s);
-            if (b < 0) {
-                size_t len = 0;
-                const char* str = TailString(h, TailPos(h, s), &len);
-                if (str && len <= textLen - i * cs && std::memcmp(str, text + i * cs, len) == 0)
-                    matches.push_back(
-                        {i * cs + len, TailPos(h, s) + static_cast<uint32_t>(len) + 1});
-                break;
-            }
-            if (b == 0) break;
-            if (text[i * cs] != 0) {
-                uint32_t u = Transition(h, s, Terminator(h));
-                if (u && Base(h, u) < 0) matches.push_back({i * cs, TailPos(h, u)});
-            }
-        }
-        if (type == CHECK) return MarkerOrNull(!matches.empty(), type);
-        trie_result* head = nullptr;
-        for (const auto& [end, pos] : matches)
-            head = Prepend(BlockResult(h, text, text + end, pos, type), head);
-        return head;
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-}
-
-extern "C" trie_result* trie_first_da(tp* h, const char* prefix, int type) {
-    Key k;
-    if (!h || !CheckKey(h, prefix, &k) || !Usable(h)) return nullptr;
-    try {
-        const size_t cs = CharSize(h);
-        uint32_t s = 1;
-        size_t i = 0;
-        bool leaf = false;
-        while (i < k.codes.size()) {
-            uint32_t t = Transition(h, s, k.codes[i]);
-            if (!t) return nullptr;
-            s = t;
-            ++i;
-            if (Base(h, s) < 0) {
-                leaf = true;
-                break;
-            }
-        }
-        Enumerator en{h, type, std::string(prefix, i * cs)};
-        if (leaf) {
-            size_t len = 0;
-            const char* str = TailString(h, TailPos(h, s), &len);
-            const size_t restLen = k.bytes - i * cs;
-            if (!str || restLen > len || std::memcmp(str, prefix + i * cs, restLen) != 0)
-                return nullptr;
-            en.buffer.append(str, len);
-            en.Yield(TailPos(h, s) + static_cast<uint32_t>(len) + 1);
-        } else {
-            en.Walk(s, 0);
-        }
-        return type == CHECK ? MarkerOrNull(en.any, type) : en.head;
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-}
-
 extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
     Key k;
     if (!CheckUpdate(h, key, record, &k)) return 0;
@@ -595,7 +312,7 @@ extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
     if (!ValidateRecord(h, key, k.bytes, given)) return 0;
     try {
         JournalBegin(h);
-        Walk w = WalkExact(h, k);
+        Walk w = WalkExact<DaForm>(h, k);
         bool ok = false;
         std::vector<uint8_t> inlineRecord;
         switch (w.kind) {
@@ -630,7 +347,7 @@ extern "C" int trie_delete(tp* h, const char* key, const void* record) {
     if (!CheckUpdate(h, key, record, &k)) return 0;
     if (!ValidateRecord(h, key, k.bytes, static_cast<const uint8_t*>(record))) return 0;
     try {
-        Walk w = WalkExact(h, k);
+        Walk w = WalkExact<DaForm>(h, k);
         if (w.kind == Walk::kCorrupt) return errno = EIO, 0;
         if (w.kind != Walk::kTerminatorLeaf && w.kind != Walk::kTailMatch)
             return errno = TRIE_E_NO_KEY, 0;

@@ -192,6 +192,11 @@ int trie_write_index(FILE* stream, tp* handle, int compact);
 trie_result* trie_search_da(tp* handle, const char* key, int result_type);
 trie_result* trie_prefix_search_da(tp* handle, const char* text, int result_type);
 trie_result* trie_first_da(tp* handle, const char* prefix, int result_type);
+/* The same searches in a compressed trie with check label (one-byte keys). */
+trie_result* trie_search_clct(tp* handle, const char* key, int result_type);
+trie_result* trie_prefix_search_clct(tp* handle, const char* text, int result_type);
+trie_result* trie_first_clct(tp* handle, const char* prefix, int result_type);
+
 /* Updates: 1, or 0 with errno set and nothing changed. */
 int trie_insert_da(tp* handle, const char* key, const void* record);
 int trie_delete(tp* handle, const char* key, const void* record);

@@ -1,0 +1,97 @@
+// Searches in a compressed trie with check label agree with the same
+// searches in a double array built from the same records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "pavo/arena.h"
+#include "trcrtid.h"
+#include "trie_fixture.h"
+
+using namespace trie_test;
+
+namespace {
+
+std::string BinaryRecord(const std::string& key, const std::string& data) {
+    return std::string(1, char(key.size() + data.size() + 3)) + char(key.size()) + key +
+           char(data.size()) + data;
+}
+
+tp* Build(const std::string& type, const std::string& input, const std::string& index) {
+    std::vector<std::string> args = {"trcrtid", "-M", type, "-a",  "5120", "-p",  "m",
+                                     "-b",      "1",  "-d", input, "-i",   index, "-q"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    tp* built = nullptr;
+    KTTree* tree = nullptr;
+    ::testing::internal::CaptureStderr();
+    int ok = trcrtid_main(&built, &tree, int(argv.size()), argv.data());
+    std::string messages = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ok, 1) << messages;
+    trie_close(built);
+    kttree_free(tree);
+    tp* h = trie_open(index.c_str(), nullptr, "r");
+    EXPECT_NE(h, nullptr) << errno;
+    return h;
+}
+
+TEST(ClctSearch, AgreesWithTheDoubleArray) {
+    unsigned seed = std::random_device{}();
+    std::printf("clct search seed %u\n", seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    const std::string letters = "ab\x82\xA0z~";
+    std::vector<std::string> keys;
+    for (int k = 0; k < 400; ++k) {
+        std::string key(1 + rng() % 6, ' ');
+        for (char& c : key) c = letters[rng() % letters.size()];
+        keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::string input;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        char data[5];
+        std::snprintf(data, sizeof data, "%04zu", k % 10000);
+        input += BinaryRecord(keys[k], std::string(data, 4));
+    }
+    TempDir dir;
+    const std::string in = dir.File("in.bin");
+    WriteBytes(in, std::vector<uint8_t>(input.begin(), input.end()));
+    tp* da = Build("d", in, dir.File("d.idx"));
+    tp* clct = Build("c", in, dir.File("c.idx"));
+    ASSERT_TRUE(da && clct);
+    ASSERT_EQ(clct->info.index_type, uint32_t(TRIE_CLCT));
+    std::set<std::string> probes(keys.begin(), keys.end());
+    for (int k = 0; k < 100; ++k) {
+        std::string p(1 + rng() % 8, ' ');
+        for (char& c : p) c = letters[rng() % letters.size()];
+        probes.insert(p);
+    }
+    size_t found = 0;
+    for (const auto& p : probes) {
+        mem_reset();
+        found += Collect(clct, trie_first_clct, p.c_str()).size();
+        ASSERT_EQ(Collect(clct, trie_search_clct, p.c_str()),
+                  Collect(da, trie_search_da, p.c_str()))
+            << p;
+        ASSERT_EQ(Collect(clct, trie_prefix_search_clct, p.c_str()),
+                  Collect(da, trie_prefix_search_da, p.c_str()))
+            << p;
+        ASSERT_EQ(Collect(clct, trie_first_clct, p.c_str()), Collect(da, trie_first_da, p.c_str()))
+            << p;
+    }
+    EXPECT_GT(found, keys.size());
+    // The wrong form for the index is refused.
+    EXPECT_EQ(trie_search_clct(da, keys[0].c_str(), POINT), nullptr);
+    EXPECT_EQ(errno, TRIE_E_INDEX_TYPE);
+    EXPECT_EQ(trie_search_da(clct, keys[0].c_str(), POINT), nullptr);
+    EXPECT_EQ(errno, TRIE_E_INDEX_TYPE);
+    EXPECT_EQ(trie_search_clct(clct, "\x01", POINT), nullptr);  // below begin
+    EXPECT_EQ(errno, TRIE_E_CHARACTER);
+    trie_close(da);
+    trie_close(clct);
+}
+
+}  // namespace

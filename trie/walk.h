@@ -1,0 +1,236 @@
+// Walking a key through either trie form: key parsing, the exact walk and
+// the enumeration, shared by the searches and the updates. A form gives
+// its transition and what its leaves look like.
+#pragma once
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "trie_handle.h"
+
+namespace trie {
+
+// Keys nest no deeper than the longest key the library handles.
+constexpr size_t kMaxDepth = MAX_DATA;
+
+// The double array: base and check pairs.
+struct DaForm {
+    static constexpr uint32_t kType = TRIE_DOUBLE_ARRAY;
+    static bool Fits(const tp*) { return true; }
+    static size_t Size(const tp* h) { return Elements(h); }
+    static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t) {
+        return Transition(h, s, code);
+    }
+    static bool Leaf(const tp* h, uint32_t t) { return Base(h, t) < 0; }
+    static bool Inner(const tp* h, uint32_t t) { return Base(h, t) > 0; }
+    static uint32_t TailPos(const tp* h, uint32_t t) {
+        return static_cast<uint32_t>(-static_cast<int64_t>(Base(h, t)));
+    }
+};
+
+// The compressed trie with check label: one word per node, holding its own
+// label and its children's base, or for a leaf its tail position.
+struct ClctForm {
+    static constexpr uint32_t kType = TRIE_CLCT;
+    static bool Fits(const tp* h) { return h->info.key_character_type != TWO_BYTE; }
+    static size_t Size(const tp* h) { return h->trie.Size() / 4; }
+    static uint32_t Word(const tp* h, uint32_t i) {
+        uint32_t w;
+        std::memcpy(&w, h->trie.Data() + size_t(i) * 4, 4);
+        return w;
+    }
+    static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t label) {
+        uint32_t w = Word(h, s);
+        if ((w & 0x80000000u) || (w >> 8) == 0 || code == 0) return 0;
+        uint64_t t = uint64_t(w >> 8) + code;
+        if (t > Word(h, 0) || t >= Size(h)) return 0;
+        uint32_t child = Word(h, static_cast<uint32_t>(t));
+        return child != 0 && (child & 0xFF) == label ? static_cast<uint32_t>(t) : 0;
+    }
+    static bool Leaf(const tp* h, uint32_t t) { return (Word(h, t) & 0x80000000u) != 0; }
+    static bool Inner(const tp* h, uint32_t t) { return !Leaf(h, t) && (Word(h, t) >> 8) != 0; }
+    static uint32_t TailPos(const tp* h, uint32_t t) { return (Word(h, t) >> 8) & 0x7FFFFF; }
+};
+
+// A key or text as codes, up to its end or to the first character that has
+// no code (outside begin..end, or half of a two-byte character).
+struct Key {
+    const char* text = nullptr;
+    std::vector<uint32_t> codes;
+    std::vector<uint32_t> values;  // the characters, for forms that label by them
+    size_t bytes = 0;              // bytes of the coded part
+    bool complete = false;         // every character has a code
+};
+
+inline uint32_t Terminator(const tp* h) {
+    return h->index_code_table.empty() ? 0 : h->index_code_table[0];
+}
+
+inline Key Parse(const tp* h, const char* text) {
+    Key key;
+    key.text = text;
+    const size_t cs = CharSize(h);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    for (;;) {
+        if (p[i] == 0) {
+            key.complete = true;
+            break;
+        }
+        uint32_t value = p[i];
+        if (cs == 2) {
+            if (p[i + 1] == 0) break;
+            value = value << 8 | p[i + 1];
+        }
+        uint32_t code = CodeOf(h, value);
+        if (!code) break;
+        key.codes.push_back(code);
+        key.values.push_back(value);
+        i += cs;
+    }
+    key.bytes = i;
+    return key;
+}
+
+template <class Form>
+bool Usable(const tp* h) {
+    if (h->info.index_type != Form::kType || !Form::Fits(h)) {
+        errno = TRIE_E_INDEX_TYPE;
+        return false;
+    }
+    if (Form::Size(h) < 2 || Terminator(h) == 0) {
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+struct Walk {
+    enum Kind { kMissing, kTerminatorLeaf, kTailMatch, kTailMismatch, kCorrupt } kind;
+    uint32_t node = 0;  // missing: where the transition is missing; else the leaf
+    size_t chars = 0;   // missing: index of the missing character; else characters consumed
+    uint32_t pos = 0;   // tail match: record block; mismatch: tail string
+};
+
+template <class Form>
+Walk WalkExact(const tp* h, const Key& key) {
+    const size_t cs = CharSize(h);
+    const size_t n = key.codes.size();
+    uint32_t s = 1;
+    for (size_t i = 0;;) {
+        const bool atEnd = i == n;
+        uint32_t t = atEnd ? Form::Child(h, s, Terminator(h), 0)
+                           : Form::Child(h, s, key.codes[i], key.values[i]);
+        if (!t) return {Walk::kMissing, s, i, 0};
+        s = t;
+        ++i;
+        if (Form::Leaf(h, s)) {
+            uint32_t pos = Form::TailPos(h, s);
+            if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos};
+            size_t len = 0;
+            const char* str = TailString(h, pos, &len);
+            if (!str) return {Walk::kCorrupt};
+            size_t restLen = key.bytes - i * cs;
+            if (len == restLen && std::memcmp(str, key.text + i * cs, len) == 0)
+                return {Walk::kTailMatch, s, i, static_cast<uint32_t>(pos + len + 1)};
+            return {Walk::kTailMismatch, s, i, pos};
+        }
+        if (atEnd || !Form::Inner(h, s)) return {Walk::kCorrupt};
+    }
+}
+
+// Puts the list in front of head; returns the new head.
+inline trie_result* Prepend(trie_result* list, trie_result* head) {
+    if (!list) return head;
+    trie_result* last = list;
+    while (last->next) last = last->next;
+    last->next = head;
+    return list;
+}
+
+inline trie_result* MarkerOrNull(bool any, int type) {
+    return type == CHECK && any ? reinterpret_cast<trie_result*>(1) : nullptr;
+}
+
+inline trie_result* BlockResult(tp* h, const char* begin, const char* end, uint32_t pos, int type) {
+    uint32_t count = 0;
+    const uint8_t* block = RecordBlock(h, pos, &count);
+    if (!block) {
+        errno = EIO;
+        return nullptr;
+    }
+    return set_res(h, begin, end, block, type, h->info.data_position);
+}
+
+inline bool CheckKey(const tp* h, const char* key, Key* parsed) {
+    if (!key) {
+        errno = TRIE_E_NULL_KEY;
+        return false;
+    }
+    if (!*key) {
+        errno = TRIE_E_EMPTY_KEY;
+        return false;
+    }
+    *parsed = Parse(h, key);
+    if (!parsed->complete) {
+        errno = TRIE_E_CHARACTER;
+        return false;
+    }
+    return true;
+}
+
+// ---- enumeration ----
+
+template <class Form>
+struct Enumerator {
+    tp* h;
+    int type;
+    std::string buffer;
+    trie_result* head = nullptr;
+    trie_result* last = nullptr;
+    bool any = false;
+
+    void Yield(uint32_t blockPos) {
+        any = true;
+        if (type == CHECK) return;
+        trie_result* list =
+            BlockResult(h, buffer.data(), buffer.data() + buffer.size(), blockPos, type);
+        if (!list) return;
+        if (last)
+            last->next = list;
+        else
+            head = list;
+        for (last = list; last->next;) last = last->next;
+    }
+
+    void Walk(uint32_t s, size_t depth) {
+        if (depth > kMaxDepth) return;
+        const size_t cs = CharSize(h);
+        const uint32_t range = uint32_t(h->info.end_of_character) - h->info.begin_of_character;
+        uint32_t u = Form::Child(h, s, Terminator(h), 0);
+        if (u && Form::Leaf(h, u)) Yield(Form::TailPos(h, u));
+        for (uint32_t k = 0; k <= range; ++k) {
+            uint32_t value = h->info.begin_of_character + k;
+            uint32_t t = Form::Child(h, s, CodeOf(h, value), value & 0xFF);
+            if (!t) continue;
+            size_t mark = buffer.size();
+            if (cs == 2) buffer += static_cast<char>(value >> 8);
+            buffer += static_cast<char>(value);
+            if (!Form::Leaf(h, t)) {
+                Walk(t, depth + 1);
+            } else {
+                size_t len = 0;
+                const char* str = TailString(h, Form::TailPos(h, t), &len);
+                if (str) {
+                    buffer.append(str, len);
+                    Yield(Form::TailPos(h, t) + static_cast<uint32_t>(len) + 1);
+                }
+            }
+            buffer.resize(mark);
+        }
+    }
+};
+
+}  // namespace trie
