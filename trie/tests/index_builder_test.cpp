@@ -347,6 +347,68 @@ TEST_F(BuilderTest, RandomKeySetsAreAllFoundInBothIndexTypes) {
     }
 }
 
+TEST_F(BuilderTest, DumpBuildDumpIsByteIdentical) {
+    // Keys that share prefixes, a key that is a prefix of others, several
+    // records under one key, data of several lengths (one remainder empty).
+    const std::vector<std::pair<std::string, std::string>> records = {
+        {"a", "AAAAAA"},  {"ab", "B1xxxxx"}, {"ab", "B2"},  {"abc", "CCCCCCCCC"},
+        {"abd", "DDDDD"}, {"b", "EEEEE"},    {"bc", "FFF"}, {"zz", "GG"},
+    };
+    // Two-byte keys spell the same letters in kana, which keeps their order.
+    auto kana = [](const std::string& key) {
+        std::string out;
+        for (char c : key)
+            out += Sjis(c == 'a'   ? u8"あ"
+                        : c == 'b' ? u8"い"
+                        : c == 'c' ? u8"う"
+                        : c == 'd' ? u8"え"
+                                   : u8"ん");
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool twoByte;
+        int field;    // length fields of the binary records
+        int inline_;  // on memory: the record size
+    };
+    const std::vector<Case> cases = {
+        {"double array, split", {"-M", "d", "-c", "2", "-b", "2", "-Q", "2"}, true, 2, 0},
+        {"double array, on memory", {"-M", "d", "-p", "m", "-b", "1", "-s", "4"}, false, 1, 4},
+    };
+    for (const auto& c : cases) {
+        std::string input;
+        for (const auto& [k, d] : records) {
+            std::string data = c.inline_ ? (d + "....").substr(0, size_t(c.inline_)) : d;
+            input += Binary(c.twoByte ? kana(k) : k, data, c.field);
+        }
+        Write(File("dump0"), input);
+        for (int round = 1; round <= 2; ++round) {
+            const std::string idx = File("r.idx"), dic = File("r.dic");
+            std::vector<std::string> args = c.options;
+            for (const std::string& a : {std::string("-R"), dic, std::string("-d"),
+                                         File("dump" + std::to_string(round - 1)),
+                                         std::string("-i"), idx, std::string("-q")})
+                args.push_back(a);
+            ASSERT_EQ(Build(args), 1) << c.name << messages_;
+            tp* h = trie_open(idx.c_str(), dic.c_str(), "r");
+            ASSERT_NE(h, nullptr) << c.name << " " << errno;
+            std::FILE* out = std::fopen(File("dump" + std::to_string(round)).c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(trie_dump_file(out, h), 1) << c.name;
+            ::testing::internal::GetCapturedStderr();
+            std::fclose(out);
+            trie_close(h);
+        }
+        const std::string first = Read(File("dump1")), second = Read(File("dump2"));
+        EXPECT_FALSE(first.empty()) << c.name;
+        EXPECT_TRUE(first == second) << c.name;
+        // Every record comes back as it went in.
+        EXPECT_TRUE(first == input) << c.name;
+    }
+}
+
 TEST_F(BuilderTest, SplitRecordsKeepTheirRemainderInTheSplitFile) {
     const std::string idx = File("x.idx"), dic = File("x.dic"), input = File("in.bin");
     Write(input, Binary("k1", "ABCDEFG", 2) + Binary("k2", "AB", 2));
