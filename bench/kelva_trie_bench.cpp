@@ -119,6 +119,10 @@ void BM_KelvaContains(benchmark::State& state, Variant v) {
     Lookup(state, v, trie_search_da, CHECK);
 }
 
+void BM_KelvaLookupClct(benchmark::State& state, Variant v) {
+    Lookup(state, v, trie_search_clct, POINT);
+}
+
 // The same exact walk over the same file, written inline without the
 // library's per-search work (key parsing into a list of codes, checks,
 // the result node): what the index format itself allows.
@@ -229,7 +233,6 @@ BENCHMARK_CAPTURE(BM_KelvaRawWalk, double_array_1byte, Variant{"d", "1"})
 BENCHMARK_CAPTURE(BM_KelvaRawWalk, double_array_2byte, Variant{"d", "2"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaRawWalk, clct_1byte, Variant{"c", "1"})->Unit(benchmark::kMillisecond);
-// Library lookups in the compressed trie with check label (trie_search_clct)
-// go here once that search is in the library.
+BENCHMARK_CAPTURE(BM_KelvaLookupClct, clct_1byte, Variant{"c", "1"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
