@@ -9,6 +9,7 @@
 #include "record_cache.h"
 #include "record_store.h"
 #include "trie_handle.h"
+#include "update.h"
 #include "walk.h"
 
 namespace trie {
@@ -105,36 +106,6 @@ uint32_t Relocate(tp* h, uint32_t r, std::vector<uint32_t> codes, uint32_t extra
         SetElement(h, u, 0, 0);
     }
     return s;
-}
-
-std::vector<uint8_t> NewBlock(const tp* h, const uint8_t* record) {
-    const size_t len = static_cast<size_t>(std::max<int>(h->info.data_length, 0));
-    std::vector<uint8_t> block(CountFieldSize(h) + len, 0);
-    block[0] = 1;
-    std::memcpy(block.data() + CountFieldSize(h), record, len);
-    return block;
-}
-
-// Appends a tail entry (the string with its NUL when withString, then the
-// block) at the first unused position; returns that position or 0.
-uint32_t AppendEntry(tp* h, const char* str, size_t len, bool withString,
-                     const std::vector<uint8_t>& block) {
-    std::vector<uint8_t> entry;
-    if (withString) {
-        entry.assign(str, str + len);
-        entry.push_back(0);
-    }
-    entry.insert(entry.end(), block.begin(), block.end());
-    const uint64_t pos = h->info.max_used_tail;
-    if (pos + entry.size() > 0x7FFFFFFF) {
-        errno = TRIE_E_TAIL_GROW;
-        return 0;
-    }
-    if (!GrowTail(h, pos + entry.size()) ||
-        !WriteTail(h, static_cast<uint32_t>(pos), entry.data(), entry.size()))
-        return 0;
-    h->info.max_used_tail = static_cast<uint32_t>(pos + entry.size());
-    return static_cast<uint32_t>(pos);
 }
 
 bool AddBranch(tp* h, uint32_t s, size_t i, const Key& key, const uint8_t* record) {
@@ -234,6 +205,46 @@ bool SplitTail(tp* h, uint32_t s, size_t i, uint32_t p, const Key& key, const ui
     return true;
 }
 
+}  // namespace
+
+std::vector<uint8_t> NewBlock(const tp* h, const uint8_t* record) {
+    const size_t len = static_cast<size_t>(std::max<int>(h->info.data_length, 0));
+    std::vector<uint8_t> block(CountFieldSize(h) + len, 0);
+    block[0] = 1;
+    std::memcpy(block.data() + CountFieldSize(h), record, len);
+    return block;
+}
+
+// Appends a tail entry (the string with its NUL when withString, then the
+// block) at the first unused position; returns that position or 0.
+uint32_t AppendEntry(tp* h, const char* str, size_t len, bool withString,
+                     const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> entry;
+    if (withString) {
+        entry.assign(str, str + len);
+        entry.push_back(0);
+    }
+    entry.insert(entry.end(), block.begin(), block.end());
+    const uint64_t pos = h->info.max_used_tail;
+    if (pos + entry.size() > 0x7FFFFFFF) {
+        errno = TRIE_E_TAIL_GROW;
+        return 0;
+    }
+    if (!GrowTail(h, pos + entry.size()) ||
+        !WriteTail(h, static_cast<uint32_t>(pos), entry.data(), entry.size()))
+        return 0;
+    h->info.max_used_tail = static_cast<uint32_t>(pos + entry.size());
+    return static_cast<uint32_t>(pos);
+}
+
+void SetLeaf(tp* h, uint32_t leaf, uint32_t pos) {
+    if (IsClct(h))
+        SetWord(h, leaf, (WordAt(h, leaf) & 0xFF) | 0x80000000u | pos << 8,
+                h->check_flags[leaf] | 2);
+    else
+        SetElement(h, leaf, -static_cast<int32_t>(pos), Check(h, leaf));
+}
+
 uint32_t MaxRecords(const tp* h) {
     uint32_t fieldMax = CountFieldSize(h) == 2 ? 65535 : 255;
     return std::min<uint32_t>(h->info.max_data_number, fieldMax);
@@ -256,7 +267,7 @@ void PutCount(const tp* h, uint8_t* field, uint32_t count) {
 bool AddRecord(tp* h, uint32_t leaf, uint32_t blockPos, const Key& key, const uint8_t* given) {
     uint32_t count = 0;
     const uint8_t* block = RecordBlock(h, blockPos, &count);
-    const uint32_t entryPos = DaForm::TailPos(h, leaf);
+    const uint32_t entryPos = IsClct(h) ? ClctForm::TailPos(h, leaf) : DaForm::TailPos(h, leaf);
     if (!block || entryPos > blockPos) return errno = EIO, false;
     if (count >= MaxRecords(h)) return errno = TRIE_E_TOO_MANY, false;
     if (FindRecord(h, block, count, given) >= 0) return errno = TRIE_E_DUPLICATE, false;
@@ -276,7 +287,7 @@ bool AddRecord(tp* h, uint32_t leaf, uint32_t blockPos, const Key& key, const ui
         !WriteTail(h, static_cast<uint32_t>(pos), entry.data(), entry.size()))
         return false;
     h->info.max_used_tail = static_cast<uint32_t>(pos + entry.size());
-    SetElement(h, leaf, -static_cast<int32_t>(pos), Check(h, leaf));
+    SetLeaf(h, leaf, static_cast<uint32_t>(pos));
     return true;
 }
 
@@ -290,7 +301,7 @@ bool CheckUpdate(tp* h, const char* key, const void* record, Key* parsed) {
         errno = TRIE_E_NULL_RECORD;
         return false;
     }
-    return Usable<DaForm>(h);
+    return IsClct(h) ? Usable<ClctForm>(h) : Usable<DaForm>(h);
 }
 
 bool Finish(tp* h, bool ok) {
@@ -299,31 +310,32 @@ bool Finish(tp* h, bool ok) {
     return false;
 }
 
-}  // namespace
-
 }  // namespace trie
 
 using namespace trie;
 
-extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
+namespace trie {
+
+int Insert(tp* h, const char* key, const void* record, bool clct, BranchFn branch, SplitFn split) {
     Key k;
     if (!CheckUpdate(h, key, record, &k)) return 0;
+    if (IsClct(h) != clct) return errno = TRIE_E_INDEX_TYPE, 0;
     const auto* given = static_cast<const uint8_t*>(record);
     if (!ValidateRecord(h, key, k.bytes, given)) return 0;
     try {
         JournalBegin(h);
-        Walk w = WalkExact<DaForm>(h, k);
+        Walk w = clct ? WalkExact<ClctForm>(h, k) : WalkExact<DaForm>(h, k);
         bool ok = false;
         std::vector<uint8_t> inlineRecord;
         switch (w.kind) {
             case Walk::kMissing:
                 ok = MakeInlineRecord(h, key, k.bytes, given, inlineRecord) &&
-                     AddBranch(h, w.node, w.chars, k, inlineRecord.data());
+                     branch(h, w.node, w.chars, k, inlineRecord.data());
                 if (ok) ++h->info.data_count;
                 break;
             case Walk::kTailMismatch:
                 ok = MakeInlineRecord(h, key, k.bytes, given, inlineRecord) &&
-                     SplitTail(h, w.node, w.chars, w.pos, k, inlineRecord.data());
+                     split(h, w.node, w.chars, w.pos, k, inlineRecord.data());
                 if (ok) ++h->info.data_count;
                 break;
             case Walk::kTerminatorLeaf:
@@ -342,12 +354,18 @@ extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
     }
 }
 
+}  // namespace trie
+
+extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
+    return Insert(h, key, record, false, AddBranch, SplitTail);
+}
+
 extern "C" int trie_delete(tp* h, const char* key, const void* record) {
     Key k;
     if (!CheckUpdate(h, key, record, &k)) return 0;
     if (!ValidateRecord(h, key, k.bytes, static_cast<const uint8_t*>(record))) return 0;
     try {
-        Walk w = WalkExact<DaForm>(h, k);
+        Walk w = IsClct(h) ? WalkExact<ClctForm>(h, k) : WalkExact<DaForm>(h, k);
         if (w.kind == Walk::kCorrupt) return errno = EIO, 0;
         if (w.kind != Walk::kTerminatorLeaf && w.kind != Walk::kTailMatch)
             return errno = TRIE_E_NO_KEY, 0;
@@ -361,7 +379,10 @@ extern "C" int trie_delete(tp* h, const char* key, const void* record) {
         const size_t len = static_cast<size_t>(std::max<int>(h->info.data_length, 0));
         const size_t field = CountFieldSize(h);
         if (count == 1) {
-            SetElement(h, w.node, 0, 0);
+            if (IsClct(h))
+                SetWord(h, w.node, 0, h->check_flags[w.node] & 1);
+            else
+                SetElement(h, w.node, 0, 0);
             if (h->info.data_count > 0) --h->info.data_count;
         } else {
             std::vector<uint8_t> rest(block, block + BlockSize(h, count));

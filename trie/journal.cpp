@@ -12,11 +12,23 @@ namespace {
 
 // File positions are 32-bit in the header; keep every size below that.
 constexpr uint64_t kMaxFileSpan = 0x7FFFFFFFu;
+// A compressed trie's words hold 23-bit tail positions.
+constexpr uint64_t kSmallModelMax = 8388606;
 
 std::error_code gIgnored;
 
 bool WriteAt(tp* h, uint64_t pos, const void* bytes, size_t size) {
     return h->index_file->WriteAt(pos, bytes, size, gIgnored);
+}
+
+// Writes one element as the file holds it: a base/check pair, or a word.
+bool WriteEntry(tp* h, const BcEntry& e) {
+    if (IsClct(h)) {
+        uint32_t word = static_cast<uint32_t>(e.base);
+        return WriteAt(h, h->bc_pos + uint64_t(e.index) * 4, &word, 4);
+    }
+    int32_t pair[2] = {e.base, e.check};
+    return WriteAt(h, h->bc_pos + uint64_t(e.index) * 8, pair, 8);
 }
 
 bool WritesThrough(const tp* h) {
@@ -89,7 +101,20 @@ void SetElement(tp* h, uint32_t index, int32_t base, int32_t check) {
     if (h->journaled) h->after.push_back({base, check, index});
 }
 
+void SetWord(tp* h, uint32_t index, uint32_t word, uint8_t flags) {
+    if (h->journaled)
+        h->before.push_back({static_cast<int32_t>(WordAt(h, index)), h->check_flags[index], index});
+    PutWord(h, index, word, flags);
+    if (h->journaled) h->after.push_back({static_cast<int32_t>(word), flags, index});
+}
+
 void SetHighestUsed(tp* h, uint32_t index) {
+    if (IsClct(h)) {
+        if (index <= WordAt(h, 0)) return;
+        SetWord(h, 0, index, h->check_flags[0]);
+        h->info.max_used_index = index;
+        return;
+    }
     if (index <= HighestUsed(h)) return;
     SetElement(h, 1, Base(h, 1), static_cast<int32_t>(index));
     h->info.max_used_index = index;
@@ -129,10 +154,7 @@ bool Commit(tp* h) {
     // New tail bytes first: they lie beyond what the old header uses.
     for (const auto& u : h->tailUndo)
         ok = ok && WriteAt(h, h->tail_pos + u.pos, h->tail.Data() + u.pos, u.old.size());
-    for (const auto& e : h->after) {
-        int32_t pair[2] = {e.base, e.check};
-        ok = ok && WriteAt(h, h->bc_pos + uint64_t(e.index) * 8, pair, 8);
-    }
+    for (const auto& e : h->after) ok = ok && WriteEntry(h, e);
     ok = ok && WriteHeaderCounters(h);
     if (!ok) errno = TRIE_E_COMMIT;
     return ok;
@@ -140,22 +162,32 @@ bool Commit(tp* h) {
 
 void Rollback(tp* h) {
     int saved = errno;
-    for (auto it = h->before.rbegin(); it != h->before.rend(); ++it)
-        PutElement(h, it->index, it->base, it->check);
+    for (auto it = h->before.rbegin(); it != h->before.rend(); ++it) {
+        if (IsClct(h))
+            PutWord(h, it->index, static_cast<uint32_t>(it->base), static_cast<uint8_t>(it->check));
+        else
+            PutElement(h, it->index, it->base, it->check);
+    }
     for (auto it = h->tailUndo.rbegin(); it != h->tailUndo.rend(); ++it)
         std::memcpy(h->tail.Data() + it->pos, it->old.data(), it->old.size());
     h->info.max_used_tail = h->saved.maxUsedTail;
     h->info.xcheck_start = h->saved.xcheckStart;
     h->info.data_count = h->saved.dataCount;
     h->info.unit_count = h->saved.unitCount;
-    h->info.max_used_index = HighestUsed(h);
+    h->info.max_used_index = IsClct(h) ? WordAt(h, 0) : HighestUsed(h);
     if (WritesThrough(h)) {
         // Restore whatever a failed commit may have written.
         for (const auto& u : h->tailUndo)
             WriteAt(h, h->tail_pos + u.pos, h->tail.Data() + u.pos, u.old.size());
         for (const auto& e : h->before) {
-            int32_t pair[2] = {Base(h, e.index), Check(h, e.index)};
-            WriteAt(h, h->bc_pos + uint64_t(e.index) * 8, pair, 8);
+            BcEntry now = e;
+            if (IsClct(h)) {
+                now.base = static_cast<int32_t>(WordAt(h, e.index));
+            } else {
+                now.base = Base(h, e.index);
+                now.check = Check(h, e.index);
+            }
+            WriteEntry(h, now);
         }
         WriteHeaderCounters(h);
     }
@@ -194,9 +226,23 @@ bool GrowArray(tp* h, uint64_t needElements) {
     if (needElements <= h->info.max_index) return true;
     const uint64_t n = GrownSize(h, h->info.max_index, needElements, TRIE_E_ARRAY_GROW);
     if (!n) return false;
-    const uint64_t tailPos = TRIE_INFO_SIZE + 2 * uint64_t(h->index_code_table.size()) + n * 8;
-    if (tailPos + h->info.max_tail > kMaxFileSpan || !h->base_check.Grow(n * 8)) {
-        Message("realloc_base_check() error\n");
+    const uint64_t size = IsClct(h) ? 4 : 8;
+    const uint64_t tailPos = TRIE_INFO_SIZE + 2 * uint64_t(h->index_code_table.size()) + n * size;
+    if (IsClct(h) && n > kSmallModelMax) {
+        Message("max_size_over\n");
+        errno = TRIE_E_ARRAY_GROW;
+        return false;
+    }
+    bool grown = tailPos + h->info.max_tail <= kMaxFileSpan;
+    if (grown && IsClct(h)) {
+        try {
+            h->check_flags.resize(n, 0);
+        } catch (const std::bad_alloc&) {
+            grown = false;
+        }
+    }
+    if (!grown || !(IsClct(h) ? h->trie : h->base_check).Grow(n * size)) {
+        Message(IsClct(h) ? "realloc trie error\n" : "realloc_base_check() error\n");
         errno = TRIE_E_ARRAY_GROW;
         return false;
     }
@@ -210,6 +256,11 @@ bool GrowTail(tp* h, uint64_t needBytes) {
     if (needBytes <= h->info.max_tail) return true;
     const uint64_t t = GrownSize(h, h->info.max_tail, needBytes, TRIE_E_TAIL_GROW);
     if (!t) return false;
+    if (IsClct(h) && t > kSmallModelMax) {
+        Message("max_size_over\n");
+        errno = TRIE_E_TAIL_GROW;
+        return false;
+    }
     if (h->tail_pos + t > kMaxFileSpan || !h->tail.Grow(t)) {
         errno = TRIE_E_TAIL_GROW;
         return false;

@@ -200,6 +200,9 @@ trie_result* trie_first_clct(tp* handle, const char* prefix, int result_type);
 /* Updates: 1, or 0 with errno set and nothing changed. */
 int trie_insert_da(tp* handle, const char* key, const void* record);
 int trie_delete(tp* handle, const char* key, const void* record);
+/* Insertion into a compressed trie with check label; trie_delete serves
+ * both forms. */
+int trie_insert_clct(tp* handle, const char* key, const void* record);
 
 /* Lattice search: every key spelled along the arcs from one node of an
  * input lattice (vell, analyser/pavo/vell.h). Each hit goes to set_res with

@@ -235,10 +235,13 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
     // An index to be updated must agree with itself: every later step
     // relies on these bounds.
     if (h->mode == kUpdate || h->mode == kMemoryOnly) {
-        if (!clct &&
-            (i.max_index < 2 || HighestUsed(h.get()) >= i.max_index || i.max_used_tail == 0 ||
-             i.max_used_tail > i.max_tail || i.xcheck_start > i.max_index))
+        const uint32_t highest =
+            clct ? (i.max_index > 0 ? WordAt(h.get(), 0) : 0) : HighestUsed(h.get());
+        if (i.max_index < 2 || highest >= i.max_index || i.max_used_tail == 0 ||
+            i.max_used_tail > i.max_tail || i.xcheck_start > i.max_index ||
+            (clct && i.key_character_type == TWO_BYTE))
             return errno = EIO, nullptr;
+        if (clct && !BuildCheckFlags(h.get())) return errno = TRIE_E_CHECK_MEMORY, nullptr;
         // Callers hand in records of the index's inline size.
         if (i.data_length <= 0 || i.data_length > ADRWORKSIZE) return errno = EIO, nullptr;
         h->journaled = true;
@@ -280,6 +283,47 @@ bool RewriteIndexFile(tp* h) {
     }
     h->index_file = std::move(out);
     h->info.realloc_flag = 0;
+    return true;
+}
+
+bool BuildCheckFlags(tp* h) {
+    const uint32_t n = h->info.max_index;
+    try {
+        h->check_flags.assign(n, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const uint32_t highest = std::min<uint32_t>(WordAt(h, 0), n - 1);
+    for (uint32_t t = 2; t <= highest; ++t)
+        if (WordAt(h, t) != 0) h->check_flags[t] |= 2;
+    for (uint32_t t = 1; t <= highest; ++t) {
+        uint32_t w = WordAt(h, t);
+        if ((t == 1 || (h->check_flags[t] & 2)) && !(w & 0x80000000u) && (w >> 8) != 0 &&
+            (w >> 8) < n)
+            h->check_flags[w >> 8] |= 1;
+    }
+    return true;
+}
+
+bool InitEmptyClct(tp* h, uint32_t elements, uint32_t tailBytes) {
+    if (!InitEmptyDoubleArray(h, 2, tailBytes)) return false;
+    trie_info& i = h->info;
+    const uint32_t e = static_cast<uint32_t>(i.conv_table_elements);
+    i.index_type = TRIE_CLCT;
+    i.max_index = std::max(elements, e + 4);
+    // The builder's defaults for later insertions.
+    i.skip_num = 40;
+    i.base_num = 1000;
+    i.reset_skip_unit = 1000;
+    i.reset_xcheck_start_count_unit = 1000;
+    h->base_check.Release();
+    if (!h->trie.Allocate(size_t(i.max_index) * 4)) return false;
+    h->check_flags.assign(i.max_index, 0);
+    PutWord(h, 0, e + 1, 0);
+    PutWord(h, 1, 0x100, 0);
+    h->check_flags[1] = 1;  // the root's children start at 1
+    i.max_used_index = e + 1;
+    h->tail_pos = h->bc_pos + uint64_t(i.max_index) * 4;
     return true;
 }
 

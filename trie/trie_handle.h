@@ -73,9 +73,10 @@ struct tp {
     uint32_t data_file_end = 0;
     std::unique_ptr<platform::MappedFile> index_file;  // kept in mode "r+"
 
-    trie::Region base_check;  // type 4 elements: {base, check} pairs
-    uint64_t bc_pos = 0;      // file position of the element array
-    trie::Region trie;        // type 8 words
+    trie::Region base_check;           // type 4 elements: {base, check} pairs
+    uint64_t bc_pos = 0;               // file position of the element array
+    trie::Region trie;                 // type 8 words
+    std::vector<uint8_t> check_flags;  // type 8 while updated: 2 in use, 1 used as a base
     trie::Region tail;
     uint64_t tail_pos = 0;
 
@@ -121,6 +122,19 @@ inline uint32_t HighestUsed(const tp* h) {
     return Elements(h) > 1 ? static_cast<uint32_t>(Check(h, 1)) : 0;
 }
 
+inline bool IsClct(const tp* h) {
+    return h->info.index_type == TRIE_CLCT;
+}
+inline uint32_t WordAt(const tp* h, uint32_t i) {
+    uint32_t w;
+    std::memcpy(&w, h->trie.Data() + size_t(i) * 4, 4);
+    return w;
+}
+inline void PutWord(tp* h, uint32_t i, uint32_t word, uint8_t flags) {
+    std::memcpy(h->trie.Data() + size_t(i) * 4, &word, 4);
+    h->check_flags[i] = flags;
+}
+
 // The code of a character value, or 0 when it has none (outside
 // begin..end, or beyond the code table).
 inline uint32_t CodeOf(const tp* h, uint32_t value) {
@@ -151,6 +165,8 @@ size_t BlockSize(const tp* h, uint32_t count);
 // Journal and write-through (journal.cpp).
 void JournalBegin(tp* h);
 void SetElement(tp* h, uint32_t index, int32_t base, int32_t check);
+// A compressed-trie word and its check flags, journaled.
+void SetWord(tp* h, uint32_t index, uint32_t word, uint8_t flags);
 void SetHighestUsed(tp* h, uint32_t index);
 bool WriteTail(tp* h, uint32_t pos, const void* bytes, size_t size);
 bool Commit(tp* h);
@@ -164,6 +180,9 @@ bool WriteHeaderCounters(tp* h);
 // An empty double array with a code table by character value, as the
 // builder makes one: for fixtures and new indexes.
 bool InitEmptyDoubleArray(tp* h, uint32_t elements, uint32_t tailBytes);
+bool InitEmptyClct(tp* h, uint32_t elements, uint32_t tailBytes);
+// Builds the check flags of a compressed trie from its words.
+bool BuildCheckFlags(tp* h);
 
 void Message(const char* text);
 

@@ -95,3 +95,44 @@ TEST(ClctSearch, AgreesWithTheDoubleArray) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ClctUpdate, NewIndexRelocationAndForms) {
+    TempDir dir;
+    IndexSpec spec;
+    spec.indexType = TRIE_CLCT;
+    const std::string path = dir.File("c.idx");
+    MakeEmptyIndex(path, spec);
+    tp* h = trie_open(path.c_str(), nullptr, "r+");
+    ASSERT_NE(h, nullptr) << errno;
+    const uint32_t e = static_cast<uint32_t>(h->info.conv_table_elements);
+    EXPECT_EQ(trie::WordAt(h, 0), e + 1);
+    EXPECT_EQ(trie::WordAt(h, 1), 0x100u);
+    EXPECT_EQ(h->check_flags[1] & 1, 1);  // the root's base is taken
+    // Enough first characters that the root's children must move.
+    std::vector<std::string> keys;
+    for (char c = 'a'; c <= 'z'; ++c) keys.push_back(std::string(1, c) + "x" + c);
+    for (char c = 'A'; c <= 'Z'; ++c) keys.push_back(std::string(1, c));
+    for (const auto& k : keys) ASSERT_EQ(trie_insert_clct(h, k.c_str(), "RRRR"), 1) << k;
+    const uint32_t rootBase = trie::WordAt(h, 1) >> 8;
+    EXPECT_EQ(h->check_flags[rootBase] & 1, 1);
+    for (const auto& k : keys) EXPECT_NE(trie_search_clct(h, k.c_str(), CHECK), nullptr) << k;
+    EXPECT_EQ(trie_insert_clct(h, "a\x7F", "RRRR"), 0);
+    EXPECT_EQ(errno, TRIE_E_CHARACTER);
+    EXPECT_EQ(trie_insert_da(h, "abc", "RRRR"), 0);  // the other form's insert
+    EXPECT_EQ(errno, TRIE_E_INDEX_TYPE);
+    ASSERT_EQ(trie_delete(h, "axa", "RRRR"), 1);
+    EXPECT_EQ(trie_search_clct(h, "axa", CHECK), nullptr);
+    EXPECT_NE(trie_search_clct(h, "bxb", CHECK), nullptr);
+    ASSERT_EQ(trie_close(h), 1);
+    // Two-byte keys are not a compressed trie's.
+    auto bytes = ReadBytes(path);
+    bytes[388] = TWO_BYTE;
+    WriteBytes(path, bytes);
+    EXPECT_EQ(trie_open(path.c_str(), nullptr, "r+"), nullptr);
+    EXPECT_EQ(errno, EIO);
+    mem_reset();
+}
+
+}  // namespace

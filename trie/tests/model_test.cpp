@@ -25,6 +25,7 @@ struct ModelCase {
     uint32_t mmapFlag;
     int16_t countField;
     int steps;
+    uint32_t indexType = TRIE_DOUBLE_ARRAY;
 };
 
 void PrintTo(const ModelCase& c, std::ostream* os) {
@@ -82,15 +83,13 @@ class TrieModelTest : public ::testing::TestWithParam<ModelCase> {
         mem_reset();
         for (size_t n = 0; n < pool.size(); ++n) {
             const std::string& key = pool[n];
-            ASSERT_EQ(Collect(h, trie_search_da, key.c_str()), model.Exact(key))
-                << where << " exact";
+            ASSERT_EQ(Collect(h, search_, key.c_str()), model.Exact(key)) << where << " exact";
             std::string text = key + pool[key.size() % pool.size()];
-            ASSERT_EQ(Collect(h, trie_prefix_search_da, text.c_str()), model.Prefix(text))
-                << where << " prefix";
+            ASSERT_EQ(Collect(h, prefix_, text.c_str()), model.Prefix(text)) << where << " prefix";
             if (!full && n % 8 != pick_ % 8) continue;
             for (size_t len = cs_; len <= key.size(); len += cs_) {
                 std::string prefix = key.substr(0, len);
-                ASSERT_EQ(Collect(h, trie_first_da, prefix.c_str()), model.First(prefix))
+                ASSERT_EQ(Collect(h, first_, prefix.c_str()), model.First(prefix))
                     << where << " first";
             }
         }
@@ -99,6 +98,8 @@ class TrieModelTest : public ::testing::TestWithParam<ModelCase> {
 
     size_t cs_ = 1;
     size_t pick_ = 0;
+    using SearchFn = trie_result* (*)(tp*, const char*, int);
+    SearchFn search_ = trie_search_da, prefix_ = trie_prefix_search_da, first_ = trie_first_da;
 };
 
 TEST_P(TrieModelTest, RandomUpdatesAgreeWithTheModel) {
@@ -110,6 +111,13 @@ TEST_P(TrieModelTest, RandomUpdatesAgreeWithTheModel) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     cs_ = c.keyType == TWO_BYTE ? 2 : 1;
+    const bool clct = c.indexType == TRIE_CLCT;
+    if (clct) {
+        search_ = trie_search_clct;
+        prefix_ = trie_prefix_search_clct;
+        first_ = trie_first_clct;
+    }
+    auto insert = clct ? trie_insert_clct : trie_insert_da;
 
     std::vector<std::string> chars;
     {
@@ -148,6 +156,7 @@ TEST_P(TrieModelTest, RandomUpdatesAgreeWithTheModel) {
     spec.mmapFlag = c.mmapFlag;
     spec.countField = c.countField;
     spec.maxData = c.countField == 2 ? 300 : 4;
+    spec.indexType = c.indexType;
     MakeEmptyIndex(path, spec);
     const auto original = ReadBytes(path);
     const bool writesFile = std::string(c.mode) == "r+";
@@ -170,7 +179,7 @@ TEST_P(TrieModelTest, RandomUpdatesAgreeWithTheModel) {
         if (rng() % 10 < 7) {
             int expected = count >= spec.maxData ? TRIE_E_TOO_MANY : present ? TRIE_E_DUPLICATE : 0;
             errno = 0;
-            int ok = trie_insert_da(h, key.c_str(), rec.c_str());
+            int ok = insert(h, key.c_str(), rec.c_str());
             ASSERT_EQ(ok, expected == 0) << where << " insert errno " << errno;
             if (ok)
                 model.pairs.emplace(key, rec);
@@ -221,7 +230,7 @@ TEST_P(TrieModelTest, RandomUpdatesAgreeWithTheModel) {
         WriteBytes(path, bytes);
         tp* r = trie_open(path.c_str(), nullptr, "r");
         ASSERT_NE(r, nullptr) << errno;
-        EXPECT_EQ(r->base_check.Mapped(), mapped == 1);
+        EXPECT_EQ((clct ? r->trie : r->base_check).Mapped(), mapped == 1);
         CheckAll(r, model, pool, mapped ? "reopened mapped" : "reopened");
         trie_close(r);
     }
@@ -233,6 +242,9 @@ const ModelCase kCases[] = {
     {"two_byte_mapped", TWO_BYTE, u8"あいうかき亜唖アイー", 0x8140, 0x88FC, "r+", 1, 1, 200},
     {"two_byte_wide_count", TWO_BYTE, u8"あいかアイ", 0x8140, 0x88FC, "r+", 0, 2, 200},
     {"memory_only", ONE_BYTE, u8"abcxyz", 0x20, 0x7E, "wt", 0, 1, 300},
+    {"clct", ONE_BYTE, u8"abcdexyz", 0x20, 0x7E, "r+", 0, 1, 400, TRIE_CLCT},
+    {"clct_cp932_bytes", ONE_BYTE, u8"あいアイ亜", 0x20, 0xFF, "r+", 1, 1, 300, TRIE_CLCT},
+    {"clct_memory_only", ONE_BYTE, u8"abcxyz", 0x20, 0x7E, "wt", 0, 1, 300, TRIE_CLCT},
 };
 
 INSTANTIATE_TEST_SUITE_P(Trie, TrieModelTest, ::testing::ValuesIn(kCases),

@@ -42,7 +42,10 @@ void MakeEmptyIndex(const std::string& path, const IndexSpec& spec, const std::s
     h->info.alloc_unit = spec.allocUnit;
     h->info.mmap_flag = spec.mmapFlag;
     h->info.realloc_prohibit_flag = spec.prohibit;
-    ASSERT_TRUE(trie::InitEmptyDoubleArray(h, spec.elements, spec.tailBytes));
+    if (spec.indexType == TRIE_CLCT)
+        ASSERT_TRUE(trie::InitEmptyClct(h, spec.elements, spec.tailBytes));
+    else
+        ASSERT_TRUE(trie::InitEmptyDoubleArray(h, spec.elements, spec.tailBytes));
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(trie_write_index(f, h, 0), 1);

@@ -25,6 +25,7 @@ struct IndexSpec {
     int16_t dataPosition = ON_MEMORY;
     int16_t dataType = BINARY_DATA;
     int16_t binaryField = 1;
+    uint32_t indexType = TRIE_DOUBLE_ARRAY;
 };
 
 // A temporary folder removed with the object.
