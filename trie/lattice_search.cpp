@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pavo/vell.h"
-#include "trie_handle.h"
+#include "walk.h"
 
 namespace trie {
 
@@ -19,6 +19,7 @@ struct State {
 };
 
 // Walks one character (bytes of its value, high first); false on mismatch.
+template <class Form>
 bool Step(const tp* h, State& st, uint32_t value, size_t bytes) {
     if (st.tail) {
         const uint8_t* t = h->tail.Data();
@@ -30,26 +31,21 @@ bool Step(const tp* h, State& st, uint32_t value, size_t bytes) {
         }
         return true;
     }
-    uint32_t next = Transition(h, st.node, CodeOf(h, value));
+    uint32_t next = Form::Child(h, st.node, CodeOf(h, value), value & 0xFF);
     if (!next) return false;
     st.node = next;
-    int32_t b = Base(h, next);
-    if (b < 0) st.tail = static_cast<uint32_t>(-static_cast<int64_t>(b));
-    return b != 0;
+    if (Form::Leaf(h, next)) st.tail = Form::TailPos(h, next);
+    return st.tail != 0 || Form::Inner(h, next);
 }
 
-}  // namespace
-
-}  // namespace trie
-
-using namespace trie;
-
-extern "C" trie_result* trie_lattice_search_da(tp* h, const vell* lattice, int start, int type) {
+template <class Form>
+trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
     if (!h || !lattice || !lattice->nodes || start < 0 || start >= lattice->cnnum) {
         errno = EINVAL;
         return nullptr;
     }
-    if (h->info.index_type != TRIE_DOUBLE_ARRAY || Elements(h) < 2 || h->index_code_table.empty()) {
+    if (h->info.index_type != Form::kType || !Form::Fits(h) || Form::Size(h) < 2 ||
+        h->index_code_table.empty()) {
         errno = TRIE_E_INDEX_TYPE;
         return nullptr;
     }
@@ -105,9 +101,9 @@ extern "C" trie_result* trie_lattice_search_da(tp* h, const vell* lattice, int s
         for (int i = 0; alive && i < arc->count; ++i) {
             uint32_t code = arc->codes[i];
             if (twoByte)
-                alive = Step(h, st, code, 2);
+                alive = Step<Form>(h, st, code, 2);
             else
-                alive = Step(h, st, code >> 8, 1) && Step(h, st, code & 0xFF, 1);
+                alive = Step<Form>(h, st, code >> 8, 1) && Step<Form>(h, st, code & 0xFF, 1);
         }
         if (!alive) continue;
         if (st.tail) {
@@ -116,9 +112,8 @@ extern "C" trie_result* trie_lattice_search_da(tp* h, const vell* lattice, int s
                 continue;
             }
         } else if (arc->count > 0) {
-            uint32_t leaf = Transition(h, st.node, terminator);
-            if (leaf && Base(h, leaf) < 0)
-                hit(static_cast<uint32_t>(-static_cast<int64_t>(Base(h, leaf))), top);
+            uint32_t leaf = Form::Child(h, st.node, terminator, 0);
+            if (leaf && Form::Leaf(h, leaf)) hit(Form::TailPos(h, leaf), top);
         }
         if (!arc->to || !push(*arc->to, top, st)) {
             errno = EINVAL;
@@ -126,4 +121,16 @@ extern "C" trie_result* trie_lattice_search_da(tp* h, const vell* lattice, int s
         }
     }
     return type == CHECK ? (any ? reinterpret_cast<trie_result*>(1) : nullptr) : results;
+}
+
+}  // namespace
+
+}  // namespace trie
+
+extern "C" trie_result* trie_lattice_search_da(tp* h, const vell* lattice, int start, int type) {
+    return trie::LatticeSearch<trie::DaForm>(h, lattice, start, type);
+}
+
+extern "C" trie_result* trie_lattice_search_clct(tp* h, const vell* lattice, int start, int type) {
+    return trie::LatticeSearch<trie::ClctForm>(h, lattice, start, type);
 }

@@ -220,6 +220,10 @@ typedef struct trie_trstack {
 } trie_trstack;
 trie_result* trie_lattice_search_da(tp* handle, const struct vell* lattice, int start_node,
                                     int result_type);
+/* The same for a compressed trie with check label (one-byte keys: each
+ * code is walked as two bytes, the high one first). */
+trie_result* trie_lattice_search_clct(tp* handle, const struct vell* lattice, int start_node,
+                                      int result_type);
 
 /* Writes every record of a double array index to the stream in key order,
  * in the builder's input form. 1, or 0 with errno 20482 when a write

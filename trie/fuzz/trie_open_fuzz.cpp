@@ -47,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const char* k : keys) {
             for (int type : {POINT, DATA, CHECK}) {
                 mem_reset();
-                for (auto* search : {trie_search_da, trie_prefix_search_da, trie_first_da}) {
+                const bool clct = h->info.index_type == TRIE_CLCT;
+                for (auto* search : {clct ? trie_search_clct : trie_search_da,
+                                     clct ? trie_prefix_search_clct : trie_prefix_search_da,
+                                     clct ? trie_first_clct : trie_first_da}) {
                     trie_result* r = search(h, k, type);
                     if (type == DATA && r != reinterpret_cast<trie_result*>(1))
                         for (; r; r = r->next) std::free(r->value);
@@ -59,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // setting but only costs memory here.
         if (m[0] == 'w' && h->info.alloc_unit <= (1u << 16)) {
             static const char record[ADRWORKSIZE] = "RRRRRRRR";
-            trie_insert_da(h, two ? "\x82\xA0\x82\xA4" : "abd", record);
+            (h->info.index_type == TRIE_CLCT ? trie_insert_clct : trie_insert_da)(
+                h, two ? "\x82\xA0\x82\xA4" : "abd", record);
             trie_delete(h, two ? "\x82\xA0" : "ab", record);
         }
         trie_close(h);

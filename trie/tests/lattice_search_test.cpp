@@ -41,15 +41,18 @@ class LatticeSearchTest : public ::testing::Test {
         pavo::SetActiveLatticeMemory(nullptr);
         mem_reset();
     }
-    tp* Index(int keyType, const std::multimap<std::string, std::string>& words) {
+    tp* Index(int keyType, const std::multimap<std::string, std::string>& words,
+              uint32_t indexType = TRIE_DOUBLE_ARRAY) {
         IndexSpec spec;
+        spec.indexType = indexType;
         spec.keyType = keyType;
         spec.begin = keyType == TWO_BYTE ? 0x8140 : 0x20;
         spec.end = keyType == TWO_BYTE ? 0x9FFC : 0xFF;
         MakeEmptyIndex(path_, spec);
         tp* h = trie_open(path_.c_str(), nullptr, "wt");
         EXPECT_NE(h, nullptr);
-        for (const auto& [k, r] : words) EXPECT_EQ(trie_insert_da(h, k.c_str(), r.c_str()), 1) << k;
+        auto insert = indexType == TRIE_CLCT ? trie_insert_clct : trie_insert_da;
+        for (const auto& [k, r] : words) EXPECT_EQ(insert(h, k.c_str(), r.c_str()), 1) << k;
         return h;
     }
     vell* Lattice(const std::vector<LatticeArc>& arcs) {
@@ -67,7 +70,9 @@ class LatticeSearchTest : public ::testing::Test {
         gPaths = &seen;
         h->user_def_func = PathText;
         std::vector<std::string> hits;
-        for (trie_result* r = trie_lattice_search_da(h, v, start, USER_DEF); r; r = r->next)
+        auto search =
+            h->info.index_type == TRIE_CLCT ? trie_lattice_search_clct : trie_lattice_search_da;
+        for (trie_result* r = search(h, v, start, USER_DEF); r; r = r->next)
             hits.push_back(seen[reinterpret_cast<size_t>(r->value) - 1]);
         gPaths = nullptr;
         return hits;
@@ -127,17 +132,22 @@ TEST_F(LatticeSearchTest, AgreesWithEveryPathSearchedExactly) {
           {2, 4, s(u8"付属品")}}},
         {"nothing from the start", {{0, 1, s(u8"西")}, {1, 2, s(u8"東")}}},
     };
-    for (int keyType : {TWO_BYTE, ONE_BYTE}) {
-        tp* h = Index(keyType, words);
+    for (auto [keyType, indexType] : {std::pair{TWO_BYTE, uint32_t(TRIE_DOUBLE_ARRAY)},
+                                      {ONE_BYTE, uint32_t(TRIE_DOUBLE_ARRAY)},
+                                      {ONE_BYTE, uint32_t(TRIE_CLCT)}}) {
+        tp* h = Index(keyType, words, indexType);
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.what) +
-                         (keyType == TWO_BYTE ? " (two-byte)" : " (one-byte)"));
+                         (keyType == TWO_BYTE ? " (two-byte)" : " (one-byte)") +
+                         (indexType == TRIE_CLCT ? " compressed trie" : ""));
             vell* v = Lattice(c.arcs);
             mem_reset();
             auto got = Search(h, v, 0);
             std::sort(got.begin(), got.end());
             EXPECT_EQ(got, Model(words, c.arcs, 0));
-            EXPECT_EQ(trie_lattice_search_da(h, v, 0, CHECK) != nullptr, !got.empty());
+            auto search =
+                indexType == TRIE_CLCT ? trie_lattice_search_clct : trie_lattice_search_da;
+            EXPECT_EQ(search(h, v, 0, CHECK) != nullptr, !got.empty());
         }
         trie_close(h);
     }
