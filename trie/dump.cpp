@@ -9,7 +9,7 @@
 
 #include "record_cache.h"
 #include "record_store.h"
-#include "trie_handle.h"
+#include "walk.h"
 
 namespace trie {
 
@@ -89,6 +89,59 @@ bool DumpForm(tp* h, const Pair& p, std::vector<uint8_t>& out) {
     return true;
 }
 
+// The compressed trie's dump: depth first, the terminator first, then the
+// children by character value, so keys come in order as they are reached;
+// a key whose records cannot be written is passed over.
+struct ClctDump {
+    tp* h;
+    FILE* stream;
+    std::string key;
+    int records = 0;
+    bool failed = false;
+
+    void Yield(uint32_t blockPos) {
+        uint32_t count = 0;
+        const uint8_t* block = RecordBlock(h, blockPos, &count);
+        if (!block) return;
+        const size_t len = h->info.data_length > 0 ? size_t(h->info.data_length) : 0;
+        std::vector<uint8_t> out;
+        for (uint32_t k = 0; k < count; ++k) {
+            if (!DumpForm(h, {key, block + CountFieldSize(h) + k * len}, out)) continue;
+            if (std::fwrite(out.data(), 1, out.size(), stream) != out.size()) {
+                errno = TRIE_E_WRITE;
+                failed = true;
+                return;
+            }
+            if (++records % 1000 == 0) std::fprintf(stderr, "%d data pass\r", records);
+        }
+        std::fflush(stream);
+    }
+
+    void Walk(uint32_t s, size_t depth) {
+        if (depth > kMaxDepth) return;
+        uint32_t u = ClctForm::Child(h, s, Terminator(h), 0);
+        if (u && ClctForm::Leaf(h, u)) Yield(ClctForm::TailPos(h, u));
+        for (uint32_t v = h->info.begin_of_character; v <= h->info.end_of_character; ++v) {
+            uint32_t t = ClctForm::Child(h, s, CodeOf(h, v), v & 0xFF);
+            if (!t) continue;
+            key += static_cast<char>(v);
+            if (!ClctForm::Leaf(h, t)) {
+                Walk(t, depth + 1);
+            } else {
+                size_t len = 0;
+                const char* str = TailString(h, ClctForm::TailPos(h, t), &len);
+                if (str) {
+                    const size_t mark = key.size();
+                    key.append(str, len);
+                    Yield(ClctForm::TailPos(h, t) + static_cast<uint32_t>(len) + 1);
+                    key.resize(mark);
+                }
+            }
+            key.pop_back();
+        }
+    }
+};
+
 }  // namespace
 
 }  // namespace trie
@@ -96,6 +149,17 @@ bool DumpForm(tp* h, const Pair& p, std::vector<uint8_t>& out) {
 using namespace trie;
 
 extern "C" int trie_dump_file(FILE* stream, tp* h) {
+    if (stream && h && IsClct(h) && ClctForm::Size(h) >= 2 && !h->index_code_table.empty()) {
+        try {
+            ClctDump dump{h, stream, {}, 0, false};
+            dump.Walk(1, 0);
+            std::fprintf(stderr, "Total record %d\n", dump.records);
+            return 1;
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            return 0;
+        }
+    }
     if (!stream || !h || h->info.index_type != TRIE_DOUBLE_ARRAY || Elements(h) < 2) {
         errno = EINVAL;
         return 0;

@@ -100,8 +100,9 @@ bool read_data_record(platform::MappedFile* file, RecordCache* cache, uint32_t o
             return false;
         }
         auto* end = static_cast<uint8_t*>(std::memchr(line, '\n', static_cast<size_t>(n)));
+        // A line longer than a record may be is refused, not cut short.
+        if (!end && n == static_cast<long long>(sizeof line)) return false;
         size_t len = end ? static_cast<size_t>(end - line) : static_cast<size_t>(n);
-        if (!end && n == static_cast<long long>(sizeof line)) len = sizeof line - 1;
         if (len > 0 && line[len - 1] == '\r') --len;
         out.assign(line, line + len);
         out.push_back(0);

@@ -225,9 +225,10 @@ trie_result* trie_lattice_search_da(tp* handle, const struct vell* lattice, int 
 trie_result* trie_lattice_search_clct(tp* handle, const struct vell* lattice, int start_node,
                                       int result_type);
 
-/* Writes every record of a double array index to the stream in key order,
- * in the builder's input form. 1, or 0 with errno 20482 when a write
- * fails. */
+/* Writes every record of an index to the stream in key order, in the
+ * builder's input form. 1, or 0 with errno 20482 when a write fails in a
+ * double array (a compressed trie passes over that key, leaves 20482 and
+ * returns 1). */
 int trie_dump_file(FILE* stream, tp* handle);
 
 /* Builds the result list of one record block (count field and records). */

@@ -83,6 +83,17 @@ TEST(ClctSearch, AgreesWithTheDoubleArray) {
             << p;
     }
     EXPECT_GT(found, keys.size());
+    // Both forms dump the same records in the same order.
+    auto dump = [&](tp* h, const std::string& name) {
+        FILE* f = std::fopen(dir.File(name).c_str(), "wb");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(trie_dump_file(f, h), 1);
+        ::testing::internal::GetCapturedStderr();
+        std::fclose(f);
+        return ReadBytes(dir.File(name));
+    };
+    EXPECT_EQ(dump(clct, "c.dump"), dump(da, "d.dump"));
+    EXPECT_EQ(dump(da, "d.dump").size(), input.size());
     // The wrong form for the index is refused.
     EXPECT_EQ(trie_search_clct(da, keys[0].c_str(), POINT), nullptr);
     EXPECT_EQ(errno, TRIE_E_INDEX_TYPE);

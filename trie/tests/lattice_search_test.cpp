@@ -153,6 +153,25 @@ TEST_F(LatticeSearchTest, AgreesWithEveryPathSearchedExactly) {
     }
 }
 
+TEST_F(LatticeSearchTest, InconsistentLatticeIsAnErrorNotACrash) {
+    const std::string a = Sjis(u8"亜");
+    tp* h = Index(TWO_BYTE, {{a, "R001"}, {a + a, "R002"}});
+    // An arc back to its own node without codes would be walked forever.
+    vell* loop = Lattice({{0, 1, a}});
+    vell_arc* self = nullptr;
+    ASSERT_EQ(vell_add_arc(loop, 1, 1, &self), VELL_OK);
+    errno = 0;
+    EXPECT_EQ(trie_lattice_search_da(h, loop, 0, POINT), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    // A node whose count disagrees with its arcs.
+    vell* bad = Lattice({{0, 1, a}, {1, 2, a}});
+    bad->nodes[1].next_dnnum = 2;
+    EXPECT_EQ(trie_lattice_search_da(h, bad, 0, POINT), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(trie_lattice_search_da(h, bad, 7, POINT), nullptr);  // no such node
+    trie_close(h);
+}
+
 TEST_F(LatticeSearchTest, RandomLatticesAgreeWithTheModel) {
     unsigned seed = std::random_device{}();
     std::printf("lattice search seed %u\n", seed);

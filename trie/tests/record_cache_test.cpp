@@ -74,6 +74,21 @@ TEST(ReadDataRecord, TextBinaryAndSplitRecords) {
     // Past the end, or a length that runs past it, fails.
     EXPECT_FALSE(trie::read_data_record(file.get(), nullptr, 1000, BINARY_DATA, 1, out));
     EXPECT_FALSE(trie::read_data_record(file.get(), nullptr, 0, BINARY_DATA, 2, out));
+    // Records longer than any fixed buffer: a binary one is read whole, a
+    // text line beyond the longest record is refused.
+    std::string longPath = dir.File("long");
+    std::vector<uint8_t> longBytes(2, 0);
+    std::string body = "k" + std::string(3000, 'x');
+    longBytes[0] = static_cast<uint8_t>((body.size() + 2) & 0xFF);
+    longBytes[1] = static_cast<uint8_t>((body.size() + 2) >> 8);
+    longBytes.insert(longBytes.end(), body.begin(), body.end());
+    longBytes.insert(longBytes.end(), 5000, 'y');
+    WriteBytes(longPath, longBytes);
+    auto longFile = platform::MappedFile::Open(longPath, platform::MappedFile::Mode::Read, ec);
+    ASSERT_TRUE(longFile);
+    ASSERT_TRUE(trie::read_data_record(longFile.get(), nullptr, 0, BINARY_DATA, 2, out));
+    EXPECT_EQ(out.size(), body.size() + 2);
+    EXPECT_FALSE(trie::read_data_record(longFile.get(), nullptr, 2, TEXT_DATA, 2, out));
     // A cached record is served from the cache.
     file.reset();
     ASSERT_TRUE(trie::read_data_record(nullptr, cache.get(), 10, BINARY_DATA, 2, out));
