@@ -375,6 +375,8 @@ TEST_F(BuilderTest, DumpBuildDumpIsByteIdentical) {
     const std::vector<Case> cases = {
         {"double array, split", {"-M", "d", "-c", "2", "-b", "2", "-Q", "2"}, true, 2, 0},
         {"double array, on memory", {"-M", "d", "-p", "m", "-b", "1", "-s", "4"}, false, 1, 4},
+        {"compressed trie, split", {"-M", "c", "-b", "2", "-Q", "2"}, false, 2, 0},
+        {"compressed trie, on memory", {"-M", "c", "-p", "m", "-b", "1", "-s", "4"}, false, 1, 4},
     };
     for (const auto& c : cases) {
         std::string input;
