@@ -25,8 +25,10 @@ void SetFlags(tp* h, uint32_t i, uint8_t flags) {
     SetWord(h, i, WordAt(h, i), flags);
 }
 
+}  // namespace
+
 // Moves the base-search start over a filled stretch of the array.
-uint32_t Skip(const tp* h, uint32_t p0) {
+uint32_t ClctSkip(const tp* h, uint32_t p0) {
     const uint64_t w = h->info.base_num, s = h->info.skip_num;
     const uint64_t u = h->info.reset_skip_unit ? h->info.reset_skip_unit : 1;
     const uint64_t m = WordAt(h, 0);
@@ -42,12 +44,14 @@ uint32_t Skip(const tp* h, uint32_t p0) {
     }
 }
 
+namespace {
+
 uint32_t FreeBase(tp* h, const std::vector<uint32_t>& codes) {
     trie_info& i = h->info;
     if (codes.empty()) return errno = EIO, 0;
     if (i.data_count != 0 && i.unit_count < i.data_count) {
         i.unit_count += i.reset_xcheck_start_count_unit;
-        i.xcheck_start = Skip(h, i.xcheck_start);
+        i.xcheck_start = ClctSkip(h, i.xcheck_start);
     }
     const uint64_t start = std::max<uint32_t>(i.xcheck_start, 1);
     if (start >= i.max_index && !GrowArray(h, start + 2)) return 0;

@@ -32,4 +32,8 @@ using SplitFn = bool (*)(tp* h, uint32_t leaf, size_t chars, uint32_t tailPos, c
 // added to the key; committed or rolled back as a whole.
 int Insert(tp* h, const char* key, const void* record, bool clct, BranchFn branch, SplitFn split);
 
+// The compressed trie's next base-search start from p0: past stretches of
+// base_num elements that hold no more than skip_num free words.
+uint32_t ClctSkip(const tp* h, uint32_t p0);
+
 }  // namespace trie

@@ -9,6 +9,7 @@
 #include "pavo/arena.h"
 #include "trcrtid.h"
 #include "trie_fixture.h"
+#include "update.h"
 
 using namespace trie_test;
 
@@ -93,7 +94,8 @@ TEST(ClctSearch, AgreesWithTheDoubleArray) {
         return ReadBytes(dir.File(name));
     };
     EXPECT_EQ(dump(clct, "c.dump"), dump(da, "d.dump"));
-    EXPECT_EQ(dump(da, "d.dump").size(), input.size());
+    // Sorted binary records dump back to the builder's input byte for byte.
+    EXPECT_EQ(dump(da, "d.dump"), std::vector<uint8_t>(input.begin(), input.end()));
     // The wrong form for the index is refused.
     EXPECT_EQ(trie_search_clct(da, keys[0].c_str(), POINT), nullptr);
     EXPECT_EQ(errno, TRIE_E_INDEX_TYPE);
@@ -144,6 +146,41 @@ TEST(ClctUpdate, NewIndexRelocationAndForms) {
     EXPECT_EQ(trie_open(path.c_str(), nullptr, "r+"), nullptr);
     EXPECT_EQ(errno, EIO);
     mem_reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClctUpdate, SkipRuleMovesTheSearchStart) {
+    TempDir dir;
+    IndexSpec spec;
+    spec.indexType = TRIE_CLCT;
+    spec.elements = 1000;
+    const std::string path = dir.File("s.idx");
+    MakeEmptyIndex(path, spec);
+    tp* h = trie_open(path.c_str(), nullptr, "wt");
+    ASSERT_NE(h, nullptr);
+    h->info.skip_num = 1;
+    h->info.base_num = 50;
+    h->info.reset_skip_unit = 10;
+    const uint32_t p0 = 200;
+    trie::PutWord(h, 0, 900, 0);  // the highest used index, well beyond p0 + 50
+    auto fill = [&](uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i) trie::PutWord(h, i, 0x41, 2);
+    };
+    fill(p0, p0 + 100);
+    // Two free words among p0 .. p0 + 49: the start moves by one unit.
+    trie::PutWord(h, p0 + 3, 0, 0);
+    trie::PutWord(h, p0 + 30, 0, 0);
+    EXPECT_EQ(trie::ClctSkip(h, p0), p0 + 10);
+    // One free word there, two in p0 + 10 .. p0 + 59: the second window.
+    fill(p0, p0 + 100);
+    trie::PutWord(h, p0 + 5, 0, 0);
+    trie::PutWord(h, p0 + 55, 0, 0);
+    trie::PutWord(h, p0 + 57, 0, 0);
+    EXPECT_EQ(trie::ClctSkip(h, p0), p0 + 20);
+    trie_close(h);
 }
 
 }  // namespace
