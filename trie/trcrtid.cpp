@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "index_builder.h"
+#include "platform/file_io.h"
 #include "platform/stdio_stream.h"
 
 namespace trie::builder {
@@ -38,7 +39,7 @@ class OutputFile {
     }
     void Drop() {
         Close();
-        if (replace_ && !path_.empty()) std::remove(path_.c_str());
+        if (replace_ && !path_.empty()) platform::DeleteFile(path_);
         path_.clear();
     }
 

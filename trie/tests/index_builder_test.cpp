@@ -210,6 +210,14 @@ TEST_F(BuilderTest, BadRecordsFailTheBuildAndLeaveTheOldIndex) {
     EXPECT_EQ(Build({"-b", "2", "-Q", "2", "-R", dic, "-d", input, "-i", idx, "-q"}), 0);
     EXPECT_TRUE(Read(dic) == "old split");
     EXPECT_FALSE(fs::exists(dic + "~trcrtid"));
+    // The same with a CP932 file name: the temporary is removed as well.
+    const std::string named = File(Sjis(u8"辞書.idx"));
+    EXPECT_EQ(Build({"-b", "2", "-Q", "2", "-R", dic, "-d", input, "-i", named, "-q"}), 0);
+    EXPECT_TRUE(fs::is_empty(dir_) ||
+                std::none_of(fs::directory_iterator(dir_), fs::directory_iterator(),
+                             [](const fs::directory_entry& e) {
+                                 return e.path().string().find("~trcrtid") != std::string::npos;
+                             }));
 }
 
 TEST_F(BuilderTest, TwoByteDoubleArrayFindsEveryRecordInInputOrder) {
