@@ -277,13 +277,13 @@ Parsed ParseOptions(int argc, char** argv, Settings& s) {
         if (std::strcmp(arg, "--") == 0) break;
         for (int pos = 1; arg[pos] != '\0';) {
             const char c = arg[pos];
-            const char* spec = c == ':' ? nullptr : std::strchr(kOptions, c);
-            if (!spec) {
+            const char* optionEntry = c == ':' ? nullptr : std::strchr(kOptions, c);
+            if (!optionEntry) {
                 Say("%s: illegal option -- %c\n", s.program.c_str(), c);
                 return Parsed::Fail;
             }
             const char* value = nullptr;
-            if (spec[1] == ':') {
+            if (optionEntry[1] == ':') {
                 if (arg[pos + 1] != '\0') {
                     value = arg + pos + 1;
                 } else if (index + 1 < argc && argv[index + 1]) {

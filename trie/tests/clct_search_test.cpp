@@ -113,10 +113,10 @@ namespace {
 
 TEST(ClctUpdate, NewIndexRelocationAndForms) {
     TempDir dir;
-    IndexSpec spec;
-    spec.indexType = TRIE_CLCT;
+    IndexShape shape;
+    shape.indexType = TRIE_CLCT;
     const std::string path = dir.File("c.idx");
-    MakeEmptyIndex(path, spec);
+    MakeEmptyIndex(path, shape);
     tp* h = trie_open(path.c_str(), nullptr, "r+");
     ASSERT_NE(h, nullptr) << errno;
     const uint32_t e = static_cast<uint32_t>(h->info.conv_table_elements);
@@ -154,11 +154,11 @@ namespace {
 
 TEST(ClctUpdate, SkipRuleMovesTheSearchStart) {
     TempDir dir;
-    IndexSpec spec;
-    spec.indexType = TRIE_CLCT;
-    spec.elements = 1000;
+    IndexShape shape;
+    shape.indexType = TRIE_CLCT;
+    shape.elements = 1000;
     const std::string path = dir.File("s.idx");
-    MakeEmptyIndex(path, spec);
+    MakeEmptyIndex(path, shape);
     tp* h = trie_open(path.c_str(), nullptr, "wt");
     ASSERT_NE(h, nullptr);
     h->info.skip_num = 1;

@@ -14,8 +14,8 @@ namespace {
 
 class DoubleArrayTest : public ::testing::Test {
   protected:
-    tp* Open(const IndexSpec& spec, const char* mode = "r+") {
-        MakeEmptyIndex(path_, spec);
+    tp* Open(const IndexShape& shape, const char* mode = "r+") {
+        MakeEmptyIndex(path_, shape);
         tp* h = trie_open(path_.c_str(), nullptr, mode);
         EXPECT_NE(h, nullptr) << errno;
         return h;
@@ -114,9 +114,9 @@ TEST_F(DoubleArrayTest, DataAndCheckResults) {
 }
 
 TEST_F(DoubleArrayTest, TooManyRecordsForTheCountField) {
-    IndexSpec spec;
-    spec.maxData = 3;
-    tp* h = Open(spec);
+    IndexShape shape;
+    shape.maxData = 3;
+    tp* h = Open(shape);
     for (const char* r : {"0001", "0002", "0003"}) ASSERT_EQ(trie_insert_da(h, "k", r), 1);
     EXPECT_EQ(trie_insert_da(h, "k", "0004"), 0);
     EXPECT_EQ(errno, TRIE_E_TOO_MANY);
@@ -141,11 +141,11 @@ TEST_F(DoubleArrayTest, DeletingTheOnlyRecordFreesTheLeafAndCountsTheKey) {
 }
 
 TEST_F(DoubleArrayTest, TwoByteOddCommonPrefixSplitsOnACharacterBoundary) {
-    IndexSpec spec;
-    spec.keyType = TWO_BYTE;
-    spec.begin = 0x8140;
-    spec.end = 0x84BE;
-    tp* h = Open(spec);
+    IndexShape shape;
+    shape.keyType = TWO_BYTE;
+    shape.begin = 0x8140;
+    shape.end = 0x84BE;
+    tp* h = Open(shape);
     // あい and あう share "\x82\xA0\x82" (3 bytes): the split is after あ.
     std::string ai = Sjis(u8"あい"), au = Sjis(u8"あう");
     ASSERT_EQ(ai.substr(0, 3), au.substr(0, 3));
@@ -192,11 +192,11 @@ TEST_F(DoubleArrayTest, ArgumentChecksInOrder) {
 }
 
 TEST_F(DoubleArrayTest, SearchesRefuseCharactersOutsideTheCodeTable) {
-    IndexSpec spec;
-    spec.keyType = TWO_BYTE;
-    spec.begin = 0x8140;
-    spec.end = 0x84BE;
-    tp* h = Open(spec);
+    IndexShape shape;
+    shape.keyType = TWO_BYTE;
+    shape.begin = 0x8140;
+    shape.end = 0x84BE;
+    tp* h = Open(shape);
     std::string a = Sjis(u8"あ"), ab = Sjis(u8"あい");
     ASSERT_EQ(trie_insert_da(h, a.c_str(), "R001"), 1);
     ASSERT_EQ(trie_insert_da(h, ab.c_str(), "R002"), 1);
@@ -220,9 +220,9 @@ TEST_F(DoubleArrayTest, FailedCommitLeavesFileAndMemoryAsBefore) {
     // array and the commit replaces the whole file. Either write may fail.
     for (uint32_t elements : {1000u, 0u}) {
         for (int failAt : {1, 2, 3}) {
-            IndexSpec spec;
-            spec.elements = elements;
-            tp* h = Open(spec);
+            IndexShape shape;
+            shape.elements = elements;
+            tp* h = Open(shape);
             ASSERT_EQ(trie_insert_da(h, "abc", "R001"), 1);
             auto fileBefore = ReadBytes(path_);
             std::vector<uint8_t> bcBefore(h->base_check.Data(),
@@ -257,10 +257,10 @@ TEST_F(DoubleArrayTest, FailedCommitLeavesFileAndMemoryAsBefore) {
 }
 
 TEST_F(DoubleArrayTest, ProhibitedGrowthFailsWithoutChanges) {
-    IndexSpec spec;
-    spec.prohibit = 1;
-    spec.tailBytes = 16;
-    tp* h = Open(spec);
+    IndexShape shape;
+    shape.prohibit = 1;
+    shape.tailBytes = 16;
+    tp* h = Open(shape);
     ASSERT_EQ(trie_insert_da(h, "abc", "R001"), 1);  // 4 + 1 + 5 bytes fit
     auto before = ReadBytes(path_);
     EXPECT_EQ(trie_insert_da(h, "abd", "R002"), 0);
@@ -272,10 +272,10 @@ TEST_F(DoubleArrayTest, ProhibitedGrowthFailsWithoutChanges) {
 }
 
 TEST_F(DoubleArrayTest, MemoryOnlyModeNeverWritesTheFile) {
-    IndexSpec spec;
-    spec.allocUnit = 16;
-    spec.tailBytes = 16;
-    MakeEmptyIndex(path_, spec);
+    IndexShape shape;
+    shape.allocUnit = 16;
+    shape.tailBytes = 16;
+    MakeEmptyIndex(path_, shape);
     auto before = ReadBytes(path_);
     tp* h = trie_open(path_.c_str(), nullptr, "wt");
     ASSERT_NE(h, nullptr);

@@ -43,12 +43,12 @@ class LatticeSearchTest : public ::testing::Test {
     }
     tp* Index(int keyType, const std::multimap<std::string, std::string>& words,
               uint32_t indexType = TRIE_DOUBLE_ARRAY) {
-        IndexSpec spec;
-        spec.indexType = indexType;
-        spec.keyType = keyType;
-        spec.begin = keyType == TWO_BYTE ? 0x8140 : 0x20;
-        spec.end = keyType == TWO_BYTE ? 0x9FFC : 0xFF;
-        MakeEmptyIndex(path_, spec);
+        IndexShape shape;
+        shape.indexType = indexType;
+        shape.keyType = keyType;
+        shape.begin = keyType == TWO_BYTE ? 0x8140 : 0x20;
+        shape.end = keyType == TWO_BYTE ? 0x9FFC : 0xFF;
+        MakeEmptyIndex(path_, shape);
         tp* h = trie_open(path_.c_str(), nullptr, "wt");
         EXPECT_NE(h, nullptr);
         auto insert = indexType == TRIE_CLCT ? trie_insert_clct : trie_insert_da;

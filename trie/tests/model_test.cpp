@@ -147,17 +147,17 @@ TEST_P(TrieModelTest, RandomUpdatesAgreeWithTheModel) {
 
     TempDir dir;
     const std::string path = dir.File("model.idx");
-    IndexSpec spec;
-    spec.keyType = c.keyType;
-    spec.begin = c.begin;
-    spec.end = c.end;
-    spec.allocUnit = 64;  // grow often
-    spec.tailBytes = 32;
-    spec.mmapFlag = c.mmapFlag;
-    spec.countField = c.countField;
-    spec.maxData = c.countField == 2 ? 300 : 4;
-    spec.indexType = c.indexType;
-    MakeEmptyIndex(path, spec);
+    IndexShape shape;
+    shape.keyType = c.keyType;
+    shape.begin = c.begin;
+    shape.end = c.end;
+    shape.allocUnit = 64;  // grow often
+    shape.tailBytes = 32;
+    shape.mmapFlag = c.mmapFlag;
+    shape.countField = c.countField;
+    shape.maxData = c.countField == 2 ? 300 : 4;
+    shape.indexType = c.indexType;
+    MakeEmptyIndex(path, shape);
     const auto original = ReadBytes(path);
     const bool writesFile = std::string(c.mode) == "r+";
 
@@ -177,7 +177,9 @@ TEST_P(TrieModelTest, RandomUpdatesAgreeWithTheModel) {
         size_t count = 0;
         for (auto it = lo; it != hi; ++it, ++count) present = present || it->second == rec;
         if (rng() % 10 < 7) {
-            int expected = count >= spec.maxData ? TRIE_E_TOO_MANY : present ? TRIE_E_DUPLICATE : 0;
+            int expected = count >= shape.maxData ? TRIE_E_TOO_MANY
+                           : present              ? TRIE_E_DUPLICATE
+                                                  : 0;
             errno = 0;
             int ok = insert(h, key.c_str(), rec.c_str());
             ASSERT_EQ(ok, expected == 0) << where << " insert errno " << errno;

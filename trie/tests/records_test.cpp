@@ -66,12 +66,12 @@ class RecordsTest : public ::testing::TestWithParam<Form> {
 
 TEST_P(RecordsTest, StoreFindDeleteReopenAndDump) {
     const Form& f = GetParam();
-    IndexSpec spec;
-    spec.dataPosition = f.position;
-    spec.dataType = f.type;
-    spec.dataLength = f.dataLength;
-    spec.binaryField = f.field;
-    MakeEmptyIndex(index_, spec, data_);
+    IndexShape shape;
+    shape.dataPosition = f.position;
+    shape.dataType = f.type;
+    shape.dataLength = f.dataLength;
+    shape.binaryField = f.field;
+    MakeEmptyIndex(index_, shape, data_);
     tp* h = trie_open(index_.c_str(), data_.c_str(), "r+");
     ASSERT_NE(h, nullptr) << errno;
     const std::string a = "alpha-data", b = "beta-data", c = "gamma-data";
@@ -135,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(Trie, RecordsTest, ::testing::ValuesIn(kForms),
 
 TEST(RecordChecks, KeyFieldAndInlinePart) {
     TempDir dir;
-    IndexSpec spec;
-    spec.dataPosition = SPLIT;
-    spec.dataType = SPLIT;
-    spec.dataLength = 9;
-    spec.binaryField = 2;
+    IndexShape shape;
+    shape.dataPosition = SPLIT;
+    shape.dataType = SPLIT;
+    shape.dataLength = 9;
+    shape.binaryField = 2;
     std::string index = dir.File("s.idx"), data = dir.File("s.dic");
-    MakeEmptyIndex(index, spec, data);
+    MakeEmptyIndex(index, shape, data);
     tp* h = trie_open(index.c_str(), data.c_str(), "r+");
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(trie_insert_da(h, "key", Binary(2, "kex", "data-data").c_str()), 0);

@@ -25,34 +25,34 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-void MakeEmptyIndex(const std::string& path, const IndexSpec& spec, const std::string& dataPath) {
+void MakeEmptyIndex(const std::string& path, const IndexShape& shape, const std::string& dataPath) {
     tp* h = trie_new_handle();
     ASSERT_NE(h, nullptr);
-    h->info.key_character_type = static_cast<int16_t>(spec.keyType);
-    h->info.begin_of_character = spec.begin;
-    h->info.end_of_character = spec.end;
-    h->info.data_position = spec.dataPosition;
-    h->info.data_type = spec.dataType;
-    h->info.binary_data_field = spec.binaryField;
+    h->info.key_character_type = static_cast<int16_t>(shape.keyType);
+    h->info.begin_of_character = shape.begin;
+    h->info.end_of_character = shape.end;
+    h->info.data_position = shape.dataPosition;
+    h->info.data_type = shape.dataType;
+    h->info.binary_data_field = shape.binaryField;
     h->info.cache_buckets = 149;
     h->info.cache_units = 20;
-    h->info.data_length = spec.dataLength;
-    h->info.data_number_field_size = spec.countField;
-    h->info.max_data_number = spec.maxData;
-    h->info.alloc_unit = spec.allocUnit;
-    h->info.mmap_flag = spec.mmapFlag;
-    h->info.realloc_prohibit_flag = spec.prohibit;
-    if (spec.indexType == TRIE_CLCT)
-        ASSERT_TRUE(trie::InitEmptyClct(h, spec.elements, spec.tailBytes));
+    h->info.data_length = shape.dataLength;
+    h->info.data_number_field_size = shape.countField;
+    h->info.max_data_number = shape.maxData;
+    h->info.alloc_unit = shape.allocUnit;
+    h->info.mmap_flag = shape.mmapFlag;
+    h->info.realloc_prohibit_flag = shape.prohibit;
+    if (shape.indexType == TRIE_CLCT)
+        ASSERT_TRUE(trie::InitEmptyClct(h, shape.elements, shape.tailBytes));
     else
-        ASSERT_TRUE(trie::InitEmptyDoubleArray(h, spec.elements, spec.tailBytes));
+        ASSERT_TRUE(trie::InitEmptyDoubleArray(h, shape.elements, shape.tailBytes));
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(trie_write_index(f, h, 0), 1);
     std::fclose(f);
     if (!dataPath.empty()) {
         std::vector<uint8_t> stamp;
-        if (spec.dataPosition == SPLIT)
+        if (shape.dataPosition == SPLIT)
             for (int i = 0; i < 8; ++i)
                 stamp.push_back(i < 4 ? uint8_t(h->info.date >> (8 * i)) : 0);
         WriteBytes(dataPath, stamp);

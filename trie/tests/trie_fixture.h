@@ -10,7 +10,7 @@
 
 namespace trie_test {
 
-struct IndexSpec {
+struct IndexShape {
     int keyType = ONE_BYTE;
     uint16_t begin = 0x20;
     uint16_t end = 0x7E;
@@ -40,8 +40,8 @@ class TempDir {
 };
 
 // Writes an empty double array index to path, and its empty data file to
-// dataPath when the spec keeps records in one.
-void MakeEmptyIndex(const std::string& path, const IndexSpec& spec,
+// dataPath when the shape keeps records in one.
+void MakeEmptyIndex(const std::string& path, const IndexShape& shape,
                     const std::string& dataPath = "");
 
 std::vector<uint8_t> ReadBytes(const std::string& path);

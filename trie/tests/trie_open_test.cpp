@@ -249,11 +249,11 @@ TEST_F(TrieOpenTest, CompactWriteKeepsOnlyTheUsedPart) {
 }
 
 TEST_F(TrieOpenTest, MappedUpdateGrowsWithoutTouchingTheView) {
-    IndexSpec spec;
-    spec.mmapFlag = 1;
-    spec.allocUnit = 32;
-    spec.tailBytes = 16;
-    MakeEmptyIndex(path_, spec);
+    IndexShape shape;
+    shape.mmapFlag = 1;
+    shape.allocUnit = 32;
+    shape.tailBytes = 16;
+    MakeEmptyIndex(path_, shape);
     tp* h = trie_open(path_.c_str(), nullptr, "r+");
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(h->base_check.Mapped());
