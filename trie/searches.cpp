@@ -12,66 +12,98 @@ namespace trie {
 
 namespace {
 
+// A key with a character that has no code is refused before the index is
+// looked at; the walk reads the key as it goes, so the rest of the key is
+// checked only once the walk has stopped.
 template <class Form>
 trie_result* Search(tp* h, const char* key, int type) {
-    Key k;
-    if (!h || !CheckKey(h, key, &k) || !Usable<Form>(h)) return nullptr;
+    if (!h || !KeyGiven(key)) return nullptr;
+    if (!Usable<Form>(h)) {
+        if (!AllCoded(h, key)) errno = TRIE_E_CHARACTER;
+        return nullptr;
+    }
+    const Walk w = WalkExact<Form>(h, key);
+    const bool found = w.kind == Walk::kTerminatorLeaf || w.kind == Walk::kTailMatch;
+    if ((!found || w.kind == Walk::kTailMatch) && !AllCoded(h, key + w.chars * CharSize(h))) {
+        errno = TRIE_E_CHARACTER;
+        return nullptr;
+    }
+    if (w.kind == Walk::kCorrupt) errno = EIO;
+    if (!found) return nullptr;
+    if (type == CHECK) return MarkerOrNull(true, type);
     try {
-        Walk w = WalkExact<Form>(h, k);
-        if (w.kind == Walk::kCorrupt) errno = EIO;
-        if (w.kind != Walk::kTerminatorLeaf && w.kind != Walk::kTailMatch) return nullptr;
-        if (type == CHECK) return MarkerOrNull(true, type);
-        return BlockResult(h, key, key + k.bytes, w.pos, type);
+        return BlockResult(h, key, key + std::strlen(key), w.pos, type);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return nullptr;
     }
 }
 
+// Key ends and record blocks of the matches, shortest first: on the stack
+// for the usual few, spilling to the heap for long texts.
+class Matches {
+  public:
+    void Add(size_t end, uint32_t pos) {
+        if (count_ < kInline)
+            inline_[count_] = {end, pos};
+        else
+            more_.push_back({end, pos});
+        ++count_;
+    }
+    size_t Size() const { return count_; }
+    std::pair<size_t, uint32_t> operator[](size_t i) const {
+        return i < kInline ? inline_[i] : more_[i - kInline];
+    }
+
+  private:
+    static constexpr size_t kInline = 32;
+    std::pair<size_t, uint32_t> inline_[kInline];
+    std::vector<std::pair<size_t, uint32_t>> more_;
+    size_t count_ = 0;
+};
+
 template <class Form>
 trie_result* PrefixSearch(tp* h, const char* text, int type) {
-    if (!h) return nullptr;
-    if (!text) return errno = TRIE_E_NULL_KEY, nullptr;
-    if (!*text) return errno = TRIE_E_EMPTY_KEY, nullptr;
-    if (!Usable<Form>(h)) return nullptr;
+    if (!h || !KeyGiven(text) || !Usable<Form>(h)) return nullptr;
     try {
-        const Key k = Parse(h, text);
+        const auto* p = reinterpret_cast<const unsigned char*>(text);
         const size_t cs = CharSize(h);
-        const size_t textLen = std::strlen(text);
-        std::vector<std::pair<size_t, uint32_t>> matches;  // key end, block, shortest first
+        Matches matches;
         uint32_t s = 1;
         for (size_t i = 0;;) {
-            if (i == k.codes.size()) {
-                if (!k.complete) {
+            uint32_t value = 0;
+            const uint32_t code = p[i * cs] ? CodeAt(h, p + i * cs, cs, &value) : 0;
+            if (!code) {
+                if (p[i * cs]) {
                     errno = TRIE_E_CHARACTER;
                     break;
                 }
                 uint32_t u = Form::Child(h, s, Terminator(h), 0);
-                if (u && Form::Leaf(h, u)) matches.push_back({i * cs, Form::TailPos(h, u)});
+                if (u && Form::Leaf(h, u)) matches.Add(i * cs, Form::TailPos(h, u));
                 break;
             }
-            uint32_t t = Form::Child(h, s, k.codes[i], k.values[i]);
+            uint32_t t = Form::Child(h, s, code, value);
             if (!t) break;
             s = t;
             ++i;
             if (Form::Leaf(h, s)) {
                 size_t len = 0;
                 const char* str = TailString(h, Form::TailPos(h, s), &len);
-                if (str && len <= textLen - i * cs && std::memcmp(str, text + i * cs, len) == 0)
-                    matches.push_back(
-                        {i * cs + len, Form::TailPos(h, s) + static_cast<uint32_t>(len) + 1});
+                if (str && std::strncmp(str, text + i * cs, len) == 0)
+                    matches.Add(i * cs + len, Form::TailPos(h, s) + static_cast<uint32_t>(len) + 1);
                 break;
             }
             if (!Form::Inner(h, s)) break;
             if (text[i * cs] != 0) {
                 uint32_t u = Form::Child(h, s, Terminator(h), 0);
-                if (u && Form::Leaf(h, u)) matches.push_back({i * cs, Form::TailPos(h, u)});
+                if (u && Form::Leaf(h, u)) matches.Add(i * cs, Form::TailPos(h, u));
             }
         }
-        if (type == CHECK) return MarkerOrNull(!matches.empty(), type);
+        if (type == CHECK) return MarkerOrNull(matches.Size() != 0, type);
         trie_result* head = nullptr;
-        for (const auto& [end, pos] : matches)
-            head = Prepend(BlockResult(h, text, text + end, pos, type), head);
+        for (size_t m = 0; m < matches.Size(); ++m)
+            head = Prepend(BlockResult(h, text, text + matches[m].first, matches[m].second, type),
+                           head);
         return head;
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
@@ -81,15 +113,19 @@ trie_result* PrefixSearch(tp* h, const char* text, int type) {
 
 template <class Form>
 trie_result* First(tp* h, const char* prefix, int type) {
-    Key k;
-    if (!h || !CheckKey(h, prefix, &k) || !Usable<Form>(h)) return nullptr;
+    if (!h || !KeyGiven(prefix)) return nullptr;
+    if (!AllCoded(h, prefix)) return errno = TRIE_E_CHARACTER, nullptr;
+    if (!Usable<Form>(h)) return nullptr;
     try {
+        const auto* p = reinterpret_cast<const unsigned char*>(prefix);
         const size_t cs = CharSize(h);
         uint32_t s = 1;
         size_t i = 0;
         bool leaf = false;
-        while (i < k.codes.size()) {
-            uint32_t t = Form::Child(h, s, k.codes[i], k.values[i]);
+        while (p[i * cs]) {
+            uint32_t value = 0;
+            const uint32_t code = CodeAt(h, p + i * cs, cs, &value);
+            uint32_t t = Form::Child(h, s, code, value);
             if (!t) return nullptr;
             s = t;
             ++i;
@@ -102,9 +138,9 @@ trie_result* First(tp* h, const char* prefix, int type) {
         if (leaf) {
             size_t len = 0;
             const char* str = TailString(h, Form::TailPos(h, s), &len);
-            const size_t restLen = k.bytes - i * cs;
-            if (!str || restLen > len || std::memcmp(str, prefix + i * cs, restLen) != 0)
-                return nullptr;
+            const char* rest = prefix + i * cs;
+            const size_t restLen = std::strlen(rest);
+            if (!str || restLen > len || std::memcmp(str, rest, restLen) != 0) return nullptr;
             en.buffer.append(str, len);
             en.Yield(Form::TailPos(h, s) + static_cast<uint32_t>(len) + 1);
         } else {

@@ -68,28 +68,42 @@ inline uint32_t Terminator(const tp* h) {
     return h->index_code_table.empty() ? 0 : h->index_code_table[0];
 }
 
+// The code of the character at p, which is not the key's end, or 0 when it
+// has none (outside begin..end, or half of a two-byte character); value
+// receives the character.
+inline uint32_t CodeAt(const tp* h, const unsigned char* p, size_t cs, uint32_t* value) {
+    uint32_t v = p[0];
+    if (cs == 2) {
+        if (p[1] == 0) return 0;
+        v = v << 8 | p[1];
+    }
+    *value = v;
+    return CodeOf(h, v);
+}
+
+// Whether every character of text up to its end has a code.
+inline bool AllCoded(const tp* h, const char* text) {
+    const size_t cs = CharSize(h);
+    uint32_t value = 0;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; p += cs)
+        if (!CodeAt(h, p, cs, &value)) return false;
+    return true;
+}
+
 inline Key Parse(const tp* h, const char* text) {
     Key key;
     key.text = text;
     const size_t cs = CharSize(h);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
-    for (;;) {
-        if (p[i] == 0) {
-            key.complete = true;
-            break;
-        }
-        uint32_t value = p[i];
-        if (cs == 2) {
-            if (p[i + 1] == 0) break;
-            value = value << 8 | p[i + 1];
-        }
-        uint32_t code = CodeOf(h, value);
+    for (; p[i] != 0; i += cs) {
+        uint32_t value = 0;
+        uint32_t code = CodeAt(h, p + i, cs, &value);
         if (!code) break;
         key.codes.push_back(code);
         key.values.push_back(value);
-        i += cs;
     }
+    key.complete = p[i] == 0;
     key.bytes = i;
     return key;
 }
@@ -114,31 +128,49 @@ struct Walk {
     uint32_t pos = 0;   // tail match: record block; mismatch: tail string
 };
 
+// Walks the key, reading its characters as it goes. A character without a
+// code ends the walk as a missing transition at that character.
 template <class Form>
-Walk WalkExact(const tp* h, const Key& key) {
+Walk WalkExact(const tp* h, const char* text) {
     const size_t cs = CharSize(h);
-    const size_t n = key.codes.size();
+    const uint32_t terminator = Terminator(h);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
     uint32_t s = 1;
     for (size_t i = 0;;) {
-        const bool atEnd = i == n;
-        uint32_t t = atEnd ? Form::Child(h, s, Terminator(h), 0)
-                           : Form::Child(h, s, key.codes[i], key.values[i]);
+        const bool atEnd = *p == 0;
+        uint32_t t = 0;
+        if (atEnd) {
+            t = Form::Child(h, s, terminator, 0);
+        } else {
+            uint32_t value = 0;
+            const uint32_t code = CodeAt(h, p, cs, &value);
+            if (code) t = Form::Child(h, s, code, value);
+        }
         if (!t) return {Walk::kMissing, s, i, 0};
         s = t;
         ++i;
         if (Form::Leaf(h, s)) {
             uint32_t pos = Form::TailPos(h, s);
             if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos};
+            p += cs;
+            // The rest of the key against the tail string, in one pass;
+            // a mismatch still needs the string to end inside the tail.
+            const uint8_t* tail = h->tail.Data();
+            const size_t size = h->tail.Size();
+            for (size_t k = pos; k < size && tail[k] == *p; ++k, ++p)
+                if (*p == 0) return {Walk::kTailMatch, s, i, static_cast<uint32_t>(k + 1)};
             size_t len = 0;
-            const char* str = TailString(h, pos, &len);
-            if (!str) return {Walk::kCorrupt};
-            size_t restLen = key.bytes - i * cs;
-            if (len == restLen && std::memcmp(str, key.text + i * cs, len) == 0)
-                return {Walk::kTailMatch, s, i, static_cast<uint32_t>(pos + len + 1)};
+            if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
             return {Walk::kTailMismatch, s, i, pos};
         }
         if (atEnd || !Form::Inner(h, s)) return {Walk::kCorrupt};
+        p += cs;
     }
+}
+
+template <class Form>
+Walk WalkExact(const tp* h, const Key& key) {
+    return WalkExact<Form>(h, key.text);
 }
 
 // Puts the list in front of head; returns the new head.
@@ -164,7 +196,8 @@ inline trie_result* BlockResult(tp* h, const char* begin, const char* end, uint3
     return set_res(h, begin, end, block, type, h->info.data_position);
 }
 
-inline bool CheckKey(const tp* h, const char* key, Key* parsed) {
+// A key is given and not empty; sets errno when it is not.
+inline bool KeyGiven(const char* key) {
     if (!key) {
         errno = TRIE_E_NULL_KEY;
         return false;
@@ -173,6 +206,11 @@ inline bool CheckKey(const tp* h, const char* key, Key* parsed) {
         errno = TRIE_E_EMPTY_KEY;
         return false;
     }
+    return true;
+}
+
+inline bool CheckKey(const tp* h, const char* key, Key* parsed) {
+    if (!KeyGiven(key)) return false;
     *parsed = Parse(h, key);
     if (!parsed->complete) {
         errno = TRIE_E_CHARACTER;
