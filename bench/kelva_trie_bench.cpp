@@ -123,6 +123,10 @@ void BM_KelvaLookupClct(benchmark::State& state, Variant v) {
     Lookup(state, v, trie_search_clct, POINT);
 }
 
+void BM_KelvaContainsClct(benchmark::State& state, Variant v) {
+    Lookup(state, v, trie_search_clct, CHECK);
+}
+
 // The same exact walk over the same file, written inline without the
 // library's per-search work (key parsing into a list of codes, checks,
 // the result node): what the index format itself allows.
@@ -234,5 +238,7 @@ BENCHMARK_CAPTURE(BM_KelvaRawWalk, double_array_2byte, Variant{"d", "2"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaRawWalk, clct_1byte, Variant{"c", "1"})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaLookupClct, clct_1byte, Variant{"c", "1"})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KelvaContainsClct, clct_1byte, Variant{"c", "1"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -103,6 +103,8 @@ TEST(ClctSearch, AgreesWithTheDoubleArray) {
     EXPECT_EQ(errno, TRIE_E_INDEX_TYPE);
     EXPECT_EQ(trie_search_clct(clct, "\x01", POINT), nullptr);  // below begin
     EXPECT_EQ(errno, TRIE_E_CHARACTER);
+    EXPECT_EQ(trie_search_clct(da, "\x01", POINT), nullptr);  // the key is refused first
+    EXPECT_EQ(errno, TRIE_E_CHARACTER);
     trie_close(da);
     trie_close(clct);
 }

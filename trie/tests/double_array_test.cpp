@@ -202,7 +202,9 @@ TEST_F(DoubleArrayTest, SearchesRefuseCharactersOutsideTheCodeTable) {
     ASSERT_EQ(trie_insert_da(h, ab.c_str(), "R002"), 1);
     for (std::string bad : {std::string("\x88\x9F"),  // above end
                             a + "A",                  // half-width after a key: odd length
-                            a + "\x20\x20", std::string("\x81")}) {
+                            a + "\x20\x20", std::string("\x81"),
+                            ab + "A",                      // after the tail, which does not match
+                            Sjis(u8"う") + "\x88\x9F"}) {  // after a missing transition
         errno = 0;
         EXPECT_EQ(trie_search_da(h, bad.c_str(), POINT), nullptr);
         EXPECT_EQ(errno, TRIE_E_CHARACTER);
