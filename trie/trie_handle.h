@@ -143,14 +143,33 @@ inline uint32_t CodeOf(const tp* h, uint32_t value) {
     return k < h->index_code_table.size() ? h->index_code_table[k] : 0;
 }
 
-// The child of inner node s on code, or 0 when there is none.
+// The element array as a walk reads it, fetched once instead of per step.
+struct ElementView {
+    const uint8_t* data;
+    size_t elements;
+    uint32_t highest;
+
+    explicit ElementView(const tp* h)
+        : data(h->base_check.Data()), elements(Elements(h)), highest(HighestUsed(h)) {}
+    int32_t Base(uint32_t i) const {
+        int32_t v;
+        std::memcpy(&v, data + size_t(i) * 8, 4);
+        return v;
+    }
+    // The child of inner node s on code, or 0 when there is none.
+    uint32_t Child(uint32_t s, uint32_t code) const {
+        int32_t b = Base(s);
+        if (b <= 0 || code == 0) return 0;
+        uint64_t t = uint64_t(b) + code;
+        if (t > highest || t >= elements) return 0;
+        int32_t check;
+        std::memcpy(&check, data + t * 8 + 4, 4);
+        return check == static_cast<int32_t>(s) ? static_cast<uint32_t>(t) : 0;
+    }
+};
+
 inline uint32_t Transition(const tp* h, uint32_t s, uint32_t code) {
-    int32_t b = Base(h, s);
-    if (b <= 0 || code == 0) return 0;
-    uint64_t t = uint64_t(b) + code;
-    if (t > HighestUsed(h) || t >= Elements(h)) return 0;
-    return Check(h, static_cast<uint32_t>(t)) == static_cast<int32_t>(s) ? static_cast<uint32_t>(t)
-                                                                         : 0;
+    return ElementView(h).Child(s, code);
 }
 
 // The NUL-terminated string at pos in the tail, or null when it runs past

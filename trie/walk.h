@@ -18,6 +18,17 @@ constexpr size_t kMaxDepth = MAX_DATA;
 // The double array: base and check pairs.
 struct DaForm {
     static constexpr uint32_t kType = TRIE_DOUBLE_ARRAY;
+    struct View : ElementView {
+        using ElementView::ElementView;
+        uint32_t Child(uint32_t s, uint32_t code, uint32_t) const {
+            return ElementView::Child(s, code);
+        }
+        bool Leaf(uint32_t t) const { return Base(t) < 0; }
+        bool Inner(uint32_t t) const { return Base(t) > 0; }
+        uint32_t TailPos(uint32_t t) const {
+            return static_cast<uint32_t>(-static_cast<int64_t>(Base(t)));
+        }
+    };
     static bool Fits(const tp*) { return true; }
     static size_t Size(const tp* h) { return Elements(h); }
     static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t) {
@@ -34,6 +45,31 @@ struct DaForm {
 // label and its children's base, or for a leaf its tail position.
 struct ClctForm {
     static constexpr uint32_t kType = TRIE_CLCT;
+    // The words as a walk reads them, fetched once instead of per step.
+    struct View {
+        const uint8_t* data;
+        size_t size;
+        uint32_t highest;  // word 0
+
+        explicit View(const tp* h)
+            : data(h->trie.Data()), size(h->trie.Size() / 4), highest(size ? Word(h, 0) : 0) {}
+        uint32_t At(uint32_t i) const {
+            uint32_t w;
+            std::memcpy(&w, data + size_t(i) * 4, 4);
+            return w;
+        }
+        uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
+            uint32_t w = At(s);
+            if ((w & 0x80000000u) || (w >> 8) == 0 || code == 0) return 0;
+            uint64_t t = uint64_t(w >> 8) + code;
+            if (t > highest || t >= size) return 0;
+            uint32_t child = At(static_cast<uint32_t>(t));
+            return child != 0 && (child & 0xFF) == label ? static_cast<uint32_t>(t) : 0;
+        }
+        bool Leaf(uint32_t t) const { return (At(t) & 0x80000000u) != 0; }
+        bool Inner(uint32_t t) const { return !Leaf(t) && (At(t) >> 8) != 0; }
+        uint32_t TailPos(uint32_t t) const { return (At(t) >> 8) & 0x7FFFFF; }
+    };
     static bool Fits(const tp* h) { return h->info.key_character_type != TWO_BYTE; }
     static size_t Size(const tp* h) { return h->trie.Size() / 4; }
     static uint32_t Word(const tp* h, uint32_t i) {
@@ -42,16 +78,11 @@ struct ClctForm {
         return w;
     }
     static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t label) {
-        uint32_t w = Word(h, s);
-        if ((w & 0x80000000u) || (w >> 8) == 0 || code == 0) return 0;
-        uint64_t t = uint64_t(w >> 8) + code;
-        if (t > Word(h, 0) || t >= Size(h)) return 0;
-        uint32_t child = Word(h, static_cast<uint32_t>(t));
-        return child != 0 && (child & 0xFF) == label ? static_cast<uint32_t>(t) : 0;
+        return View(h).Child(s, code, label);
     }
-    static bool Leaf(const tp* h, uint32_t t) { return (Word(h, t) & 0x80000000u) != 0; }
-    static bool Inner(const tp* h, uint32_t t) { return !Leaf(h, t) && (Word(h, t) >> 8) != 0; }
-    static uint32_t TailPos(const tp* h, uint32_t t) { return (Word(h, t) >> 8) & 0x7FFFFF; }
+    static bool Leaf(const tp* h, uint32_t t) { return View(h).Leaf(t); }
+    static bool Inner(const tp* h, uint32_t t) { return View(h).Inner(t); }
+    static uint32_t TailPos(const tp* h, uint32_t t) { return View(h).TailPos(t); }
 };
 
 // A key or text as codes, up to its end or to the first character that has
@@ -68,17 +99,37 @@ inline uint32_t Terminator(const tp* h) {
     return h->index_code_table.empty() ? 0 : h->index_code_table[0];
 }
 
-// The code of the character at p, which is not the key's end, or 0 when it
-// has none (outside begin..end, or half of a two-byte character); value
-// receives the character.
-inline uint32_t CodeAt(const tp* h, const unsigned char* p, size_t cs, uint32_t* value) {
-    uint32_t v = p[0];
-    if (cs == 2) {
-        if (p[1] == 0) return 0;
-        v = v << 8 | p[1];
+// The code table as a walk reads it, fetched once instead of per step.
+struct CodeView {
+    const uint16_t* table;
+    size_t entries;
+    uint32_t begin, end;
+    size_t cs;
+
+    explicit CodeView(const tp* h)
+        : table(h->index_code_table.data()),
+          entries(h->index_code_table.size()),
+          begin(h->info.begin_of_character),
+          end(h->info.end_of_character),
+          cs(CharSize(h)) {}
+    // The code of the character at p, which is not the key's end, or 0 when
+    // it has none (outside begin..end, beyond the table, or half of a
+    // two-byte character); value receives the character.
+    uint32_t At(const unsigned char* p, uint32_t* value) const {
+        uint32_t v = p[0];
+        if (cs == 2) {
+            if (p[1] == 0) return 0;
+            v = v << 8 | p[1];
+        }
+        *value = v;
+        if (v < begin || v > end) return 0;
+        uint32_t k = v - begin + 1;
+        return k < entries ? table[k] : 0;
     }
-    *value = v;
-    return CodeOf(h, v);
+};
+
+inline uint32_t CodeAt(const tp* h, const unsigned char* p, size_t, uint32_t* value) {
+    return CodeView(h).At(p, value);
 }
 
 // Whether every character of text up to its end has a code.
@@ -132,7 +183,9 @@ struct Walk {
 // code ends the walk as a missing transition at that character.
 template <class Form>
 Walk WalkExact(const tp* h, const char* text) {
-    const size_t cs = CharSize(h);
+    const typename Form::View form(h);
+    const CodeView codes(h);
+    const size_t cs = codes.cs;
     const uint32_t terminator = Terminator(h);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     uint32_t s = 1;
@@ -140,17 +193,17 @@ Walk WalkExact(const tp* h, const char* text) {
         const bool atEnd = *p == 0;
         uint32_t t = 0;
         if (atEnd) {
-            t = Form::Child(h, s, terminator, 0);
+            t = form.Child(s, terminator, 0);
         } else {
             uint32_t value = 0;
-            const uint32_t code = CodeAt(h, p, cs, &value);
-            if (code) t = Form::Child(h, s, code, value);
+            const uint32_t code = codes.At(p, &value);
+            if (code) t = form.Child(s, code, value);
         }
         if (!t) return {Walk::kMissing, s, i, 0};
         s = t;
         ++i;
-        if (Form::Leaf(h, s)) {
-            uint32_t pos = Form::TailPos(h, s);
+        if (form.Leaf(s)) {
+            uint32_t pos = form.TailPos(s);
             if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos};
             p += cs;
             // The rest of the key against the tail string, in one pass;
@@ -163,7 +216,7 @@ Walk WalkExact(const tp* h, const char* text) {
             if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
             return {Walk::kTailMismatch, s, i, pos};
         }
-        if (atEnd || !Form::Inner(h, s)) return {Walk::kCorrupt};
+        if (atEnd || !form.Inner(s)) return {Walk::kCorrupt};
         p += cs;
     }
 }
