@@ -4,33 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "platform/folders.h"
+#include "platform/mapped_file.h"
+#include "write_faults.h"
 
 namespace platform {
 
 namespace {
 
-std::atomic<int> gFailWriteCountdown{0};
-std::atomic<unsigned> gTempCounter{0};
-
 std::error_code LastError() {
     return std::error_code(errno, std::generic_category());
 }
 
-// True when the injected failure is due at this write.
-bool WriteFailureDue() {
-    int left = gFailWriteCountdown.load();
-    while (left > 0) {
-        if (gFailWriteCountdown.compare_exchange_weak(left, left - 1)) return left == 1;
-    }
-    return false;
-}
-
 bool WriteAll(int fd, std::string_view data, std::error_code& ec) {
-    if (WriteFailureDue()) {
+    if (detail::InjectedWriteFailure()) {
         ec = std::make_error_code(std::errc::io_error);
         return false;
     }
@@ -47,13 +36,6 @@ bool WriteAll(int fd, std::string_view data, std::error_code& ec) {
         left -= static_cast<size_t>(n);
     }
     return true;
-}
-
-std::string FolderOf(const std::string& native) {
-    size_t slash = native.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return native.substr(0, slash);
 }
 
 }  // namespace
@@ -116,43 +98,10 @@ std::optional<std::string> ReadWholeFile(std::string_view path, std::error_code&
 }
 
 bool ReplaceFile(std::string_view path, std::string_view data, std::error_code& ec) {
-    ec.clear();
-    std::string native = NativePath(path);
-    std::string temp = native + ".tmp-" + std::to_string(getpid()) + "-" +
-                       std::to_string(gTempCounter.fetch_add(1));
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        ec = LastError();
-        return false;
-    }
-    struct stat old;
-    bool ok = true;
-    if (stat(native.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-    if (!WriteAll(fd, data, ec)) {
-        ok = false;
-    } else if (fsync(fd) != 0) {
-        ec = LastError();
-        ok = false;
-    }
-    if (close(fd) != 0 && ok) {
-        ec = LastError();
-        ok = false;
-    }
-    if (ok && rename(temp.c_str(), native.c_str()) != 0) {
-        ec = LastError();
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dir = open(FolderOf(native).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    auto file = MappedFile::CreateReplacement(path, ec);
+    if (!file) return false;
+    // Dropped without a commit, the replacement removes itself.
+    return file->Append(data.data(), data.size(), ec) && file->CommitReplacement(ec);
 }
 
 bool WriteToFile(std::string_view path, std::string_view data, bool truncate, std::error_code& ec) {
@@ -194,7 +143,7 @@ std::tm LocalTime(std::time_t when) {
 }
 
 void FailNthWriteForTests(int n) {
-    gFailWriteCountdown.store(n < 0 ? 0 : n);
+    FailNthFileWrite(n < 0 ? 0 : n);
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/folders.h"
+#include "write_faults.h"
 
 namespace platform {
 
@@ -40,6 +41,12 @@ std::string UniqueSuffix() {
 }
 
 }  // namespace
+
+namespace detail {
+bool InjectedWriteFailure() {
+    return Injected(gFailWrite);
+}
+}  // namespace detail
 
 void FailNthFileWrite(int n) {
     gFailWrite = n;
@@ -121,7 +128,7 @@ long long MappedFile::ReadAt(uint64_t offset, void* data, size_t size, std::erro
 }
 
 bool MappedFile::WriteAt(uint64_t offset, const void* data, size_t size, std::error_code& ec) {
-    if (Injected(gFailWrite)) {
+    if (detail::InjectedWriteFailure()) {
         ec = std::make_error_code(std::errc::io_error);
         return false;
     }
