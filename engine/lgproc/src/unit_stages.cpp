@@ -148,37 +148,6 @@ int PassThrough(AnalysisContext&, UnitState&, const UnitRequest&) {
     return kLngOk;
 }
 
-int SplitCompounds(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int MergeWords(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int InsertSymbols(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int ClassifyNumberSegments(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int DivideText(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int ReadSigns(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int ReadNumberSegments(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int CopyAccentAttributes(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int ReadNumbers(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-int DumpMorphemes(AnalysisContext& c, UnitState& u, const UnitRequest& r) {
-    return PassThrough(c, u, r);
-}
-
 // Interim grouping: every path word stands alone; a unit without words
 // has no phrase.
 int GroupPhrases(AnalysisContext&, UnitState& u, const UnitRequest&) {
@@ -221,16 +190,16 @@ int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest
         bool run;
     };
     const Step steps[] = {
-        {SplitCompounds, true},
-        {MergeWords, true},
-        {InsertSymbols, true},
-        {ClassifyNumberSegments, true},
-        {DivideText, request.division != 0},
-        {ReadSigns, c.SignMode() == 1},
-        {ReadNumberSegments, true},
-        {CopyAccentAttributes, true},
-        {ReadNumbers, true},
-        {DumpMorphemes, request.dump != nullptr},
+        {PassThrough, true},                     // compound splitting
+        {PassThrough, true},                     // word merging
+        {PassThrough, true},                     // symbol insertion
+        {PassThrough, true},                     // number segment classes
+        {PassThrough, request.division != 0},    // text division
+        {PassThrough, c.SignMode() == 1},        // sign readings
+        {PassThrough, true},                     // number segment readings
+        {PassThrough, true},                     // accent attributes copied
+        {PassThrough, true},                     // numeral readings
+        {PassThrough, request.dump != nullptr},  // morpheme dump
         {GroupPhrases, true},
         {SetAccentAttributes, true},
         {WriteUnit, true},
