@@ -47,6 +47,14 @@ function(kelva_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(serial "")
+  if("gui" IN_LIST ARG_LABELS)
+    # Each GUI test case gets a virtual display of its own, one at a time:
+    # activation and focus belong to a whole display.
+    find_program(KELVA_XVFB_RUN xvfb-run REQUIRED)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${KELVA_XVFB_RUN} -a)
+    set(serial " RUN_SERIAL TRUE")
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
@@ -63,7 +71,7 @@ function(kelva_add_test name)
     "file(STRINGS \"\${kelva_tests}\" kelva_lines REGEX \"^add_test\")\n"
     "foreach(kelva_line IN LISTS kelva_lines)\n"
     "  if(kelva_line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")\n"
-    "    set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+    "    set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${ARG_LABELS}\"${serial})\n"
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
