@@ -43,17 +43,33 @@ UINT CMenu::TrackPopupMenu(CWnd* owner) {
     HWND hwnd = owner->GetSafeHwnd();
     m_chosen = 0;
     m_open = true;
+    CWnd* top = owner->GetTopLevel();
+    detail::SetMenuOwner(top);
     platform::SendMessage(hwnd, WM_ENTERMENULOOP, 0, 0);
     gulong handler = g_signal_connect(m_menu, "deactivate", G_CALLBACK(Deactivated), &m_open);
     GtkWidget* anchor = gtk_widget_get_toplevel(owner->GetWidget());
+    // The menu grabs the input for the device and time of the event that
+    // opened it; opened from code, that is the keyboard, now.
+    GdkEvent* trigger = gtk_get_current_event();
+    if (!trigger) {
+        trigger = gdk_event_new(GDK_KEY_PRESS);
+        trigger->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(anchor)));
+        trigger->key.time = GDK_CURRENT_TIME;
+        GdkDisplay* display = gtk_widget_get_display(anchor);
+        gdk_event_set_device(trigger, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    }
     gtk_menu_popup_at_widget(GTK_MENU(m_menu), anchor, GDK_GRAVITY_NORTH_WEST,
-                             GDK_GRAVITY_NORTH_WEST, nullptr);
+                             GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
     // A menu that could not grab the input closes at once; the loop ends.
     if (!gtk_widget_get_visible(m_menu)) m_open = false;
     RunNestedLoop([this] { return !m_open; });
     if (m_open) gtk_menu_shell_cancel(GTK_MENU_SHELL(m_menu));
     m_open = false;
     g_signal_handler_disconnect(m_menu, handler);
+    detail::SetMenuOwner(nullptr);
+    // The grab has gone; the owner has the input again.
+    if (CWnd::FromHandle(hwnd)) top->SetActiveWindow();
     platform::SendMessage(hwnd, WM_EXITMENULOOP, 0, 0);
     if (m_chosen != 0) platform::PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(m_chosen, 0), 0);
     return m_chosen;

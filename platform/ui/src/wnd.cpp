@@ -20,7 +20,8 @@ std::unordered_map<HWND, CWnd*>& Handles() {
     return *handles;
 }
 
-CWnd* gActive = nullptr;  // the top-level window GTK reports active
+CWnd* gActive = nullptr;     // the top-level window GTK reports active
+CWnd* gMenuOwner = nullptr;  // its popup menu holds the input for now
 
 CWnd* WndOfWidget(GtkWidget* w) {
     for (; w; w = gtk_widget_get_parent(w))
@@ -50,6 +51,8 @@ struct WndEvents {
     static void ActiveChanged(GObject* obj, GParamSpec*, gpointer self) {
         auto* wnd = static_cast<CWnd*>(self);
         bool active = gtk_window_is_active(GTK_WINDOW(obj));
+        // The grab of its own popup menu does not deactivate a window.
+        if (wnd == gMenuOwner || (active && gActive == wnd)) return;
         if (active) {
             gActive = wnd;
         } else if (gActive == wnd) {
@@ -111,6 +114,14 @@ struct WndEvents {
         return TRUE;
     }
 };
+
+namespace detail {
+
+void SetMenuOwner(CWnd* owner) {
+    gMenuOwner = owner;
+}
+
+}  // namespace detail
 
 CWnd::CWnd() = default;
 
@@ -183,6 +194,7 @@ void CWnd::Detach() {
     m_children.clear();
     if (m_parent) std::erase(m_parent->m_children, this);
     if (gActive == this) gActive = nullptr;
+    if (gMenuOwner == this) gMenuOwner = nullptr;
     platform::DestroyWindow(hwnd);
     Handles().erase(hwnd);
     GtkWidget* widget = m_widget;
