@@ -59,6 +59,8 @@ bool Initialize() {
     if (!gInitResult) return false;
     GSource* source = g_source_new(&gQueueFuncs, sizeof(GSource));
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    // A handler may run a modal loop, which must go on serving the queue.
+    g_source_set_can_recurse(source, TRUE);
     g_source_attach(source, nullptr);
     g_source_unref(source);
     GMainContext* context = g_main_context_default();
