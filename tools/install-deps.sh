@@ -11,6 +11,9 @@ packages=(
   mecab-ipadic darts libdatrie-dev
   # signed-data checks
   libssl-dev openssl
+  # the window layer (GTK 3), its virtual display for GUI tests, and the
+  # Japanese gothic fonts the dialogs are drawn with
+  libgtk-3-dev xvfb xauth fonts-ipafont-gothic
   # libFuzzer runtime of the fuzz targets (KELVA_FUZZ)
   clang libclang-rt-14-dev
 )
