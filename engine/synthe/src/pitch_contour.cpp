@@ -306,7 +306,9 @@ void DrawShape(const ShapeCommand& c, std::vector<int>& contour, int resync) {
 
 int BaseLogF0(double f0) {
     if (!(f0 >= 44.698)) return 0;
-    return static_cast<int>(std::lround((std::log(f0) - kLogF0Origin) * kLogF0Scale));
+    // Just above the threshold the log still rounds to -1; the contour is
+    // unsigned.
+    return std::max(0, static_cast<int>(std::lround((std::log(f0) - kLogF0Origin) * kLogF0Scale)));
 }
 
 PitchCommands MakePitchCommands(const DurationRecords& records, const ContourSettings& settings) {
