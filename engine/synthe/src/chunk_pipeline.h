@@ -36,8 +36,8 @@ struct ChunkPlan {
 // a pitch contour. Chunks that hold nothing but commands are passed over
 // (their bytes count in plan.chunk.consumed). False when the text is
 // finished.
-bool PlanChunk(std::string_view text, SynthesisSettings& settings, const VoiceDictionary& voice,
-               ChunkPlan& plan);
+bool SynthesizeChunk(std::string_view text, SynthesisSettings& settings,
+                     const VoiceDictionary& voice, ChunkPlan& plan);
 
 // The chunk's planned length in ms: its morae, pauses and end.
 uint64_t PlannedMilliseconds(const DurationRecords& durations);

@@ -8,7 +8,7 @@ SilentChunkPipeline::SilentChunkPipeline(const VoiceDictionary& voice) : voice_(
 
 bool SilentChunkPipeline::PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                                         ChunkPlan& plan) {
-    if (!PlanChunk(text, settings, voice_, plan)) return false;
+    if (!SynthesizeChunk(text, settings, voice_, plan)) return false;
     plan.silenceSamples = PlannedMilliseconds(plan.durations) * voice_.SampleRate() / 1000;
     return true;
 }

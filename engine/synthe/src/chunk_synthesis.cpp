@@ -23,8 +23,8 @@ uint64_t PlannedMilliseconds(const DurationRecords& durations) {
     return ms;
 }
 
-bool PlanChunk(std::string_view text, SynthesisSettings& settings, const VoiceDictionary& voice,
-               ChunkPlan& plan) {
+bool SynthesizeChunk(std::string_view text, SynthesisSettings& settings,
+                     const VoiceDictionary& voice, ChunkPlan& plan) {
     size_t consumed = 0;
     Chunk chunk;
     while (true) {
