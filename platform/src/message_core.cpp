@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace platform {
+namespace kelva::platform {
 
 using Ms = std::chrono::milliseconds;
 
@@ -500,4 +500,4 @@ size_t MessagePump::Advance(Ms delta) {
     return n;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

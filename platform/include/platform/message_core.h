@@ -52,7 +52,7 @@ struct MSG {
     DWORD time;  // the queue's clock in milliseconds when it was queued
 };
 
-namespace platform {
+namespace kelva::platform {
 
 using WindowProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
@@ -155,4 +155,4 @@ class MessagePump {
     int exitCode_ = 0;
 };
 
-}  // namespace platform
+}  // namespace kelva::platform
