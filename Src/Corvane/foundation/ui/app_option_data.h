@@ -6,4 +6,8 @@
 
 #include "option_data.h"
 
+namespace kelva::foundation {
+
 COptionData& GetAppOptionData();
+
+}  // namespace kelva::foundation

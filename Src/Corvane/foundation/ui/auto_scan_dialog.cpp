@@ -5,6 +5,8 @@
 #include "app_option_data.h"
 #include "ui/keyboard.h"
 
+namespace kelva::foundation {
+
 using kelva::ui::CWnd;
 
 CAutoScanDialog::CAutoScanDialog(UINT templateId, CWnd* parent)
@@ -61,3 +63,5 @@ LRESULT CAutoScanDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         kelva::ui::SetMenuMode(false);
     return kelva::ui::CDialog::WindowProc(msg, wParam, lParam);
 }
+
+}  // namespace kelva::foundation

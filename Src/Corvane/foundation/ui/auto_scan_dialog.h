@@ -13,6 +13,8 @@
 #include "hiragana_display_flag.h"
 #include "ui/dialog.h"
 
+namespace kelva::foundation {
+
 class CAutoScanDialog : public kelva::ui::CDialog, public CHiraganaDisplayFlag {
   public:
     // The auto-scan timer's id (the main frame's own uses 11).
@@ -44,3 +46,5 @@ class CAutoScanDialog : public kelva::ui::CDialog, public CHiraganaDisplayFlag {
     int32_t m_allowAutoScan = 1;
     int32_t m_timerId = -1;  // -1: no timer runs
 };
+
+}  // namespace kelva::foundation

@@ -10,6 +10,7 @@
 #include "ui/menu.h"
 #include "ui_fixture.h"
 
+using namespace kelva::foundation;
 using kelva::ui::CWnd;
 using kelva::ui::DialogItem;
 using kelva::ui::DialogTemplate;
@@ -79,7 +80,7 @@ class AutoScanTest : public kelva::ui::testing::UiTest {
         UiTest::SetUp();
         RegisterTemplates();
         SetOption("する", 2);
-        pump = std::make_unique<platform::MessagePump>();
+        pump = std::make_unique<kelva::platform::MessagePump>();
     }
     void TearDown() override {
         pump.reset();
@@ -102,7 +103,7 @@ class AutoScanTest : public kelva::ui::testing::UiTest {
         kelva::ui::PumpPending();
         return d.FocusId();
     }
-    std::unique_ptr<platform::MessagePump> pump;
+    std::unique_ptr<kelva::platform::MessagePump> pump;
 };
 
 TEST_F(AutoScanTest, TimerWalksTheFocusOverTheControlsWhileActive) {
