@@ -39,22 +39,7 @@ GdkWindow* KeyTarget() {
 }
 
 void PutKey(GdkWindow* window, unsigned keyval, bool down, GdkModifierType state) {
-    GdkEvent* e = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
-    e->key.window = GDK_WINDOW(g_object_ref(window));
-    e->key.send_event = FALSE;
-    e->key.time = GDK_CURRENT_TIME;
-    e->key.state = state;
-    e->key.keyval = keyval;
-    GdkDisplay* display = gdk_window_get_display(window);
-    GdkKeymapKey* keys = nullptr;
-    gint n = 0;
-    // The hardware code lets GTK's key bindings match as for a real key.
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) &&
-        n > 0)
-        e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    e->key.is_modifier = keyval == GDK_KEY_Shift_L || keyval == GDK_KEY_Control_L;
-    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    GdkEvent* e = detail::NewKeyEvent(window, keyval, down, state);
     gdk_event_put(e);
     gdk_event_free(e);
 }
@@ -145,6 +130,27 @@ void RemoveQueuedKeys() {
 }
 
 namespace detail {
+
+GdkEvent* NewKeyEvent(GdkWindow* window, unsigned keyval, bool down, int state) {
+    GdkEvent* e = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
+    e->key.window = GDK_WINDOW(g_object_ref(window));
+    e->key.send_event = FALSE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.state = static_cast<guint>(state);
+    e->key.keyval = keyval;
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    // The hardware code lets GTK's key bindings match as for a real key.
+    if (keyval != 0 &&
+        gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) &&
+        n > 0)
+        e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    e->key.is_modifier = keyval == GDK_KEY_Shift_L || keyval == GDK_KEY_Control_L;
+    gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    return e;
+}
 
 bool FilterKeyEvent(GdkEvent* event) {
     if (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE) return false;

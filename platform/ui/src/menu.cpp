@@ -51,13 +51,7 @@ UINT CMenu::TrackPopupMenu(CWnd* owner) {
     // The menu grabs the input for the device and time of the event that
     // opened it; opened from code, that is the keyboard, now.
     GdkEvent* trigger = gtk_get_current_event();
-    if (!trigger) {
-        trigger = gdk_event_new(GDK_KEY_PRESS);
-        trigger->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(anchor)));
-        trigger->key.time = GDK_CURRENT_TIME;
-        GdkDisplay* display = gtk_widget_get_display(anchor);
-        gdk_event_set_device(trigger, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    }
+    if (!trigger) trigger = detail::NewKeyEvent(gtk_widget_get_window(anchor), 0, true, 0);
     gtk_menu_popup_at_widget(GTK_MENU(m_menu), anchor, GDK_GRAVITY_NORTH_WEST,
                              GDK_GRAVITY_NORTH_WEST, trigger);
     gdk_event_free(trigger);

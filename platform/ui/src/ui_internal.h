@@ -5,12 +5,17 @@
 #include <string_view>
 
 typedef union _GdkEvent GdkEvent;
+typedef struct _GdkWindow GdkWindow;
 
 namespace kelva::ui {
 class CWnd;
 }
 
 namespace kelva::ui::detail {
+
+// A key event for window as the keyboard would give it (keyval 0: no
+// key, as a menu's opening event); the caller frees it.
+GdkEvent* NewKeyEvent(GdkWindow* window, unsigned keyval, bool down, int state);
 
 // The key filter every event passes first; true swallows the event.
 bool FilterKeyEvent(GdkEvent* event);
