@@ -45,7 +45,8 @@ TEST_F(MessageLoop, RealTimerFiresThroughGtkAndQuitEndsTheLoop) {
     probe.SetTimer(7, 20);
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitFor([&] { return probe.timers.size() >= 2; }));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+    // Two periods, less the clock's millisecond rounding.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(38));
     EXPECT_EQ(probe.timers[0], 7u);
     probe.KillTimer(7);
 
