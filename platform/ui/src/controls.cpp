@@ -40,17 +40,7 @@ void CButton::ApplyText() {
     GtkWidget* w = GetWidget();
     if (!w) return;
     if (GTK_IS_BUTTON(w)) {
-        // "&x" marks the access key; GTK writes it "_x".
-        std::string label;
-        for (char c : detail::ToGtkText(GetWindowText())) {
-            if (c == '_')
-                label += "__";
-            else if (c == '&')
-                label += '_';
-            else
-                label += c;
-        }
-        gtk_button_set_label(GTK_BUTTON(w), label.c_str());
+        gtk_button_set_label(GTK_BUTTON(w), detail::ToGtkMnemonic(GetWindowText()).c_str());
     } else {
         Invalidate();
     }

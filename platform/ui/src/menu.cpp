@@ -29,9 +29,7 @@ CMenu::~CMenu() {
 }
 
 void CMenu::AppendMenu(UINT id, std::string_view textCp932) {
-    std::string label;
-    for (char c : detail::ToGtkText(textCp932)) label += c == '&' ? '_' : c;
-    GtkWidget* item = gtk_menu_item_new_with_mnemonic(label.c_str());
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(detail::ToGtkMnemonic(textCp932).c_str());
     g_object_set_data(G_OBJECT(item), kIdKey, GUINT_TO_POINTER(id));
     g_signal_connect(item, "activate", G_CALLBACK(ItemActivated), &m_chosen);
     gtk_widget_show(item);

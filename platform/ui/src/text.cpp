@@ -11,8 +11,32 @@ std::string ToGtkText(std::string_view cp932) {
     for (size_t i = 0; i < cp932.size();) {
         size_t n = platform::CharLength(cp932, i);
         auto one = platform::TryToUtf8(cp932.substr(i, n));
-        out += one ? *one : "?";
-        i += n;
+        if (one) {
+            out += *one;
+            i += n;
+        } else {
+            // Only the bad byte goes: what follows a stray lead byte shows.
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string ToGtkMnemonic(std::string_view cp932) {
+    std::string utf8 = ToGtkText(cp932), out;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        char c = utf8[i];
+        if (c == '_') {
+            out += "__";
+        } else if (c == '&' && i + 1 < utf8.size() && utf8[i + 1] == '&') {
+            out += '&';
+            ++i;
+        } else if (c == '&') {
+            out += '_';
+        } else {
+            out += c;
+        }
     }
     return out;
 }

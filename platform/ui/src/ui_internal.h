@@ -28,5 +28,8 @@ void SetMenuOwner(CWnd* owner);
 // bad text still shows instead of vanishing.
 std::string ToGtkText(std::string_view cp932);
 std::string FromGtkText(std::string_view utf8);
+// A label with "&x" marking the access key and "&&" for "&", in GTK's
+// form ("_x", and "__" for "_").
+std::string ToGtkMnemonic(std::string_view cp932);
 
 }  // namespace kelva::ui::detail
