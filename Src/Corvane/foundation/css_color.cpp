@@ -224,13 +224,13 @@ bool ParseCssColor(std::string_view text, COLORREF& color) {
     std::string_view hex;
     if (text.empty() || text.front() != '#') {
         for (const SystemKeyword& k : kSystemKeywords) {
-            if (platform::EqualsNoCase(text, k.name)) {
+            if (kelva::platform::EqualsNoCase(text, k.name)) {
                 color = GetSysColor(k.index);
                 return true;
             }
         }
         for (const NamedColor& n : kNamedColors) {
-            if (platform::EqualsNoCase(text, n.name)) {
+            if (kelva::platform::EqualsNoCase(text, n.name)) {
                 hex = n.value;
                 break;
             }

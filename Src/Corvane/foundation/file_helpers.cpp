@@ -35,8 +35,8 @@ SplitPath Split(std::string_view path) {
 }  // namespace
 
 bool FileExists(std::string_view path) {
-    auto status = platform::StatPath(path);
-    return status && !status->isFolder && platform::CanReadFile(path);
+    auto status = kelva::platform::StatPath(path);
+    return status && !status->isFolder && kelva::platform::CanReadFile(path);
 }
 
 int SplitPathPrefixes(const char* path, std::vector<std::string>& list) {
@@ -73,8 +73,8 @@ bool CreateFolderPath(std::string_view path) {
     std::vector<std::string> prefixes;
     SplitPathPrefixes(std::string(path).c_str(), prefixes);
     for (const std::string& folder : prefixes) {
-        if (platform::PathExists(folder)) continue;
-        platform::MakeFolder(folder);
+        if (kelva::platform::PathExists(folder)) continue;
+        kelva::platform::MakeFolder(folder);
         SetFileAccess(folder, GetModuleFolder());
     }
     return true;
@@ -82,7 +82,7 @@ bool CreateFolderPath(std::string_view path) {
 
 std::string GetSpecialFolderPath(int folderId) {
     if (folderId != CSIDL_APPDATA) return std::string();
-    std::string folder = platform::AppDataFolder();
+    std::string folder = kelva::platform::AppDataFolder();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }

@@ -19,7 +19,7 @@ std::function<std::time_t()> gClock;
 std::function<void*(size_t)> gAllocator;
 
 std::time_t Now() {
-    return gClock ? gClock() : platform::CurrentTime();
+    return gClock ? gClock() : kelva::platform::CurrentTime();
 }
 
 std::string TimeStamp(const std::tm& t) {
@@ -55,7 +55,7 @@ void LogError(const char* id, const char* text) {
 
 void WriteErrorLog(const char* tag, const char* text) {
     const std::time_t now = Now();
-    const std::tm today = platform::LocalTime(now);
+    const std::tm today = kelva::platform::LocalTime(now);
     const char digit = static_cast<char>('1' + today.tm_wday);
 
     CCorvaneApp& app = GetCorvaneApp();
@@ -66,8 +66,8 @@ void WriteErrorLog(const char* tag, const char* text) {
     // The first entry of a date empties the file left from the same weekday
     // of an earlier week; later entries of that date are appended.
     bool truncate = false;
-    if (auto status = platform::StatPath(path)) {
-        std::tm written = platform::LocalTime(status->modified);
+    if (auto status = kelva::platform::StatPath(path)) {
+        std::tm written = kelva::platform::LocalTime(status->modified);
         truncate = written.tm_year != today.tm_year || written.tm_mon != today.tm_mon ||
                    written.tm_mday != today.tm_mday;
     }
@@ -76,7 +76,7 @@ void WriteErrorLog(const char* tag, const char* text) {
     if (text && *text) line += text;
     line += "\r\n";
     std::error_code ec;
-    if (!platform::WriteToFile(path, line, truncate, ec)) return;
+    if (!kelva::platform::WriteToFile(path, line, truncate, ec)) return;
     SetFileAccess(path, app.GetProgramFolder());
 }
 
@@ -95,9 +95,10 @@ void TraceLog(const char* format, ...) {
     va_end(args);
     if (n < 0 || static_cast<size_t>(n) >= sizeof(text)) text[0] = '\0';  // did not fit
 
-    std::string entry = TimeStamp(platform::LocalTime(now)) + "[" + app.GetUserName() + "]" + text;
+    std::string entry =
+        TimeStamp(kelva::platform::LocalTime(now)) + "[" + app.GetUserName() + "]" + text;
     std::error_code ec;
-    if (!platform::WriteToFile(path, entry, false, ec)) return;
+    if (!kelva::platform::WriteToFile(path, entry, false, ec)) return;
     SetFileAccess(path, app.GetProgramFolder());
 }
 
@@ -117,7 +118,7 @@ void ReportInfo(const char* id, const char* text) {
 }
 
 void SetTraceSwitch(std::string_view value) {
-    gTraceOn = !platform::EqualsNoCase(value, "しない");
+    gTraceOn = !kelva::platform::EqualsNoCase(value, "しない");
 }
 
 bool IsTraceOn() {

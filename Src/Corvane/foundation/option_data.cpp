@@ -132,8 +132,8 @@ void COptionData::SetDefaults() {
 }
 
 bool COptionData::Load() {
-    platform::NamedMutex mutex(kMutexName);
-    platform::NamedMutexLock lock(mutex);
+    kelva::platform::NamedMutex mutex(kMutexName);
+    kelva::platform::NamedMutexLock lock(mutex);
 
     // Fresh groups give the defaults, so a missing key never keeps a value
     // held before.
@@ -150,8 +150,8 @@ bool COptionData::Load() {
 }
 
 bool COptionData::Save() {
-    platform::NamedMutex mutex(kMutexName);
-    platform::NamedMutexLock lock(mutex);
+    kelva::platform::NamedMutex mutex(kMutexName);
+    kelva::platform::NamedMutexLock lock(mutex);
 
     FieldWriter writer{*this};
     VisitStoredFields(static_cast<const COptionData&>(*this), *this, writer);

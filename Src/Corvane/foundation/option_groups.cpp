@@ -142,9 +142,9 @@ bool CCvOptionMenuData::IsEqual(const CCvOptionMenuData& o) const {
 
 void CCvOptionMenuData::SetFlagsFromPattern() {
     m_buttonFlags.fill(kYes);
-    if (platform::EqualsNoCase(m_pattern, "パターン２")) return;
+    if (kelva::platform::EqualsNoCase(m_pattern, "パターン２")) return;
     m_buttonFlags[0] = m_buttonFlags[1] = kNo;
-    if (platform::EqualsNoCase(m_pattern, "パターン３")) {
+    if (kelva::platform::EqualsNoCase(m_pattern, "パターン３")) {
         for (int button : {8, 14, 15}) m_buttonFlags[button - 1] = kNo;
     }
 }

@@ -20,7 +20,7 @@ struct ProcessEntry {
 
 class CProcessEnum {
   public:
-    using Lister = std::function<std::vector<platform::ProcessInfo>()>;
+    using Lister = std::function<std::vector<kelva::platform::ProcessInfo>()>;
 
     CProcessEnum();
     explicit CProcessEnum(Lister lister);  // tests list processes of their own
@@ -36,10 +36,10 @@ class CProcessEnum {
     bool Next(ProcessEntry& entry);
 
   private:
-    void Fill(ProcessEntry& entry, const platform::ProcessInfo& info) const;
+    void Fill(ProcessEntry& entry, const kelva::platform::ProcessInfo& info) const;
 
     int m_method = 2;
     Lister m_lister;
-    std::vector<platform::ProcessInfo> m_snapshot;
+    std::vector<kelva::platform::ProcessInfo> m_snapshot;
     size_t m_next = 0;
 };

@@ -70,8 +70,8 @@ void CSystemConfig::SetPath(std::string_view folder) {
 }
 
 bool CSystemConfig::Load() {
-    platform::NamedMutex mutex(kMutexName);
-    platform::NamedMutexLock lock(mutex);
+    kelva::platform::NamedMutex mutex(kMutexName);
+    kelva::platform::NamedMutexLock lock(mutex);
 
     m_sampleSentence = ReadString("ひらがな表示", "サンプル文章", m_sampleSentence.c_str());
     m_zoomTemplateAll =

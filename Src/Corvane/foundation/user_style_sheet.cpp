@@ -36,7 +36,7 @@ std::string TrimChar(const std::string& s, char c) {
 // boundary), stepping by CP932 characters: "{" and "}" are also second
 // bytes of double-byte characters.
 size_t FindChar(std::string_view text, size_t pos, char c) {
-    for (size_t i = pos; i < text.size(); i = platform::NextChar(text, i))
+    for (size_t i = pos; i < text.size(); i = kelva::platform::NextChar(text, i))
         if (text[i] == c) return i;
     return std::string_view::npos;
 }
@@ -61,12 +61,12 @@ std::string Clean(std::string_view text) {
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
     for (const std::string& s : list)
-        if (platform::EqualsNoCase(s, item)) return true;
+        if (kelva::platform::EqualsNoCase(s, item)) return true;
     return false;
 }
 
 void ReportFileError(const std::error_code& ec) {
-    std::string reason = platform::TruncateBytes(ec.message(), kErrorTextLimit);
+    std::string reason = kelva::platform::TruncateBytes(ec.message(), kErrorTextLimit);
     std::string text = "ファイル入出力エラー:" + reason;
     ReportWarning("COMN_20000001", text.c_str());
     ShowStandardMessageBox(reason);
@@ -80,9 +80,9 @@ bool CUserStyleSheet::ReadFile(const std::string& path, bool append) {
     std::optional<std::string> content;
     std::error_code ec;
     {
-        platform::NamedMutex mutex(kMutexName);
-        platform::NamedMutexLock lock(mutex);
-        content = platform::ReadWholeFile(path, ec);
+        kelva::platform::NamedMutex mutex(kMutexName);
+        kelva::platform::NamedMutexLock lock(mutex);
+        content = kelva::platform::ReadWholeFile(path, ec);
     }
     // Reported after the mutex is free: the message box waits for the user.
     if (!content) {
@@ -152,7 +152,7 @@ CStyleRule* CUserStyleSheet::ParseRule(const std::string& selector, const std::s
             Trim(std::string_view(declarations)
                      .substr(colon + 1,
                              semicolon == std::string::npos ? semicolon : semicolon - colon - 1));
-        auto is = [&](const char* known) { return platform::EqualsNoCase(name, known); };
+        auto is = [&](const char* known) { return kelva::platform::EqualsNoCase(name, known); };
         if (is("color")) {
             rule.m_color = value;
         } else if (is("background-color")) {
@@ -210,7 +210,7 @@ CStyleRule* CUserStyleSheet::AddRule(const CStyleRule& rule) {
 
 CStyleRule* CUserStyleSheet::FindRule(const std::string& selector) const {
     for (const auto& rule : m_rules)
-        if (platform::EqualsNoCase(rule->m_selector, selector)) return rule.get();
+        if (kelva::platform::EqualsNoCase(rule->m_selector, selector)) return rule.get();
     return nullptr;
 }
 
@@ -253,9 +253,9 @@ bool CUserStyleSheet::WriteFile(const std::string& path) const {
     std::error_code ec;
     bool written;
     {
-        platform::NamedMutex mutex(kMutexName);
-        platform::NamedMutexLock lock(mutex);
-        written = platform::ReplaceFile(path, text, ec);
+        kelva::platform::NamedMutex mutex(kMutexName);
+        kelva::platform::NamedMutexLock lock(mutex);
+        written = kelva::platform::ReplaceFile(path, text, ec);
     }
     if (!written) {
         ReportFileError(ec);

@@ -16,8 +16,8 @@ void CWindowInfo::SetPath(std::string_view folder) {
 }
 
 bool CWindowInfo::Load() {
-    platform::NamedMutex mutex(kMutexName);
-    platform::NamedMutexLock lock(mutex);
+    kelva::platform::NamedMutex mutex(kMutexName);
+    kelva::platform::NamedMutexLock lock(mutex);
     RECT* rects[] = {&m_frameRect, &m_keyboardRect};
     for (int i = 0; i < 2; ++i) {
         rects[i]->left = ReadInt(kSections[i], "左", 0);
@@ -29,8 +29,8 @@ bool CWindowInfo::Load() {
 }
 
 bool CWindowInfo::Save() {
-    platform::NamedMutex mutex(kMutexName);
-    platform::NamedMutexLock lock(mutex);
+    kelva::platform::NamedMutex mutex(kMutexName);
+    kelva::platform::NamedMutexLock lock(mutex);
     const RECT* rects[] = {&m_frameRect, &m_keyboardRect};
     bool ok = true;
     for (int i = 0; i < 2; ++i) {

@@ -63,7 +63,7 @@ std::optional<std::string> ValueOf(const ASN1_STRING* data) {
     if (length < 0) return std::nullopt;
     std::string text(reinterpret_cast<const char*>(utf8), static_cast<size_t>(length));
     OPENSSL_free(utf8);
-    return platform::TryFromUtf8(text);
+    return kelva::platform::TryFromUtf8(text);
 }
 
 }  // namespace

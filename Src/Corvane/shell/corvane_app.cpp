@@ -14,14 +14,14 @@ CCorvaneApp::CCorvaneApp() = default;
 CCorvaneApp::~CCorvaneApp() = default;
 
 std::string CCorvaneApp::GetProgramFolder() const {
-    return platform::ProgramFolder();
+    return kelva::platform::ProgramFolder();
 }
 
 std::string CCorvaneApp::GetUserDataFolder() {
-    std::string name = platform::LogOnName();
+    std::string name = kelva::platform::LogOnName();
     if (name.empty() || name.size() > kUserNameLimit) name = kDefaultUserName;
     m_userName = name;
-    return platform::AppDataFolder() + "Norvik/Kelva/";
+    return kelva::platform::AppDataFolder() + "Norvik/Kelva/";
 }
 
 CCorvaneApp& GetCorvaneApp() {

@@ -33,7 +33,9 @@ class LogsTest : public SettingsFixture {
         return UserFolder() + "LogFiles/ErrLog_" + digit + ".log";
     }
     // The file looks as if last written at the fake time.
-    void Touch(const std::string& path) { ASSERT_TRUE(platform::SetModifiedTime(path, now_)); }
+    void Touch(const std::string& path) {
+        ASSERT_TRUE(kelva::platform::SetModifiedTime(path, now_));
+    }
 
     std::time_t now_;
 };
@@ -66,7 +68,7 @@ TEST_F(LogsTest, TheSameWeekdayFileIsEmptiedAWeekLaterAndByADifferentYear) {
     };
     for (const Case& c : cases) {
         WriteBytes(LogPath('4'), "old line\r\n");
-        ASSERT_TRUE(platform::SetModifiedTime(LogPath('4'), c.lastWritten));
+        ASSERT_TRUE(kelva::platform::SetModifiedTime(LogPath('4'), c.lastWritten));
         LogError("SIGN_00000003", "new");
         std::string content = ReadBytes(LogPath('4'));
         EXPECT_EQ(content.rfind("old line\r\n", 0) == 0, c.kept) << c.lastWritten;

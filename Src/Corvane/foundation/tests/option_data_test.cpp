@@ -153,9 +153,9 @@ TEST_F(OptionDataTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
     ASSERT_TRUE(options.Save());
     std::string before = ReadBytes(OptionPath());
     ChangeEverything(options);
-    platform::FailNthWriteForTests(1);
+    kelva::platform::FailNthWriteForTests(1);
     EXPECT_FALSE(options.Save());
-    platform::FailNthWriteForTests(0);
+    kelva::platform::FailNthWriteForTests(0);
     EXPECT_EQ(ReadBytes(OptionPath()), before);
 }
 

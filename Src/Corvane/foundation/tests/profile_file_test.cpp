@@ -167,9 +167,9 @@ TEST_F(ProfileFileTest, WritesThatWouldBreakTheFileAreRefused) {
 TEST_F(ProfileFileTest, AFailedFlushReportsFailureAndKeepsTheOldFile) {
     CProfileFile file = Open("[s]\r\nk=old\r\n");
     ASSERT_TRUE(file.WriteString("s", "k", "new"));
-    platform::FailNthWriteForTests(1);
+    kelva::platform::FailNthWriteForTests(1);
     EXPECT_FALSE(file.Flush());
-    platform::FailNthWriteForTests(0);
+    kelva::platform::FailNthWriteForTests(0);
     EXPECT_EQ(ReadBytes(Path()), "[s]\r\nk=old\r\n");
     EXPECT_EQ(OtherFiles(), 0);
     EXPECT_EQ(file.ReadString("s", "k", ""), "old");

@@ -26,11 +26,11 @@ class SettingsFixture : public ::testing::Test {
         std::filesystem::permissions(root_ + "run", std::filesystem::perms::owner_all);
         setenv("XDG_DATA_HOME", (root_ + "data").c_str(), 1);
         setenv("KELVA_RUNTIME_DIR", (root_ + "run").c_str(), 1);
-        platform::OverrideProgramFolder(root_ + "program");
+        kelva::platform::OverrideProgramFolder(root_ + "program");
     }
 
     void TearDown() override {
-        platform::OverrideProgramFolder("");
+        kelva::platform::OverrideProgramFolder("");
         std::filesystem::remove_all(root_);
     }
 

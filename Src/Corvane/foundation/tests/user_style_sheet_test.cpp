@@ -110,9 +110,9 @@ TEST_F(UserStyleSheetTest, AMissingFileIsSilentAndAFailedWriteIsReported) {
 
     WriteBytes(CssPath(), "old");
     sheet.ParseRule("body", "color:red", "");
-    platform::FailNthWriteForTests(1);
+    kelva::platform::FailNthWriteForTests(1);
     EXPECT_FALSE(sheet.WriteFile(CssPath()));
-    platform::FailNthWriteForTests(0);
+    kelva::platform::FailNthWriteForTests(0);
     EXPECT_EQ(ReadBytes(CssPath()), "old");
     ASSERT_EQ(shown.size(), 1u);
     std::string log = ErrorLogs();

@@ -43,9 +43,9 @@ TEST_F(WindowInfoTest, SaveWritesBothRectanglesAndReportsFailure) {
     EXPECT_TRUE(Equal(loaded.m_keyboardRect, info.m_keyboardRect));
 
     info.m_frameRect.left = 5;
-    platform::FailNthWriteForTests(1);
+    kelva::platform::FailNthWriteForTests(1);
     EXPECT_FALSE(info.Save());
-    platform::FailNthWriteForTests(0);
+    kelva::platform::FailNthWriteForTests(0);
     loaded.Load();
     EXPECT_EQ(loaded.m_frameRect.left, -8);
 }

@@ -15,7 +15,7 @@ TEST(CorvaneAppTest, UserDataFolderLiesBelowApplicationDataAndRecordsTheUser) {
     setenv("XDG_DATA_HOME", "/tmp/kelva-app-test-data", 1);
     CCorvaneApp& app = GetCorvaneApp();
     EXPECT_EQ(app.GetUserDataFolder(), "/tmp/kelva-app-test-data/Norvik/Kelva/");
-    std::string logOn = platform::LogOnName();
+    std::string logOn = kelva::platform::LogOnName();
     EXPECT_EQ(app.GetUserName(), logOn.empty() ? "[Kelva+DefaultUser]" : logOn);
     if (old)
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
@@ -24,9 +24,9 @@ TEST(CorvaneAppTest, UserDataFolderLiesBelowApplicationDataAndRecordsTheUser) {
 }
 
 TEST(CorvaneAppTest, ProgramFolderFollowsThePlatformAndEndsInASlash) {
-    platform::OverrideProgramFolder("/opt/kelva-test");
+    kelva::platform::OverrideProgramFolder("/opt/kelva-test");
     EXPECT_EQ(GetCorvaneApp().GetProgramFolder(), "/opt/kelva-test/");
-    platform::OverrideProgramFolder("");
+    kelva::platform::OverrideProgramFolder("");
     std::string real = GetCorvaneApp().GetProgramFolder();
     ASSERT_FALSE(real.empty());
     EXPECT_EQ(real.back(), '/');
