@@ -242,8 +242,11 @@ int LookUpDictionaries(const LookupSources& s, PositionTable& table, UnitArena& 
         }
         if (int r = LendSymbolReadings(arena, table, i, userNodes)) return r;
     }
+    // A space node is no word: a unit of spaces and unknown characters has
+    // nothing to say.
     for (int i = 1; i <= table.count; ++i)
-        if (table.items[i].firstStarting) lattice.anyWord = true;
+        for (const LatticeNode* n = table.items[i].firstStarting; n; n = n->nextStarting)
+            if (n->posCode != kCodeSpace || n->word->kind != kWordSystem) lattice.anyWord = true;
     return kLngOk;
 }
 

@@ -31,7 +31,7 @@ struct LookupSources {
 struct Lattice {
     LatticeNode* start = nullptr;
     LatticeNode* end = nullptr;
-    bool anyWord = false;  // a node starts at one of the unit's positions
+    bool anyWord = false;  // a word other than a space starts at one of the positions
 };
 
 // Builds the lattice over the scanned positions. Returns 0, -1 (a word

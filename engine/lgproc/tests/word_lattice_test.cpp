@@ -100,6 +100,12 @@ TEST_F(LatticeTest, FreeStandingSpaceStaysOutOfTheScores) {
     EXPECT_EQ(PathOf("　雨"), (std::vector<std::string>{"雨/1"}));
 }
 
+TEST_F(LatticeTest, UnitOfSpacesAndUnknownCharactersSaysNothing) {
+    // Without a word the unit writes nothing and the next unit is read.
+    ASSERT_EQ(Analyze("〒　\n\n今日"), 0);
+    EXPECT_EQ(result_, "キョ’ー，");
+}
+
 TEST_F(LatticeTest, LexiconWinsOverTheSystemDictionaryOnlyWhenAsked) {
     context_->lexicon.Add("今日", "コンニチ", 4);
     ASSERT_EQ(AnalyzeEx("今日は晴れ。"), 0);
