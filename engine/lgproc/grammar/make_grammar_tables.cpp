@@ -264,6 +264,28 @@ int Run(const std::string& folder, const std::string& outputPath) {
                 throw SourceError("block " + b.name + " at " + std::to_string(m.base) +
                                   " names a code without a row");
 
+    // Syllable spellings and the codes entries name in one byte.
+    std::vector<std::string> syllables{""};
+    for (const Line& line : ReadLines(folder + "/syllables.txt")) {
+        if (line.fields.size() != 1) line.Fail("expected one spelling");
+        if (line.fields[0].find_first_of("\"\\") != std::string::npos) line.Fail("bad spelling");
+        syllables.push_back(line.fields[0]);
+    }
+    if (syllables.size() != 172) throw SourceError("expected 171 syllables");
+    std::vector<int> shortCodes{0}, codeList{0};
+    for (const Line& line : ReadLines(folder + "/dictionary_codes.txt")) {
+        auto& target = line.fields[0] == "short" ? shortCodes : codeList;
+        if (line.fields[0] != "short" && line.fields[0] != "list")
+            line.Fail("expected short or list");
+        for (size_t k = 1; k < line.fields.size(); ++k) {
+            const int code = Number(line, line.fields[k], 1, kMaxCode);
+            if (!rows[size_t(code)].present) line.Fail("code without a row: " + line.fields[k]);
+            target.push_back(code);
+        }
+    }
+    if (shortCodes.size() != 6 || codeList.size() != 115)
+        throw SourceError("expected 5 short codes and a list of 114");
+
     std::ostringstream out;
     out << "// Generated from the grammar source by make_grammar_tables; do not edit.\n"
         << "#include \"grammar.h\"\n\nnamespace kelva::lgproc::grammar {\n\n";
@@ -302,8 +324,16 @@ int Run(const std::string& folder, const std::string& outputPath) {
         WriteBytes(out, m.block);
         out << ", " << m.base << "},\n";
     }
-    out << "};\nconst size_t kLexiconRuleCount = " << maps.size() << ";\n\n"
-        << "}  // namespace kelva::lgproc::grammar\n";
+    out << "};\nconst size_t kLexiconRuleCount = " << maps.size() << ";\n\n";
+    // Spellings are written as text: the compiler turns them into the run-time code page.
+    out << "const char* const kSyllables[kSyllableCount + 1] = {\n";
+    for (const auto& spelling : syllables) out << "    \"" << spelling << "\",\n";
+    out << "};\n\nconst uint16_t kShortPosCodes[6] = {";
+    for (size_t k = 0; k < shortCodes.size(); ++k) out << (k ? ", " : "") << shortCodes[k];
+    out << "};\n\nconst uint16_t kPosCodeList[kPosCodeListSize + 1] = {";
+    for (size_t k = 0; k < codeList.size(); ++k)
+        out << (k % 16 ? " " : "\n    ") << codeList[k] << ",";
+    out << "\n};\n\n}  // namespace kelva::lgproc::grammar\n";
 
     // Write only when changed, so that nothing rebuilds without need.
     std::string text = out.str(), old;

@@ -47,6 +47,15 @@ inline uint8_t ConnectionType(int leftClass, int rightClass) {
     return kConnectionMatrix[MatrixIndex(leftClass, rightClass)];
 }
 
+// Syllable spellings of dictionary readings (index 0 is empty).
+constexpr int kSyllableCount = 171;
+extern const char* const kSyllables[kSyllableCount + 1];
+// Codes of the short part-of-speech forms 1 to 5 (index 0 unused) and the
+// list that one-byte code numbers 1 to 114 name.
+constexpr int kPosCodeListSize = 114;
+extern const uint16_t kShortPosCodes[6];
+extern const uint16_t kPosCodeList[kPosCodeListSize + 1];
+
 // The lexicon mapping (UTF-8 text, as the lexicon writes it).
 struct LexiconBlockEntry {
     const char* block;
