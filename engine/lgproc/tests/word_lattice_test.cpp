@@ -24,12 +24,14 @@ class LatticeTest : public ContextTest {
   protected:
     // The surfaces of the chosen path (without start and end node), each
     // followed by "/" and its code.
-    std::vector<std::string> PathOf(const char* text) {
+    std::vector<std::string> PathOf(const char* text,
+                                    std::span<const UserDictionaryView* const> users = {}) {
         ScanSettings settings;
         EXPECT_EQ(ScanSentence(text, settings, context_->scanMachine, *context_->arena, scan_), 0);
         LookupSources sources;
         sources.system = &context_->systemDictionary;
         sources.phrases = &context_->phrases;
+        sources.userDictionaries = users;
         EXPECT_EQ(LookUpDictionaries(sources, scan_.positions, *context_->arena, lattice_), 0);
         EXPECT_EQ(SelectBestPath(scan_.positions, *context_->arena, lattice_), 0);
         std::vector<std::string> path;
@@ -141,13 +143,43 @@ TEST_F(LatticeTest, UserDictionaryWordsAndSymbolReadings) {
     // takes the user's reading and the user's own "＠" leaves the lattice.
     ASSERT_EQ(Analyze("雨＠"), 0);
     EXPECT_EQ(result_, "ウ　アット，");
-    auto path = PathOf("＠");
-    EXPECT_EQ(path, (std::vector<std::string>{"＠/532"}));
-    int atNodes = 0;
-    for (const LatticeNode* n = scan_.positions.items[1].firstStarting; n; n = n->nextStarting)
-        ++atNodes;
-    EXPECT_EQ(atNodes, 1);  // no user dictionary in PathOf: the system's symbol alone
     context_->userDictionaries[3] = nullptr;
+
+    // A word in two user dictionaries gives a node from each; at "＠" the
+    // system symbol and its copy with the user's reading stay, the user's
+    // own symbols go.
+    const UserDictionaryView* both[] = {&view, nullptr, &view};
+    PathOf("雨＠", both);
+    auto nodesAt = [this](int position) {
+        std::vector<std::string> found;
+        for (const LatticeNode* n = scan_.positions.items[position].firstStarting; n;
+             n = n->nextStarting)
+            found.push_back(std::string(n->word->Reading()) + "/" + std::to_string(n->word->kind));
+        return found;
+    };
+    EXPECT_EQ(nodesAt(1), (std::vector<std::string>{"アメ/2", "ウ/4", "ウ/4"}));
+    EXPECT_EQ(nodesAt(2), (std::vector<std::string>{"/2", "アット/4"}));
+}
+
+TEST(LatticeExtra, ExtraDictionaryWordsWinTies) {
+    testing::UsePrivateRuntimeFolder();
+    testing::TempFolder folder;
+    const auto system = folder.Write("system.dic", fixture::Build(fixture::Standard()));
+    fixture::Dictionary extra;
+    extra.kind = 4;
+    extra.words = fixture::ParseWordList("雨,アマ,1,1\n");
+    const auto extraPath = folder.Write("extra.dic", fixture::Build(extra));
+    LNG_INITPARAM init{};
+    init.systemDictionary = system.c_str();
+    init.extraDictionaries[2] = extraPath.c_str();
+    AnalysisContext* c = nullptr;
+    ASSERT_EQ(LNG_analyzeInit(&c, &init), 0);
+    LNG_ANALYZEPARAM p{};
+    p.text = "雨です";
+    ASSERT_EQ(LNG_analyze(c, &p), 0);
+    EXPECT_STREQ(p.result, "ア’マ　デ’ス，");
+    std::free(p.result);
+    EXPECT_EQ(LNG_analyzeEnd(c), 0);
 }
 
 TEST(Grammar, MatrixHoldsEveryIndexTheFormulaMakes) {
