@@ -1,7 +1,8 @@
-// Throughput of LNG_analyze over a Japanese text of at least 1 MB, one line
-// per call, single thread, with the test fixture dictionary and a
-// one-character entry for every other character of the text. The figure
-// is characters per second (items_per_second).
+// Throughput of LNG_analyze over a Japanese text of at least 1 MB, single
+// thread, with the test fixture dictionary and a one-character entry for
+// every other character of the text. The text goes in one call per line
+// (argument 0) or in calls of about the given number of bytes, lines joined
+// by line breaks. The figure is characters per second (items_per_second).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,6 +60,19 @@ lg::fixture::Dictionary BenchDictionary(const std::vector<std::string>& lines) {
     return d;
 }
 
+// Lines joined into pieces of about maxBytes (one line per piece for 0).
+std::vector<std::string> Pieces(const std::vector<std::string>& lines, size_t maxBytes) {
+    std::vector<std::string> pieces;
+    for (const auto& line : lines) {
+        if (pieces.empty() || maxBytes == 0 || pieces.back().size() + line.size() > maxBytes)
+            pieces.emplace_back();
+        else
+            pieces.back() += "\n";
+        pieces.back() += line;
+    }
+    return pieces;
+}
+
 void LNG_analyze_Throughput(benchmark::State& state) {
     const char* path = std::getenv("KELVA_JA_TEXT");
     const auto lines = LoadLines(path ? path : KELVA_DEFAULT_JA_TEXT);
@@ -66,6 +80,7 @@ void LNG_analyze_Throughput(benchmark::State& state) {
         state.SkipWithError("no text");
         return;
     }
+    const auto pieces = Pieces(lines, size_t(state.range(0)));
     size_t characters = 0, bytes = 0;
     for (const auto& line : lines) characters += Characters(line), bytes += line.size();
 
@@ -82,9 +97,9 @@ void LNG_analyze_Throughput(benchmark::State& state) {
     }
     size_t failed = 0;
     for (auto _ : state) {
-        for (const auto& line : lines) {
+        for (const auto& piece : pieces) {
             LNG_ANALYZEPARAM p{};
-            p.text = line.c_str();
+            p.text = piece.c_str();
             failed += LNG_analyze(context, &p) != 0;
             benchmark::DoNotOptimize(p.result);
             std::free(p.result);
@@ -94,8 +109,9 @@ void LNG_analyze_Throughput(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations() * characters));
     state.SetBytesProcessed(int64_t(state.iterations() * bytes));
     state.counters["text_bytes"] = double(bytes);
+    state.counters["calls"] = double(pieces.size());
     state.counters["failed_calls"] = double(failed) / double(state.iterations());
 }
-BENCHMARK(LNG_analyze_Throughput)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(LNG_analyze_Throughput)->Arg(0)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
