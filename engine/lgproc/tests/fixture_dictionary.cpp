@@ -290,7 +290,8 @@ Dictionary Standard() {
     d.words = ParseWordList(list);
     // Two readings of one word that score alike: the larger cost wins.
     for (auto& w : d.words) {
-        if (w.surface == "今") w.cost = w.reading == "コン" ? 9 : 5;
+        // Beyond 16 bits the sum of two such costs would wrap.
+        if (w.surface == "今") w.cost = w.reading == "コン" ? 40000 : 30000;
         // A stem that would win a tie against the whole word "かく".
         if (w.surface == "か" && w.posCode == 91) w.cost = 9;
     }
