@@ -61,7 +61,8 @@ function(kelva_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)
   # The discovery passes properties on as a flat list, which loses a
-  # second label; give every discovered test its labels afterwards.
+  # second label; give every discovered test its labels afterwards, in one
+  # call per test: a second call adds labels instead of replacing them.
   set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
   file(WRITE ${labels_script}
     "set(kelva_tests \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\")\n"
