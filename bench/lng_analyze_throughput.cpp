@@ -18,6 +18,7 @@
 #include "lgproc_fixture.h"
 #include "platform/cp932.h"
 #include "qd7mlg6.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -84,8 +85,9 @@ void LNG_analyze_Throughput(benchmark::State& state) {
     size_t characters = 0, bytes = 0;
     for (const auto& line : lines) characters += Characters(line), bytes += line.size();
 
-    lg::testing::UsePrivateRuntimeFolder();
-    lg::testing::TempFolder folder;
+    // A lock and registry of its own, apart from any running instance.
+    kelva::testing::PrivateRuntimeFolder runtime;
+    kelva::testing::TempFolder folder("lgproc-bench");
     const std::string dictionary =
         folder.Write("qd7mlg6.dic", lg::fixture::Build(BenchDictionary(lines)));
     LNG_INITPARAM init{};

@@ -162,7 +162,6 @@ TEST_F(LatticeTest, UserDictionaryWordsAndSymbolReadings) {
 }
 
 TEST(LatticeExtra, ExtraDictionaryWordsWinTies) {
-    testing::UsePrivateRuntimeFolder();
     testing::TempFolder folder;
     const auto system = folder.Write("system.dic", fixture::Build(fixture::Standard()));
     fixture::Dictionary extra;
