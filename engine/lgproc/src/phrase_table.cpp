@@ -4,6 +4,8 @@
 #include <new>
 #include <optional>
 
+#include "grammar.h"
+
 namespace kelva::lgproc {
 
 namespace {
@@ -117,9 +119,22 @@ bool PhraseTable::Load(std::span<const uint8_t> section) {
                 reading += *memberReading;
             }
             if (surface.empty()) continue;
+            const grammar::PosRow* first = grammar::RowOf(group.members.front()->posCode);
+            const grammar::PosRow* last = grammar::RowOf(group.members.back()->posCode);
+            if (!first || !last) continue;  // a member the grammar does not know
             const WordRecord* phrase = Store(surface, reading, kItemCompound);
             if (!phrase) return !groups_.empty();
-            const_cast<WordRecord*>(phrase)->posCode = kPosCompound;
+            auto* p = const_cast<WordRecord*>(phrase);
+            p->posCode = kPosCompound;
+            // The phrase attaches on the left as its first member and on the
+            // right as its last one: left triple of the first, right triple
+            // of the last.
+            auto* record = const_cast<uint8_t*>(p->Items());
+            std::memcpy(record, first->attributePair, 3);
+            std::memcpy(record + 3, last->attributePair + 3, 3);
+            record[6] = uint8_t(first->leftClass >> 8), record[7] = uint8_t(first->leftClass);
+            record[8] = uint8_t(last->rightClass >> 8), record[9] = uint8_t(last->rightClass);
+            record[10] = first->accent[0];
             group.phrase = phrase;
             group.surface = ToChars(surface);
             groups_.push_back(std::move(group));

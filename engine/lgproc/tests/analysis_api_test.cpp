@@ -14,7 +14,6 @@ using testing::ContextTest;
 using testing::TempFolder;
 
 TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
-    testing::UsePrivateRuntimeFolder();
     TempFolder folder;
     auto good = fixture::Build(fixture::Standard());
     auto system = folder.Write("system.dic", good);
@@ -24,7 +23,7 @@ TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
     auto little = good;
     little[3] = 0x01;
     auto littlePath = folder.Write("little.dic", little);
-    const std::string missing = (folder.Path() / "missing.dic").string();
+    const std::string missing = folder.File("missing.dic");
 
     AnalysisContext* c = nullptr;
     EXPECT_EQ(LNG_analyzeInit(nullptr, nullptr), -21);
@@ -119,7 +118,7 @@ TEST_F(ContextTest, GoldenPhoneticStrings) {
         {"<男声3>今日?", "Ｍ３　・キョ’ー？"},
         {"＜発音：今日：キョ’ー＞", "キョ’ー，"},
         {"雨＜ポーズなし＞。", "ア’メ＠０．"},
-        {"お早う", "オハヨー，"},
+        {"お早う", "オ　ハヨー，"},
         {"ーアイ", "ア　イ，"},
         {"今日。。", "キョ’ー．"},
         {"＠＠", ""},
