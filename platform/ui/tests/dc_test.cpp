@@ -2,10 +2,12 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "screenshot.h"
+#include "testing/test_support.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui_fixture.h"
@@ -213,7 +215,11 @@ TEST_F(Drawing, FocusFrameAndEllipsisedJapaneseTextOnScreen) {
 
     Screenshot whole = Screenshot::Of(d);
     ASSERT_FALSE(whole.Empty());
-    EXPECT_TRUE(whole.SavePng(std::string(KELVA_UI_SHOT_DIR) + "/ui-test-dialog.png"));
+    // Kept where KELVA_SCREENSHOT_DIR says, to be looked at; else only
+    // written, to show that it can be.
+    kelva::testing::TempFolder tmp("shot");
+    const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
+    EXPECT_TRUE(whole.SavePng((keep ? std::string(keep) : tmp.Path()) + "/ui-test-dialog.png"));
 
     Screenshot s = Screenshot::Of(swatch);
     ASSERT_FALSE(s.Empty());

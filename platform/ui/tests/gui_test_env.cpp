@@ -1,4 +1,13 @@
 // Settings every GUI test process shares.
+#include <cstdlib>
+
+namespace {
+
+// The virtual display has no session bus: GTK's accessibility bridge would
+// start a bus of its own (a child process) in every test to find none.
+const bool gNoBridge = [] { return setenv("NO_AT_BRIDGE", "1", 0) == 0; }();
+
+}  // namespace
 
 // GTK, fontconfig and GLib keep caches and type data for the life of the
 // process on purpose; only leaks of our own allocations count.
