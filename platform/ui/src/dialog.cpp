@@ -124,18 +124,25 @@ bool CDialog::Create(CWnd* parent, POINT offset) {
 
 int CDialog::DoModal() {
     m_result = -1;
-    if (!Build(m_parentArg, POINT{0, 0})) return -1;
+    m_modalRunning = true;
+    m_endRequested = false;
+    if (!Build(m_parentArg, POINT{0, 0})) {
+        m_modalRunning = false;
+        return -1;
+    }
     CWnd* owner = GetOwner();
     bool ownerWasEnabled = owner && owner->IsWindowEnabled();
     if (owner) {
         owner->EnableWindow(false);
         gtk_window_set_modal(GTK_WINDOW(GetWidget()), TRUE);
     }
-    m_modalRunning = true;
-    ShowWindow(true);
-    bool ended = RunNestedLoop([this] { return !m_modalRunning; });
+    // Ended while initialising: never shown. Destroyed from outside: over.
+    auto over = [this] { return m_endRequested || !GetSafeHwnd(); };
+    if (!over()) {
+        ShowWindow(true);
+        if (!RunNestedLoop(over)) m_result = -1;
+    }
     m_modalRunning = false;
-    if (!ended) m_result = -1;
     // The owner is enabled again before the dialog goes, so it takes the
     // activation back.
     if (owner && ownerWasEnabled) owner->EnableWindow(true);
@@ -149,7 +156,7 @@ int CDialog::DoModal() {
 void CDialog::EndDialog(int result) {
     m_result = result;
     if (m_modalRunning)
-        m_modalRunning = false;
+        m_endRequested = true;
     else
         DestroyWindow();
 }

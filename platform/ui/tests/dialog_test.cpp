@@ -41,10 +41,18 @@ class ScriptedDialog : public CDialog {
     std::vector<UINT> commands;
     std::vector<std::pair<UINT, WPARAM>> notices;
 
+    std::function<void(ScriptedDialog&)> atInit;
+    bool shown = false;
+
     bool OnInitDialog() override {
         CDialog::OnInitDialog();
+        if (atInit) atInit(*this);
         PostMessage(WM_USER);
         return true;
+    }
+    void OnShowWindow(bool show, UINT status) override {
+        shown = shown || show;
+        CDialog::OnShowWindow(show, status);
     }
     LRESULT WindowProc(UINT msg, WPARAM w, LPARAM l) override {
         if (msg == WM_USER && script) script(*this);
@@ -117,6 +125,7 @@ TEST_F(DialogTest, ModalDialogEndsWithItsResult) {
          IDCANCEL},
         {"closing the window cancels", [](ScriptedDialog& d) { d.SendMessage(WM_CLOSE); },
          IDCANCEL},
+        {"destroyed from outside", [](ScriptedDialog& d) { d.DestroyWindow(); }, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +134,11 @@ TEST_F(DialogTest, ModalDialogEndsWithItsResult) {
         EXPECT_EQ(d.DoModal(), c.result);
         EXPECT_EQ(d.GetSafeHwnd(), nullptr);
     }
+    // Ended while initialising: the result comes back and nothing shows.
+    ScriptedDialog early;
+    early.atInit = [](ScriptedDialog& d) { d.EndDialog(IDABORT); };
+    EXPECT_EQ(early.DoModal(), IDABORT);
+    EXPECT_FALSE(early.shown);
 }
 
 TEST_F(DialogTest, MissingTemplateGivesMinusOne) {

@@ -87,6 +87,7 @@ class CDialog : public CWnd {
     std::map<UINT, CWnd*> m_bound;
     std::vector<std::unique_ptr<CWnd>> m_ownControls;
     bool m_modalRunning = false;
+    bool m_endRequested = false;
     int m_result = -1;
 };
 
