@@ -141,6 +141,16 @@ TEST_F(DialogTest, ModalDialogEndsWithItsResult) {
     EXPECT_FALSE(early.shown);
 }
 
+// WM_QUIT ends the modal loop with -1 and stays for the outer loop.
+TEST_F(DialogTest, QuitDuringAModalLoopReachesTheOuterLoop) {
+    ScriptedDialog d;
+    d.script = [](ScriptedDialog&) { platform::PostQuitMessage(3); };
+    EXPECT_EQ(d.DoModal(), -1);
+    EXPECT_TRUE(QuitRequested());
+    EXPECT_EQ(RunMessageLoop(), 3);
+    EXPECT_FALSE(QuitRequested());
+}
+
 TEST_F(DialogTest, MissingTemplateGivesMinusOne) {
     CDialog d(4242);
     EXPECT_EQ(d.DoModal(), -1);
