@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/fault_injection.h"
+
 namespace {
 
 class FileIoTest : public ::testing::Test {
@@ -16,7 +18,7 @@ class FileIoTest : public ::testing::Test {
         dir_ = pattern + "/";
     }
     void TearDown() override {
-        kelva::platform::FailNthWriteForTests(0);
+        kelva::platform::FailNthFileWrite(0);
         std::filesystem::remove_all(dir_);
     }
     size_t Entries() const {
@@ -34,7 +36,7 @@ TEST_F(FileIoTest, ReplaceFileIsAllOrNothing) {
     ASSERT_TRUE(kelva::platform::ReplaceFile(path, "second", ec));
     EXPECT_EQ(kelva::platform::ReadWholeFile(path, ec).value_or("?"), "second");
 
-    kelva::platform::FailNthWriteForTests(1);
+    kelva::platform::FailNthFileWrite(1);
     EXPECT_FALSE(kelva::platform::ReplaceFile(path, "third", ec));
     EXPECT_EQ(ec, std::errc::io_error);
     EXPECT_EQ(kelva::platform::ReadWholeFile(path, ec).value_or("?"), "second");

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include "platform/fault_injection.h"
+
 using namespace kelva::platform;
 
 namespace {

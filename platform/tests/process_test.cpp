@@ -34,7 +34,7 @@ class ProcessTest : public ::testing::Test {
     std::string dir_;
 };
 
-const ProcessInfo* Find(const std::vector<ProcessInfo>& list, pid_t pid) {
+const ProcessInfo* Find(const std::vector<ProcessInfo>& list, ProcessId pid) {
     for (const auto& p : list)
         if (p.pid == pid) return &p;
     return nullptr;

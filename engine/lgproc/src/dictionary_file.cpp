@@ -5,7 +5,7 @@
 
 #include "dictionary_entry.h"
 #include "lng_codes.h"
-#include "platform/file_mapping.h"
+#include "platform/mapped_file.h"
 
 namespace kelva::lgproc {
 
@@ -34,7 +34,7 @@ DictionaryFile::~DictionaryFile() = default;
 bool DictionaryFile::Map(std::string_view path) {
     Unmap();
     std::error_code ec;
-    mapping_ = kelva::platform::FileMapping::OpenReadOnly(path, ec);
+    mapping_ = kelva::platform::MappedView::MapReadOnly(path, ec);
     if (!mapping_) return false;
     bytes_ = mapping_->Bytes();
     return true;

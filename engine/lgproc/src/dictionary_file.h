@@ -18,7 +18,7 @@
 #include "word_record.h"
 
 namespace kelva::platform {
-class FileMapping;
+class MappedView;
 }
 
 namespace kelva::lgproc {
@@ -64,7 +64,7 @@ class DictionaryFile {
                const DictionaryTables& tables = BuiltInTables()) const;
 
   private:
-    std::unique_ptr<kelva::platform::FileMapping> mapping_;
+    std::unique_ptr<kelva::platform::MappedView> mapping_;
     std::span<const uint8_t> bytes_;
     std::array<uint8_t, kHeaderSize> header_{};
     bool checked_ = false;
