@@ -72,11 +72,6 @@ class DictionaryFile {
     std::span<const uint8_t> index_;
 };
 
-// Big-endian reads.
-inline uint32_t ReadBe32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 // Bucket number of c in an index of the given column count, or -1.
 int BucketNumber(SjisChar c, int columns);
 

@@ -7,6 +7,7 @@
 #include "in_text_command.h"
 #include "lng_codes.h"
 #include "phonetic_writer.h"
+#include "platform/byte_order.h"
 #include "sentence_scanner.h"
 
 namespace kelva::lgproc {
@@ -107,7 +108,7 @@ void PrepareWords(const Path& path, UnitToWrite& unit) {
         if (w.kind == kWordVoiceCommand) {
             PhoneticWord command;
             command.commandLetter = VoiceCommandLetter(w.posCode);
-            command.commandValue = w.Items()[0] << 8 | w.Items()[1];
+            command.commandValue = kelva::platform::LoadBe16(w.Items());
             unit.words.push_back(command);
             continue;
         }
