@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "pcm_buffer.h"
 #include "qd7mlg6.h"
 #include "qd7msy6.h"
 #include "synthesis_factors.h"
@@ -24,12 +25,44 @@ namespace {
 const char kText[] = "カナ　ネコ、アサノ　ミセ。ムネ。";
 const int kChunkCodes[] = {6, 7, 3};
 
+// The pull loop's tests run over a pipeline of their own, so that they
+// check the loop and not what the stages make of a text: it cuts the text
+// into its real chunks (voice commands included) and renders each as
+// silence of 100 ms per code at the normal rate, scaled by the speech rate.
+class CodeCountingPipeline : public ChunkPipeline {
+  public:
+    explicit CodeCountingPipeline(const VoiceDictionary& voice) : rate_(voice.SampleRate()) {}
+    bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
+                       ChunkPlan& plan) override {
+        if (!ReadChunk(text, plan.chunk)) return false;
+        plan.settings = settings.Snapshot();
+        double ms = 100.0 * plan.chunk.codes.size() * 7.0 / plan.settings.speechRate;
+        plan.silenceSamples = static_cast<uint64_t>(std::llround(ms * rate_ / 1000.0));
+        return true;
+    }
+    bool Render(const ChunkPlan& plan, PcmBuffer& out) override {
+        return out.AppendSilence(plan.silenceSamples);
+    }
+
+  private:
+    uint32_t rate_;
+};
+
+std::unique_ptr<ChunkPipeline> MakeCodeCounting(const VoiceDictionary& v) {
+    return std::make_unique<CodeCountingPipeline>(v);
+}
+
 class Synthesis : public ::testing::Test {
   protected:
+    // An instance over the code-counting pipeline, driven through the
+    // exports like one made by SYT_syntheInit.
     SynthesisInstance* Open(int use16Bit = 1, const TestVoiceOptions& o = {}) {
         path_ = dir_.Write("voice.dic", TestVoiceBytes(o));
         int error = 1;
-        SynthesisInstance* h = SYT_syntheInit(path_.c_str(), 2, use16Bit, &error, "voice");
+        SynthesisInstance* h =
+            SynthesisInstance::Create(path_, use16Bit != 0, error, VoiceFileRegistry::Process(),
+                                      MakeCodeCounting)
+                .release();
         EXPECT_EQ(error, SYT_OK);
         return h;
     }
@@ -44,8 +77,8 @@ class Synthesis : public ::testing::Test {
     SynthesisInstance* h_ = nullptr;
 };
 
-// 100 ms of silence per code at the normal rate (7.0), 16 kHz; the default
-// speed 6 has the rate 8.75.
+// 100 ms of silence per code at the normal rate (7.0), 16 kHz, in the
+// code-counting pipeline; the default speed 6 has the rate 8.75.
 size_t ChunkSamples(int codes) {
     return static_cast<size_t>(codes) * 1280;
 }
@@ -380,20 +413,20 @@ namespace {
 enum class Failure { RenderFalse, RenderThrows, PlanOutOfMemory };
 Failure gFailure;
 
-class FailingPipeline : public SilentChunkPipeline {
+class FailingPipeline : public CodeCountingPipeline {
   public:
-    using SilentChunkPipeline::SilentChunkPipeline;
+    using CodeCountingPipeline::CodeCountingPipeline;
     bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                        ChunkPlan& plan) override {
         if (++plans_ == 2 && gFailure == Failure::PlanOutOfMemory) throw std::bad_alloc();
-        return SilentChunkPipeline::PlanNextChunk(text, settings, plan);
+        return CodeCountingPipeline::PlanNextChunk(text, settings, plan);
     }
     bool Render(const ChunkPlan& plan, PcmBuffer& out) override {
         if (++renders_ == 2) {
             if (gFailure == Failure::RenderThrows) throw std::runtime_error("render");
             if (gFailure == Failure::RenderFalse) return false;
         }
-        return SilentChunkPipeline::Render(plan, out);
+        return CodeCountingPipeline::Render(plan, out);
     }
     int plans_ = 0, renders_ = 0;
 };
