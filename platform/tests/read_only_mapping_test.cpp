@@ -7,12 +7,12 @@
 #include "platform/fault_injection.h"
 #include "platform/folders.h"
 #include "platform/mapped_file.h"
-#include "test_runtime_dir.h"
+#include "testing/test_support.h"
 
 using namespace kelva::platform;
 
 TEST(ReadOnlyMapping, MapsWholeFilesReadOnly) {
-    PrivateRuntimeDir tmp;
+    kelva::testing::TempFolder tmp;
     // A CP932 file name reaches the disk as UTF-8.
     std::string path = FromNativePath(tmp.Path()) + "/音声.dic";
     {
@@ -35,7 +35,7 @@ TEST(ReadOnlyMapping, MapsWholeFilesReadOnly) {
 }
 
 TEST(ReadOnlyMapping, ReportsMissingFilesAndFolders) {
-    PrivateRuntimeDir tmp;
+    kelva::testing::TempFolder tmp;
     std::error_code ec;
     EXPECT_FALSE(MappedView::MapReadOnly(tmp.Path() + "/missing", ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
@@ -44,7 +44,7 @@ TEST(ReadOnlyMapping, ReportsMissingFilesAndFolders) {
 }
 
 TEST(ReadOnlyMapping, HonoursInjectedMappingFailure) {
-    PrivateRuntimeDir tmp;
+    kelva::testing::TempFolder tmp;
     std::string path = tmp.Path() + "/data";
     std::ofstream(path) << "bytes";
     std::error_code ec;
