@@ -68,7 +68,6 @@ TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
 // A dictionary that cannot be mapped is reported like a missing one: the
 // system dictionary's failure ends the start-up, an extra one's is flagged.
 TEST(AnalyzeInit, DictionaryThatCannotBeMappedIsAReportedFailure) {
-    testing::UsePrivateRuntimeFolder();
     TempFolder folder;
     auto system = folder.Write("system.dic", fixture::Build(fixture::Standard()));
     auto extraDictionary = fixture::Standard();
