@@ -5,6 +5,7 @@
 
 #include "grammar.h"
 #include "lng_codes.h"
+#include "platform/byte_order.h"
 
 namespace kelva::lgproc {
 
@@ -29,7 +30,7 @@ bool In(int code, int low, int high) {
 int64_t CostItem(const LatticeNode& n) {
     if (!(n.word->itemFlags & kItemCost)) return 0;
     const uint8_t* p = n.word->Items();
-    return p[0] << 8 | p[1];
+    return kelva::platform::LoadBe16(p);
 }
 
 // Left words of codes 2, 5, 9 and 10 dislike right words with the matching

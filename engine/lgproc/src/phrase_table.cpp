@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "grammar.h"
+#include "platform/byte_order.h"
 
 namespace kelva::lgproc {
 
@@ -26,7 +27,7 @@ std::optional<std::string> ReadField(std::span<const uint8_t> field) {
     for (size_t i = 0; i + 1 < field.size(); i += 2) {
         const uint8_t lo = field[i], hi = field[i + 1];
         if ((lo == ' ' && hi == ' ') || (lo == 0 && hi == 0) || (lo == 0x81 && hi == 0x40)) break;
-        AppendChar(out, DecodePhraseChar(uint16_t(hi << 8 | lo)));
+        AppendChar(out, DecodePhraseChar(kelva::platform::LoadLe16(&field[i])));
     }
     return out;
 }

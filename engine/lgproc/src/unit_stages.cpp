@@ -9,6 +9,7 @@
 #include "lng_codes.h"
 #include "path_reshape.h"
 #include "phonetic_writer.h"
+#include "platform/byte_order.h"
 #include "sentence_scanner.h"
 #include "word_lattice.h"
 
@@ -42,7 +43,7 @@ void PrepareWords(const Lattice& lattice, UnitToWrite& unit) {
         if (w.kind == kWordVoiceCommand) {
             PhoneticWord command;
             command.commandLetter = VoiceCommandLetter(w.posCode);
-            command.commandValue = w.Items()[0] << 8 | w.Items()[1];
+            command.commandValue = kelva::platform::LoadBe16(w.Items());
             unit.words.push_back(command);
             continue;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/byte_order.h"
+
 namespace kelva::lgproc {
 
 void ForEachUserPrefixWord(const UserDictionaryView& view, std::u16string_view text,
@@ -15,8 +17,8 @@ void ForEachUserPrefixWord(const UserDictionaryView& view, std::u16string_view t
     const size_t end = std::min<size_t>(view.starts[size_t(bucket + 1)], view.words.size());
     while (pos + 6 <= end) {
         const uint8_t* r = view.words.data() + pos;
-        const size_t length = size_t(r[0] | r[1] << 8);
-        const int code = r[2] | r[3] << 8;
+        const size_t length = kelva::platform::LoadLe16(r);
+        const int code = kelva::platform::LoadLe16(r + 2);
         const size_t surfaceChars = r[4], readingChars = r[5];
         if (length != 6 + 2 * (surfaceChars + readingChars) || length > end - pos) return;
         const std::string_view surface(reinterpret_cast<const char*>(r + 6), surfaceChars * 2);

@@ -8,6 +8,7 @@
 #include "lexicon.h"
 #include "lng_codes.h"
 #include "phrase_table.h"
+#include "platform/byte_order.h"
 #include "user_words.h"
 
 namespace kelva::lgproc {
@@ -162,7 +163,7 @@ std::array<int, 2> ConnectionClasses(const LatticeNode& node) {
         const uint8_t* r =
             node.word->Items() +
             WordRecord::ItemsSize(node.word->itemFlags & (kItemCost | kItemAccentPair));
-        return {r[6] << 8 | r[7], r[8] << 8 | r[9]};
+        return {kelva::platform::LoadBe16(r + 6), kelva::platform::LoadBe16(r + 8)};
     }
     if (const grammar::PosRow* row = grammar::RowOf(code)) return {row->leftClass, row->rightClass};
     return {0, 0};

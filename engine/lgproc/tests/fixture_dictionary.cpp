@@ -9,6 +9,7 @@
 #include "dictionary_file.h"
 #include "dictionary_tables.h"
 #include "phrase_table.h"
+#include "platform/byte_order.h"
 
 namespace kelva::lgproc::fixture {
 
@@ -98,8 +99,7 @@ Encoded EncodeEntry(const Word& w, const std::u16string& prevSurface,
         body.push_back(uint8_t(w.cost));
     } else if (w.cost >= 256) {
         costForm = 3;
-        body.push_back(uint8_t(w.cost >> 8));
-        body.push_back(uint8_t(w.cost));
+        kelva::platform::AppendBe16(body, uint16_t(w.cost));
     }
 
     int posForm = 0;
@@ -119,8 +119,7 @@ Encoded EncodeEntry(const Word& w, const std::u16string& prevSurface,
             body.push_back(uint8_t(listIt - tables.posCodes.begin()));
         } else {
             posForm = 7;
-            body.push_back(uint8_t(w.posCode >> 8));
-            body.push_back(uint8_t(w.posCode));
+            kelva::platform::AppendBe16(body, uint16_t(w.posCode));
         }
     }
 
@@ -144,18 +143,14 @@ Encoded EncodeEntry(const Word& w, const std::u16string& prevSurface,
 }
 
 void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = uint8_t(v >> 24);
-    out[at + 1] = uint8_t(v >> 16);
-    out[at + 2] = uint8_t(v >> 8);
-    out[at + 3] = uint8_t(v);
+    kelva::platform::StoreBe32(out.data() + at, v);
 }
 
 void PutField(std::vector<uint8_t>& out, const std::string& text, size_t width) {
     size_t used = 0;
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
         const uint16_t v = EncodePhraseChar(CharAt(text, i));
-        out.push_back(uint8_t(v & 0xFF));
-        out.push_back(uint8_t(v >> 8));
+        kelva::platform::AppendLe16(out, v);
         used += 2;
     }
     for (; used < width; ++used) out.push_back(' ');
