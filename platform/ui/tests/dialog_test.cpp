@@ -1,10 +1,9 @@
 #include "ui/dialog.h"
 
-#include <gtk/gtk.h>
-
 #include <functional>
 
 #include "input.h"
+#include "menu_script.h"
 #include "ui/controls.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
@@ -258,27 +257,6 @@ TEST_F(DialogTest, ModalChildDisablesItsOwnerUntilItEnds) {
     owner.DestroyWindow();
 }
 
-// Keys go to a menu once it is on screen and holds the input.
-bool MenuShown(const CMenu& menu) {
-    return menu.IsOpen() && gtk_widget_get_mapped(menu.GetWidget());
-}
-
-// Runs one step at a time while the menu is shown, as a person (or the
-// auto-scan timer) presses keys one after another.
-struct MenuScript {
-    CMenu* menu;
-    std::vector<std::function<void()>> steps;
-    size_t next = 0;
-
-    static gboolean Tick(gpointer self) {
-        auto* s = static_cast<MenuScript*>(self);
-        if (!MenuShown(*s->menu)) return s->next < s->steps.size();
-        s->steps[s->next++]();
-        return s->next < s->steps.size();
-    }
-    void Start() { g_timeout_add(30, Tick, this); }
-};
-
 // Menu mode turns the synthesised Tab into Down, so it walks menu items.
 TEST_F(DialogTest, PopupMenuTellsItsOwnerAndTabWalksItemsInMenuMode) {
     ScriptedDialog d;
@@ -290,9 +268,8 @@ TEST_F(DialogTest, PopupMenuTellsItsOwnerAndTabWalksItemsInMenuMode) {
     menu.AppendMenu(503, "終了(&X)");
     d.notices.clear();
     auto tab = [] { SendKeyStroke(VK_TAB, false, false); };
-    MenuScript choose{
-        &menu,
-        {[] { SetMenuMode(true); }, tab, tab, [] { SendKeyStroke(VK_RETURN, false, false); }}};
+    MenuScript choose(menu, {[] { SetMenuMode(true); }, tab, tab,
+                             [] { SendKeyStroke(VK_RETURN, false, false); }});
     choose.Start();
     UINT chosen = menu.TrackPopupMenu(&d);
     SetMenuMode(false);
@@ -307,7 +284,7 @@ TEST_F(DialogTest, PopupMenuTellsItsOwnerAndTabWalksItemsInMenuMode) {
 
     // Closed with Esc: the loop still ends with its exit notice.
     d.notices.clear();
-    MenuScript cancel{&menu, {[] { SendKeyStroke(VK_ESCAPE, false, false); }}};
+    MenuScript cancel(menu, {[] { SendKeyStroke(VK_ESCAPE, false, false); }});
     cancel.Start();
     EXPECT_EQ(menu.TrackPopupMenu(&d), 0u);
     ASSERT_EQ(d.notices.size(), 2u);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app_option_data.h"
+#include "menu_script.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"
 #include "ui_fixture.h"
@@ -14,6 +15,7 @@ using namespace kelva::foundation;
 using kelva::ui::CWnd;
 using kelva::ui::DialogItem;
 using kelva::ui::DialogTemplate;
+using kelva::ui::testing::MenuScript;
 using kelva::ui::testing::WaitFor;
 using std::chrono::milliseconds;
 
@@ -215,14 +217,31 @@ TEST_F(AutoScanTest, ModalChildScansItselfWhileItsOwnerIsQuiet) {
     EXPECT_EQ(AdvanceAndSettle(owner, 2000), kThird);
 }
 
-TEST_F(AutoScanTest, MenuLoopSwitchesTheMenuModeOnAndOff) {
+// In a menu of a scanning dialog the ticks walk the menu items; menu mode
+// is on only while the menu runs, however it closes.
+TEST_F(AutoScanTest, TicksWalkTheItemsOfTheDialogsMenu) {
     ScanDialog d;
     Open(d);
-    ASSERT_FALSE(kelva::ui::GetMenuMode());
-    d.SendMessage(WM_ENTERMENULOOP);
-    EXPECT_TRUE(kelva::ui::GetMenuMode());
-    d.SendMessage(WM_EXITMENULOOP);
+    kelva::ui::CMenu menu;
+    menu.AppendMenu(501, "追加");
+    menu.AppendMenu(502, "整理");
+    bool modeInside = false;
+    auto tick = [&] { pump->Advance(milliseconds(2000)); };
+    MenuScript choose(menu, {[&] { modeInside = kelva::ui::GetMenuMode(); }, tick, tick,
+                             [] { kelva::ui::SendKeyStroke(VK_RETURN, false, false); }});
+    choose.Start();
+    EXPECT_EQ(menu.TrackPopupMenu(&d), 502u);
+    EXPECT_TRUE(modeInside);
     EXPECT_FALSE(kelva::ui::GetMenuMode());
+    EXPECT_EQ(d.ticks, 2);
+
+    MenuScript cancel(menu, {[] { kelva::ui::SendKeyStroke(VK_ESCAPE, false, false); }});
+    cancel.Start();
+    EXPECT_EQ(menu.TrackPopupMenu(&d), 0u);
+    EXPECT_FALSE(kelva::ui::GetMenuMode());
+    // The dialog kept the activation and its focus, and scans on.
+    EXPECT_EQ(CWnd::GetActiveWindow(), &d);
+    EXPECT_EQ(AdvanceAndSettle(d, 2000), kThird);
 }
 
 TEST_F(AutoScanTest, ChildPanelTicksPressNothing) {
