@@ -462,7 +462,7 @@ void BuildUnits(UnitPlan& plan, uint32_t rate) {
     for (size_t i = 0; i < plan.phonemes.size(); ++i) {
         plannedEnd += plan.phonemes[i].length;
         uint64_t target = plannedEnd > clock.time ? plannedEnd - clock.time : 0;
-        BuildPhoneme(clock, plan.commands, plan, i, target);
+        plan.phonemes[i].built = BuildPhoneme(clock, plan.commands, plan, i, target);
     }
 }
 

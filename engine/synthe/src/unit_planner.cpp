@@ -117,17 +117,16 @@ UnitPlanner::UnitPlanner(const VoiceFile& voice) : voice_(voice), rate_(voice.He
 
 void UnitPlanner::BuildPhonemes(const DurationRecords& durations, UnitPlan& plan) const {
     struct Entry {
-        uint8_t code;
-        uint64_t startMs, endMs;
+        uint8_t code = kSil;
+        uint64_t startMs = 0, endMs = 0;
     };
-    std::vector<Entry> entries{{kSil, 0, 0}};
+    std::vector<Entry> entries(1);
     uint64_t now = 0;
     uint8_t lastRecord = 0;
     for (const DurationRecord& r : durations) {
-        Item item{r.code, r.second};
-        if (IsAccentEnd(item) || r.code == consonant::kNone) continue;
+        if (IsAccentEnd(Item{r.code, r.second}) || r.code == consonant::kNone) continue;
         uint8_t code;
-        if (IsConsonantRecord(r)) {
+        if (r.code <= consonant::kCount) {
             code = FromConsonant(r.code);
         } else if (IsVowelRecord(r)) {
             code = PhonemeOfVowelRecord(r.code);
@@ -138,13 +137,12 @@ void UnitPlanner::BuildPhonemes(const DurationRecords& durations, UnitPlan& plan
             code = kSil;
         }
         uint64_t end = now + r.value;
-        Entry& prev = entries.back();
-        bool quiet = code == kSil || code == kQ;
-        if (quiet && (prev.code == kSil || prev.code == kQ)) {
-            prev.endMs = end;
-            if (code == kSil) prev.code = kSil;
+        auto quiet = [](uint8_t c) { return c == kSil || c == kQ; };
+        if (quiet(code) && quiet(entries.back().code)) {
+            entries.back().endMs = end;
+            if (code == kSil) entries.back().code = kSil;
         } else {
-            entries.push_back({code, now, end});
+            entries.push_back(Entry{code, now, end});
         }
         now = end;
     }
@@ -315,10 +313,17 @@ std::vector<UnitPlanner::Candidate> UnitPlanner::FindCandidates(const UnitPlan& 
     covered[0] = true;
     for (const Candidate& c : out)
         for (int p = c.first; p <= c.last && p < n; ++p) covered[p] = true;
-    for (int j = 1; j + 1 < n; ++j) {
-        if (covered[j] || IsSilence(ph[j].code)) continue;
-        for (uint16_t list : index.ListsUnder(ph[j].code, ph[j + 1].code))
-            ScanList(plan, j, list, true, out);
+    // Uncovered phonemes: any unit with the phoneme and its right
+    // neighbour, else with its left neighbour and the phoneme.
+    for (int p = 1; p + 1 < n; ++p) {
+        if (covered[p] || IsSilence(ph[p].code)) continue;
+        size_t before = out.size();
+        // Units list a phoneme before silence under silence, also at the end.
+        uint8_t next = IsSilence(ph[p + 1].code) ? kSil : ph[p + 1].code;
+        for (uint16_t list : index.ListsUnder(ph[p].code, next)) ScanList(plan, p, list, true, out);
+        if (out.size() == before)
+            for (uint16_t list : index.ListsUnder(ph[p - 1].code, ph[p].code))
+                ScanList(plan, p - 1, list, true, out);
     }
     // Every silence can start a new chain; any other phoneme may be
     // silenced when no chain reaches past it.

@@ -50,6 +50,7 @@ struct PlannedPhoneme {
     bool asSilence = false;
     bool silenced = false;
     bool leftOut = false;  // a Q whose time goes to the next phoneme
+    uint64_t built = 0;    // samples its commands last
 };
 
 struct UnitPlan {
