@@ -385,7 +385,8 @@ class Builder {
         bool second = ph_.kind == 239;
         const SegmentPart* stretch = PartOf(s, second ? PartKind::Stretch2 : PartKind::Stretch1);
         if (!lead || !trail || !stretch) return;
-        int64_t b = c_.LimitStretch(stretch->length);
+        // A target shorter than the recorded stretch cuts it.
+        int64_t b = c_.LimitStretch(std::min<int64_t>(stretch->length, a_));
         int64_t r1 = lead->length, r2 = trail->length;
         int64_t t2 = static_cast<int64_t>(c_.SumBackwards(end_, trail->periodCount - 1));
         int64_t leading;

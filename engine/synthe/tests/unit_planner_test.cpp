@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,9 +57,11 @@ void ExpectFollowsPlan(const UnitPlan& plan, const std::vector<uint16_t>& contou
     uint64_t planned = 0, built = 0;
     for (size_t i = 0; i < plan.phonemes.size(); ++i) {
         const PlannedPhoneme& p = plan.phonemes[i];
+        // One period: the longer of those at the phoneme's two ends.
+        int period = std::max(ExpectedPeriod(contour, rate, planned),
+                              ExpectedPeriod(contour, rate, planned + p.length));
         planned += p.length;
         built += p.built;
-        int period = ExpectedPeriod(contour, rate, planned);
         EXPECT_LE(std::llabs(static_cast<long long>(built) - static_cast<long long>(planned)),
                   period)
             << "phoneme " << i << "\n"
@@ -141,5 +144,91 @@ TEST_F(UnitSelection, ChosenUnitsAndBuiltPeriodsFollowThePlan) {
         }
         EXPECT_EQ(silenced, c.silenced) << Describe(units);
         ExpectFollowsPlan(units, plan.contour, voice_.SampleRate());
+    }
+}
+
+TEST_F(UnitSelection, APunctuationChunkWritesSilenceOnly) {
+    ChunkPlan plan;
+    ASSERT_EQ(Plan("・", plan), PlanResult::Planned);
+    EXPECT_EQ(Codes(plan.units), (std::vector<uint8_t>{ph::kSil}));
+    for (const UnitCommand& c : plan.units.commands.Commands())
+        EXPECT_TRUE(c.code == UnitCommandCode::Silence || c.amplitude == 0);
+    EXPECT_EQ(plan.units.commands.TotalSamples(), PlannedMilliseconds(plan.durations) * 16);
+}
+
+TEST_F(UnitSelection, TheSameChunkGetsTheSameUnits) {
+    ChunkPlan one, two;
+    ASSERT_EQ(Plan("ダ’ガ／サカナ’ヲ／ゴ’ゼンニ、", one), PlanResult::Planned);
+    ASSERT_EQ(Plan("ダ’ガ／サカナ’ヲ／ゴ’ゼンニ、", two), PlanResult::Planned);
+    EXPECT_EQ(one.units.commands.Commands(), two.units.commands.Commands());
+}
+
+TEST_F(UnitSelection, OnlyASpokenPhonemeTooLongForItsFramesLosesTheChunk) {
+    namespace ic = item_code;
+    auto contour = [](const DurationRecords& d) {
+        return std::vector<uint16_t>(PlannedMilliseconds(d) / 8 + 1, 52);
+    };
+    UnitPlan plan;
+    // A 2100 ms vowel: more than 256 frames.
+    DurationRecords longVowel = {
+        {consonant::kK, 0, 40}, {vowel::kA, 0, 2100}, {64, 2, 0}, {ic::kEndStop, 0, 800}};
+    EXPECT_EQ(planner_.Plan(longVowel, contour(longVowel), 100, false, plan), PlanResult::NoPlan);
+    // A 3000 ms pause is silence, however long.
+    DurationRecords longPause = {
+        {consonant::kK, 0, 40}, {vowel::kA, 0, 100}, {64, 1, 0}, {ic::kLongPause, 0, 3000},
+        {consonant::kN, 0, 40}, {vowel::kA, 0, 100}, {64, 1, 0}, {ic::kEndStop, 0, 800}};
+    ASSERT_EQ(planner_.Plan(longPause, contour(longPause), 100, false, plan), PlanResult::Planned);
+    EXPECT_EQ(Codes(plan), (std::vector<uint8_t>{ph::kSil, ph::kK, ph::kA, ph::kSil, ph::kCN,
+                                                 ph::kA, ph::kEnd}));
+    EXPECT_EQ(plan.phonemes[3].length, 48000u);
+    ExpectFollowsPlan(plan, contour(longPause), voice_.SampleRate());
+}
+
+TEST_F(UnitSelection, ConsonantsTakeTheirVowelsAmplitudeAndEmphasisRaisesIt) {
+    ChunkPlan plan;
+    ASSERT_EQ(Plan("カ’タナ。", plan), PlanResult::Planned);
+    const auto& p = plan.units.phonemes;
+    ASSERT_EQ(Codes(plan.units)[1], ph::kK);
+    EXPECT_GT(p[2].first.ratio, 0.2);
+    EXPECT_LT(p[2].first.ratio, 5.0);
+    EXPECT_EQ(p[1].first.ratio, p[2].first.ratio);
+    EXPECT_EQ(p[3].first.ratio, p[4].first.ratio);
+    double plain = p[2].first.ratio;
+
+    ASSERT_EQ(settings_.SetMode(1), 0);
+    ASSERT_EQ(settings_.SetEmphasis(1), 0);
+    ASSERT_EQ(settings_.SetPitch(-5), 0);  // emphasis raises the pitch; keep it near
+    ASSERT_EQ(Plan("カ’タナ。", plan), PlanResult::Planned);
+    ASSERT_EQ(plan.units.phonemes.size(), p.size());
+    EXPECT_GT(plan.units.phonemes[2].first.ratio, 1.3 * plain);
+}
+
+// Strings of morae the test voice has are spoken throughout: no phoneme is
+// silenced and the built periods follow the plan. The voice has no vowel
+// after a vowel and no N after a consonant, so vowels only start the string
+// and N is left out.
+TEST_F(UnitSelection, RandomStringsOfCoveredMoraeAreSpokenWhole) {
+    const std::vector<std::string> starts = {"ア", "イ", "ウ", "エ", "オ"};
+    const std::vector<std::string> morae = {
+        "カ", "キ", "ク", "ケ", "コ", "サ", "ス", "セ", "ソ", "タ", "テ", "ト",
+        "ナ", "ニ", "ヌ", "ネ", "ノ", "マ", "ミ", "ム", "メ", "モ", "ラ", "リ",
+        "ル", "レ", "ロ", "ザ", "ズ", "ゼ", "ゾ", "ダ", "デ", "ド", "バ", "ビ",
+        "ブ", "ベ", "ボ", "ガ", "ギ", "グ", "ゲ", "ゴ", "ハ", "ヘ", "ホ"};
+    uint32_t seed = static_cast<uint32_t>(::testing::UnitTest::GetInstance()->random_seed());
+    if (seed == 0) seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (int i = 0; i < 100; ++i) {
+        std::string text;
+        int n = 1 + static_cast<int>(random() % 8);
+        if (random() % 2) text = starts[random() % starts.size()];
+        for (int k = 0; k < n; ++k) text += morae[random() % morae.size()];
+        text += random() % 2 ? "。" : "、";
+        SCOPED_TRACE(text);
+        ChunkPlan plan;
+        ASSERT_EQ(Plan(text, plan), PlanResult::Planned);
+        for (const PlannedPhoneme& p : plan.units.phonemes)
+            EXPECT_FALSE(p.silenced) << Describe(plan.units);
+        ExpectFollowsPlan(plan.units, plan.contour, voice_.SampleRate());
     }
 }
