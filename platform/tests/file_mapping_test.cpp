@@ -7,12 +7,12 @@
 #include <fstream>
 
 #include "platform/folders.h"
-#include "test_runtime_dir.h"
+#include "testing/test_support.h"
 
 using namespace kelva::platform;
 
 TEST(FileMapping, MapsWholeFilesReadOnly) {
-    PrivateRuntimeDir tmp;
+    kelva::testing::TempFolder tmp;
     // A CP932 file name reaches the disk as UTF-8.
     std::string path = FromNativePath(tmp.Path()) + "/音声.dic";
     {
@@ -34,7 +34,7 @@ TEST(FileMapping, MapsWholeFilesReadOnly) {
 }
 
 TEST(FileMapping, ReportsMissingFilesAndFolders) {
-    PrivateRuntimeDir tmp;
+    kelva::testing::TempFolder tmp;
     std::error_code ec;
     EXPECT_FALSE(FileMapping::OpenReadOnly(tmp.Path() + "/missing", ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);

@@ -16,6 +16,7 @@
 
 #include "pavo/arena.h"
 #include "platform/cp932.h"
+#include "testing/test_support.h"
 #include "trcrtid.h"
 
 namespace {
@@ -24,22 +25,13 @@ namespace fs = std::filesystem;
 
 class BuilderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("kelva_builder_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
     void TearDown() override {
         trie_close(handle_);
         kttree_free(tree_);
         mem_reset();
-        fs::remove_all(dir_);
     }
 
-    std::string File(const std::string& name) const { return (dir_ / name).string(); }
+    std::string File(const std::string& name) const { return dir_.File(name); }
 
     // Runs the builder; returns its result and keeps its messages.
     int Build(std::vector<std::string> args) {
@@ -88,7 +80,7 @@ class BuilderTest : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    kelva::testing::TempFolder dir_;
     tp* handle_ = nullptr;
     KTTree* tree_ = nullptr;
     std::string messages_;
@@ -213,8 +205,8 @@ TEST_F(BuilderTest, BadRecordsFailTheBuildAndLeaveTheOldIndex) {
     // The same with a CP932 file name: the temporary is removed as well.
     const std::string named = File(Sjis(u8"辞書.idx"));
     EXPECT_EQ(Build({"-b", "2", "-Q", "2", "-R", dic, "-d", input, "-i", named, "-q"}), 0);
-    EXPECT_TRUE(fs::is_empty(dir_) ||
-                std::none_of(fs::directory_iterator(dir_), fs::directory_iterator(),
+    EXPECT_TRUE(fs::is_empty(dir_.Path()) ||
+                std::none_of(fs::directory_iterator(dir_.Path()), fs::directory_iterator(),
                              [](const fs::directory_entry& e) {
                                  return e.path().string().find("~trcrtid") != std::string::npos;
                              }));
@@ -308,8 +300,7 @@ TEST_F(BuilderTest, CompressedTrieHoldsEveryKeyUnderItsLabels) {
 }
 
 TEST_F(BuilderTest, RandomKeySetsAreAllFoundInBothIndexTypes) {
-    const unsigned seed = ::testing::UnitTest::GetInstance()->random_seed();
-    std::printf("seed %u\n", seed);
+    const unsigned seed = kelva::testing::TestSeed();
     std::mt19937 random(seed);
     // Few distinct characters and short keys: many shared prefixes, keys
     // that are prefixes of others and repeated keys; a small allocation

@@ -1,9 +1,7 @@
 #include "trie_fixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,18 +10,6 @@
 #include "platform/cp932.h"
 
 namespace kelva::trie::testing {
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("kelva-trie-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 void MakeEmptyIndex(const std::string& path, const IndexShape& shape, const std::string& dataPath) {
     tp* h = trie_new_handle();

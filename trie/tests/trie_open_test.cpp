@@ -65,7 +65,9 @@ TEST(TrieInfo, NewHeaderAtItsOffsets) {
 }
 
 TEST(TrieInfo, DecodeThenEncodeKeepsEveryByte) {
-    std::mt19937 rng(7);
+    const unsigned seed = kelva::testing::TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
     for (int round = 0; round < 20; ++round) {
         std::vector<uint8_t> in(TRIE_INFO_SIZE), out(TRIE_INFO_SIZE);
         for (auto& b : in) b = static_cast<uint8_t>(rng());

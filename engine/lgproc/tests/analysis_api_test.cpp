@@ -14,7 +14,6 @@ using testing::ContextTest;
 using testing::TempFolder;
 
 TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
-    testing::UsePrivateRuntimeFolder();
     TempFolder folder;
     auto good = fixture::Build(fixture::Standard());
     auto system = folder.Write("system.dic", good);
@@ -24,7 +23,7 @@ TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
     auto little = good;
     little[3] = 0x01;
     auto littlePath = folder.Write("little.dic", little);
-    const std::string missing = (folder.Path() / "missing.dic").string();
+    const std::string missing = folder.File("missing.dic");
 
     AnalysisContext* c = nullptr;
     EXPECT_EQ(LNG_analyzeInit(nullptr, nullptr), -21);

@@ -112,9 +112,7 @@ TEST_F(ChunkSynthesis, RandomTextsArePlannedWhole) {
         "”",  "＜",   "　", "＿",   "／",   "／／", "＠",     "１", "２", "、",
         "。", "？",   "・", "＄Ｗ", "＄Ｓ", "Ｓ",   "Ｋ",     "Ａ", "Ｗ", "Ｙ",
         "Ｅ", "Ｎ",   "Ｖ", "５",   "漢",   "\x01", "\x83",   "ｶﾞ", "a"};
-    // --gtest_random_seed repeats a run; otherwise each run draws its own.
-    uint32_t seed = static_cast<uint32_t>(::testing::UnitTest::GetInstance()->random_seed());
-    if (seed == 0) seed = std::random_device{}();
+    const uint32_t seed = kelva::testing::TestSeed();
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
     for (int round = 0; round < 300; ++round) {

@@ -113,6 +113,7 @@ TEST_F(Synthesis, InitRefusesBadArgumentsAndVoiceFiles) {
     std::string bad = dir_.Write("bad.dic", badHeader);
     std::string bits0 = dir_.Write("bits0.dic", TestVoiceBytes({.voiceBits = 0, .tiny = true}));
     std::string bits3 = dir_.Write("bits3.dic", TestVoiceBytes({.voiceBits = 3, .tiny = true}));
+    std::string missing = dir_.File("missing.dic");
     struct Case {
         const char* path;
         int flags;
@@ -122,13 +123,11 @@ TEST_F(Synthesis, InitRefusesBadArgumentsAndVoiceFiles) {
         {good.c_str(), 0, "info", SYT_ERR_PARAMETER},
         {good.c_str(), 2, nullptr, SYT_ERR_PARAMETER},
         {nullptr, 2, "info", SYT_ERR_PARAMETER},
-        {(dir_.Path() + "missing.dic").c_str(), 2, "info", SYT_ERR_VOICE_FILE},
+        {missing.c_str(), 2, "info", SYT_ERR_VOICE_FILE},
         {bad.c_str(), 2, "info", SYT_ERR_VOICE_FILE},
         {bits0.c_str(), 2, "info", SYT_ERR_SYNTHESIS},
         {bits3.c_str(), 2, "info", SYT_ERR_SYNTHESIS},
     };
-    std::string missing = dir_.Path() + "missing.dic";
-    cases[3].path = missing.c_str();
     for (const Case& c : cases) {
         int error = 0;
         EXPECT_EQ(SYT_syntheInit(c.path, c.flags, 1, &error, c.info), nullptr);

@@ -37,7 +37,7 @@ TEST(VoiceFileRegistry, PathsMatchByTheirFullPath) {
     VoiceFileRegistry registry;
     VoiceFileRegistry::View a, b;
     ASSERT_TRUE(registry.Open(path, a));
-    ASSERT_TRUE(registry.Open(dir.Path() + "./sub/../voice.dic", b));
+    ASSERT_TRUE(registry.Open(dir.File("./sub/../voice.dic"), b));
     EXPECT_EQ(registry.EntryCount(), 1u);
     EXPECT_EQ(a.fullPath, b.fullPath);
 
@@ -50,7 +50,7 @@ TEST(VoiceFileRegistry, PathsMatchByTheirFullPath) {
 
     // Another spelling in letter case is another path.
     VoiceFileRegistry::View d;
-    EXPECT_FALSE(registry.Open(dir.Path() + "VOICE.DIC", d));
+    EXPECT_FALSE(registry.Open(dir.File("VOICE.DIC"), d));
     EXPECT_EQ(registry.EntryCount(), 1u);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(registry.Release(path));
     EXPECT_EQ(registry.EntryCount(), 0u);
@@ -63,7 +63,7 @@ TEST(VoiceFileRegistry, RejectedFilesAreReleasedAtOnce) {
     std::string path = dir.Write("bad.dic", bytes);
     VoiceFileRegistry registry;
     EXPECT_THROW(VoiceDictionary(path, registry), VoiceFileError);
-    EXPECT_THROW(VoiceDictionary(dir.Path() + "missing.dic", registry), VoiceFileError);
+    EXPECT_THROW(VoiceDictionary(dir.File("missing.dic"), registry), VoiceFileError);
     EXPECT_EQ(registry.EntryCount(), 0u);
 }
 

@@ -375,8 +375,8 @@ TEST(VoiceFile, SurvivesRandomDamage) {
     TestVoiceOptions o;
     o.tiny = true;
     const std::vector<uint8_t> clean = TestVoiceBytes(o);
-    uint32_t seed = std::random_device{}();
-    std::printf("seed %u\n", seed);
+    const uint32_t seed = kelva::testing::TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     int refused = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -403,12 +403,12 @@ TEST(VoiceFile, SurvivesRandomDamage) {
 TEST(VoiceFileBuilder, WritesTheFileItBuilds) {
     TempFolder dir;
     VoiceFileBuilder b = MakeTestVoice({.tiny = true});
-    std::string path = dir.Path() + "voice.dic";
+    std::string path = dir.File("voice.dic");
     b.Write(path);
     b.Write(path);  // replaces
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, b.Build());
-    EXPECT_THROW(b.Write(dir.Path() + "missing/voice.dic"), std::runtime_error);
+    EXPECT_THROW(b.Write(dir.File("missing/voice.dic")), std::runtime_error);
 }

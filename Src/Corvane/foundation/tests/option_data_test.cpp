@@ -21,6 +21,9 @@ class OptionDataTest : public SettingsFixture {
     }
 };
 
+// The cases that save from several processes at once.
+using OptionDataProcessTest = OptionDataTest;
+
 // Every stored field set away from its default.
 void ChangeEverything(COptionData& o) {
     o.m_hiragana.m_display = "する";
@@ -161,7 +164,7 @@ TEST_F(OptionDataTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
 
 // Two processes save different option sets over and over while this one
 // loads: every load must see one whole set, never a mixture or a torn file.
-TEST_F(OptionDataTest, ConcurrentSavesNeverLeaveATornFile) {
+TEST_F(OptionDataProcessTest, ConcurrentSavesNeverLeaveATornFile) {
     COptionData first;
     Prepare(first);
     ASSERT_TRUE(first.Save());

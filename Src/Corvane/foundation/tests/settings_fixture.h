@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,14 +11,11 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "testing/test_support.h"
 
 class SettingsFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kelva-fnd-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern + "/";
         std::filesystem::create_directories(root_ + "data");
         std::filesystem::create_directories(root_ + "program");
         std::filesystem::create_directories(root_ + "run");
@@ -29,10 +25,7 @@ class SettingsFixture : public ::testing::Test {
         kelva::platform::OverrideProgramFolder(root_ + "program");
     }
 
-    void TearDown() override {
-        kelva::platform::OverrideProgramFolder("");
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { kelva::platform::OverrideProgramFolder(""); }
 
     // The user data folder, ending in "/".
     std::string UserFolder() const { return root_ + "data/Norvik/Kelva/"; }
@@ -61,5 +54,6 @@ class SettingsFixture : public ::testing::Test {
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
   private:
-    std::string root_;
+    kelva::testing::TempFolder folder_{"fnd"};
+    std::string root_ = folder_.Path() + "/";
 };

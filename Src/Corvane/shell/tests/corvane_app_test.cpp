@@ -6,21 +6,17 @@
 
 #include "platform/folders.h"
 #include "shell/address_bar.h"
+#include "testing/test_support.h"
 
 namespace {
 
 TEST(CorvaneAppTest, UserDataFolderLiesBelowApplicationDataAndRecordsTheUser) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", "/tmp/kelva-app-test-data", 1);
+    kelva::testing::TempFolder data;
+    kelva::testing::ScopedEnv env("XDG_DATA_HOME", data.Path().c_str());
     CCorvaneApp& app = GetCorvaneApp();
-    EXPECT_EQ(app.GetUserDataFolder(), "/tmp/kelva-app-test-data/Norvik/Kelva/");
+    EXPECT_EQ(app.GetUserDataFolder(), data.Path() + "/Norvik/Kelva/");
     std::string logOn = kelva::platform::LogOnName();
     EXPECT_EQ(app.GetUserName(), logOn.empty() ? "[Kelva+DefaultUser]" : logOn);
-    if (old)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(CorvaneAppTest, ProgramFolderFollowsThePlatformAndEndsInASlash) {
