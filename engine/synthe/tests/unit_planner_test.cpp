@@ -214,8 +214,7 @@ TEST_F(UnitSelection, RandomStringsOfCoveredMoraeAreSpokenWhole) {
         "ナ", "ニ", "ヌ", "ネ", "ノ", "マ", "ミ", "ム", "メ", "モ", "ラ", "リ",
         "ル", "レ", "ロ", "ザ", "ズ", "ゼ", "ゾ", "ダ", "デ", "ド", "バ", "ビ",
         "ブ", "ベ", "ボ", "ガ", "ギ", "グ", "ゲ", "ゴ", "ハ", "ヘ", "ホ"};
-    uint32_t seed = static_cast<uint32_t>(::testing::UnitTest::GetInstance()->random_seed());
-    if (seed == 0) seed = std::random_device{}();
+    const uint32_t seed = kelva::testing::TestSeed();
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
     for (int i = 0; i < 100; ++i) {
