@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <stdexcept>
 #include <tuple>
 
 #include "mora_items.h"
@@ -236,6 +237,9 @@ void UnitPlanner::ScanList(const UnitPlan& plan, size_t j, uint16_t list, bool f
             if (k < 0 || k >= segs) return std::nullopt;
             return units.PhonemeCode(u, k);
         };
+        // A unit that ends before the key does (found through the
+        // silence-for-end column) cannot speak it.
+        if (e + matchedRight >= segs) continue;
         int ahead = matchedRight + 1;  // the first phoneme past the matched ones
         uint8_t near = target(static_cast<int>(j) + matchedRight);
         uint8_t want = target(static_cast<int>(j) + ahead);
@@ -617,6 +621,8 @@ PlanResult UnitPlanner::Plan(const DurationRecords& durations, const std::vector
         return plan.commands.Empty() ? PlanResult::NoPlan : PlanResult::Planned;
     } catch (const std::bad_alloc&) {
         return PlanResult::OutOfMemory;
+    } catch (const std::exception&) {
+        return PlanResult::NoPlan;  // a voice whose tables disagree: the chunk is passed over
     }
 }
 

@@ -17,6 +17,7 @@
 using namespace kelva::synthe;
 using namespace kelva::synthe::testing;
 namespace ph = kelva::synthe::phoneme;
+using voice_format::PartKind;
 
 namespace {
 
@@ -230,4 +231,34 @@ TEST_F(UnitSelection, RandomStringsOfCoveredMoraeAreSpokenWhole) {
             EXPECT_FALSE(p.silenced) << Describe(plan.units);
         ExpectFollowsPlan(plan.units, plan.contour, voice_.SampleRate());
     }
+}
+
+// A unit that stops without its closing silence is found for a key ending
+// in silence; it cannot speak the key's last phoneme and is passed over.
+TEST(UnitSelectionVoice, AUnitWithoutClosingSilenceIsNotReadPastItsEnd) {
+    using B = VoiceFileBuilder;
+    std::vector<int16_t> period(160, 100);
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 4; ++i) samples.insert(samples.end(), period.begin(), period.end());
+    B::Segment sil{ph::kSil, 0, {B::Closure(1600)}};
+    B::Segment k{ph::kK, 500, {B::Closure(640), B::Stretch(PartKind::Stretch1, samples)}};
+    B::Segment a{ph::kA, 1650, {B::Periods(samples, std::vector<uint16_t>(4, 160))}};
+    B b;
+    b.PitchLevels({80, 90, 100, 110, 125});
+    b.AddUnit({sil, k, a});
+    b.AddUnit({sil, a, sil});
+    TempFolder dir;
+    std::string path = dir.Write("cut.dic", b.Build());
+    VoiceDictionary voice(path, VoiceFileRegistry::Process());
+    UnitPlanner planner(voice.File());
+    SynthesisSettings settings(voice.VoiceBits());
+    ChunkPlan plan;
+    ASSERT_TRUE(SynthesizeChunk("カ、", settings, voice, plan));
+    ASSERT_EQ(planner.Plan(plan.durations, plan.contour, 100, false, plan.units),
+              PlanResult::Planned);
+    const auto& p = plan.units.phonemes;
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[1].first.unit, 0);
+    EXPECT_EQ(p[2].code, ph::kA);
+    EXPECT_FALSE(p[2].silenced);
 }
