@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "testing/test_support.h"
 
 using namespace kelva::platform;

@@ -30,7 +30,7 @@ class ChildProcessTest : public ::testing::Test {
     const std::string& dir_ = folder_.Path();
 };
 
-const ProcessInfo* Find(const std::vector<ProcessInfo>& list, pid_t pid) {
+const ProcessInfo* Find(const std::vector<ProcessInfo>& list, ProcessId pid) {
     for (const auto& p : list)
         if (p.pid == pid) return &p;
     return nullptr;

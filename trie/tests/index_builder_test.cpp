@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "testing/test_support.h"
 #include "trcrtid.h"
@@ -63,8 +64,11 @@ class BuilderTest : public ::testing::Test {
     // A binary input record with length fields of f bytes.
     static std::string Binary(const std::string& key, const std::string& data, int f = 1) {
         auto field = [f](size_t v) {
-            std::string out(1, char(v & 0xFF));
-            if (f == 2) out.push_back(char(v >> 8));
+            std::string out;
+            if (f == 2)
+                kelva::platform::AppendLe16(out, static_cast<uint16_t>(v));
+            else
+                out.push_back(char(v & 0xFF));
             return out;
         };
         return field(key.size() + data.size() + 1 + 2 * f) + char(key.size()) + key +
@@ -467,7 +471,7 @@ TEST_F(BuilderTest, CodeTableFromAFile) {
     auto tableFile = [&](uint32_t count) {
         std::string bytes(64, '\0');
         for (uint32_t v : {0x20u, 0x7Fu}) bytes += std::string{char(v), '\0'};
-        for (int k = 0; k < 4; ++k) bytes.push_back(char(count >> (8 * k)));
+        kelva::platform::AppendLe32(bytes, count);
         for (uint32_t i = 0; i < count; ++i) bytes += std::string{char(count - i), '\0'};
         Write(table, bytes);
     };

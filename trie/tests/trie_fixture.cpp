@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 
 namespace kelva::trie::testing {
@@ -38,9 +39,10 @@ void MakeEmptyIndex(const std::string& path, const IndexShape& shape, const std:
     std::fclose(f);
     if (!dataPath.empty()) {
         std::vector<uint8_t> stamp;
-        if (shape.dataPosition == SPLIT)
-            for (int i = 0; i < 8; ++i)
-                stamp.push_back(i < 4 ? uint8_t(h->info.date >> (8 * i)) : 0);
+        if (shape.dataPosition == SPLIT) {
+            kelva::platform::AppendLe32(stamp, h->info.date);
+            stamp.resize(8);
+        }
         WriteBytes(dataPath, stamp);
     }
     trie_close(h);

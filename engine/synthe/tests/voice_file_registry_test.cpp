@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "test_voice.h"
 #include "voice_dictionary.h"
 
@@ -65,6 +66,20 @@ TEST(VoiceFileRegistry, RejectedFilesAreReleasedAtOnce) {
     EXPECT_THROW(VoiceDictionary(path, registry), VoiceFileError);
     EXPECT_THROW(VoiceDictionary(dir.File("missing.dic"), registry), VoiceFileError);
     EXPECT_EQ(registry.EntryCount(), 0u);
+}
+
+TEST(VoiceFileRegistry, VoiceThatCannotBeMappedIsAnErrorAndKeepsNothing) {
+    TempFolder dir;
+    std::string path = dir.Write("voice.dic", TestVoiceBytes({.tiny = true}));
+    VoiceFileRegistry registry;
+    kelva::platform::FailNthMapping(1);
+    EXPECT_THROW(VoiceDictionary(path, registry), VoiceFileError);
+    kelva::platform::FailNthMapping(0);
+    EXPECT_EQ(registry.EntryCount(), 0u);
+    // The failure is not remembered: the next open maps the file.
+    VoiceDictionary voice(path, registry);
+    EXPECT_EQ(voice.Header().sampleRate, 16000u);
+    EXPECT_EQ(registry.References(path), 1);
 }
 
 TEST(VoiceFileRegistry, ConcurrentOpensAndReleases) {

@@ -10,6 +10,7 @@
 
 #include "byte_reader.h"
 #include "mu_law.h"
+#include "platform/byte_order.h"
 #include "qd7msy6.h"
 #include "test_voice.h"
 #include "voice_file_registry.h"
@@ -48,11 +49,10 @@ struct Layout {
 };
 
 void Put16(std::vector<uint8_t>& f, size_t at, uint16_t v) {
-    f[at] = static_cast<uint8_t>(v);
-    f[at + 1] = static_cast<uint8_t>(v >> 8);
+    kelva::platform::StoreLe16(f.data() + at, v);
 }
 void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    kelva::platform::StoreLe32(f.data() + at, v);
 }
 
 // The library refuses the file with the voice-file error and leaves

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 #include "system_config.h"
@@ -156,9 +157,9 @@ TEST_F(OptionDataTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
     ASSERT_TRUE(options.Save());
     std::string before = ReadBytes(OptionPath());
     ChangeEverything(options);
-    kelva::platform::FailNthWriteForTests(1);
+    kelva::platform::FailNthFileWrite(1);
     EXPECT_FALSE(options.Save());
-    kelva::platform::FailNthWriteForTests(0);
+    kelva::platform::FailNthFileWrite(0);
     EXPECT_EQ(ReadBytes(OptionPath()), before);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 
@@ -43,9 +44,9 @@ TEST_F(WindowInfoTest, SaveWritesBothRectanglesAndReportsFailure) {
     EXPECT_TRUE(Equal(loaded.m_keyboardRect, info.m_keyboardRect));
 
     info.m_frameRect.left = 5;
-    kelva::platform::FailNthWriteForTests(1);
+    kelva::platform::FailNthFileWrite(1);
     EXPECT_FALSE(info.Save());
-    kelva::platform::FailNthWriteForTests(0);
+    kelva::platform::FailNthFileWrite(0);
     loaded.Load();
     EXPECT_EQ(loaded.m_frameRect.left, -8);
 }
