@@ -76,6 +76,16 @@ void ExpectFollowsPlan(const UnitPlan& plan, const std::vector<uint16_t>& contou
     }
     EXPECT_EQ(built, t);
     EXPECT_EQ(plan.commands.TotalSamples(), t);
+    // A phoneme is split between two recordings only where the joined
+    // builder can pass from one to the other.
+    for (const PlannedPhoneme& p : plan.phonemes) {
+        if (!p.second || p.asSilence || p.leftOut) continue;
+        auto kind = [](const ChosenSegment& s) { return s.recording.Descriptor(); };
+        auto noise = [](uint8_t k) { return k == 9 || k == 46 || k == 58; };
+        EXPECT_TRUE((kind(p.first) == 13 && kind(*p.second) == 13) ||
+                    (noise(kind(p.first)) && noise(kind(*p.second))))
+            << Describe(plan);
+    }
 }
 
 class UnitSelection : public ::testing::Test {
