@@ -131,6 +131,10 @@ void RemoveQueuedKeys() {
 
 namespace detail {
 
+void ForgetKeyState() {
+    gDown.fill(false);
+}
+
 GdkEvent* NewKeyEvent(GdkWindow* window, unsigned keyval, bool down, int state) {
     GdkEvent* e = gdk_event_new(down ? GDK_KEY_PRESS : GDK_KEY_RELEASE);
     e->key.window = GDK_WINDOW(g_object_ref(window));

@@ -17,6 +17,10 @@ namespace kelva::ui::detail {
 // key, as a menu's opening event); the caller frees it.
 GdkEvent* NewKeyEvent(GdkWindow* window, unsigned keyval, bool down, int state);
 
+// Forgets which keys are down: once no window of the process is active,
+// their releases go elsewhere and would never be seen.
+void ForgetKeyState();
+
 // The key filter every event passes first; true swallows the event.
 bool FilterKeyEvent(GdkEvent* event);
 

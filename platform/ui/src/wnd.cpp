@@ -57,6 +57,7 @@ struct WndEvents {
             gActive = wnd;
         } else if (gActive == wnd) {
             gActive = nullptr;
+            detail::ForgetKeyState();
         }
         wnd->SendMessage(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
     }
@@ -193,7 +194,10 @@ void CWnd::Detach() {
     for (CWnd* child : std::vector<CWnd*>(m_children)) child->DestroyWindow();
     m_children.clear();
     if (m_parent) std::erase(m_parent->m_children, this);
-    if (gActive == this) gActive = nullptr;
+    if (gActive == this) {
+        gActive = nullptr;
+        detail::ForgetKeyState();
+    }
     if (gMenuOwner == this) gMenuOwner = nullptr;
     platform::DestroyWindow(hwnd);
     Handles().erase(hwnd);

@@ -223,7 +223,15 @@ TEST_F(DialogTest, HeldKeyActsOnceAfterWaitingForItsRelease) {
     PumpPending();
     EXPECT_EQ(tabs, 1);
     EXPECT_EQ(d.FocusId(), kThird);
+
+    // A key still down when the process loses its last active window is
+    // forgotten: its release will go elsewhere, and a wait must not hang.
+    d.preTranslate = nullptr;
+    PutKeyEvent(d, VK_SPACE, true);
+    ASSERT_TRUE(WaitFor([] { return IsKeyDown(VK_SPACE); }));
     d.DestroyWindow();
+    EXPECT_FALSE(IsKeyDown(VK_SPACE));
+    WaitKeyReleased(VK_SPACE);
 }
 
 // A modal dialog over another disables and deactivates it; when it ends,
