@@ -3,6 +3,8 @@
 #include "platform/cp932.h"
 #include "sys_colors.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 struct SystemKeyword {
@@ -248,3 +250,5 @@ size_t NamedCssColorCount() {
     return sizeof(kNamedColors) / sizeof(kNamedColors[0]);
 }
 }  // namespace detail
+
+}  // namespace kelva::foundation

@@ -1,8 +1,10 @@
 #include "file_helpers.h"
 
+#include "app_folders.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -88,7 +90,7 @@ std::string GetSpecialFolderPath(int folderId) {
 }
 
 std::string GetModuleFolder() {
-    return GetCorvaneApp().GetProgramFolder();
+    return ProgramFolder();
 }
 
 CPathParts::CPathParts(std::string_view path) : m_fullPath(path) {
@@ -99,3 +101,5 @@ CPathParts::CPathParts(std::string_view path) : m_fullPath(path) {
 }
 
 CPathParts::~CPathParts() = default;
+
+}  // namespace kelva::foundation

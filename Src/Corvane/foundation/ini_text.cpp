@@ -2,6 +2,8 @@
 
 #include "platform/cp932.h"
 
+namespace kelva::foundation {
+
 namespace detail {
 
 namespace {
@@ -132,3 +134,5 @@ std::string IniText::Text() const {
 }
 
 }  // namespace detail
+
+}  // namespace kelva::foundation

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "app_folders.h"
 #include "file_helpers.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -58,8 +60,7 @@ void WriteErrorLog(const char* tag, const char* text) {
     const std::tm today = platform::LocalTime(now);
     const char digit = static_cast<char>('1' + today.tm_wday);
 
-    CCorvaneApp& app = GetCorvaneApp();
-    const std::string folder = app.GetUserDataFolder() + "LogFiles";
+    const std::string folder = UserDataFolder() + "LogFiles";
     CreateFolderPath(folder);
     const std::string path = folder + "/ErrLog_" + digit + ".log";
 
@@ -77,14 +78,13 @@ void WriteErrorLog(const char* tag, const char* text) {
     line += "\r\n";
     std::error_code ec;
     if (!platform::WriteToFile(path, line, truncate, ec)) return;
-    SetFileAccess(path, app.GetProgramFolder());
+    SetFileAccess(path, ProgramFolder());
 }
 
 void TraceLog(const char* format, ...) {
     if (!gTraceOn) return;
     const std::time_t now = Now();
-    CCorvaneApp& app = GetCorvaneApp();
-    const std::string folder = app.GetUserDataFolder();
+    const std::string folder = UserDataFolder();
     CreateFolderPath(folder);
     const std::string path = folder + "TraceFile.log";
 
@@ -95,10 +95,10 @@ void TraceLog(const char* format, ...) {
     va_end(args);
     if (n < 0 || static_cast<size_t>(n) >= sizeof(text)) text[0] = '\0';  // did not fit
 
-    std::string entry = TimeStamp(platform::LocalTime(now)) + "[" + app.GetUserName() + "]" + text;
+    std::string entry = TimeStamp(platform::LocalTime(now)) + "[" + UserName() + "]" + text;
     std::error_code ec;
     if (!platform::WriteToFile(path, entry, false, ec)) return;
-    SetFileAccess(path, app.GetProgramFolder());
+    SetFileAccess(path, ProgramFolder());
 }
 
 void ReportError(const char* id, const char* text) {
@@ -153,3 +153,5 @@ void SetAllocatorForTests(std::function<void*(size_t)> allocator) {
 }
 
 }  // namespace detail
+
+}  // namespace kelva::foundation

@@ -1,7 +1,9 @@
 #include "option_data.h"
 
+#include "app_folders.h"
 #include "platform/named_mutex.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -156,6 +158,8 @@ bool COptionData::Save() {
     FieldWriter writer{*this};
     VisitStoredFields(static_cast<const COptionData&>(*this), *this, writer);
     bool ok = Flush() && writer.ok;
-    SetFileAccess(m_path, GetCorvaneApp().GetProgramFolder());
+    SetFileAccess(m_path, ProgramFolder());
     return ok;
 }
+
+}  // namespace kelva::foundation

@@ -5,6 +5,8 @@
 #include "platform/cp932.h"
 #include "system_config.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 constexpr char kYes[] = "する";
@@ -163,3 +165,5 @@ bool CCvOptionEtcData::IsEqual(const CCvOptionEtcData& o) const {
            m_newWindow == o.m_newWindow && m_rightClick == o.m_rightClick &&
            m_windowMode == o.m_windowMode;
 }
+
+}  // namespace kelva::foundation

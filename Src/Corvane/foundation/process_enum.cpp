@@ -7,6 +7,8 @@
 #include "logs.h"
 #include "platform/cp932.h"
 
+namespace kelva::foundation {
+
 CProcessEnum::CProcessEnum() : CProcessEnum(platform::ListProcesses) {}
 
 CProcessEnum::CProcessEnum(Lister lister) : m_lister(std::move(lister)) {}
@@ -45,3 +47,5 @@ void CProcessEnum::Fill(ProcessEntry& entry, const platform::ProcessInfo& info) 
         ReportWarning("COMN_20000003", text);
     }
 }
+
+}  // namespace kelva::foundation

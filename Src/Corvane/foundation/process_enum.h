@@ -12,6 +12,8 @@
 #include "platform/process.h"
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 struct ProcessEntry {
     char fileName[256];  // CP932, zero-terminated; empty when unreadable
     DWORD processId;
@@ -43,3 +45,5 @@ class CProcessEnum {
     std::vector<platform::ProcessInfo> m_snapshot;
     size_t m_next = 0;
 };
+
+}  // namespace kelva::foundation

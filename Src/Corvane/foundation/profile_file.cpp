@@ -6,6 +6,8 @@
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 constexpr size_t kValueLimit = 511;  // the value buffer holds 512 bytes with its end
@@ -126,3 +128,5 @@ bool CProfileFile::Flush() {
     m_pending.reset();
     return ok;
 }
+
+}  // namespace kelva::foundation

@@ -4,13 +4,15 @@
 #include <string_view>
 #include <system_error>
 
+#include "app_folders.h"
 #include "file_helpers.h"
 #include "logs.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/named_mutex.h"
-#include "shell/corvane_app.h"
 #include "standard_message_box.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -261,6 +263,8 @@ bool CUserStyleSheet::WriteFile(const std::string& path) const {
         ReportFileError(ec);
         return false;
     }
-    SetFileAccess(path, GetCorvaneApp().GetProgramFolder());
+    SetFileAccess(path, ProgramFolder());
     return true;
 }
+
+}  // namespace kelva::foundation

@@ -1,7 +1,9 @@
 #include "window_info.h"
 
+#include "app_folders.h"
 #include "platform/named_mutex.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -40,6 +42,8 @@ bool CWindowInfo::Save() {
         ok = WriteInt(kSections[i], "下", rects[i]->bottom) && ok;
     }
     ok = Flush() && ok;
-    SetFileAccess(m_path, GetCorvaneApp().GetProgramFolder());
+    SetFileAccess(m_path, ProgramFolder());
     return ok;
 }
+
+}  // namespace kelva::foundation

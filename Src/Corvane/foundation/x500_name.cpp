@@ -7,6 +7,8 @@
 
 #include "platform/cp932.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 struct ShortKey {
@@ -86,3 +88,5 @@ std::optional<std::string> FormatX500Name(const X509_NAME* name) {
     }
     return out;
 }
+
+}  // namespace kelva::foundation

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app_folders.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -89,7 +91,7 @@ TEST_F(LogsTest, TraceFollowsTheSwitchAndDropsTextsThatDoNotFit) {
     TraceLog("%s", fits.c_str());
     TraceLog("%s", tooLong.c_str());
     ReportError("COMN_30000002", "bad");
-    std::string stamp = "[2026/03/04][10:20:30][" + GetCorvaneApp().GetUserName() + "]";
+    std::string stamp = "[2026/03/04][10:20:30][" + UserName() + "]";
     EXPECT_EQ(ReadBytes(trace), stamp + "a=5\n" + stamp + fits + stamp + stamp + "■■■ERR:bad\n");
     EXPECT_NE(ReadBytes(LogPath('4')).find("[E]_[COMN_30000002]bad"), std::string::npos);
 }
@@ -124,3 +126,5 @@ TEST_F(LogsTest, FailedAllocationsEndTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

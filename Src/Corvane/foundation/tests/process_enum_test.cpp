@@ -8,6 +8,8 @@
 #include "platform/folders.h"
 #include "settings_fixture.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 TEST(ProcessEnumTest, ListsThisProcessByNameOrPath) {
@@ -67,3 +69,5 @@ TEST_F(ProcessEnumLogTest, AnUnreadableProcessIsNotReportedUnderThePreviousName)
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

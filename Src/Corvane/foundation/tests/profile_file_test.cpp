@@ -10,6 +10,8 @@
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 class ProfileFileTest : public SettingsFixture {
@@ -202,3 +204,5 @@ TEST(HiraganaDisplayFlagTest, TextFollowsTheValue) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

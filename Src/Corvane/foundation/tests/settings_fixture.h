@@ -13,6 +13,8 @@
 
 #include "platform/folders.h"
 
+namespace kelva::foundation {
+
 class SettingsFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -63,3 +65,5 @@ class SettingsFixture : public ::testing::Test {
   private:
     std::string root_;
 };
+
+}  // namespace kelva::foundation

@@ -16,6 +16,8 @@
 #include "test_pki.h"
 #include "trust_anchor.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -308,3 +310,5 @@ TEST_F(CSignedMessageLog, FailuresGoToTheErrorLogByDefault) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

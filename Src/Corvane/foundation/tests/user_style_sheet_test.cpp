@@ -6,6 +6,8 @@
 #include "settings_fixture.h"
 #include "standard_message_box.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 class UserStyleSheetTest : public SettingsFixture {
@@ -124,3 +126,5 @@ TEST_F(UserStyleSheetTest, AMissingFileIsSilentAndAFailedWriteIsReported) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -5,6 +5,8 @@
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 class WindowInfoTest : public SettingsFixture {
@@ -51,3 +53,5 @@ TEST_F(WindowInfoTest, SaveWritesBothRectanglesAndReportsFailure) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -4,40 +4,46 @@
 
 #include <cstdlib>
 
+#include "foundation/app_folders.h"
 #include "platform/folders.h"
 #include "shell/address_bar.h"
 
+namespace kelva::shell {
+
 namespace {
 
-TEST(CorvaneAppTest, UserDataFolderLiesBelowApplicationDataAndRecordsTheUser) {
+TEST(CorvaneAppTest, AnswersWithTheFoundationsFolders) {
     const char* old = std::getenv("XDG_DATA_HOME");
     std::string saved = old ? old : "";
     setenv("XDG_DATA_HOME", "/tmp/kelva-app-test-data", 1);
     CCorvaneApp& app = GetCorvaneApp();
+    EXPECT_EQ(&app, &GetCorvaneApp());
     EXPECT_EQ(app.GetUserDataFolder(), "/tmp/kelva-app-test-data/Norvik/Kelva/");
-    std::string logOn = platform::LogOnName();
-    EXPECT_EQ(app.GetUserName(), logOn.empty() ? "[Kelva+DefaultUser]" : logOn);
+    EXPECT_EQ(&app.GetUserName(), &foundation::UserName());
+    EXPECT_FALSE(app.GetUserName().empty());
     if (old)
         setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
-}
 
-TEST(CorvaneAppTest, ProgramFolderFollowsThePlatformAndEndsInASlash) {
     platform::OverrideProgramFolder("/opt/kelva-test");
-    EXPECT_EQ(GetCorvaneApp().GetProgramFolder(), "/opt/kelva-test/");
+    EXPECT_EQ(app.GetProgramFolder(), "/opt/kelva-test/");
     platform::OverrideProgramFolder("");
-    std::string real = GetCorvaneApp().GetProgramFolder();
-    ASSERT_FALSE(real.empty());
-    EXPECT_EQ(real.back(), '/');
+    EXPECT_EQ(app.GetProgramFolder(), foundation::ProgramFolder());
 }
 
-TEST(CorvaneAppTest, ArrayStringIsACopy) {
-    std::vector<std::string> list{"a", "b"};
-    std::string s = GetArrayString(list, 1);
-    s += "x";
-    EXPECT_EQ(list[1], "b");
-    EXPECT_EQ(s, "bx");
+TEST(CorvaneAppTest, ArrayStringIsACopyOfTheEntryAtTheIndex) {
+    const std::vector<std::string> list{"", "a", std::string("n\0ul", 4), std::string(300, 'L'),
+                                        "last"};
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string s = GetArrayString(list, i);
+        EXPECT_EQ(s, list[i]) << i;
+        if (!s.empty()) {
+            EXPECT_NE(static_cast<const void*>(s.data()), list[i].data()) << i;
+        }
+    }
 }
 
 }  // namespace
+
+}  // namespace kelva::shell
