@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "foundation/app_folders.h"
 #include "platform/folders.h"
 #include "shell/address_bar.h"
@@ -13,19 +11,11 @@ namespace kelva::shell {
 namespace {
 
 TEST(CorvaneAppTest, AnswersWithTheFoundationsFolders) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", "/tmp/kelva-app-test-data", 1);
     CCorvaneApp& app = GetCorvaneApp();
     EXPECT_EQ(&app, &GetCorvaneApp());
-    EXPECT_EQ(app.GetUserDataFolder(), "/tmp/kelva-app-test-data/Norvik/Kelva/");
+    EXPECT_EQ(app.GetUserDataFolder(), foundation::UserDataFolder());
     EXPECT_EQ(&app.GetUserName(), &foundation::UserName());
     EXPECT_FALSE(app.GetUserName().empty());
-    if (old)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
-
     platform::OverrideProgramFolder("/opt/kelva-test");
     EXPECT_EQ(app.GetProgramFolder(), "/opt/kelva-test/");
     platform::OverrideProgramFolder("");
