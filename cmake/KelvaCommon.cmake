@@ -15,7 +15,12 @@ set(CMAKE_BUILD_RPATH "\$ORIGIN")
 # //TRANSLIT because the standard library's own headers hold a few
 # literals with no CP932 form (the micro sign in <chrono>); our own
 # literals are checked by a test that compares their bytes.
-add_compile_options(-Wall -Wextra -Werror)
+add_compile_options(-Wall -Wextra)
+# Warnings are errors in CI and in the project's scripts; off by default so
+# that a newer compiler's new warning does not break a user's build.
+if(KELVA_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932//TRANSLIT)
 else()
@@ -33,6 +38,11 @@ elseif(KELVA_SANITIZE STREQUAL "thread")
 elseif(NOT KELVA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KELVA_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+# A sanitizer Debug tree keeps its assertions but runs at -O1: the
+# randomised model tests take minutes at -O0 under the sanitizers.
+if(KELVA_SANITIZE)
+  add_compile_options($<$<CONFIG:Debug>:-O1>)
+endif()
 
 # kelva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest executable per module; every test case is registered
@@ -47,6 +57,8 @@ function(kelva_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # GoogleTest's headers are most of each test file's compile time.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST

@@ -123,7 +123,8 @@ TEST_F(ProfileFileTest, ColoursNeedTwoCommasAndKeepTheLowByte) {
 
 TEST_F(ProfileFileTest, LongValuesAreCutAtACharacterBoundary) {
     std::string ascii(600, 'x');
-    std::string kana = std::string(510, 'y') + "表示";  // a character at bytes 510-511
+    std::string kana(510, 'y');
+    kana += "表示";  // a character at bytes 510-511
     CProfileFile file = Open("[s]\r\nascii=" + ascii + "\r\nkana=" + kana + "\r\n");
     EXPECT_EQ(file.ReadString("s", "ascii", ""), std::string(511, 'x'));
     EXPECT_EQ(file.ReadString("s", "kana", ""), std::string(510, 'y'));
