@@ -94,3 +94,4 @@ function(kelva_stage target)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
     VERBATIM)
 endfunction()
+include(KelvaModules)
