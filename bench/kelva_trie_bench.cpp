@@ -25,14 +25,14 @@ struct Variant {
 
 bool DoubleByteOnly(const std::string& key) {
     for (size_t i = 0; i < key.size(); i += 2)
-        if (!platform::IsLeadByte(key[i]) || i + 1 >= key.size()) return false;
+        if (!kelva::platform::IsLeadByte(key[i]) || i + 1 >= key.size()) return false;
     return true;
 }
 
 // The surfaces the variant can hold: all of them for one-byte keys, the
 // pure double-byte ones for two-byte keys.
 std::vector<std::string> Surfaces(const Variant& v) {
-    const auto& set = bench::LoadKeySet();
+    const auto& set = kelva::bench::LoadKeySet();
     if (std::string(v.keys) != "2") return set.all;
     std::vector<std::string> out;
     for (const auto& k : set.all)

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <unordered_map>
 
-namespace bench {
+namespace kelva::bench {
 
 const KeySet& LoadKeySet() {
     static const KeySet set = [] {
@@ -34,4 +34,4 @@ const KeySet& LoadKeySet() {
     return set;
 }
 
-}  // namespace bench
+}  // namespace kelva::bench

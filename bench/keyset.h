@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace kelva::bench {
 
 struct KeySet {
     std::vector<std::string> all;     // in file order, duplicates kept
@@ -17,4 +17,4 @@ struct KeySet {
 // benchmark. Ends the program with a message when it cannot be read.
 const KeySet& LoadKeySet();
 
-}  // namespace bench
+}  // namespace kelva::bench

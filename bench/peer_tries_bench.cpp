@@ -15,7 +15,7 @@ extern "C" {
 
 namespace {
 
-std::unique_ptr<Darts::DoubleArray> BuildDarts(const bench::KeySet& set) {
+std::unique_ptr<Darts::DoubleArray> BuildDarts(const kelva::bench::KeySet& set) {
     std::vector<const char*> keys;
     std::vector<size_t> lengths;
     for (const auto& k : set.sorted) {
@@ -28,7 +28,7 @@ std::unique_ptr<Darts::DoubleArray> BuildDarts(const bench::KeySet& set) {
 }
 
 void BM_DartsBuild(benchmark::State& state) {
-    const auto& set = bench::LoadKeySet();
+    const auto& set = kelva::bench::LoadKeySet();
     size_t bytes = 0;
     for (auto _ : state) {
         auto da = BuildDarts(set);
@@ -39,7 +39,7 @@ void BM_DartsBuild(benchmark::State& state) {
 }
 
 void BM_DartsLookup(benchmark::State& state) {
-    const auto& set = bench::LoadKeySet();
+    const auto& set = kelva::bench::LoadKeySet();
     auto da = BuildDarts(set);
     if (!da) return state.SkipWithError("darts build failed");
     long found = 0;
@@ -63,7 +63,7 @@ struct DatrieDeleter {
     void operator()(Trie* t) const { trie_free(t); }
 };
 
-std::unique_ptr<Trie, DatrieDeleter> BuildDatrie(const bench::KeySet& set) {
+std::unique_ptr<Trie, DatrieDeleter> BuildDatrie(const kelva::bench::KeySet& set) {
     AlphaMap* map = alpha_map_new();
     alpha_map_add_range(map, 1, 255);
     std::unique_ptr<Trie, DatrieDeleter> trie(trie_new(map));
@@ -74,7 +74,7 @@ std::unique_ptr<Trie, DatrieDeleter> BuildDatrie(const bench::KeySet& set) {
 }
 
 void BM_DatrieBuild(benchmark::State& state) {
-    const auto& set = bench::LoadKeySet();
+    const auto& set = kelva::bench::LoadKeySet();
     size_t bytes = 0;
     for (auto _ : state) {
         auto trie = BuildDatrie(set);
@@ -85,7 +85,7 @@ void BM_DatrieBuild(benchmark::State& state) {
 }
 
 void BM_DatrieLookup(benchmark::State& state) {
-    const auto& set = bench::LoadKeySet();
+    const auto& set = kelva::bench::LoadKeySet();
     auto trie = BuildDatrie(set);
     if (!trie) return state.SkipWithError("libdatrie build failed");
     std::vector<std::vector<AlphaChar>> keys;

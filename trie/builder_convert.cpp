@@ -9,7 +9,7 @@
 #include "index_builder.h"
 #include "platform/stdio_stream.h"
 
-namespace trie::builder {
+namespace kelva::trie::builder {
 
 namespace {
 
@@ -22,7 +22,7 @@ bool SeededOneByte(uint32_t c) {
 }
 
 bool ReadCodeTableFile(KTTree& t, const Settings& s, std::vector<uint16_t>& codes) {
-    std::FILE* f = platform::OpenStream(s.codeTableFile, "rb");
+    std::FILE* f = kelva::platform::OpenStream(s.codeTableFile, "rb");
     if (!f) {
         Say("cannot open %s[code table file]\n", s.codeTableFile.c_str());
         return false;
@@ -455,4 +455,4 @@ bool Convert(KTTree& t, const Settings& s, tp* h) {
     return true;
 }
 
-}  // namespace trie::builder
+}  // namespace kelva::trie::builder

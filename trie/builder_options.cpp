@@ -8,7 +8,7 @@
 #include "index_builder.h"
 #include "trie_banner.h"
 
-namespace trie::builder {
+namespace kelva::trie::builder {
 
 namespace {
 
@@ -365,4 +365,4 @@ bool CheckSettings(Settings& s) {
     return true;
 }
 
-}  // namespace trie::builder
+}  // namespace kelva::trie::builder

@@ -5,7 +5,7 @@
 #include "index_builder.h"
 #include "trie_banner.h"
 
-namespace trie::builder {
+namespace kelva::trie::builder {
 
 double SecondsNow() {
     using namespace std::chrono;
@@ -222,4 +222,4 @@ void SpeedReport(const KTTree& t) {
     SpeedTable(t.convertTimes);
 }
 
-}  // namespace trie::builder
+}  // namespace kelva::trie::builder

@@ -8,7 +8,7 @@
 
 #include "update.h"
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 
@@ -186,9 +186,9 @@ bool SplitTail(tp* h, uint32_t s, size_t i, uint32_t p, const Key& key, const ui
 
 }  // namespace
 
-}  // namespace trie
+}  // namespace kelva::trie
 
-using namespace trie;
+using namespace kelva::trie;
 
 extern "C" int trie_insert_clct(tp* h, const char* key, const void* record) {
     return Insert(h, key, record, true, AddBranch, SplitTail);

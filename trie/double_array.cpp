@@ -12,7 +12,7 @@
 #include "update.h"
 #include "walk.h"
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 
@@ -310,11 +310,11 @@ bool Finish(tp* h, bool ok) {
     return false;
 }
 
-}  // namespace trie
+}  // namespace kelva::trie
 
-using namespace trie;
+using namespace kelva::trie;
 
-namespace trie {
+namespace kelva::trie {
 
 int Insert(tp* h, const char* key, const void* record, bool clct, BranchFn branch, SplitFn split) {
     Key k;
@@ -354,7 +354,7 @@ int Insert(tp* h, const char* key, const void* record, bool clct, BranchFn branc
     }
 }
 
-}  // namespace trie
+}  // namespace kelva::trie
 
 extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
     return Insert(h, key, record, false, AddBranch, SplitTail);

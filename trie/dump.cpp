@@ -11,7 +11,7 @@
 #include "record_store.h"
 #include "walk.h"
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 
@@ -144,9 +144,9 @@ struct ClctDump {
 
 }  // namespace
 
-}  // namespace trie
+}  // namespace kelva::trie
 
-using namespace trie;
+using namespace kelva::trie;
 
 extern "C" int trie_dump_file(FILE* stream, tp* h) {
     if (stream && h && IsClct(h) && ClctForm::Size(h) >= 2 && !h->index_code_table.empty()) {

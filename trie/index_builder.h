@@ -11,7 +11,7 @@
 #include "trcrtid.h"
 #include "trie_handle.h"
 
-namespace trie::builder {
+namespace kelva::trie::builder {
 
 // Seconds on a steady clock, for the speed test.
 double SecondsNow();
@@ -76,7 +76,7 @@ struct Frequency {
     uint32_t code = 0;
 };
 
-}  // namespace trie::builder
+}  // namespace kelva::trie::builder
 
 struct KTTree {
     // Counters.
@@ -90,14 +90,14 @@ struct KTTree {
     std::vector<uint16_t> codes;  // the code table it yields (E entries)
     uint32_t highestFrequentCode = 0;
     std::vector<uint32_t> path;  // cells of the previous key, from the root
-    std::vector<trie::builder::Cell> cell{1};
+    std::vector<kelva::trie::builder::Cell> cell{1};
     uint32_t rootFirst = 0, rootLast = 0;
     std::string previousKey;
     // -e: seconds at every input record and every converted key.
     std::vector<double> readTimes, convertTimes;
 };
 
-namespace trie::builder {
+namespace kelva::trie::builder {
 
 // One input record, as the readers hand it over.
 struct Record {
@@ -134,4 +134,4 @@ void CodeTableDump(const KTTree& t);
 void ArrayDump(const tp* h);
 void SpeedReport(const KTTree& t);
 
-}  // namespace trie::builder
+}  // namespace kelva::trie::builder

@@ -6,7 +6,7 @@
 
 #include "trie_handle.h"
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 
@@ -54,7 +54,7 @@ bool Region::Allocate(size_t size) {
     return true;
 }
 
-void Region::Adopt(std::unique_ptr<platform::MappedView> view, size_t offset, size_t size) {
+void Region::Adopt(std::unique_ptr<kelva::platform::MappedView> view, size_t offset, size_t size) {
     owned_.clear();
     owned_.shrink_to_fit();
     view_ = std::move(view);
@@ -270,4 +270,4 @@ bool GrowTail(tp* h, uint64_t needBytes) {
     return true;
 }
 
-}  // namespace trie
+}  // namespace kelva::trie

@@ -4,7 +4,7 @@
 
 #include "index_builder.h"
 
-namespace trie::builder {
+namespace kelva::trie::builder {
 
 namespace {
 
@@ -234,4 +234,4 @@ void InsertRecord(KTTree& t, const std::string& key, const std::string& inlineRe
     t.path.push_back(cell);
 }
 
-}  // namespace trie::builder
+}  // namespace kelva::trie::builder

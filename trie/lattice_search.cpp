@@ -7,7 +7,7 @@
 #include "pavo/vell.h"
 #include "walk.h"
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 
@@ -125,12 +125,12 @@ trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
 
 }  // namespace
 
-}  // namespace trie
+}  // namespace kelva::trie
 
 extern "C" trie_result* trie_lattice_search_da(tp* h, const vell* lattice, int start, int type) {
-    return trie::LatticeSearch<trie::DaForm>(h, lattice, start, type);
+    return kelva::trie::LatticeSearch<kelva::trie::DaForm>(h, lattice, start, type);
 }
 
 extern "C" trie_result* trie_lattice_search_clct(tp* h, const vell* lattice, int start, int type) {
-    return trie::LatticeSearch<trie::ClctForm>(h, lattice, start, type);
+    return kelva::trie::LatticeSearch<kelva::trie::ClctForm>(h, lattice, start, type);
 }

@@ -6,7 +6,7 @@
 #include "trie.h"
 #include "trie_handle.h"
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 // Far beyond any real setting; keeps a damaged header from asking for
@@ -80,8 +80,8 @@ void RecordCache::Remove(uint32_t offset) {
     }
 }
 
-bool read_data_record(platform::MappedFile* file, RecordCache* cache, uint32_t offset, int dataType,
-                      int binaryDataField, std::vector<uint8_t>& out) {
+bool read_data_record(kelva::platform::MappedFile* file, RecordCache* cache, uint32_t offset,
+                      int dataType, int binaryDataField, std::vector<uint8_t>& out) {
     const size_t field = binaryDataField == 2 ? 2 : 1;
     if (dataType == SPLIT && offset == 4) {
         // The empty remainder: just a length field that counts itself.
@@ -126,4 +126,4 @@ bool read_data_record(platform::MappedFile* file, RecordCache* cache, uint32_t o
     return true;
 }
 
-}  // namespace trie
+}  // namespace kelva::trie

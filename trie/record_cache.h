@@ -10,7 +10,7 @@
 
 #include "platform/mapped_file.h"
 
-namespace trie {
+namespace kelva::trie {
 
 class RecordCache {
   public:
@@ -43,7 +43,7 @@ class RecordCache {
 // one. Text records come without their line end (size = text length + 1,
 // with a NUL appended); binary records are whole, their length field
 // included. False on any failure.
-bool read_data_record(platform::MappedFile* file, RecordCache* cache, uint32_t offset, int dataType,
-                      int binaryDataField, std::vector<uint8_t>& out);
+bool read_data_record(kelva::platform::MappedFile* file, RecordCache* cache, uint32_t offset,
+                      int dataType, int binaryDataField, std::vector<uint8_t>& out);
 
-}  // namespace trie
+}  // namespace kelva::trie

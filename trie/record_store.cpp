@@ -6,7 +6,7 @@
 
 #include "record_cache.h"
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 
@@ -154,4 +154,4 @@ bool RecordMatches(tp* h, const uint8_t* stored, const uint8_t* record) {
            std::memcmp(kept.data() + f, r.data + head, r.dataLen - head) == 0;
 }
 
-}  // namespace trie
+}  // namespace kelva::trie

@@ -8,7 +8,7 @@
 
 #include "trie_handle.h"
 
-namespace trie {
+namespace kelva::trie {
 
 // The record's own checks: 28673 when a binary record kept in a data file
 // does not carry the key (or its length fields disagree).
@@ -23,4 +23,4 @@ bool RecordMatches(tp* h, const uint8_t* stored, const uint8_t* record);
 // The offset that the stored inline record points to in the data file.
 uint32_t DataOffset(const tp* h, const uint8_t* stored);
 
-}  // namespace trie
+}  // namespace kelva::trie

@@ -8,7 +8,7 @@
 #include "record_cache.h"
 #include "trie_handle.h"
 
-namespace trie {
+namespace kelva::trie {
 
 size_t CountFieldSize(const tp* h) {
     return h->info.data_number_field_size == 2 ? 2 : 1;
@@ -40,14 +40,14 @@ const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count) {
     return p;
 }
 
-}  // namespace trie
+}  // namespace kelva::trie
 
 namespace {
 
 trie_result* NewNode(void* value, trie_result* next) {
     auto* node = static_cast<trie_result*>(mem_alloc(sizeof(trie_result)));
     if (!node) {
-        trie::Message("Mymalloc() error for ZL\n");
+        kelva::trie::Message("Mymalloc() error for ZL\n");
         return nullptr;
     }
     node->value = value;
@@ -63,13 +63,13 @@ void* ValueOf(tp* h, const char* keyBegin, const char* keyEnd, const uint8_t* in
     const bool inlineAnswer = dataPosition != ON_DISK;
     if (type == POINT) return const_cast<uint8_t*>(inline_);
     if (type != DATA && type != USER_DEF) {
-        trie::Message(inlineAnswer ? "unknown type for set_res() \n"
-                                   : "unknonwn type for set_res()\n");
+        kelva::trie::Message(inlineAnswer ? "unknown type for set_res() \n"
+                                          : "unknonwn type for set_res()\n");
         *stop = true;
         return nullptr;
     }
     if (type == USER_DEF && !h->user_def_func) {
-        trie::Message("user_def_func is not defined\n");
+        kelva::trie::Message("user_def_func is not defined\n");
         return nullptr;
     }
     if (inlineAnswer) {
@@ -84,8 +84,8 @@ void* ValueOf(tp* h, const char* keyBegin, const char* keyEnd, const uint8_t* in
     uint32_t offset = uint32_t(inline_[0]) | uint32_t(inline_[1]) << 8 |
                       uint32_t(inline_[2]) << 16 | uint32_t(inline_[3]) << 24;
     std::vector<uint8_t> record;
-    if (!trie::read_data_record(h->data_file.get(), h->cache.get(), offset, h->info.data_type,
-                                h->info.binary_data_field, record))
+    if (!kelva::trie::read_data_record(h->data_file.get(), h->cache.get(), offset,
+                                       h->info.data_type, h->info.binary_data_field, record))
         return nullptr;
     if (type == USER_DEF)
         return h->user_def_func(keyBegin, keyEnd, record.data(), static_cast<int>(record.size()));
@@ -109,7 +109,7 @@ void* ValueOf(tp* h, const char* keyBegin, const char* keyEnd, const uint8_t* in
 extern "C" trie_result* set_res(tp* h, const char* key_begin, const char* key_end,
                                 const unsigned char* block, int result_type, int data_position) {
     if (result_type == CHECK) return reinterpret_cast<trie_result*>(1);
-    const size_t field = trie::CountFieldSize(h);
+    const size_t field = kelva::trie::CountFieldSize(h);
     uint32_t count = field == 2 ? uint32_t(block[0]) | uint32_t(block[1]) << 8 : block[0];
     const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
     trie_result* head = nullptr;

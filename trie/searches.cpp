@@ -8,7 +8,7 @@
 
 #include "walk.h"
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 
@@ -155,26 +155,26 @@ trie_result* First(tp* h, const char* prefix, int type) {
 
 }  // namespace
 
-}  // namespace trie
+}  // namespace kelva::trie
 
-using trie::ClctForm;
-using trie::DaForm;
+using kelva::trie::ClctForm;
+using kelva::trie::DaForm;
 
 extern "C" trie_result* trie_search_da(tp* h, const char* key, int type) {
-    return trie::Search<DaForm>(h, key, type);
+    return kelva::trie::Search<DaForm>(h, key, type);
 }
 extern "C" trie_result* trie_prefix_search_da(tp* h, const char* text, int type) {
-    return trie::PrefixSearch<DaForm>(h, text, type);
+    return kelva::trie::PrefixSearch<DaForm>(h, text, type);
 }
 extern "C" trie_result* trie_first_da(tp* h, const char* prefix, int type) {
-    return trie::First<DaForm>(h, prefix, type);
+    return kelva::trie::First<DaForm>(h, prefix, type);
 }
 extern "C" trie_result* trie_search_clct(tp* h, const char* key, int type) {
-    return trie::Search<ClctForm>(h, key, type);
+    return kelva::trie::Search<ClctForm>(h, key, type);
 }
 extern "C" trie_result* trie_prefix_search_clct(tp* h, const char* text, int type) {
-    return trie::PrefixSearch<ClctForm>(h, text, type);
+    return kelva::trie::PrefixSearch<ClctForm>(h, text, type);
 }
 extern "C" trie_result* trie_first_clct(tp* h, const char* prefix, int type) {
-    return trie::First<ClctForm>(h, prefix, type);
+    return kelva::trie::First<ClctForm>(h, prefix, type);
 }

@@ -9,7 +9,7 @@
 #include "platform/file_io.h"
 #include "platform/stdio_stream.h"
 
-namespace trie::builder {
+namespace kelva::trie::builder {
 
 namespace {
 
@@ -23,9 +23,9 @@ class OutputFile {
 
     bool Open(const std::string& target) {
         target_ = target;
-        replace_ = platform::IsPlainFileOrMissing(target);
+        replace_ = kelva::platform::IsPlainFileOrMissing(target);
         path_ = replace_ ? target + kTempSuffix : target;
-        stream_ = platform::OpenStream(path_, "wb");
+        stream_ = kelva::platform::OpenStream(path_, "wb");
         return stream_ != nullptr;
     }
     void UseStandardOutput() { stream_ = stdout; }
@@ -33,13 +33,13 @@ class OutputFile {
 
     bool Commit() {
         bool ok = Close();
-        if (ok && replace_) ok = platform::RenameFile(path_, target_);
+        if (ok && replace_) ok = kelva::platform::RenameFile(path_, target_);
         if (ok) path_.clear();
         return ok;
     }
     void Drop() {
         Close();
-        if (replace_ && !path_.empty()) platform::DeleteFile(path_);
+        if (replace_ && !path_.empty()) kelva::platform::DeleteFile(path_);
         path_.clear();
     }
 
@@ -173,7 +173,7 @@ int Run(tp** handleOut, KTTree** treeOut, int argc, char** argv) {
     InputFile in;
     if (s.input.empty()) {
         in.stream = stdin;
-    } else if (!(in.stream = platform::OpenStream(s.input, "rb"))) {
+    } else if (!(in.stream = kelva::platform::OpenStream(s.input, "rb"))) {
         Say("cannot open %s[data file]\n", s.input.c_str());
         return 0;
     }
@@ -185,7 +185,7 @@ int Run(tp** handleOut, KTTree** treeOut, int argc, char** argv) {
             Say("cannot open %s[index output file]\n", s.output.c_str());
             return 0;
         }
-        if (platform::IsTerminal(out.Stream())) {
+        if (kelva::platform::IsTerminal(out.Stream())) {
             Say("output to terminal\n");
             return 0;
         }
@@ -296,16 +296,16 @@ int Run(tp** handleOut, KTTree** treeOut, int argc, char** argv) {
 
 }  // namespace
 
-}  // namespace trie::builder
+}  // namespace kelva::trie::builder
 
 extern "C" int trcrtid_main(tp** handle, KTTree** tree, int argc, char** argv) {
     tp* h = nullptr;
     KTTree* t = nullptr;
     int result = 0;
     try {
-        result = trie::builder::Run(&h, &t, argc, argv);
+        result = kelva::trie::builder::Run(&h, &t, argc, argv);
     } catch (const std::exception&) {
-        trie::builder::Say("malloc() error in trcrtid\n");
+        kelva::trie::builder::Say("malloc() error in trcrtid\n");
         result = 0;
     }
     if (handle)

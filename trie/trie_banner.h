@@ -4,7 +4,7 @@
 
 #include "trie.h"
 
-namespace trie {
+namespace kelva::trie {
 
 inline constexpr char kVersionBanner[] = "@(#)Kelva compressed trie index 1.18";
 inline constexpr char kMinorVersionBanner[] = "@(#)Kelva compressed trie index minor 0.3";
@@ -12,4 +12,4 @@ inline constexpr char kRcsBanner[] = "@(#)trie_info header revision 1.18.3";
 
 void NewHeader(trie_info* info);
 
-}  // namespace trie
+}  // namespace kelva::trie

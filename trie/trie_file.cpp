@@ -9,7 +9,7 @@
 
 tp::~tp() = default;
 
-namespace trie {
+namespace kelva::trie {
 
 namespace {
 
@@ -63,15 +63,15 @@ bool VersionAccepted(const trie_info& i) {
 
 // Reads or maps `bytes` of the index file at pos into region. Errors:
 // memory, short read, view.
-bool LoadRegion(tp* h, platform::MappedFile& file, bool mapped, uint64_t fileSize, uint64_t pos,
-                uint64_t bytes, Region& region, int memoryError, int readError) {
+bool LoadRegion(tp* h, kelva::platform::MappedFile& file, bool mapped, uint64_t fileSize,
+                uint64_t pos, uint64_t bytes, Region& region, int memoryError, int readError) {
     std::error_code ec;
     if (pos > fileSize || bytes > fileSize - pos) {
         errno = readError;
         return false;
     }
     if (mapped) {
-        size_t g = platform::MappingGranularity();
+        size_t g = kelva::platform::MappingGranularity();
         uint64_t start = pos / g * g;
         auto view = file.Map(start, static_cast<size_t>(pos - start + bytes),
                              h->mode == kUpdate || h->mode == kMemoryOnly, ec);
@@ -101,11 +101,11 @@ bool OpenDataFile(tp* h) {
         return false;
     }
     if (!h->data_name.empty())
-        h->data_file =
-            platform::MappedFile::Open(h->data_name,
-                                       h->mode == kUpdate ? platform::MappedFile::Mode::ReadWrite
-                                                          : platform::MappedFile::Mode::Read,
-                                       ec);
+        h->data_file = kelva::platform::MappedFile::Open(
+            h->data_name,
+            h->mode == kUpdate ? kelva::platform::MappedFile::Mode::ReadWrite
+                               : kelva::platform::MappedFile::Mode::Read,
+            ec);
     if (!h->data_file) {
         if (h->mode == kTolerant) return true;
         errno = TRIE_E_DATA_FILE;
@@ -149,11 +149,11 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
         return nullptr;
     }
     std::error_code ec;
-    auto file =
-        platform::MappedFile::Open(h->index_name,
-                                   h->mode == kUpdate ? platform::MappedFile::Mode::ReadWrite
-                                                      : platform::MappedFile::Mode::Read,
-                                   ec);
+    auto file = kelva::platform::MappedFile::Open(h->index_name,
+                                                  h->mode == kUpdate
+                                                      ? kelva::platform::MappedFile::Mode::ReadWrite
+                                                      : kelva::platform::MappedFile::Mode::Read,
+                                                  ec);
     if (!file) {
         errno = TRIE_E_OPEN;
         return nullptr;
@@ -267,7 +267,7 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
 
 bool RewriteIndexFile(tp* h) {
     std::error_code ec;
-    auto out = platform::MappedFile::CreateReplacement(h->index_name, ec);
+    auto out = kelva::platform::MappedFile::CreateReplacement(h->index_name, ec);
     if (!out) {
         errno = TRIE_E_WRITE;
         return false;
@@ -352,16 +352,16 @@ bool InitEmptyDoubleArray(tp* h, uint32_t elements, uint32_t tailBytes) {
     return true;
 }
 
-}  // namespace trie
+}  // namespace kelva::trie
 
 extern "C" tp* trie_new_handle(void) {
     tp* h = new (std::nothrow) tp;
     if (!h) {
-        trie::Message("malloc() error for TP\n");
+        kelva::trie::Message("malloc() error for TP\n");
         errno = TRIE_E_HANDLE_MEMORY;
         return nullptr;
     }
-    trie::NewHeader(&h->info);
+    kelva::trie::NewHeader(&h->info);
     return h;
 }
 
@@ -371,7 +371,7 @@ extern "C" tp* trie_open(const char* index_name, const char* data_name, const ch
         return nullptr;
     }
     try {
-        return trie::Open(index_name, data_name, mode);
+        return kelva::trie::Open(index_name, data_name, mode);
     } catch (const std::exception&) {
         errno = TRIE_E_HANDLE_MEMORY;
         return nullptr;
@@ -382,16 +382,17 @@ extern "C" int trie_close(tp* handle) {
     if (!handle) return 0;
     std::unique_ptr<tp> h(handle);
     int result = 1;
-    if (h->mode == trie::kUpdate && h->info.realloc_flag == 1) {
-        trie::Message(h->info.index_type == TRIE_CLCT
-                          ? "TRIE LABEL or TAIL on memory is reallocated while updating.\n"
-                            "Rewrite TRIE LABEL and TAIL to index file again.\nPlease wait\n"
-                          : "BASECHECK or TAIL on memory is reallocated while updating.\n"
-                            "Rewrite BASECHECK and TAIL to index file again.\nPlease wait\n");
-        if (trie::RewriteIndexFile(h.get())) {
-            trie::Message("rewrite done\n");
+    if (h->mode == kelva::trie::kUpdate && h->info.realloc_flag == 1) {
+        kelva::trie::Message(
+            h->info.index_type == TRIE_CLCT
+                ? "TRIE LABEL or TAIL on memory is reallocated while updating.\n"
+                  "Rewrite TRIE LABEL and TAIL to index file again.\nPlease wait\n"
+                : "BASECHECK or TAIL on memory is reallocated while updating.\n"
+                  "Rewrite BASECHECK and TAIL to index file again.\nPlease wait\n");
+        if (kelva::trie::RewriteIndexFile(h.get())) {
+            kelva::trie::Message("rewrite done\n");
         } else {
-            trie::Message("fwrite error\n");
+            kelva::trie::Message("fwrite error\n");
             result = 0;
         }
     }
@@ -412,11 +413,13 @@ extern "C" int trie_write_index(FILE* stream, tp* handle, int compact) {
     }
     trie_info header = handle->info;
     header.realloc_flag = 0;
-    bool ok = trie::SerializeIndex(handle, header, [&](const void* p, size_t n, const char* error) {
-        if (n == 0 || std::fwrite(p, 1, n, stream) == n) return true;
-        trie::Message(error);
-        return false;
-    });
+    bool ok = kelva::trie::SerializeIndex(handle, header,
+                                          [&](const void* p, size_t n, const char* error) {
+                                              if (n == 0 || std::fwrite(p, 1, n, stream) == n)
+                                                  return true;
+                                              kelva::trie::Message(error);
+                                              return false;
+                                          });
     if (!ok || std::fflush(stream) != 0) {
         errno = TRIE_E_WRITE;
         return 0;

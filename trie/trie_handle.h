@@ -15,7 +15,7 @@
 static_assert(std::endian::native == std::endian::little,
               "elements are kept in memory in their file byte order");
 
-namespace trie {
+namespace kelva::trie {
 
 class RecordCache;
 
@@ -32,13 +32,13 @@ class Region {
     bool Mapped() const { return view_ != nullptr; }
 
     bool Allocate(size_t size);  // owned, zeroed
-    void Adopt(std::unique_ptr<platform::MappedView> view, size_t offset, size_t size);
+    void Adopt(std::unique_ptr<kelva::platform::MappedView> view, size_t offset, size_t size);
     bool Grow(size_t size);  // zero-fills the added part
     void Release();
 
   private:
     std::vector<uint8_t> owned_;
-    std::unique_ptr<platform::MappedView> view_;
+    std::unique_ptr<kelva::platform::MappedView> view_;
     size_t viewOffset_ = 0;
     size_t size_ = 0;
 };
@@ -59,7 +59,7 @@ struct Counters {
     uint32_t maxUsedIndex, maxUsedTail, xcheckStart, dataCount, unitCount;
 };
 
-}  // namespace trie
+}  // namespace kelva::trie
 
 struct tp {
     trie_info info{};
@@ -69,24 +69,24 @@ struct tp {
     int16_t mode = 0;
     int16_t fileModeOnDisk = 0;
 
-    std::unique_ptr<platform::MappedFile> data_file;
+    std::unique_ptr<kelva::platform::MappedFile> data_file;
     uint32_t data_file_end = 0;
-    std::unique_ptr<platform::MappedFile> index_file;  // kept in mode "r+"
+    std::unique_ptr<kelva::platform::MappedFile> index_file;  // kept in mode "r+"
 
-    trie::Region base_check;           // type 4 elements: {base, check} pairs
+    kelva::trie::Region base_check;    // type 4 elements: {base, check} pairs
     uint64_t bc_pos = 0;               // file position of the element array
-    trie::Region trie;                 // type 8 words
+    kelva::trie::Region trie;          // type 8 words
     std::vector<uint8_t> check_flags;  // type 8 while updated: 2 in use, 1 used as a base
-    trie::Region tail;
+    kelva::trie::Region tail;
     uint64_t tail_pos = 0;
 
     bool journaled = false;  // modes "r+" and "wt"
-    std::vector<trie::BcEntry> before, after;
-    std::vector<trie::TailUndo> tailUndo;
-    trie::Counters saved{};
+    std::vector<kelva::trie::BcEntry> before, after;
+    std::vector<kelva::trie::TailUndo> tailUndo;
+    kelva::trie::Counters saved{};
 
     std::vector<uint8_t> record_work;
-    std::unique_ptr<trie::RecordCache> cache;
+    std::unique_ptr<kelva::trie::RecordCache> cache;
     trie_user_def_func user_def_func = nullptr;
 
     uint32_t prev_max_index = 0;
@@ -95,7 +95,7 @@ struct tp {
     ~tp();
 };
 
-namespace trie {
+namespace kelva::trie {
 
 inline size_t CharSize(const tp* h) {
     return h->info.key_character_type == TWO_BYTE ? 2 : 1;
@@ -205,4 +205,4 @@ bool BuildCheckFlags(tp* h);
 
 void Message(const char* text);
 
-}  // namespace trie
+}  // namespace kelva::trie

@@ -98,7 +98,7 @@ extern "C" void trie_info_decode(const unsigned char in[TRIE_INFO_SIZE], trie_in
         [&](int off, auto* p, size_t n) { std::memcpy(p, in + off, n); });
 }
 
-namespace trie {
+namespace kelva::trie {
 
 void NewHeader(trie_info* i) {
     std::memset(i, 0, sizeof *i);
@@ -136,4 +136,4 @@ void NewHeader(trie_info* i) {
     i->tpsize = TPSIZE;
 }
 
-}  // namespace trie
+}  // namespace kelva::trie

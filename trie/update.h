@@ -7,7 +7,7 @@
 
 #include "walk.h"
 
-namespace trie {
+namespace kelva::trie {
 
 // The update checks in their order (mode, key, record, index form).
 bool CheckUpdate(tp* h, const char* key, const void* record, Key* parsed);
@@ -36,4 +36,4 @@ int Insert(tp* h, const char* key, const void* record, bool clct, BranchFn branc
 // base_num elements that hold no more than skip_num free words.
 uint32_t ClctSkip(const tp* h, uint32_t p0);
 
-}  // namespace trie
+}  // namespace kelva::trie

@@ -10,7 +10,7 @@
 
 #include "trie_handle.h"
 
-namespace trie {
+namespace kelva::trie {
 
 // Keys nest no deeper than the longest key the library handles.
 constexpr size_t kMaxDepth = MAX_DATA;
@@ -324,4 +324,4 @@ struct Enumerator {
     }
 };
 
-}  // namespace trie
+}  // namespace kelva::trie

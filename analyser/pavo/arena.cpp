@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-namespace pavo {
+namespace kelva::pavo {
 
 namespace {
 
@@ -89,12 +89,12 @@ void SetActiveLatticeMemory(LatticeMemory* memory) {
     gActiveLattice = memory;
 }
 
-}  // namespace pavo
+}  // namespace kelva::pavo
 
 extern "C" void* mem_alloc(size_t size) {
-    return pavo::ActiveArena().Alloc(size);
+    return kelva::pavo::ActiveArena().Alloc(size);
 }
 
 extern "C" void mem_reset(void) {
-    pavo::ActiveArena().Reset();
+    kelva::pavo::ActiveArena().Reset();
 }

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace pavo {
+namespace kelva::pavo {
 
 class BumpArena {
   public:
@@ -69,7 +69,7 @@ void SetActiveArena(AnalysisArena* arena);
 LatticeMemory& ActiveLatticeMemory();
 void SetActiveLatticeMemory(LatticeMemory* memory);
 
-}  // namespace pavo
+}  // namespace kelva::pavo
 
 extern "C" {
 // size bytes from the active analysis arena, or null.

@@ -19,11 +19,11 @@ T* Take(size_t count = 1) {
 extern "C" {
 
 void* vell_mem_alloc(size_t size) {
-    return pavo::ActiveLatticeMemory().Alloc(size);
+    return kelva::pavo::ActiveLatticeMemory().Alloc(size);
 }
 
 void vell_mem_release(void) {
-    pavo::ActiveLatticeMemory().Reset();
+    kelva::pavo::ActiveLatticeMemory().Reset();
 }
 
 int vell_create(vell** out) {

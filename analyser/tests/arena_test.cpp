@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-using pavo::AnalysisArena;
+using kelva::pavo::AnalysisArena;
 
 TEST(AnalysisArena, ServesFromOneBlockUntilItIsFull) {
     AnalysisArena arena;
@@ -64,27 +64,27 @@ TEST(AnalysisArena, FailedBlockGivesNullAndKeepsWhatWasTaken) {
 }
 
 TEST(AnalysisArena, LatticeMemoryIsSeparate) {
-    pavo::LatticeMemory lattice;
+    kelva::pavo::LatticeMemory lattice;
     AnalysisArena arena;
-    pavo::SetActiveArena(&arena);
-    pavo::SetActiveLatticeMemory(&lattice);
-    void* kept = pavo::ActiveLatticeMemory().Alloc(8);
+    kelva::pavo::SetActiveArena(&arena);
+    kelva::pavo::SetActiveLatticeMemory(&lattice);
+    void* kept = kelva::pavo::ActiveLatticeMemory().Alloc(8);
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(mem_alloc(8), nullptr);
     mem_reset();  // an analysis or dictionary search starts
     EXPECT_EQ(lattice.BlockCount(), 1u);
-    EXPECT_EQ(lattice.CurrentBlockSize(), pavo::LatticeMemory::kMinBlock);
-    pavo::SetActiveArena(nullptr);
-    pavo::SetActiveLatticeMemory(nullptr);
+    EXPECT_EQ(lattice.CurrentBlockSize(), kelva::pavo::LatticeMemory::kMinBlock);
+    kelva::pavo::SetActiveArena(nullptr);
+    kelva::pavo::SetActiveLatticeMemory(nullptr);
 }
 
 TEST(AnalysisArena, CFunctionsUseTheActiveArena) {
     AnalysisArena mine;
-    pavo::SetActiveArena(&mine);
+    kelva::pavo::SetActiveArena(&mine);
     EXPECT_NE(mem_alloc(10), nullptr);
     EXPECT_EQ(mine.BlockCount(), 1u);
     mem_reset();
     EXPECT_EQ(mine.BlockCount(), 0u);
-    pavo::SetActiveArena(nullptr);
-    EXPECT_EQ(&pavo::ActiveArena() == &mine, false);
+    kelva::pavo::SetActiveArena(nullptr);
+    EXPECT_EQ(&kelva::pavo::ActiveArena() == &mine, false);
 }

@@ -11,7 +11,7 @@
 namespace {
 
 std::string Sjis(const char8_t* utf8) {
-    return platform::FromUtf8(reinterpret_cast<const char*>(utf8));
+    return kelva::platform::FromUtf8(reinterpret_cast<const char*>(utf8));
 }
 
 std::string Text(const vell_arc* arc) {
@@ -30,9 +30,9 @@ std::vector<std::string> Arcs(const vell* v, int node) {
 
 class VellTest : public ::testing::Test {
   protected:
-    void SetUp() override { pavo::SetActiveLatticeMemory(&memory_); }
-    void TearDown() override { pavo::SetActiveLatticeMemory(nullptr); }
-    pavo::LatticeMemory memory_;
+    void SetUp() override { kelva::pavo::SetActiveLatticeMemory(&memory_); }
+    void TearDown() override { kelva::pavo::SetActiveLatticeMemory(nullptr); }
+    kelva::pavo::LatticeMemory memory_;
 };
 
 TEST_F(VellTest, LatticesFromText) {
@@ -172,9 +172,10 @@ TEST_F(VellTest, WorkArraysAreSizedAndZeroed) {
 }
 
 TEST_F(VellTest, LatticeMemoryBlocks) {
-    pavo::LatticeMemory& m = memory_;
+    kelva::pavo::LatticeMemory& m = memory_;
     ASSERT_NE(vell_mem_alloc(64), nullptr);
-    ASSERT_NE(vell_mem_alloc(pavo::LatticeMemory::kMinBlock - 64), nullptr);  // exactly the rest
+    ASSERT_NE(vell_mem_alloc(kelva::pavo::LatticeMemory::kMinBlock - 64),
+              nullptr);  // exactly the rest
     EXPECT_EQ(m.BlockCount(), 2u);
     ASSERT_NE(vell_mem_alloc(40000), nullptr);
     EXPECT_EQ(m.CurrentBlockSize(), 40000u);

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace kelva::platform {
 
 size_t CharLength(std::string_view text, size_t pos) {
     if (pos + 1 < text.size() && IsLeadByte(text[pos])) return 2;
@@ -132,4 +132,4 @@ std::string FromUtf8(std::string_view utf8) {
     return *out;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -10,7 +10,7 @@
 #include "platform/mapped_file.h"
 #include "write_faults.h"
 
-namespace platform {
+namespace kelva::platform {
 
 namespace {
 
@@ -146,4 +146,4 @@ void FailNthWriteForTests(int n) {
     FailNthFileWrite(n < 0 ? 0 : n);
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

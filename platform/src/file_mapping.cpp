@@ -9,7 +9,7 @@
 
 #include "platform/folders.h"
 
-namespace platform {
+namespace kelva::platform {
 
 std::unique_ptr<FileMapping> FileMapping::OpenReadOnly(std::string_view path, std::error_code& ec) {
     ec.clear();
@@ -42,4 +42,4 @@ FileMapping::~FileMapping() {
     if (data_) munmap(data_, size_);
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -15,7 +15,7 @@
 
 #include "platform/cp932.h"
 
-namespace platform {
+namespace kelva::platform {
 
 namespace {
 
@@ -161,4 +161,4 @@ bool IsAdministrator() {
     return false;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

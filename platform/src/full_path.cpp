@@ -7,7 +7,7 @@
 
 #include "platform/folders.h"
 
-namespace platform {
+namespace kelva::platform {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string FullPath(std::string_view cp932Path) {
     return full;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -13,7 +13,7 @@
 #include "platform/folders.h"
 #include "write_faults.h"
 
-namespace platform {
+namespace kelva::platform {
 
 namespace {
 
@@ -256,4 +256,4 @@ bool MappedView::Grow(size_t newLength, std::error_code& ec) {
     return true;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace platform {
+namespace kelva::platform {
 
 using Ms = std::chrono::milliseconds;
 
@@ -480,4 +480,4 @@ size_t MessagePump::Advance(Ms delta) {
     return n;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -12,7 +12,7 @@
 
 #include "platform/folders.h"
 
-namespace platform {
+namespace kelva::platform {
 
 // One per name and process: the in-process owner and the lock file.
 struct NamedMutex::Shared {
@@ -148,4 +148,4 @@ bool NamedMutex::Unlock() {
     return true;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

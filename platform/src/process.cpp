@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace kelva::platform {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::vector<ProcessInfo> ListProcesses() {
     return out;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

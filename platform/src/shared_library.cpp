@@ -8,7 +8,7 @@
 
 #include "platform/folders.h"
 
-namespace platform {
+namespace kelva::platform {
 
 namespace {
 
@@ -82,4 +82,4 @@ void* SharedLibrary::Symbol(const char* name) {
     return p;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -10,7 +10,7 @@
 
 #include "platform/folders.h"
 
-namespace platform {
+namespace kelva::platform {
 
 namespace {
 
@@ -107,4 +107,4 @@ SharedMemory::~SharedMemory() {
     close(fd_);
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

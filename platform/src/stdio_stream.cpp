@@ -9,7 +9,7 @@
 #include "platform/cp932.h"
 #include "platform/folders.h"
 
-namespace platform {
+namespace kelva::platform {
 
 bool IsNullDeviceName(std::string_view cp932Path) {
     return EqualsNoCase(cp932Path, "NUL");
@@ -35,4 +35,4 @@ bool RenameFile(std::string_view from, std::string_view to) {
     return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
 }
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -2,9 +2,9 @@
 // test's "fail the nth write" holds whichever service does the writing.
 #pragma once
 
-namespace platform::detail {
+namespace kelva::platform::detail {
 
 // True when an armed test hook says this write must fail.
 bool InjectedWriteFailure();
 
-}  // namespace platform::detail
+}  // namespace kelva::platform::detail

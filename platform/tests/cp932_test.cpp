@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-using namespace platform;
+using namespace kelva::platform;
 
 TEST(Cp932Literals, NarrowLiteralsAreCodePage932) {
     // "表" is 0x95 0x5C, "ソ" 0x83 0x5C, "ー" 0x81 0x5B, "起動" 0x8B 0x4E 0x93 0xAE.

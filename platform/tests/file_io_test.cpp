@@ -16,7 +16,7 @@ class FileIoTest : public ::testing::Test {
         dir_ = pattern + "/";
     }
     void TearDown() override {
-        platform::FailNthWriteForTests(0);
+        kelva::platform::FailNthWriteForTests(0);
         std::filesystem::remove_all(dir_);
     }
     size_t Entries() const {
@@ -30,42 +30,42 @@ class FileIoTest : public ::testing::Test {
 TEST_F(FileIoTest, ReplaceFileIsAllOrNothing) {
     std::string path = dir_ + "設定.dat";  // a CP932 name
     std::error_code ec;
-    ASSERT_TRUE(platform::ReplaceFile(path, "first", ec));
-    ASSERT_TRUE(platform::ReplaceFile(path, "second", ec));
-    EXPECT_EQ(platform::ReadWholeFile(path, ec).value_or("?"), "second");
+    ASSERT_TRUE(kelva::platform::ReplaceFile(path, "first", ec));
+    ASSERT_TRUE(kelva::platform::ReplaceFile(path, "second", ec));
+    EXPECT_EQ(kelva::platform::ReadWholeFile(path, ec).value_or("?"), "second");
 
-    platform::FailNthWriteForTests(1);
-    EXPECT_FALSE(platform::ReplaceFile(path, "third", ec));
+    kelva::platform::FailNthWriteForTests(1);
+    EXPECT_FALSE(kelva::platform::ReplaceFile(path, "third", ec));
     EXPECT_EQ(ec, std::errc::io_error);
-    EXPECT_EQ(platform::ReadWholeFile(path, ec).value_or("?"), "second");
+    EXPECT_EQ(kelva::platform::ReadWholeFile(path, ec).value_or("?"), "second");
     EXPECT_EQ(Entries(), 1u);  // no temporary file left behind
 
-    EXPECT_FALSE(platform::ReplaceFile(dir_ + "no/such/folder", "x", ec));
-    EXPECT_FALSE(platform::ReadWholeFile(dir_ + "missing", ec));
+    EXPECT_FALSE(kelva::platform::ReplaceFile(dir_ + "no/such/folder", "x", ec));
+    EXPECT_FALSE(kelva::platform::ReadWholeFile(dir_ + "missing", ec));
     EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
 TEST_F(FileIoTest, WriteToFileAppendsOrTruncatesAndStatusReportsKinds) {
     std::string path = dir_ + "log.txt";
     std::error_code ec;
-    ASSERT_TRUE(platform::WriteToFile(path, "a", false, ec));
-    ASSERT_TRUE(platform::WriteToFile(path, "b", false, ec));
-    EXPECT_EQ(platform::ReadWholeFile(path, ec).value_or("?"), "ab");
-    ASSERT_TRUE(platform::WriteToFile(path, "c", true, ec));
-    EXPECT_EQ(platform::ReadWholeFile(path, ec).value_or("?"), "c");
+    ASSERT_TRUE(kelva::platform::WriteToFile(path, "a", false, ec));
+    ASSERT_TRUE(kelva::platform::WriteToFile(path, "b", false, ec));
+    EXPECT_EQ(kelva::platform::ReadWholeFile(path, ec).value_or("?"), "ab");
+    ASSERT_TRUE(kelva::platform::WriteToFile(path, "c", true, ec));
+    EXPECT_EQ(kelva::platform::ReadWholeFile(path, ec).value_or("?"), "c");
 
-    ASSERT_TRUE(platform::SetModifiedTime(path, 1000000000));
-    auto status = platform::StatPath(path);
+    ASSERT_TRUE(kelva::platform::SetModifiedTime(path, 1000000000));
+    auto status = kelva::platform::StatPath(path);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->isRegular);
     EXPECT_EQ(status->modified, 1000000000);
-    EXPECT_TRUE(platform::CanReadFile(path));
-    EXPECT_FALSE(platform::CanReadFile(dir_));
-    EXPECT_TRUE(platform::StatPath(dir_)->isFolder);
-    EXPECT_TRUE(platform::MakeFolder(dir_ + "sub"));
-    EXPECT_FALSE(platform::MakeFolder(dir_ + "sub"));
-    EXPECT_TRUE(platform::DeleteFile(path));
-    EXPECT_FALSE(platform::PathExists(path));
+    EXPECT_TRUE(kelva::platform::CanReadFile(path));
+    EXPECT_FALSE(kelva::platform::CanReadFile(dir_));
+    EXPECT_TRUE(kelva::platform::StatPath(dir_)->isFolder);
+    EXPECT_TRUE(kelva::platform::MakeFolder(dir_ + "sub"));
+    EXPECT_FALSE(kelva::platform::MakeFolder(dir_ + "sub"));
+    EXPECT_TRUE(kelva::platform::DeleteFile(path));
+    EXPECT_FALSE(kelva::platform::PathExists(path));
 }
 
 }  // namespace

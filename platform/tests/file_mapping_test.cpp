@@ -9,7 +9,7 @@
 #include "platform/folders.h"
 #include "test_runtime_dir.h"
 
-using namespace platform;
+using namespace kelva::platform;
 
 TEST(FileMapping, MapsWholeFilesReadOnly) {
     PrivateRuntimeDir tmp;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-using namespace platform;
+using namespace kelva::platform;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-using platform::FullPath;
+using kelva::platform::FullPath;
 
 TEST(FullPath, NormalisesAbsolutePaths) {
     struct Case {

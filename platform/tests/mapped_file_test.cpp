@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-using namespace platform;
+using namespace kelva::platform;
 
 namespace {
 

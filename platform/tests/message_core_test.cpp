@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-using namespace platform;
+using namespace kelva::platform;
 using std::chrono::milliseconds;
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "test_runtime_dir.h"
 
-using namespace platform;
+using namespace kelva::platform;
 using namespace std::chrono_literals;
 
 namespace {

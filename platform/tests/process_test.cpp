@@ -11,7 +11,7 @@
 
 #include "platform/folders.h"
 
-using namespace platform;
+using namespace kelva::platform;
 using std::chrono::milliseconds;
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-using namespace platform;
+using namespace kelva::platform;
 
 TEST(SharedLibrary, OpensByPathAndFindsSymbols) {
     SharedLibrary lib;

@@ -10,7 +10,7 @@
 #include "platform/folders.h"
 #include "test_runtime_dir.h"
 
-using namespace platform;
+using namespace kelva::platform;
 
 TEST(SharedMemory, FirstOpenerCreatesZeroedBlockOthersShareIt) {
     PrivateRuntimeDir rt;

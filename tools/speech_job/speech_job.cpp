@@ -52,15 +52,16 @@ int main(int argc, char** argv) {
     }
     std::string text;
     try {
-        text = platform::FromUtf8(argv[1]);
-    } catch (const platform::EncodingError& e) {
+        text = kelva::platform::FromUtf8(argv[1]);
+    } catch (const kelva::platform::EncodingError& e) {
         std::fprintf(stderr, "the text has no code page 932 form: %s\n", e.what());
         return 2;
     }
 
     kelva::synthe::testing::TempFolder folder;
     std::string dictionary = folder.Path() + "qd7mlg6.dic";
-    lgproc::fixture::Write(dictionary, lgproc::fixture::Build(lgproc::fixture::Standard()));
+    kelva::lgproc::fixture::Write(
+        dictionary, kelva::lgproc::fixture::Build(kelva::lgproc::fixture::Standard()));
     std::string voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
 
     LNG_INITPARAM init{};
@@ -82,7 +83,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "language library: analysis failed (%d)\n", lrc);
         return 1;
     }
-    std::printf("phonetic string: %s\n", platform::TryToUtf8(phonetic).value_or("?").c_str());
+    std::printf("phonetic string: %s\n",
+                kelva::platform::TryToUtf8(phonetic).value_or("?").c_str());
 
     int error = 0;
     SynthesisInstance* synth = SYT_syntheInit(voice.c_str(), 1, 1, &error, "");

@@ -16,7 +16,7 @@ bool Seed(const std::string& folder, int n, int keyType, const char* const* keys
     h->info.data_position = ON_MEMORY;
     h->info.data_type = BINARY_DATA;
     h->info.alloc_unit = 64;
-    if (!trie::InitEmptyDoubleArray(h, 0, 64)) return false;
+    if (!kelva::trie::InitEmptyDoubleArray(h, 0, 64)) return false;
     // Updates need an open handle: write, reopen in memory-only mode, insert, write.
     std::string path = folder + "/seed" + std::to_string(n);
     std::string raw = path + ".idx";

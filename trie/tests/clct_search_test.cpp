@@ -11,7 +11,7 @@
 #include "trie_fixture.h"
 #include "update.h"
 
-using namespace trie_test;
+using namespace kelva::trie::testing;
 
 namespace {
 
@@ -122,15 +122,15 @@ TEST(ClctUpdate, NewIndexRelocationAndForms) {
     tp* h = trie_open(path.c_str(), nullptr, "r+");
     ASSERT_NE(h, nullptr) << errno;
     const uint32_t e = static_cast<uint32_t>(h->info.conv_table_elements);
-    EXPECT_EQ(trie::WordAt(h, 0), e + 1);
-    EXPECT_EQ(trie::WordAt(h, 1), 0x100u);
+    EXPECT_EQ(kelva::trie::WordAt(h, 0), e + 1);
+    EXPECT_EQ(kelva::trie::WordAt(h, 1), 0x100u);
     EXPECT_EQ(h->check_flags[1] & 1, 1);  // the root's base is taken
     // Enough first characters that the root's children must move.
     std::vector<std::string> keys;
     for (char c = 'a'; c <= 'z'; ++c) keys.push_back(std::string(1, c) + "x" + c);
     for (char c = 'A'; c <= 'Z'; ++c) keys.push_back(std::string(1, c));
     for (const auto& k : keys) ASSERT_EQ(trie_insert_clct(h, k.c_str(), "RRRR"), 1) << k;
-    const uint32_t rootBase = trie::WordAt(h, 1) >> 8;
+    const uint32_t rootBase = kelva::trie::WordAt(h, 1) >> 8;
     EXPECT_EQ(h->check_flags[rootBase] & 1, 1);
     for (const auto& k : keys) EXPECT_NE(trie_search_clct(h, k.c_str(), CHECK), nullptr) << k;
     EXPECT_EQ(trie_insert_clct(h, "a\x7F", "RRRR"), 0);
@@ -167,21 +167,21 @@ TEST(ClctUpdate, SkipRuleMovesTheSearchStart) {
     h->info.base_num = 50;
     h->info.reset_skip_unit = 10;
     const uint32_t p0 = 200;
-    trie::PutWord(h, 0, 900, 0);  // the highest used index, well beyond p0 + 50
+    kelva::trie::PutWord(h, 0, 900, 0);  // the highest used index, well beyond p0 + 50
     auto fill = [&](uint32_t from, uint32_t to) {
-        for (uint32_t i = from; i < to; ++i) trie::PutWord(h, i, 0x41, 2);
+        for (uint32_t i = from; i < to; ++i) kelva::trie::PutWord(h, i, 0x41, 2);
     };
     fill(p0, p0 + 100);
     // Two free words among p0 .. p0 + 49: the start moves by one unit.
-    trie::PutWord(h, p0 + 3, 0, 0);
-    trie::PutWord(h, p0 + 30, 0, 0);
-    EXPECT_EQ(trie::ClctSkip(h, p0), p0 + 10);
+    kelva::trie::PutWord(h, p0 + 3, 0, 0);
+    kelva::trie::PutWord(h, p0 + 30, 0, 0);
+    EXPECT_EQ(kelva::trie::ClctSkip(h, p0), p0 + 10);
     // One free word there, two in p0 + 10 .. p0 + 59: the second window.
     fill(p0, p0 + 100);
-    trie::PutWord(h, p0 + 5, 0, 0);
-    trie::PutWord(h, p0 + 55, 0, 0);
-    trie::PutWord(h, p0 + 57, 0, 0);
-    EXPECT_EQ(trie::ClctSkip(h, p0), p0 + 20);
+    kelva::trie::PutWord(h, p0 + 5, 0, 0);
+    kelva::trie::PutWord(h, p0 + 55, 0, 0);
+    kelva::trie::PutWord(h, p0 + 57, 0, 0);
+    EXPECT_EQ(kelva::trie::ClctSkip(h, p0), p0 + 20);
     trie_close(h);
 }
 

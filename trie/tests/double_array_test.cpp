@@ -8,7 +8,7 @@
 #include "platform/mapped_file.h"
 #include "trie_fixture.h"
 
-using namespace trie_test;
+using namespace kelva::trie::testing;
 
 namespace {
 
@@ -21,7 +21,7 @@ class DoubleArrayTest : public ::testing::Test {
         return h;
     }
     void TearDown() override {
-        platform::FailNthFileWrite(0);
+        kelva::platform::FailNthFileWrite(0);
         mem_reset();
     }
     std::vector<Hit> Exact(tp* h, const std::string& k) {
@@ -46,11 +46,11 @@ TEST_F(DoubleArrayTest, KeyThatIsAPrefixOfAnotherGetsATerminatorLeaf) {
     // tail position.
     uint32_t s = 1;
     for (char c : std::string("ab"))
-        s = static_cast<uint32_t>(trie::Base(h, s)) + h->index_code_table[c - 0x20 + 1];
-    uint32_t term = static_cast<uint32_t>(trie::Base(h, s)) + h->index_code_table[0];
-    ASSERT_EQ(trie::Check(h, term), static_cast<int32_t>(s));
-    ASSERT_LT(trie::Base(h, term), 0);
-    EXPECT_EQ(h->tail.Data()[-trie::Base(h, term)], 1);  // count field, no string
+        s = static_cast<uint32_t>(kelva::trie::Base(h, s)) + h->index_code_table[c - 0x20 + 1];
+    uint32_t term = static_cast<uint32_t>(kelva::trie::Base(h, s)) + h->index_code_table[0];
+    ASSERT_EQ(kelva::trie::Check(h, term), static_cast<int32_t>(s));
+    ASSERT_LT(kelva::trie::Base(h, term), 0);
+    EXPECT_EQ(h->tail.Data()[-kelva::trie::Base(h, term)], 1);  // count field, no string
     EXPECT_EQ((Prefix(h, "abcd")), (std::vector<Hit>{{"abc", "R001"}, {"ab", "R002"}}));
     EXPECT_EQ(h->info.data_count, 2u);
     trie_close(h);
@@ -60,14 +60,15 @@ TEST_F(DoubleArrayTest, SplitSharingTheFirstCharacterRewritesTheOldEntryInPlace)
     tp* h = Open({});
     ASSERT_EQ(trie_insert_da(h, "kitten", "R001"), 1);
     uint32_t oldPos = h->info.max_used_tail;
-    uint32_t leaf = static_cast<uint32_t>(trie::Base(h, 1)) + h->index_code_table['k' - 0x20 + 1];
-    uint32_t oldEntry = static_cast<uint32_t>(-trie::Base(h, leaf));
+    uint32_t leaf =
+        static_cast<uint32_t>(kelva::trie::Base(h, 1)) + h->index_code_table['k' - 0x20 + 1];
+    uint32_t oldEntry = static_cast<uint32_t>(-kelva::trie::Base(h, leaf));
     ASSERT_EQ(trie_insert_da(h, "kayak", "R002"), 1);
     // "k" is now an inner node with two leaves; "kitten" kept its position.
-    ASSERT_GT(trie::Base(h, leaf), 0);
+    ASSERT_GT(kelva::trie::Base(h, leaf), 0);
     uint32_t kiLeaf =
-        static_cast<uint32_t>(trie::Base(h, leaf)) + h->index_code_table['i' - 0x20 + 1];
-    EXPECT_EQ(static_cast<uint32_t>(-trie::Base(h, kiLeaf)), oldEntry);
+        static_cast<uint32_t>(kelva::trie::Base(h, leaf)) + h->index_code_table['i' - 0x20 + 1];
+    EXPECT_EQ(static_cast<uint32_t>(-kelva::trie::Base(h, kiLeaf)), oldEntry);
     EXPECT_STREQ(reinterpret_cast<const char*>(h->tail.Data() + oldEntry), "tten");
     EXPECT_GT(h->info.max_used_tail, oldPos);
     EXPECT_EQ(Exact(h, "kitten"), (std::vector<Hit>{{"kitten", "R001"}}));
@@ -230,10 +231,10 @@ TEST_F(DoubleArrayTest, FailedCommitLeavesFileAndMemoryAsBefore) {
             std::vector<uint8_t> bcBefore(h->base_check.Data(),
                                           h->base_check.Data() + h->base_check.Size());
             uint32_t usedTail = h->info.max_used_tail;
-            platform::FailNthFileWrite(failAt);
+            kelva::platform::FailNthFileWrite(failAt);
             EXPECT_EQ(trie_insert_da(h, "abd", "R002"), 0);
             EXPECT_EQ(errno, TRIE_E_COMMIT);
-            platform::FailNthFileWrite(0);
+            kelva::platform::FailNthFileWrite(0);
             EXPECT_EQ(h->info.realloc_flag, elements ? 0u : 1u);
             std::vector<uint8_t> bcAfter(h->base_check.Data(),
                                          h->base_check.Data() + h->base_check.Size());

@@ -95,7 +95,7 @@ class BuilderTest : public ::testing::Test {
 };
 
 std::string Sjis(const char8_t* utf8) {
-    return platform::FromUtf8(reinterpret_cast<const char*>(utf8));
+    return kelva::platform::FromUtf8(reinterpret_cast<const char*>(utf8));
 }
 
 TEST_F(BuilderTest, EmptyUserDictionaryHasTheFixedLayout) {

@@ -11,7 +11,7 @@
 #include "pavo/vell.h"
 #include "trie_fixture.h"
 
-using namespace trie_test;
+using namespace kelva::trie::testing;
 
 namespace {
 
@@ -36,9 +36,9 @@ struct LatticeArc {
 
 class LatticeSearchTest : public ::testing::Test {
   protected:
-    void SetUp() override { pavo::SetActiveLatticeMemory(&memory_); }
+    void SetUp() override { kelva::pavo::SetActiveLatticeMemory(&memory_); }
     void TearDown() override {
-        pavo::SetActiveLatticeMemory(nullptr);
+        kelva::pavo::SetActiveLatticeMemory(nullptr);
         mem_reset();
     }
     tp* Index(int keyType, const std::multimap<std::string, std::string>& words,
@@ -95,7 +95,7 @@ class LatticeSearchTest : public ::testing::Test {
         return hits;
     }
 
-    pavo::LatticeMemory memory_;
+    kelva::pavo::LatticeMemory memory_;
     TempDir dir_;
     std::string path_ = dir_.File("lattice.idx");
 };

@@ -12,7 +12,7 @@
 #include "pavo/arena.h"
 #include "trie_fixture.h"
 
-using namespace trie_test;
+using namespace kelva::trie::testing;
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "trie.h"
 #include "trie_fixture.h"
 
-using namespace trie_test;
-using trie::RecordCache;
+using namespace kelva::trie::testing;
+using kelva::trie::RecordCache;
 
 namespace {
 
@@ -58,22 +58,23 @@ TEST(ReadDataRecord, TextBinaryAndSplitRecords) {
     bytes.insert(bytes.end(), bin1.begin(), bin1.end());
     WriteBytes(path, bytes);
     std::error_code ec;
-    auto file = platform::MappedFile::Open(path, platform::MappedFile::Mode::Read, ec);
+    auto file =
+        kelva::platform::MappedFile::Open(path, kelva::platform::MappedFile::Mode::Read, ec);
     ASSERT_TRUE(file);
     auto cache = RecordCache::Create(149, 20);
     std::vector<uint8_t> out;
-    ASSERT_TRUE(trie::read_data_record(file.get(), nullptr, 4, TEXT_DATA, 1, out));
+    ASSERT_TRUE(kelva::trie::read_data_record(file.get(), nullptr, 4, TEXT_DATA, 1, out));
     EXPECT_EQ(std::string(out.begin(), out.end()), std::string("data\0", 5));
-    ASSERT_TRUE(trie::read_data_record(file.get(), cache.get(), 10, BINARY_DATA, 2, out));
+    ASSERT_TRUE(kelva::trie::read_data_record(file.get(), cache.get(), 10, BINARY_DATA, 2, out));
     EXPECT_EQ(out, bin2);
-    ASSERT_TRUE(trie::read_data_record(file.get(), nullptr, 20, BINARY_DATA, 1, out));
+    ASSERT_TRUE(kelva::trie::read_data_record(file.get(), nullptr, 20, BINARY_DATA, 1, out));
     EXPECT_EQ(out, bin1);
     // Offset 4 of a split file is the empty remainder.
-    ASSERT_TRUE(trie::read_data_record(nullptr, nullptr, 4, SPLIT, 2, out));
+    ASSERT_TRUE(kelva::trie::read_data_record(nullptr, nullptr, 4, SPLIT, 2, out));
     EXPECT_EQ(out, (std::vector<uint8_t>{2, 0}));
     // Past the end, or a length that runs past it, fails.
-    EXPECT_FALSE(trie::read_data_record(file.get(), nullptr, 1000, BINARY_DATA, 1, out));
-    EXPECT_FALSE(trie::read_data_record(file.get(), nullptr, 0, BINARY_DATA, 2, out));
+    EXPECT_FALSE(kelva::trie::read_data_record(file.get(), nullptr, 1000, BINARY_DATA, 1, out));
+    EXPECT_FALSE(kelva::trie::read_data_record(file.get(), nullptr, 0, BINARY_DATA, 2, out));
     // Records longer than any fixed buffer: a binary one is read whole, a
     // text line beyond the longest record is refused.
     std::string longPath = dir.File("long");
@@ -84,14 +85,15 @@ TEST(ReadDataRecord, TextBinaryAndSplitRecords) {
     longBytes.insert(longBytes.end(), body.begin(), body.end());
     longBytes.insert(longBytes.end(), 5000, 'y');
     WriteBytes(longPath, longBytes);
-    auto longFile = platform::MappedFile::Open(longPath, platform::MappedFile::Mode::Read, ec);
+    auto longFile =
+        kelva::platform::MappedFile::Open(longPath, kelva::platform::MappedFile::Mode::Read, ec);
     ASSERT_TRUE(longFile);
-    ASSERT_TRUE(trie::read_data_record(longFile.get(), nullptr, 0, BINARY_DATA, 2, out));
+    ASSERT_TRUE(kelva::trie::read_data_record(longFile.get(), nullptr, 0, BINARY_DATA, 2, out));
     EXPECT_EQ(out.size(), body.size() + 2);
-    EXPECT_FALSE(trie::read_data_record(longFile.get(), nullptr, 2, TEXT_DATA, 2, out));
+    EXPECT_FALSE(kelva::trie::read_data_record(longFile.get(), nullptr, 2, TEXT_DATA, 2, out));
     // A cached record is served from the cache.
     file.reset();
-    ASSERT_TRUE(trie::read_data_record(nullptr, cache.get(), 10, BINARY_DATA, 2, out));
+    ASSERT_TRUE(kelva::trie::read_data_record(nullptr, cache.get(), 10, BINARY_DATA, 2, out));
     EXPECT_EQ(out, bin2);
 }
 

@@ -11,7 +11,7 @@
 #include "pavo/arena.h"
 #include "platform/cp932.h"
 
-namespace trie_test {
+namespace kelva::trie::testing {
 
 TempDir::TempDir() {
     static std::atomic<int> counter{0};
@@ -43,9 +43,9 @@ void MakeEmptyIndex(const std::string& path, const IndexShape& shape, const std:
     h->info.mmap_flag = shape.mmapFlag;
     h->info.realloc_prohibit_flag = shape.prohibit;
     if (shape.indexType == TRIE_CLCT)
-        ASSERT_TRUE(trie::InitEmptyClct(h, shape.elements, shape.tailBytes));
+        ASSERT_TRUE(kelva::trie::InitEmptyClct(h, shape.elements, shape.tailBytes));
     else
-        ASSERT_TRUE(trie::InitEmptyDoubleArray(h, shape.elements, shape.tailBytes));
+        ASSERT_TRUE(kelva::trie::InitEmptyDoubleArray(h, shape.elements, shape.tailBytes));
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(trie_write_index(f, h, 0), 1);
@@ -72,7 +72,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::string Sjis(const char8_t* utf8) {
-    return platform::FromUtf8(reinterpret_cast<const char*>(utf8));
+    return kelva::platform::FromUtf8(reinterpret_cast<const char*>(utf8));
 }
 
 namespace {
@@ -103,4 +103,4 @@ std::vector<std::string> Records(trie_result* list, size_t length) {
     return out;
 }
 
-}  // namespace trie_test
+}  // namespace kelva::trie::testing

@@ -8,7 +8,7 @@
 
 #include "trie_handle.h"
 
-namespace trie_test {
+namespace kelva::trie::testing {
 
 struct IndexShape {
     int keyType = ONE_BYTE;
@@ -63,4 +63,4 @@ struct Hit {
 std::vector<Hit> Collect(tp* h, trie_result* (*search)(tp*, const char*, int), const char* key);
 std::vector<std::string> Records(trie_result* list, size_t length);
 
-}  // namespace trie_test
+}  // namespace kelva::trie::testing

@@ -9,7 +9,7 @@
 #include "trie_banner.h"
 #include "trie_fixture.h"
 
-using namespace trie_test;
+using namespace kelva::trie::testing;
 
 namespace {
 
@@ -99,7 +99,7 @@ class TrieOpenTest : public ::testing::Test {
 };
 
 TEST_F(TrieOpenTest, AcceptanceChecks) {
-    const std::string ownBanner = trie::kVersionBanner;
+    const std::string ownBanner = kelva::trie::kVersionBanner;
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> patch;

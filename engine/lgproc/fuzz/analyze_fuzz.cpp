@@ -17,10 +17,10 @@ AnalysisContext* Context() {
             (std::filesystem::temp_directory_path() / "lgproc-fuzz-XXXXXX").string();
         if (!mkdtemp(folder.data())) std::abort();
         setenv("KELVA_RUNTIME_DIR", folder.c_str(), 1);
-        auto d = lgproc::fixture::Standard();
+        auto d = kelva::lgproc::fixture::Standard();
         d.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
         const std::string path = folder + "/qd7mlg6.dic";
-        lgproc::fixture::Write(path, lgproc::fixture::Build(d));
+        kelva::lgproc::fixture::Write(path, kelva::lgproc::fixture::Build(d));
         LNG_INITPARAM p{};
         p.systemDictionary = path.c_str();
         AnalysisContext* c = nullptr;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis_arena.h"
 #include "dictionary_file.h"
 #include "phrase_table.h"
+#include "unit_arena.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 std::vector<uint8_t> Wrap(const uint8_t* data, size_t size) {
     const int columns = 188;
     const size_t buckets = size_t(60 * columns);
-    const int target = lgproc::BucketNumber(lgproc::CharAt("あ", 0), columns);
-    const size_t indexOffset = lgproc::DictionaryFile::kHeaderSize;
+    const int target = kelva::lgproc::BucketNumber(kelva::lgproc::CharAt("あ", 0), columns);
+    const size_t indexOffset = kelva::lgproc::DictionaryFile::kHeaderSize;
     const size_t dataOffset = indexOffset + (buckets + 1) * 4;
     std::vector<uint8_t> out(dataOffset, 0);
     out[0] = 0x80, out[1] = 1, out[2] = 1, out[3] = 0x81, out[4] = 2;
@@ -37,28 +37,28 @@ std::vector<uint8_t> Wrap(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static auto arena = lgproc::AnalysisArena::Create();
+    static auto arena = kelva::lgproc::UnitArena::Create();
     const bool whole = data[0] & 1;
     std::vector<uint8_t> file =
         whole ? std::vector<uint8_t>(data + 1, data + size) : Wrap(data + 1, size - 1);
 
-    lgproc::DictionaryFile f;
+    kelva::lgproc::DictionaryFile f;
     f.Attach(file);
     if (!f.CheckHeader()) return 0;
     // Texts: "あ" followed by characters made from the input's first bytes.
-    std::u16string text = lgproc::ToChars("あ");
+    std::u16string text = kelva::lgproc::ToChars("あ");
     for (size_t i = 1; i + 1 < size && text.size() < 16; i += 2)
-        text.push_back(lgproc::MakeChar(uint8_t(data[i] | 0x80), data[i + 1]));
-    std::vector<lgproc::DictionaryFile::Match> matches;
+        text.push_back(kelva::lgproc::MakeChar(uint8_t(data[i] | 0x80), data[i + 1]));
+    std::vector<kelva::lgproc::DictionaryFile::Match> matches;
     for (int sign = 1; sign <= 2; ++sign)
         for (size_t len = 1; len <= text.size(); ++len) {
             arena->Reset();
             matches.clear();
             f.Lookup(std::u16string_view(text).substr(0, len), sign, *arena, matches);
             for (const auto& m : matches)
-                if (m.word->length < sizeof(lgproc::WordRecord)) __builtin_trap();
+                if (m.word->length < sizeof(kelva::lgproc::WordRecord)) __builtin_trap();
         }
-    lgproc::PhraseTable phrases;
+    kelva::lgproc::PhraseTable phrases;
     phrases.Load(f.PhraseSection());
     phrases.Lookup(text);
     return 0;

@@ -12,14 +12,14 @@ AnalysisContext::~AnalysisContext() = default;
 
 bool AnalysisContext::Lock() {
     if (failLockForTest >= 0 && failLockForTest-- == 0) return false;
-    return mutex && platform::Holds(mutex->Lock());
+    return mutex && kelva::platform::Holds(mutex->Lock());
 }
 
 void AnalysisContext::Unlock() {
     if (mutex) mutex->Unlock();
 }
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -38,19 +38,19 @@ int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
     *handle = nullptr;
     param->resultMask = 0;
 
-    auto mutex = std::make_unique<platform::NamedMutex>(kLanguageMutexName);
-    if (!platform::Holds(mutex->Lock())) return kLngHandle;
+    auto mutex = std::make_unique<kelva::platform::NamedMutex>(kLanguageMutexName);
+    if (!kelva::platform::Holds(mutex->Lock())) return kLngHandle;
     std::error_code ec;
     bool created = false;
-    auto mapping =
-        platform::SharedMemory::Open(kRegistryMappingName, kRegistryMappingSize, &created, ec);
+    auto mapping = kelva::platform::SharedMemory::Open(kRegistryMappingName, kRegistryMappingSize,
+                                                       &created, ec);
     if (!mapping) {
         mutex->Unlock();
         return kLngHandle;
     }
 
     std::unique_ptr<AnalysisContext> c(new (std::nothrow) AnalysisContext());
-    if (c) c->arena = AnalysisArena::Create();
+    if (c) c->arena = UnitArena::Create();
     if (!c || !c->arena) {
         mutex->Unlock();
         return kLngMemory;
@@ -109,7 +109,7 @@ int AnalyzeEnd(AnalysisContext* c) {
         return kLngEditing;
     }
     c->initFlag = 0;
-    std::unique_ptr<platform::NamedMutex> mutex = std::move(c->mutex);
+    std::unique_ptr<kelva::platform::NamedMutex> mutex = std::move(c->mutex);
     delete c;
     mutex->Unlock();
     return kLngOk;
@@ -195,4 +195,4 @@ int GetSetting(AnalysisContext* c, int which, short* value) {
     return kLngOk;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

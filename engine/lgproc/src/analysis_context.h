@@ -9,20 +9,20 @@
 #include <functional>
 #include <memory>
 
-#include "analysis_arena.h"
 #include "dictionary_file.h"
 #include "mora_reader.h"
 #include "phrase_table.h"
 #include "qd7mlg6.h"
 #include "scan_machine.h"
 #include "text_preprocessor.h"
+#include "unit_arena.h"
 
-namespace platform {
+namespace kelva::platform {
 class NamedMutex;
 class SharedMemory;
-}  // namespace platform
+}  // namespace kelva::platform
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 // Name of the lock that every process of the library shares.
 inline constexpr const char* kLanguageMutexName = "KprclhhgnaPprqzjNgrxzyebjNcmzrkcZxomS84Z34";
@@ -31,7 +31,7 @@ inline constexpr const char* kRegistryMappingName =
     "SynthesizeGlobalInformationMappingObjectNameV60L00";
 inline constexpr size_t kRegistryMappingSize = 0x100000;
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc
 
 struct AnalysisContext {
     AnalysisContext();
@@ -40,15 +40,15 @@ struct AnalysisContext {
     std::atomic<uint8_t> initFlag{0};
     std::atomic<uint8_t> busy{0};
     uint8_t systemDictionaryFlag = 0;
-    std::unique_ptr<platform::NamedMutex> mutex;
-    std::unique_ptr<platform::SharedMemory> registryMapping;
-    std::unique_ptr<lgproc::AnalysisArena> arena;
-    lgproc::TextPreprocessor preprocessor;
-    lgproc::DictionaryFile systemDictionary;
-    std::array<lgproc::DictionaryFile, LNG_DICTIONARY_SLOTS> extraDictionaries;
-    lgproc::PhraseTable phrases;
-    lgproc::ScanMachine scanMachine;
-    lgproc::MoraBuffer morae;
+    std::unique_ptr<kelva::platform::NamedMutex> mutex;
+    std::unique_ptr<kelva::platform::SharedMemory> registryMapping;
+    std::unique_ptr<kelva::lgproc::UnitArena> arena;
+    kelva::lgproc::TextPreprocessor preprocessor;
+    kelva::lgproc::DictionaryFile systemDictionary;
+    std::array<kelva::lgproc::DictionaryFile, LNG_DICTIONARY_SLOTS> extraDictionaries;
+    kelva::lgproc::PhraseTable phrases;
+    kelva::lgproc::ScanMachine scanMachine;
+    kelva::lgproc::MoraBuffer morae;
 
     // Settings; read by the getters without the lock.
     std::atomic<uint16_t> numericMode{1};
@@ -71,7 +71,7 @@ struct AnalysisContext {
     void Unlock();
 };
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 // The body of the exports; each returns an LNG_ERROR.
 int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param);
@@ -82,4 +82,4 @@ int GetSetting(AnalysisContext* context, int which, short* value);
 
 enum Setting { kSettingNumeric, kSettingSign, kSettingSeparate, kSettingTextCommand };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

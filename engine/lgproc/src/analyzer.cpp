@@ -6,7 +6,7 @@
 #include "lng_codes.h"
 #include "unit_stages.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -127,4 +127,4 @@ int FindAnalyzeUnit(AnalysisContext* c, LNG_ANALYZEPARAM* param, short* length) 
     return result;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

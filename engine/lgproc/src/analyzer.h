@@ -5,11 +5,11 @@
 
 struct AnalysisContext;
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 // division 0..3; divided and dump may be null (not wanted).
 int AnalyzeText(AnalysisContext* context, LNG_ANALYZEPARAM* param, unsigned division, bool lexicon,
                 LNG_DIVIDEDTEXT** divided, char** dump);
 int FindAnalyzeUnit(AnalysisContext* context, LNG_ANALYZEPARAM* param, short* length);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -3,7 +3,7 @@
 #include "char_classes.h"
 #include "platform/cp932.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -86,7 +86,7 @@ std::vector<uint8_t> ClassifyBytes(std::string_view text, bool textStart) {
         uint8_t b = uint8_t(text[i]);
         uint8_t lineBit = lineStart ? kLineStartBit : 0;
         lineStart = false;
-        if (platform::IsLeadByte(b)) {
+        if (kelva::platform::IsLeadByte(b)) {
             if (i + 1 == text.size()) {
                 classes[i] = kClassOther | lineBit;
                 break;
@@ -107,4 +107,4 @@ std::vector<uint8_t> ClassifyBytes(std::string_view text, bool textStart) {
     return classes;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 enum ByteClass : uint8_t {
     kClassDigit = 1,
@@ -40,4 +40,4 @@ inline uint8_t ClassOf(uint8_t b) {
     return b & kClassMask;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

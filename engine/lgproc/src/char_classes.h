@@ -4,7 +4,7 @@
 
 #include "sjis_char.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 constexpr bool IsLowerLetter(SjisChar c) {
     return c >= 0x8281 && c <= 0x829A;
@@ -87,4 +87,4 @@ constexpr bool IsSymbol(SjisChar c) {
     return (lead == 0x81 && trail > 0x40) || (lead == 0x87 && trail >= 0x40 && trail <= 0x9C);
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -150,7 +150,7 @@ std::array<uint8_t, 5> BucketReader::Attributes() const {
     return tables_.attributeSets[size_t(entry_.attributeSet)];
 }
 
-WordRecord* BucketReader::MakeRecord(AnalysisArena& arena) const {
+WordRecord* BucketReader::MakeRecord(UnitArena& arena) const {
     std::string surface, reading;
     for (SjisChar c : entry_.surface) AppendChar(surface, c);
     for (uint8_t code : entry_.reading) reading += tables_.syllables[code];
@@ -182,4 +182,4 @@ WordRecord* BucketReader::MakeRecord(AnalysisArena& arena) const {
     return w;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

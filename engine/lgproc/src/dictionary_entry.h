@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis_arena.h"
 #include "dictionary_tables.h"
 #include "sjis_char.h"
+#include "unit_arena.h"
 #include "word_record.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 struct ParsedEntry {
     bool valid = false;
@@ -43,7 +43,7 @@ class BucketReader {
     // The attribute set of the current entry (zeros when none).
     std::array<uint8_t, 5> Attributes() const;
     // The current entry as a word record in the arena; null when the arena is full.
-    WordRecord* MakeRecord(AnalysisArena& arena) const;
+    WordRecord* MakeRecord(UnitArena& arena) const;
 
   private:
     bool Parse(std::span<const uint8_t> e);
@@ -58,4 +58,4 @@ class BucketReader {
     std::vector<uint8_t> prevReading_;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

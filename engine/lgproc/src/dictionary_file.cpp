@@ -7,7 +7,7 @@
 #include "lng_codes.h"
 #include "platform/file_mapping.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 int BucketNumber(SjisChar c, int columns) {
     const int lead = c >> 8, trail = c & 0xFF;
@@ -34,7 +34,7 @@ DictionaryFile::~DictionaryFile() = default;
 bool DictionaryFile::Map(std::string_view path) {
     Unmap();
     std::error_code ec;
-    mapping_ = platform::FileMapping::OpenReadOnly(path, ec);
+    mapping_ = kelva::platform::FileMapping::OpenReadOnly(path, ec);
     if (!mapping_) return false;
     bytes_ = mapping_->Bytes();
     return true;
@@ -96,7 +96,7 @@ std::span<const uint8_t> DictionaryFile::PhraseSection() const {
     return bytes_.subspan(size_t(offset), size_t(length));
 }
 
-int DictionaryFile::Lookup(std::u16string_view text, int signMode, AnalysisArena& arena,
+int DictionaryFile::Lookup(std::u16string_view text, int signMode, UnitArena& arena,
                            std::vector<Match>& out, const DictionaryTables& tables) const {
     if (text.empty()) return kLngOk;
     BucketReader reader(Bucket(text[0]), text[0], tables, WordKind());
@@ -131,4 +131,4 @@ int DictionaryFile::Lookup(std::u16string_view text, int signMode, AnalysisArena
     return kLngOk;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -12,16 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis_arena.h"
 #include "dictionary_tables.h"
 #include "sjis_char.h"
+#include "unit_arena.h"
 #include "word_record.h"
 
-namespace platform {
+namespace kelva::platform {
 class FileMapping;
 }
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 class DictionaryFile {
   public:
@@ -60,11 +60,11 @@ class DictionaryFile {
     };
     // The entries that match text from its start (text[0] is the position's
     // character, the rest of the unit follows). Returns 0 or -3 (arena full).
-    int Lookup(std::u16string_view text, int signMode, AnalysisArena& arena,
-               std::vector<Match>& out, const DictionaryTables& tables = BuiltInTables()) const;
+    int Lookup(std::u16string_view text, int signMode, UnitArena& arena, std::vector<Match>& out,
+               const DictionaryTables& tables = BuiltInTables()) const;
 
   private:
-    std::unique_ptr<platform::FileMapping> mapping_;
+    std::unique_ptr<kelva::platform::FileMapping> mapping_;
     std::span<const uint8_t> bytes_;
     std::array<uint8_t, kHeaderSize> header_{};
     bool checked_ = false;
@@ -80,4 +80,4 @@ inline uint32_t ReadBe32(const uint8_t* p) {
 // Bucket number of c in an index of the given column count, or -1.
 int BucketNumber(SjisChar c, int columns);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

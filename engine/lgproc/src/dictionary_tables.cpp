@@ -1,6 +1,6 @@
 #include "dictionary_tables.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -209,4 +209,4 @@ int SyllableCode(const DictionaryTables& tables, std::string_view katakana) {
     return 0;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 struct DictionaryTables {
     static constexpr int kSyllables = 171;
@@ -36,4 +36,4 @@ const DictionaryTables& BuiltInTables();
 // The syllable code of a katakana spelling, or 0.
 int SyllableCode(const DictionaryTables& tables, std::string_view katakana);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

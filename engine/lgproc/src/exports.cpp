@@ -17,55 +17,55 @@ LNG_ERROR Guard(F&& f) {
     try {
         return f();
     } catch (const std::bad_alloc&) {
-        return lgproc::kLngMemory;
+        return kelva::lgproc::kLngMemory;
     } catch (...) {
-        return lgproc::kLngHandle;
+        return kelva::lgproc::kLngHandle;
     }
 }
 
 }  // namespace
 
 LNG_EXPORT LNG_ERROR LNG_analyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
-    return Guard([&] { return lgproc::AnalyzeInit(handle, param); });
+    return Guard([&] { return kelva::lgproc::AnalyzeInit(handle, param); });
 }
 
 LNG_EXPORT LNG_ERROR LNG_analyzeEnd(AnalysisContext* handle) {
-    return Guard([&] { return lgproc::AnalyzeEnd(handle); });
+    return Guard([&] { return kelva::lgproc::AnalyzeEnd(handle); });
 }
 
 LNG_EXPORT LNG_ERROR LNG_analyzeReset(AnalysisContext* handle) {
-    return Guard([&] { return lgproc::AnalyzeReset(handle); });
+    return Guard([&] { return kelva::lgproc::AnalyzeReset(handle); });
 }
 
 LNG_EXPORT LNG_ERROR LNG_analyze(AnalysisContext* handle, LNG_ANALYZEPARAM* param) {
     return Guard([&] {
-        if (!handle) return lgproc::kLngHandle;
-        if (!param) return lgproc::kLngArgument;
-        return lgproc::AnalyzeText(handle, param, 0, false, nullptr, nullptr);
+        if (!handle) return kelva::lgproc::kLngHandle;
+        if (!param) return kelva::lgproc::kLngArgument;
+        return kelva::lgproc::AnalyzeText(handle, param, 0, false, nullptr, nullptr);
     });
 }
 
 LNG_EXPORT LNG_ERROR LNG_analyzeEx(AnalysisContext* handle, LNG_ANALYZEPARAM* param,
                                    unsigned int division, LNG_DIVIDEDTEXT** divided) {
     return Guard([&] {
-        if (!handle) return lgproc::kLngHandle;
-        if (!param || division > 3) return lgproc::kLngArgument;
-        return lgproc::AnalyzeText(handle, param, division, true, divided, nullptr);
+        if (!handle) return kelva::lgproc::kLngHandle;
+        if (!param || division > 3) return kelva::lgproc::kLngArgument;
+        return kelva::lgproc::AnalyzeText(handle, param, division, true, divided, nullptr);
     });
 }
 
 LNG_EXPORT LNG_ERROR LNG_analyzeWithDPR(AnalysisContext* handle, LNG_ANALYZEPARAM* param,
                                         char** dump) {
     return Guard([&] {
-        if (!handle) return lgproc::kLngHandle;
-        if (!param || !dump) return lgproc::kLngArgument;
-        return lgproc::AnalyzeText(handle, param, 0, false, nullptr, dump);
+        if (!handle) return kelva::lgproc::kLngHandle;
+        if (!param || !dump) return kelva::lgproc::kLngArgument;
+        return kelva::lgproc::AnalyzeText(handle, param, 0, false, nullptr, dump);
     });
 }
 
 LNG_EXPORT LNG_ERROR LNG_DpResultFree(char* dump) {
     std::free(dump);
-    return lgproc::kLngOk;
+    return kelva::lgproc::kLngOk;
 }
 
 LNG_EXPORT LNG_ERROR LNG_DividedTextFree(LNG_DIVIDEDTEXT* chain) {
@@ -75,20 +75,22 @@ LNG_EXPORT LNG_ERROR LNG_DividedTextFree(LNG_DIVIDEDTEXT* chain) {
         std::free(chain);
         chain = next;
     }
-    return lgproc::kLngOk;
+    return kelva::lgproc::kLngOk;
 }
 
 LNG_EXPORT LNG_ERROR LNG_findAnalyzeUnit(AnalysisContext* handle, LNG_ANALYZEPARAM* param,
                                          short* length) {
-    return Guard([&] { return lgproc::FindAnalyzeUnit(handle, param, length); });
+    return Guard([&] { return kelva::lgproc::FindAnalyzeUnit(handle, param, length); });
 }
 
-#define LNG_SETTING(name, which)                                                        \
-    LNG_EXPORT LNG_ERROR LNG_set##name(AnalysisContext* handle, unsigned short value) { \
-        return Guard([&] { return lgproc::SetSetting(handle, lgproc::which, value); }); \
-    }                                                                                   \
-    LNG_EXPORT LNG_ERROR LNG_get##name(AnalysisContext* handle, short* value) {         \
-        return Guard([&] { return lgproc::GetSetting(handle, lgproc::which, value); }); \
+#define LNG_SETTING(name, which)                                                             \
+    LNG_EXPORT LNG_ERROR LNG_set##name(AnalysisContext* handle, unsigned short value) {      \
+        return Guard(                                                                        \
+            [&] { return kelva::lgproc::SetSetting(handle, kelva::lgproc::which, value); }); \
+    }                                                                                        \
+    LNG_EXPORT LNG_ERROR LNG_get##name(AnalysisContext* handle, short* value) {              \
+        return Guard(                                                                        \
+            [&] { return kelva::lgproc::GetSetting(handle, kelva::lgproc::which, value); }); \
     }
 
 LNG_SETTING(Numeric, kSettingNumeric)

@@ -3,7 +3,7 @@
 #include "char_classes.h"
 #include "unit_rules.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -168,4 +168,4 @@ SjisChar VoiceCommandLetter(int type) {
     }
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -8,7 +8,7 @@
 
 #include "sjis_char.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 enum CommandType : int {
     kCommandPronunciation = 101,
@@ -43,4 +43,4 @@ bool IsValidCommandReading(std::u16string_view reading);
 // The letter a voice command writes in the phonetic string, or 0.
 SjisChar VoiceCommandLetter(int type);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -5,7 +5,7 @@
 
 #include "word_record.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 enum NodeFlag : uint32_t {
     kNodePhrase = 0x8,
@@ -25,4 +25,4 @@ struct LatticeNode {
     LatticeNode* nextEnding = nullptr;    // same end position
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

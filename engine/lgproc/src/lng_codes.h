@@ -1,7 +1,7 @@
 // Status codes of the analysis, as the exports return them.
 #pragma once
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 constexpr int kLngOk = 0;
 constexpr int kLngUnit = -1;
@@ -12,4 +12,4 @@ constexpr int kLngArgument = -21;
 constexpr int kLngBusy = -22;
 constexpr int kLngEditing = -23;
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -264,4 +264,4 @@ std::optional<MoraMatch> MatchMora(std::u16string_view text) {
     return std::nullopt;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -8,7 +8,7 @@
 
 #include "sjis_char.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 enum class Vowel : uint8_t {
     kA,
@@ -57,4 +57,4 @@ struct MoraMatch {
 };
 std::optional<MoraMatch> MatchMora(std::u16string_view text);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -2,7 +2,7 @@
 
 #include "mora_inventory.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 bool MoraBuffer::ReadWord(PhoneticWord& word, int& previousMora, Span& span) {
     span.first = numbers_.size();
@@ -39,4 +39,4 @@ bool MoraBuffer::ReadWord(PhoneticWord& word, int& previousMora, Span& span) {
     return true;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -6,7 +6,7 @@
 
 #include "phonetic_word.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 // The mora numbers of all words of one unit, in one bounded buffer.
 class MoraBuffer {
@@ -26,4 +26,4 @@ class MoraBuffer {
     std::vector<int16_t> numbers_;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

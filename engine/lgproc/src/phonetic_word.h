@@ -7,7 +7,7 @@
 
 #include "sjis_char.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 // Boundary kinds after a word; a smaller number is a stronger boundary.
 enum Boundary : uint8_t {
@@ -39,4 +39,4 @@ struct PhoneticWord {
     uint8_t pieceFlags = 0;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -5,7 +5,7 @@
 #include "lng_codes.h"
 #include "mora_inventory.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -131,4 +131,4 @@ int WritePhoneticString(UnitToWrite& unit, MoraBuffer& morae, StringBuffer& out)
     return kLngOk;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -8,7 +8,7 @@
 #include "phonetic_word.h"
 #include "string_buffer.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 struct UnitToWrite {
     std::vector<PhoneticWord> words;
@@ -26,4 +26,4 @@ struct UnitToWrite {
 // Returns 0, -1 (nothing to write: words missing) or -3 (memory).
 int WritePhoneticString(UnitToWrite& unit, MoraBuffer& morae, StringBuffer& out);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

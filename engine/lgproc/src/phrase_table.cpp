@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::vector<const PhraseTable::Group*> PhraseTable::Lookup(std::u16string_view t
     return found;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -11,7 +11,7 @@
 #include "sjis_char.h"
 #include "word_record.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 // The reversible transform in which phrase characters are stored.
 SjisChar DecodePhraseChar(uint16_t stored);
@@ -41,4 +41,4 @@ class PhraseTable {
     std::vector<Group> groups_;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -1,5 +1,5 @@
 // The character positions of one unit, on which the word lattice is laid.
-// Lives in the analysis arena.
+// Lives in the unit arena.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "lattice_node.h"
 #include "sjis_char.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 enum PositionFlag : uint32_t {
     kPosDigitsFirst = 0x2,
@@ -44,4 +44,4 @@ struct PositionTable {
     int count = 0;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

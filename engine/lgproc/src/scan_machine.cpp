@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -62,4 +62,4 @@ const ScanTransition* ScanMachine::Find(int state, int type) const {
     return nullptr;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 enum ScanAction : uint8_t {
     kActionClose = 1,
@@ -48,4 +48,4 @@ class ScanMachine {
     std::vector<Cell> cells_;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

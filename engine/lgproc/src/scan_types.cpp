@@ -3,7 +3,7 @@
 #include "char_classes.h"
 #include "unit_rules.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -46,4 +46,4 @@ int ScanTypeOf(std::u16string_view chars, size_t i, int prevState, unsigned sepa
     return kTypeOther;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

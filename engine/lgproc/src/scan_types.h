@@ -5,7 +5,7 @@
 
 #include "sjis_char.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 enum ScanType : int {
     kTypeOther = 1,
@@ -28,4 +28,4 @@ enum ScanType : int {
 // Type of chars[i]; prevState is the run machine's state before it.
 int ScanTypeOf(std::u16string_view chars, size_t i, int prevState, unsigned separateFlags);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

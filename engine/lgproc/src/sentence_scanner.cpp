@@ -8,7 +8,7 @@
 #include "lng_codes.h"
 #include "scan_types.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -151,7 +151,7 @@ void RemoveThousandsCommas(std::vector<Pending>& positions) {
     positions.swap(kept);
 }
 
-WordRecord* CommandRecord(const InTextCommand& c, AnalysisArena& arena) {
+WordRecord* CommandRecord(const InTextCommand& c, UnitArena& arena) {
     std::string surface, reading;
     if (c.type == kCommandPronunciation) {
         for (SjisChar s : c.surface) AppendChar(surface, s);
@@ -175,7 +175,7 @@ WordRecord* CommandRecord(const InTextCommand& c, AnalysisArena& arena) {
 }  // namespace
 
 int ScanSentence(std::string_view unit, const ScanSettings& settings, const ScanMachine& machine,
-                 AnalysisArena& arena, ScanResult& result) {
+                 UnitArena& arena, ScanResult& result) {
     arena.Reset();
     result = {};
     const std::u16string chars = ToChars(unit);
@@ -226,4 +226,4 @@ int ScanSentence(std::string_view unit, const ScanSettings& settings, const Scan
     return kLngOk;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

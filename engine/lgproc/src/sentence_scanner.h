@@ -4,11 +4,11 @@
 
 #include <string_view>
 
-#include "analysis_arena.h"
 #include "position_table.h"
 #include "scan_machine.h"
+#include "unit_arena.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 struct ScanSettings {
     bool textCommands = true;
@@ -25,6 +25,6 @@ struct ScanResult {
 // Resets the arena and scans the normalised unit. Returns 0 or -3
 // (memory, or more positions than the table holds).
 int ScanSentence(std::string_view unit, const ScanSettings& settings, const ScanMachine& machine,
-                 AnalysisArena& arena, ScanResult& result);
+                 UnitArena& arena, ScanResult& result);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

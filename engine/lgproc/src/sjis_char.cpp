@@ -1,6 +1,6 @@
 #include "sjis_char.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 std::u16string ToChars(std::string_view text) {
     std::u16string out;
@@ -8,4 +8,4 @@ std::u16string ToChars(std::string_view text) {
     return out;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 using SjisChar = uint16_t;
 
@@ -52,4 +52,4 @@ constexpr SjisChar kKanjiZero = 0x815A;     // 〇
 constexpr SjisChar kDigitZero = 0x824F;     // ０
 }  // namespace ch
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

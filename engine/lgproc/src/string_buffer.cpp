@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 StringBuffer::~StringBuffer() {
     std::free(data_);
@@ -35,4 +35,4 @@ char* StringBuffer::TakeCopy() const {
     return copy;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 class StringBuffer {
   public:
@@ -35,4 +35,4 @@ class StringBuffer {
     bool failGrowth_ = false;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

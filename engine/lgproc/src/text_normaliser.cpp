@@ -3,7 +3,7 @@
 #include "char_classes.h"
 #include "platform/cp932.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -49,7 +49,7 @@ NormalisedUnit NormaliseUnit(std::string_view unit) {
     bool afterLineBreak = false;
     for (size_t i = 0; i < unit.size();) {
         const uint8_t b = uint8_t(unit[i]);
-        const bool dbcs = platform::IsLeadByte(b) && i + 1 < unit.size();
+        const bool dbcs = kelva::platform::IsLeadByte(b) && i + 1 < unit.size();
         const size_t len = dbcs ? 2 : 1;
         if (b == '\r' || b == '\n') {
             afterLineBreak = true;
@@ -91,4 +91,4 @@ NormalisedUnit NormaliseUnit(std::string_view unit) {
     return out;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 struct NormalisedUnit {
     std::string text;  // double-byte characters only
@@ -17,4 +17,4 @@ struct NormalisedUnit {
 
 NormalisedUnit NormaliseUnit(std::string_view unit);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

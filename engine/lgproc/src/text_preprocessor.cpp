@@ -6,7 +6,7 @@
 #include "byte_classes.h"
 #include "unit_rules.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 bool TextPreprocessor::Load(std::string_view text) {
     try {
@@ -79,4 +79,4 @@ void TextPreprocessor::Drop() {
     unit_ = {};
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -9,7 +9,7 @@
 
 #include "text_normaliser.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 class TextPreprocessor {
   public:
@@ -44,4 +44,4 @@ class TextPreprocessor {
     NormalisedUnit unit_;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

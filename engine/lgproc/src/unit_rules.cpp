@@ -4,7 +4,7 @@
 #include "char_classes.h"
 #include "platform/cp932.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
@@ -165,7 +165,7 @@ struct Cursor {
             if ((stopAtColon && probe.Colon()) || probe.Close()) break;
             uint8_t b = uint8_t(text[pos]);
             if (b == '\r' || b == '\n' || b == 0) break;
-            pos += platform::IsLeadByte(b) && pos + 1 < text.size() ? 2 : 1;
+            pos += kelva::platform::IsLeadByte(b) && pos + 1 < text.size() ? 2 : 1;
             ++n;
         }
         return n;
@@ -228,4 +228,4 @@ void IsolateCommands(std::string_view text, std::vector<uint8_t>& classes) {
     }
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 // Separate flag bits: which marks end a unit.
 enum SeparateFlag : unsigned {
@@ -29,4 +29,4 @@ void ApplyUnitRules(std::string_view text, std::vector<uint8_t>& classes, unsign
 // commands whole.
 void IsolateCommands(std::string_view text, std::vector<uint8_t>& classes);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -9,14 +9,14 @@
 #include "phonetic_writer.h"
 #include "sentence_scanner.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 namespace {
 
 // The words of the unit's chosen path.
 using Path = std::vector<const LatticeNode*>;
 
-LatticeNode* AddNode(AnalysisArena& arena, Position* items, int start, const WordRecord* word,
+LatticeNode* AddNode(UnitArena& arena, Position* items, int start, const WordRecord* word,
                      int length, uint32_t flags) {
     auto* node = arena.New<LatticeNode>();
     if (!node) return nullptr;
@@ -210,4 +210,4 @@ int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest
     return kLngOk;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -7,7 +7,7 @@
 
 struct AnalysisContext;
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 struct UnitRequest {
     unsigned division = 0;  // 0..3
@@ -20,4 +20,4 @@ struct UnitRequest {
 // that stops the analysis.
 int AnalyzeSentence(AnalysisContext& context, std::string_view unit, const UnitRequest& request);
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

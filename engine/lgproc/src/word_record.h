@@ -1,16 +1,16 @@
 // The in-memory form of a word: a fixed head followed by the surface, the
 // reading and the optional items. Every lattice node points to one. Lives
-// in the analysis arena.
+// in the unit arena.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "analysis_arena.h"
 #include "sjis_char.h"
+#include "unit_arena.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 
 enum WordKind : uint8_t {
     kWordPlain = 1,
@@ -63,7 +63,7 @@ struct WordRecord {
 
 // A record with room for the given surface, reading and items, its head
 // filled in; null when the arena is exhausted.
-inline WordRecord* NewWordRecord(AnalysisArena& arena, std::string_view surface,
+inline WordRecord* NewWordRecord(UnitArena& arena, std::string_view surface,
                                  std::string_view reading, uint8_t itemFlags) {
     size_t size =
         sizeof(WordRecord) + surface.size() + reading.size() + WordRecord::ItemsSize(itemFlags);
@@ -81,4 +81,4 @@ inline WordRecord* NewWordRecord(AnalysisArena& arena, std::string_view surface,
     return record;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

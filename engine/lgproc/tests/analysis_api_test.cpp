@@ -7,7 +7,7 @@
 #include "analysis_context.h"
 #include "lgproc_fixture.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 namespace {
 
 using testing::ContextTest;
@@ -261,9 +261,9 @@ TEST_F(ContextTest, LongLinesOfOneCharacterAreCutNotRefused) {
 }
 
 }  // namespace
-}  // namespace lgproc
+}  // namespace kelva::lgproc
 
-namespace lgproc {
+namespace kelva::lgproc {
 namespace {
 
 TEST(ExportedRecords, KeepTheirFieldOrder) {
@@ -282,4 +282,4 @@ TEST(ExportedRecords, KeepTheirFieldOrder) {
 }
 
 }  // namespace
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -6,14 +6,14 @@
 #include "fixture_dictionary.h"
 #include "phrase_table.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 namespace {
 
 using fixture::Word;
 
 class Dictionary : public ::testing::Test {
   protected:
-    void SetUp() override { arena_ = AnalysisArena::Create(); }
+    void SetUp() override { arena_ = UnitArena::Create(); }
     void Open(const fixture::Dictionary& d) {
         bytes_ = fixture::Build(d);
         file_.Attach(bytes_);
@@ -28,7 +28,7 @@ class Dictionary : public ::testing::Test {
             found.push_back(std::string(m.word->Surface()) + "/" + std::string(m.word->Reading()));
         return found;
     }
-    std::unique_ptr<AnalysisArena> arena_;
+    std::unique_ptr<UnitArena> arena_;
     std::vector<uint8_t> bytes_;
     DictionaryFile file_;
 };
@@ -196,7 +196,7 @@ TEST_F(Dictionary, SkipsUnusedAndRejectedEntries) {
 
 TEST_F(Dictionary, ArenaExhaustionIsReported) {
     Open(fixture::Standard());
-    auto tiny = AnalysisArena::Create(16);
+    auto tiny = UnitArena::Create(16);
     std::vector<DictionaryFile::Match> m;
     EXPECT_EQ(file_.Lookup(ToChars("今日"), 1, *tiny, m), -3);
 }
@@ -268,4 +268,4 @@ TEST(PhraseSection, TransformRoundTripsEveryDoubleByteCharacter) {
 }
 
 }  // namespace
-}  // namespace lgproc
+}  // namespace kelva::lgproc

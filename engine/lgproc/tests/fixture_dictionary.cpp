@@ -10,7 +10,7 @@
 #include "dictionary_tables.h"
 #include "phrase_table.h"
 
-namespace lgproc::fixture {
+namespace kelva::lgproc::fixture {
 
 namespace {
 
@@ -280,4 +280,4 @@ Dictionary Standard() {
     return d;
 }
 
-}  // namespace lgproc::fixture
+}  // namespace kelva::lgproc::fixture

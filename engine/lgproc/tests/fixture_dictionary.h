@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lgproc::fixture {
+namespace kelva::lgproc::fixture {
 
 struct Word {
     std::string surface;  // CP932, double-byte characters
@@ -52,4 +52,4 @@ void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 // words with readings.
 Dictionary Standard();
 
-}  // namespace lgproc::fixture
+}  // namespace kelva::lgproc::fixture

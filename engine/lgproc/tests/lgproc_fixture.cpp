@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-namespace lgproc::testing {
+namespace kelva::lgproc::testing {
 
 void UsePrivateRuntimeFolder() {
     static const bool done = [] {
@@ -71,4 +71,4 @@ int ContextTest::Analyze(const char* text, unsigned short unitMode) {
     return r;
 }
 
-}  // namespace lgproc::testing
+}  // namespace kelva::lgproc::testing

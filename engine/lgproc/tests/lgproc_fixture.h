@@ -12,7 +12,7 @@
 #include "fixture_dictionary.h"
 #include "qd7mlg6.h"
 
-namespace lgproc::testing {
+namespace kelva::lgproc::testing {
 
 // Sets KELVA_RUNTIME_DIR to a fresh folder once per process, before any
 // lock or mapping is made.
@@ -45,4 +45,4 @@ class ContextTest : public ::testing::Test {
     const char* rest_ = nullptr;  // where the text pointer stopped
 };
 
-}  // namespace lgproc::testing
+}  // namespace kelva::lgproc::testing

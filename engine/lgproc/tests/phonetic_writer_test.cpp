@@ -4,7 +4,7 @@
 
 #include "mora_inventory.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 namespace {
 
 PhoneticWord Word(const char* reading, int boundary = kBoundaryNone, int accent = 0) {
@@ -173,4 +173,4 @@ TEST(StringBuffer, FailedGrowthKeepsTheText) {
 }
 
 }  // namespace
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -13,7 +13,7 @@
 #include "lgproc_fixture.h"
 #include "platform/named_mutex.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 namespace {
 
 // Runs body in a child that ends with its result as exit status, and
@@ -123,8 +123,8 @@ TEST_F(ProcessLock, KilledHolderDoesNotBlockTheOthers) {
     ASSERT_EQ(ReadFromChild(), 'h');
     {
         // The child really holds the library's lock.
-        platform::NamedMutex probe(kLanguageMutexName);
-        EXPECT_EQ(probe.TryLock(), platform::LockResult::TimedOut);
+        kelva::platform::NamedMutex probe(kLanguageMutexName);
+        EXPECT_EQ(probe.TryLock(), kelva::platform::LockResult::TimedOut);
     }
     ASSERT_EQ(kill(holder, SIGKILL), 0);
     EXPECT_EQ(ExitStatus(holder), 1000 + SIGKILL);
@@ -134,4 +134,4 @@ TEST_F(ProcessLock, KilledHolderDoesNotBlockTheOthers) {
 }
 
 }  // namespace
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -6,13 +6,13 @@
 #include "in_text_command.h"
 #include "scan_types.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 namespace {
 
 class Scanner : public ::testing::Test {
   protected:
     void SetUp() override {
-        arena_ = AnalysisArena::Create();
+        arena_ = UnitArena::Create();
         ASSERT_TRUE(arena_);
         ASSERT_TRUE(machine_.Build());
     }
@@ -27,7 +27,7 @@ class Scanner : public ::testing::Test {
     }
     const Position& At(int i) const { return result_.positions.items[i]; }
 
-    std::unique_ptr<AnalysisArena> arena_;
+    std::unique_ptr<UnitArena> arena_;
     ScanMachine machine_;
     ScanResult result_;
 };
@@ -226,4 +226,4 @@ TEST_F(Scanner, RunTypesAndPositionLimit) {
 }
 
 }  // namespace
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -7,7 +7,7 @@
 
 #include "byte_classes.h"
 
-namespace lgproc {
+namespace kelva::lgproc {
 namespace {
 
 std::vector<std::string> Units(std::string_view text, unsigned separate = 0, bool commands = true) {
@@ -178,4 +178,4 @@ TEST(TextNormaliser, SourceMapPointsAtWholeCharacters) {
 }
 
 }  // namespace
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -298,7 +298,7 @@ void VoiceFileBuilder::Write(const std::string& path) const {
     std::vector<uint8_t> bytes = Build();
     std::error_code ec;
     std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!platform::ReplaceFile(path, data, ec))
+    if (!kelva::platform::ReplaceFile(path, data, ec))
         throw std::runtime_error("cannot write " + path + ": " + ec.message());
 }
 

@@ -7,7 +7,7 @@ namespace kelva::synthe {
 
 struct VoiceFileRegistry::Entry {
     std::string fullPath;
-    std::unique_ptr<platform::FileMapping> mapping;
+    std::unique_ptr<kelva::platform::FileMapping> mapping;
     int references = 0;
     std::mutex mutex;  // guards the count and the mapping
 };
@@ -27,7 +27,7 @@ VoiceFileRegistry::Entry* VoiceFileRegistry::Find(const std::string& fullPath) c
 }
 
 bool VoiceFileRegistry::Open(std::string_view path, View& view) {
-    std::string full = platform::FullPath(path);
+    std::string full = kelva::platform::FullPath(path);
     if (full.empty()) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     Entry* entry = Find(full);
@@ -41,7 +41,7 @@ bool VoiceFileRegistry::Open(std::string_view path, View& view) {
         std::lock_guard<std::mutex> entryLock(entry->mutex);
         if (entry->references == 0) {
             std::error_code ec;
-            entry->mapping = platform::FileMapping::OpenReadOnly(full, ec);
+            entry->mapping = kelva::platform::FileMapping::OpenReadOnly(full, ec);
             if (!entry->mapping) return false;
         }
         ++entry->references;
@@ -53,7 +53,7 @@ bool VoiceFileRegistry::Open(std::string_view path, View& view) {
 }
 
 bool VoiceFileRegistry::Release(std::string_view path) {
-    std::string full = platform::FullPath(path);
+    std::string full = kelva::platform::FullPath(path);
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         Entry& e = **it;
@@ -78,7 +78,7 @@ size_t VoiceFileRegistry::EntryCount() const {
 }
 
 int VoiceFileRegistry::References(std::string_view path) const {
-    std::string full = platform::FullPath(path);
+    std::string full = kelva::platform::FullPath(path);
     std::lock_guard<std::mutex> lock(mutex_);
     Entry* e = Find(full);
     if (!e) return 0;

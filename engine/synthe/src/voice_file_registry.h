@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kelva::platform {
 class FileMapping;
 }
 

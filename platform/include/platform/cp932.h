@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kelva::platform {
 
 // True for the first byte of a double-byte character (0x81-0x9F, 0xE0-0xFC).
 constexpr bool IsLeadByte(unsigned char c) {
@@ -64,4 +64,4 @@ std::string FromUtf8(std::string_view utf8);  // throws EncodingError
 std::optional<std::string> TryToUtf8(std::string_view cp932, std::string* error = nullptr);
 std::optional<std::string> TryFromUtf8(std::string_view utf8, std::string* error = nullptr);
 
-}  // namespace platform
+}  // namespace kelva::platform

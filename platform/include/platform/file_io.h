@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace platform {
+namespace kelva::platform {
 
 struct FileStatus {
     bool isFolder = false;
@@ -65,4 +65,4 @@ std::tm LocalTime(std::time_t when);
 // I/O error; 0 switches the injection off.
 void FailNthWriteForTests(int n);
 
-}  // namespace platform
+}  // namespace kelva::platform

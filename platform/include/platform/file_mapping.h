@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace platform {
+namespace kelva::platform {
 
 class FileMapping {
   public:
@@ -29,4 +29,4 @@ class FileMapping {
     size_t size_ = 0;
 };
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kelva::platform {
 
 // The folder of the running program's executable.
 std::string ProgramFolder();
@@ -42,4 +42,4 @@ std::string FromNativePath(std::string_view nativePath);
 // the group sudo, wheel or admin.
 bool IsAdministrator();
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kelva::platform {
 
 // The CP932 path made absolute against the current folder, with "." and
 // ".." segments and repeated "/" removed. Empty for an empty path or when
 // the current folder cannot be read.
 std::string FullPath(std::string_view cp932Path);
 
-}  // namespace platform
+}  // namespace kelva::platform

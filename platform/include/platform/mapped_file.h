@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace platform {
+namespace kelva::platform {
 
 class MappedView;
 
@@ -95,4 +95,4 @@ size_t MappingGranularity();
 void FailNthFileWrite(int n);
 void FailNthMapping(int n);
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -52,7 +52,7 @@ struct MSG {
     DWORD time;  // the queue's clock in milliseconds when it was queued
 };
 
-namespace platform {
+namespace kelva::platform {
 
 using WindowProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
@@ -143,4 +143,4 @@ class MessagePump {
     int exitCode_ = 0;
 };
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kelva::platform {
 
 enum class LockResult {
     Acquired,   // the lock is now held by this thread
@@ -70,4 +70,4 @@ class NamedMutexLock {
     LockResult result_;
 };
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace kelva::platform {
 
 // Starts the program at path (a full path; no search in PATH) with argv[0]
 // = path, then args, in workingFolder (empty: this process's). The child
@@ -63,4 +63,4 @@ struct ProcessInfo {
 // with an empty path and name; one that ended meanwhile is left out.
 std::vector<ProcessInfo> ListProcesses();
 
-}  // namespace platform
+}  // namespace kelva::platform

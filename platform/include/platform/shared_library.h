@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace kelva::platform {
 
 enum class LibraryError {
     None,
@@ -61,4 +61,4 @@ class SharedLibrary {
     LibraryError kind_ = LibraryError::None;
 };
 
-}  // namespace platform
+}  // namespace kelva::platform

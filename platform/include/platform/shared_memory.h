@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace platform {
+namespace kelva::platform {
 
 class SharedMemory {
   public:
@@ -35,4 +35,4 @@ class SharedMemory {
     size_t size_ = 0;
 };
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
-namespace platform {
+namespace kelva::platform {
 
 // The name that stands for the empty device in the system's argument
 // vectors ("NUL", any letter case): reads see end of file at once and
@@ -27,4 +27,4 @@ bool IsPlainFileOrMissing(std::string_view cp932Path);
 // Renames a file onto another in one step, replacing the target.
 bool RenameFile(std::string_view from, std::string_view to);
 
-}  // namespace platform
+}  // namespace kelva::platform

@@ -1,20 +1,20 @@
-#include "analysis_arena.h"
+#include "unit_arena.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
-void AnalysisArena::Free::operator()(uint8_t* p) const {
+void UnitArena::Free::operator()(uint8_t* p) const {
     std::free(p);
 }
 
-std::unique_ptr<AnalysisArena> AnalysisArena::Create(size_t size) {
+std::unique_ptr<UnitArena> UnitArena::Create(size_t size) {
     size = (size + kAlign - 1) / kAlign * kAlign;
     auto* block = static_cast<uint8_t*>(std::aligned_alloc(kAlign, size));
     if (!block) return nullptr;
     std::memset(block, 0, size);
-    std::unique_ptr<AnalysisArena> arena(new (std::nothrow) AnalysisArena(size));
+    std::unique_ptr<UnitArena> arena(new (std::nothrow) UnitArena(size));
     if (!arena) {
         std::free(block);
         return nullptr;
@@ -23,7 +23,7 @@ std::unique_ptr<AnalysisArena> AnalysisArena::Create(size_t size) {
     return arena;
 }
 
-void* AnalysisArena::Allocate(size_t size) {
+void* UnitArena::Allocate(size_t size) {
     size_t rounded = (size + kAlign - 1) / kAlign * kAlign;
     if (rounded < size || rounded > size_ - used_) return nullptr;
     void* p = block_.get() + used_;
@@ -32,9 +32,9 @@ void* AnalysisArena::Allocate(size_t size) {
     return p;
 }
 
-void AnalysisArena::Reset() {
+void UnitArena::Reset() {
     std::memset(block_.get(), 0, used_);
     used_ = 0;
 }
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -1,14 +1,14 @@
-#include "analysis_arena.h"
+#include "unit_arena.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-namespace lgproc {
+namespace kelva::lgproc {
 namespace {
 
-TEST(AnalysisArena, AlignsForPointersFillsUpAndResetsToZero) {
-    auto arena = AnalysisArena::Create();
+TEST(UnitArena, AlignsForPointersFillsUpAndResetsToZero) {
+    auto arena = UnitArena::Create();
     ASSERT_TRUE(arena);
     EXPECT_EQ(arena->Capacity(), 0x80000u);
     for (size_t size : {1u, 3u, 4u, 14u, 36u}) {
@@ -34,4 +34,4 @@ TEST(AnalysisArena, AlignsForPointersFillsUpAndResetsToZero) {
 }
 
 }  // namespace
-}  // namespace lgproc
+}  // namespace kelva::lgproc

@@ -8,16 +8,16 @@
 #include <memory>
 #include <new>
 
-namespace lgproc {
+namespace kelva::lgproc {
 
-class AnalysisArena {
+class UnitArena {
   public:
     static constexpr size_t kSize = 0x80000;
     // Every block is aligned for pointers and 64-bit values.
     static constexpr size_t kAlign = alignof(std::max_align_t);
 
     // Null when the block cannot be allocated.
-    static std::unique_ptr<AnalysisArena> Create(size_t size = kSize);
+    static std::unique_ptr<UnitArena> Create(size_t size = kSize);
 
     // A zeroed block of at least size bytes, or null when the rest does not suffice.
     void* Allocate(size_t size);
@@ -34,7 +34,7 @@ class AnalysisArena {
     size_t Capacity() const { return size_; }
 
   private:
-    explicit AnalysisArena(size_t size) : size_(size) {}
+    explicit UnitArena(size_t size) : size_(size) {}
     struct Free {
         void operator()(uint8_t* p) const;
     };
@@ -44,4 +44,4 @@ class AnalysisArena {
     size_t highWater_ = 0;
 };
 
-}  // namespace lgproc
+}  // namespace kelva::lgproc
