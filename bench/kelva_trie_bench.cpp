@@ -12,6 +12,7 @@
 
 #include "keyset.h"
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "trcrtid.h"
 #include "trie_handle.h"
@@ -60,7 +61,9 @@ std::string WriteInput(const Variant& v, const std::vector<std::string>& keys) {
         out.put(char(key.size()));
         out.write(key.data(), std::streamsize(key.size()));
         out.put(4);
-        for (int k = 0; k < 4; ++k) out.put(char(line >> (8 * k)));
+        char lineBytes[4];
+        kelva::platform::StoreLe32(lineBytes, uint32_t(line));
+        out.write(lineBytes, 4);
     }
     return path;
 }

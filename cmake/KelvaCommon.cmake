@@ -46,17 +46,25 @@ endif()
 
 # kelva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest executable per module; every test case is registered
-# with CTest under the given labels (unit, process, data, gui).
+# with CTest under the given labels (unit, data, gui). Cases whose suite
+# name ends in ProcessTest or DeathTest fork or spawn: they get "process"
+# in place of "unit", so that -L unit runs the fast suite and -L process
+# the rest. The test main checks that the names tell the truth.
 function(kelva_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  list(REMOVE_ITEM ARG_LABELS process)
+  set(process_labels ${ARG_LABELS})
+  list(TRANSFORM process_labels REPLACE "^unit$" process)
+  list(APPEND process_labels process)
+  list(REMOVE_DUPLICATES process_labels)
   if(NOT ARG_SOURCES)
     return()  # a module whose tests have not arrived yet
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelva_test_main GTest::gtest GTest::gmock)
   # GoogleTest's headers are most of each test file's compile time.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   gtest_discover_tests(${name}
@@ -65,7 +73,8 @@ function(kelva_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)
   # The discovery passes properties on as a flat list, which loses a
-  # second label; give every discovered test its labels afterwards.
+  # second label; give every discovered test its labels afterwards, in one
+  # call per test: a second call adds labels instead of replacing them.
   set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
   file(WRITE ${labels_script}
     "set(kelva_tests \"${CMAKE_CURRENT_BINARY_DIR}/${name}[1]_tests.cmake\")\n"
@@ -75,7 +84,12 @@ function(kelva_add_test name)
     "file(STRINGS \"\${kelva_tests}\" kelva_lines REGEX \"^add_test\")\n"
     "foreach(kelva_line IN LISTS kelva_lines)\n"
     "  if(kelva_line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")\n"
-    "    set_tests_properties(\"\${CMAKE_MATCH_1}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+    "    set(kelva_test \"\${CMAKE_MATCH_1}\")\n"
+    "    if(kelva_test MATCHES \"^${name}\\\\.([^./]*/)?[^./]*(ProcessTest|DeathTest)\\\\.\")\n"
+    "      set_tests_properties(\"\${kelva_test}\" PROPERTIES LABELS \"${process_labels}\")\n"
+    "    else()\n"
+    "      set_tests_properties(\"\${kelva_test}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+    "    endif()\n"
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})

@@ -2,12 +2,12 @@
 # targets. Sources are found by one glob pattern per module.
 
 # kelva_add_library(<name> SOURCES <pattern> [SHARED]
-#                   [EXPORTS <files>] [DELIVERABLE <library>]
+#                   [GENERATED <files>] [EXPORTS <files>] [DELIVERABLE <library>]
 #                   [HEADERS <dir>] [INCLUDE <dirs>] [LIBS <libs>])
 #
 # <name> holds the module's internals: every file the pattern (relative to
 # the module folder, e.g. src/*.cpp) finds, less the EXPORTS. It is a
-# static library that the module's tests, fuzz targets and programs link;
+# static library, with the GENERATED sources, that the module's tests, fuzz targets and programs link;
 # with SHARED it is itself the shared library (the platform layer, whose
 # state must exist once per process).
 # EXPORTS are the files of exported C functions: they become the object
@@ -18,7 +18,7 @@
 # include folders. Both are public to whatever links <name>.
 # The module's tests/ folder is added, and its fuzz/ folder with KELVA_FUZZ.
 function(kelva_add_library name)
-  cmake_parse_arguments(ARG "SHARED" "SOURCES;DELIVERABLE;HEADERS" "EXPORTS;INCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "SOURCES;DELIVERABLE;HEADERS" "GENERATED;EXPORTS;INCLUDE;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "kelva_add_library(${name}): SOURCES <pattern> is required")
   endif()
@@ -35,6 +35,7 @@ function(kelva_add_library name)
     message(FATAL_ERROR "kelva_add_library(${name}): ${ARG_SOURCES} finds no source")
   endif()
 
+  list(APPEND sources ${ARG_GENERATED})
   if(ARG_SHARED)
     add_library(${name} SHARED ${sources})
   else()
@@ -131,6 +132,8 @@ function(kelva_add_fuzzer name)
       target_include_directories(${lib}_cov PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
       target_link_libraries(${lib}_cov PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>)
       target_compile_options(${lib}_cov PRIVATE ${coverage})
+      # The library's generated sources are made by its own folder's rules.
+      add_dependencies(${lib}_cov ${lib})
     endif()
     list(TRANSFORM libs REPLACE "^${lib}$" ${lib}_cov)
   endforeach()

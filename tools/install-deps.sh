@@ -9,6 +9,10 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # benchmarks: the IPA dictionary source as key set, peer tries
   mecab-ipadic darts libdatrie-dev
+  # benchmarks: Japanese text made from the message catalogues (msgunfmt)
+  gettext
+  # the speech lexicon whose parts of speech the grammar must map (tests)
+  open-jtalk-mecab-naist-jdic
   # signed-data checks
   libssl-dev openssl
   # libFuzzer runtime of the fuzz targets (KELVA_FUZZ)

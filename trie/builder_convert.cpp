@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "index_builder.h"
+#include "platform/byte_order.h"
 #include "platform/stdio_stream.h"
 
 namespace kelva::trie::builder {
@@ -29,9 +30,7 @@ bool ReadCodeTableFile(KTTree& t, const Settings& s, std::vector<uint16_t>& code
     }
     unsigned char head[72];
     bool ok = std::fread(head, 1, sizeof head, f) == sizeof head;
-    const uint32_t count = ok ? uint32_t(head[68]) | uint32_t(head[69]) << 8 |
-                                    uint32_t(head[70]) << 16 | uint32_t(head[71]) << 24
-                              : 0;
+    const uint32_t count = ok ? kelva::platform::LoadLe32(&head[68]) : 0;
     if (ok && count != t.end - t.begin + 2) {
         Say("elnum mismatch\n");
         std::fclose(f);
@@ -48,7 +47,7 @@ bool ReadCodeTableFile(KTTree& t, const Settings& s, std::vector<uint16_t>& code
     std::vector<bool> seen(count + 1);
     codes.assign(count, 0);
     for (uint32_t i = 0; i < count; ++i) {
-        uint16_t code = uint16_t(raw[2 * i] | raw[2 * i + 1] << 8);
+        uint16_t code = kelva::platform::LoadLe16(&raw[2 * i]);
         if (code == 0 || code > count || seen[code]) {
             Say("code table %s: bad code %d at entry %d\n", s.codeTableFile.c_str(), int(code),
                 int(i));
@@ -156,8 +155,12 @@ struct Work {
             std::memcpy(p, c.tail.data(), c.tail.size());
             p += c.tail.size() + 1;
         }
-        *p++ = uint8_t(count);
-        if (s.countFieldSize == 2) *p++ = uint8_t(count >> 8);
+        if (s.countFieldSize == 2) {
+            kelva::platform::StoreLe16(p, uint16_t(count));
+            p += 2;
+        } else {
+            *p++ = uint8_t(count);
+        }
         std::memcpy(p, c.records.data(), c.records.size());
         usedTail += static_cast<uint32_t>(need);
         return pos;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "record_cache.h"
 #include "record_store.h"
 #include "trie_handle.h"
@@ -259,8 +260,10 @@ long FindRecord(tp* h, const uint8_t* block, uint32_t count, const uint8_t* reco
 }
 
 void PutCount(const tp* h, uint8_t* field, uint32_t count) {
-    field[0] = static_cast<uint8_t>(count);
-    if (CountFieldSize(h) == 2) field[1] = static_cast<uint8_t>(count >> 8);
+    if (CountFieldSize(h) == 2)
+        kelva::platform::StoreLe16(field, static_cast<uint16_t>(count));
+    else
+        field[0] = static_cast<uint8_t>(count);
 }
 
 // Adds a record to an existing key: the entry moves to the end of the tail.

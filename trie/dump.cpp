@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "record_cache.h"
 #include "record_store.h"
 #include "walk.h"
@@ -50,8 +51,10 @@ std::vector<uint8_t> BinaryRecord(const tp* h, const std::string& key, const uin
     const size_t total = key.size() + dataLen + 1 + 2 * f;
     std::vector<uint8_t> out;
     auto putN = [&](size_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        if (f == 2) out.push_back(static_cast<uint8_t>(v >> 8));
+        if (f == 2)
+            kelva::platform::AppendLe16(out, static_cast<uint16_t>(v));
+        else
+            out.push_back(static_cast<uint8_t>(v));
     };
     putN(total);
     out.push_back(static_cast<uint8_t>(key.size()));

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "index_builder.h"
+#include "platform/byte_order.h"
 
 namespace kelva::trie::builder {
 
@@ -12,7 +13,7 @@ constexpr size_t kMaxTextLine = 4094;
 constexpr size_t kMaxBinaryRecord = 4096;
 
 uint32_t Little(const unsigned char* p, int size) {
-    return size == 1 ? p[0] : uint32_t(p[0]) | uint32_t(p[1]) << 8;
+    return size == 1 ? p[0] : kelva::platform::LoadLe16(p);
 }
 
 int FormatError() {
@@ -70,7 +71,7 @@ std::vector<uint16_t> Characters(const KTTree& t, const std::string& key) {
     const auto* p = reinterpret_cast<const unsigned char*>(key.data());
     if (t.keyCharType == TWO_BYTE) {
         for (size_t i = 0; i + 1 < key.size(); i += 2)
-            out.push_back(uint16_t(p[i] << 8 | p[i + 1]));
+            out.push_back(kelva::platform::LoadBe16(p + i));
     } else {
         for (size_t i = 0; i < key.size(); ++i) out.push_back(p[i]);
     }
@@ -205,7 +206,7 @@ void InsertRecord(KTTree& t, const std::string& key, const std::string& inlineRe
         auto charAt = [&](const std::string& text, size_t pos) -> uint16_t {
             if (pos >= text.size()) return 0;
             const auto* b = reinterpret_cast<const unsigned char*>(text.data()) + pos;
-            return charSize == 2 ? uint16_t(b[0] << 8 | b[1]) : b[0];
+            return charSize == 2 ? kelva::platform::LoadBe16(b) : b[0];
         };
         for (size_t i = 0; i < n; i += charSize) {
             uint32_t inner = InnerCell(t, charAt(oldTail, i));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/byte_order.h"
 #include "trie.h"
 #include "trie_handle.h"
 
@@ -112,7 +113,7 @@ bool read_data_record(kelva::platform::MappedFile* file, RecordCache* cache, uin
             Message("fread error of length\n");
             return false;
         }
-        size_t total = field == 2 ? size_t(head[0]) | size_t(head[1]) << 8 : head[0];
+        size_t total = field == 2 ? kelva::platform::LoadLe16(head) : head[0];
         if (total < field) return false;
         out.resize(total);
         std::memcpy(out.data(), head, field);

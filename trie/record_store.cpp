@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/byte_order.h"
 #include "record_cache.h"
 
 namespace kelva::trie {
@@ -24,14 +25,13 @@ bool Binary(const tp* h) {
 }
 
 uint32_t GetN(const uint8_t* p, size_t n) {
-    return n == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 : p[0];
+    return n == 2 ? kelva::platform::LoadLe16(p) : p[0];
 }
 void PutN(uint8_t* p, size_t n, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    if (n == 2) p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    if (n == 2)
+        kelva::platform::StoreLe16(p, static_cast<uint16_t>(v));
+    else
+        p[0] = static_cast<uint8_t>(v);
 }
 
 // The parts of a binary record: total(F) keylen(1) key datalen(F) data.
@@ -80,7 +80,7 @@ uint32_t DataOffset(const tp* h, const uint8_t* stored) {
     const uint8_t* p = h->info.data_position == HYBRID || h->info.data_position == SPLIT
                            ? stored + (len >= 4 ? len - 4 : 0)
                            : stored;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return kelva::platform::LoadLe32(p);
 }
 
 bool MakeInlineRecord(tp* h, const char* key, size_t keyBytes, const uint8_t* record,
@@ -102,14 +102,14 @@ bool MakeInlineRecord(tp* h, const char* key, size_t keyBytes, const uint8_t* re
         line += '\n';
         if (!Append(h, reinterpret_cast<const uint8_t*>(line.data()), line.size(), &at))
             return false;
-        Put32(out.data(), at + static_cast<uint32_t>(keyBytes) + 1);
+        kelva::platform::StoreLe32(out.data(), at + static_cast<uint32_t>(keyBytes) + 1);
         return true;
     }
     BinaryRecord r;
     if (!Parse(h, record, r)) return errno = TRIE_E_RECORD_KEY, false;
     if (position == ON_DISK) {
         if (!Append(h, record, r.total, &at)) return false;
-        Put32(out.data(), at);
+        kelva::platform::StoreLe32(out.data(), at);
         return true;
     }
     const size_t head = len - 4;  // data bytes kept inline
@@ -129,7 +129,7 @@ bool MakeInlineRecord(tp* h, const char* key, size_t keyBytes, const uint8_t* re
     } else if (!Append(h, record, r.total, &at)) {
         return false;
     }
-    Put32(out.data() + head, at);
+    kelva::platform::StoreLe32(out.data() + head, at);
     return true;
 }
 

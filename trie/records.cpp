@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 #include "record_cache.h"
 #include "trie_handle.h"
 
@@ -35,7 +36,7 @@ const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count) {
     const size_t field = CountFieldSize(h);
     if (uint64_t(pos) + field > h->tail.Size()) return nullptr;
     const uint8_t* p = h->tail.Data() + pos;
-    *count = field == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 : p[0];
+    *count = field == 2 ? kelva::platform::LoadLe16(p) : p[0];
     if (uint64_t(pos) + BlockSize(h, *count) > h->tail.Size()) return nullptr;
     return p;
 }
@@ -81,8 +82,7 @@ void* ValueOf(tp* h, const char* keyBegin, const char* keyEnd, const uint8_t* in
     }
     // The inline record is the record's offset in the data file.
     if (len < 4 || !h->data_file) return nullptr;
-    uint32_t offset = uint32_t(inline_[0]) | uint32_t(inline_[1]) << 8 |
-                      uint32_t(inline_[2]) << 16 | uint32_t(inline_[3]) << 24;
+    uint32_t offset = kelva::platform::LoadLe32(inline_);
     std::vector<uint8_t> record;
     if (!kelva::trie::read_data_record(h->data_file.get(), h->cache.get(), offset,
                                        h->info.data_type, h->info.binary_data_field, record))
@@ -110,7 +110,7 @@ extern "C" trie_result* set_res(tp* h, const char* key_begin, const char* key_en
                                 const unsigned char* block, int result_type, int data_position) {
     if (result_type == CHECK) return reinterpret_cast<trie_result*>(1);
     const size_t field = kelva::trie::CountFieldSize(h);
-    uint32_t count = field == 2 ? uint32_t(block[0]) | uint32_t(block[1]) << 8 : block[0];
+    uint32_t count = field == 2 ? kelva::platform::LoadLe16(block) : block[0];
     const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
     trie_result* head = nullptr;
     for (uint32_t k = 0; k < count; ++k) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "index_builder.h"
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
 #include "platform/stdio_stream.h"
 
@@ -69,13 +70,9 @@ struct HandleCloser {
     void operator()(tp* h) const { trie_close(h); }
 };
 
-void PutLittle32(unsigned char* p, uint32_t v) {
-    for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> (8 * k));
-}
-
 std::string Little32(uint64_t v) {
     unsigned char b[4];
-    PutLittle32(b, uint32_t(v));
+    kelva::platform::StoreLe32(b, uint32_t(v));
     return std::string(reinterpret_cast<char*>(b), 4);
 }
 
@@ -88,7 +85,7 @@ int FirstDataLength(std::FILE* in, int f) {
     if (got == size_t(f) + 1) {
         const size_t key = head[f];
         if (std::fread(head, 1, key + f, in) == key + f)
-            length = f == 1 ? head[key] : head[key] | head[key + 1] << 8;
+            length = f == 1 ? head[key] : kelva::platform::LoadLe16(&head[key]);
     } else if (got == 0 && !std::ferror(in)) {
         length = 4;  // no record: the default stays
     }
@@ -145,8 +142,10 @@ std::string InlineRecord(const Settings& s, const Record& r, uint32_t splitEnd,
             // word at offset 4; any other remainder is stored.
             if (n == 0 && rest.empty()) return Little32(4);
             const uint32_t length = uint32_t(rest.size() + s.binaryField);
-            remainder.push_back(char(length & 0xFF));
-            if (s.binaryField == 2) remainder.push_back(char(length >> 8));
+            if (s.binaryField == 2)
+                kelva::platform::AppendLe16(remainder, static_cast<uint16_t>(length));
+            else
+                remainder.push_back(char(length & 0xFF));
             remainder += rest;
             return r.data.substr(0, n) + Little32(splitEnd);
         }
@@ -220,7 +219,7 @@ int Run(tp** handleOut, KTTree** treeOut, int argc, char** argv) {
             return 0;
         }
         unsigned char head[8] = {};
-        PutLittle32(head, h->info.date);
+        kelva::platform::StoreLe32(head, h->info.date);
         if (std::fwrite(head, 1, 8, split.Stream()) != 8) {
             Say("cannot write %s[split file]\n", s.splitFile.c_str());
             return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/byte_order.h"
 #include "record_cache.h"
 #include "trie_banner.h"
 #include "trie_handle.h"
@@ -21,10 +22,8 @@ bool SerializeIndex(const tp* h, const trie_info& header, Sink&& sink) {
     trie_info_encode(&header, head);
     if (!sink(head, sizeof head, "fwrite() error of tp->trie_info\n")) return false;
     std::vector<uint8_t> codes(h->index_code_table.size() * 2);
-    for (size_t i = 0; i < h->index_code_table.size(); ++i) {
-        codes[2 * i] = static_cast<uint8_t>(h->index_code_table[i]);
-        codes[2 * i + 1] = static_cast<uint8_t>(h->index_code_table[i] >> 8);
-    }
+    for (size_t i = 0; i < h->index_code_table.size(); ++i)
+        kelva::platform::StoreLe16(&codes[2 * i], h->index_code_table[i]);
     if (!sink(codes.data(), codes.size(), "fwrite() error of tp->index_code_table\n")) return false;
     const bool clct = header.index_type == TRIE_CLCT;
     const Region& array = clct ? h->trie : h->base_check;
@@ -114,8 +113,7 @@ bool OpenDataFile(tp* h) {
     if (h->info.data_position == SPLIT) {
         unsigned char stamp[4];
         if (h->data_file->ReadAt(0, stamp, 4, ec) != 4 ||
-            (uint32_t(stamp[0]) | uint32_t(stamp[1]) << 8 | uint32_t(stamp[2]) << 16 |
-             uint32_t(stamp[3]) << 24) != h->info.date) {
+            kelva::platform::LoadLe32(stamp) != h->info.date) {
             errno = TRIE_E_DATA_FILE;
             return false;
         }
@@ -209,7 +207,7 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
         return nullptr;
     }
     for (size_t k = 0; k < e; ++k)
-        h->index_code_table[k] = static_cast<uint16_t>(codes[2 * k] | codes[2 * k + 1] << 8);
+        h->index_code_table[k] = kelva::platform::LoadLe16(&codes[2 * k]);
 
     // Element array: in mode "r" only the used part.
     const bool clct = i.index_type == TRIE_CLCT;

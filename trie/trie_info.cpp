@@ -3,24 +3,16 @@
 #include <ctime>
 #include <type_traits>
 
+#include "platform/byte_order.h"
 #include "trie_banner.h"
 #include "trie_handle.h"
 
 namespace {
 
-void Put16(unsigned char* p, uint16_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void Put32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-uint16_t Get16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t Get32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using kelva::platform::LoadLe16;
+using kelva::platform::LoadLe32;
+using kelva::platform::StoreLe16;
+using kelva::platform::StoreLe32;
 
 // One table drives both directions so that they cannot disagree.
 template <class Info, class U32, class U16, class Bytes>
@@ -81,8 +73,8 @@ void Fields(Info& i, U32 u32, U16 u16, Bytes bytes) {
 extern "C" void trie_info_encode(const trie_info* info, unsigned char out[TRIE_INFO_SIZE]) {
     std::memset(out, 0, TRIE_INFO_SIZE);
     Fields(
-        *info, [&](int off, auto v) { Put32(out + off, static_cast<uint32_t>(v)); },
-        [&](int off, auto v) { Put16(out + off, static_cast<uint16_t>(v)); },
+        *info, [&](int off, auto v) { StoreLe32(out + off, static_cast<uint32_t>(v)); },
+        [&](int off, auto v) { StoreLe16(out + off, static_cast<uint16_t>(v)); },
         [&](int off, const auto* p, size_t n) { std::memcpy(out + off, p, n); });
 }
 
@@ -90,10 +82,10 @@ extern "C" void trie_info_decode(const unsigned char in[TRIE_INFO_SIZE], trie_in
     Fields(
         *info,
         [&](int off, auto& v) {
-            v = static_cast<std::remove_reference_t<decltype(v)>>(Get32(in + off));
+            v = static_cast<std::remove_reference_t<decltype(v)>>(LoadLe32(in + off));
         },
         [&](int off, auto& v) {
-            v = static_cast<std::remove_reference_t<decltype(v)>>(Get16(in + off));
+            v = static_cast<std::remove_reference_t<decltype(v)>>(LoadLe16(in + off));
         },
         [&](int off, auto* p, size_t n) { std::memcpy(p, in + off, n); });
 }

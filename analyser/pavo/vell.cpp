@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int vell_arc_set_codes_from_text(vell_arc* arc, const char* text, int length) {
     if (!codes) return VELL_MEMORY;
     for (int i = 0; i < length; i += 2) {
         if (!(p[i] & 0x80) || p[i + 1] == 0) return VELL_BAD_INPUT;
-        codes[i / 2] = static_cast<uint16_t>(p[i] << 8 | p[i + 1]);
+        codes[i / 2] = kelva::platform::LoadBe16(p + i);
     }
     if (length / 2 <= 2) return vell_arc_set_codes(arc, codes, length / 2);
     arc->codes = codes;  // already in lattice memory
@@ -126,8 +127,7 @@ int vell_arc_write_codes(const vell_arc* arc, char* out, size_t size) {
     if (!arc || !out || arc->count < 0 || size < static_cast<size_t>(arc->count) * 2 + 1)
         return VELL_BAD_INPUT;
     for (int i = 0; i < arc->count; ++i) {
-        out[2 * i] = static_cast<char>(arc->codes[i] >> 8);
-        out[2 * i + 1] = static_cast<char>(arc->codes[i]);
+        kelva::platform::StoreBe16(out + 2 * i, arc->codes[i]);
     }
     out[arc->count * 2] = 0;
     return VELL_OK;

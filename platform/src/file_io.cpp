@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
+#include "injected_faults.h"
 #include "platform/folders.h"
 #include "platform/mapped_file.h"
-#include "write_faults.h"
 
 namespace kelva::platform {
 
@@ -140,10 +140,6 @@ std::tm LocalTime(std::time_t when) {
     std::tm result{};
     localtime_r(&when, &result);
     return result;
-}
-
-void FailNthWriteForTests(int n) {
-    FailNthFileWrite(n < 0 ? 0 : n);
 }
 
 }  // namespace kelva::platform

@@ -10,24 +10,12 @@
 #include <cstring>
 #include <random>
 
+#include "injected_faults.h"
 #include "platform/folders.h"
-#include "write_faults.h"
 
 namespace kelva::platform {
 
 namespace {
-
-std::atomic<int> gFailWrite{0};
-std::atomic<int> gFailMap{0};
-
-// True when an armed test hook says this call must fail.
-bool Injected(std::atomic<int>& countdown) {
-    int n = countdown.load();
-    while (n > 0) {
-        if (countdown.compare_exchange_weak(n, n - 1)) return n == 1;
-    }
-    return false;
-}
 
 std::error_code LastError() {
     return {errno, std::generic_category()};
@@ -41,19 +29,6 @@ std::string UniqueSuffix() {
 }
 
 }  // namespace
-
-namespace detail {
-bool InjectedWriteFailure() {
-    return Injected(gFailWrite);
-}
-}  // namespace detail
-
-void FailNthFileWrite(int n) {
-    gFailWrite = n;
-}
-void FailNthMapping(int n) {
-    gFailMap = n;
-}
 
 size_t MappingGranularity() {
     long page = sysconf(_SC_PAGESIZE);
@@ -203,7 +178,7 @@ std::unique_ptr<MappedView> MappedFile::Map(uint64_t offset, size_t length, bool
         ec = std::make_error_code(std::errc::invalid_argument);
         return nullptr;
     }
-    if (Injected(gFailMap)) {
+    if (detail::InjectedMappingFailure()) {
         ec = std::make_error_code(std::errc::not_enough_memory);
         return nullptr;
     }
@@ -227,8 +202,20 @@ std::unique_ptr<MappedView> MappedView::Make(size_t length, int protection, int 
     return view;
 }
 
+std::unique_ptr<MappedView> MappedView::MapReadOnly(std::string_view path, std::error_code& ec) {
+    auto file = MappedFile::Open(path, MappedFile::Mode::Read, ec);
+    if (!file) return nullptr;
+    uint64_t size = 0;
+    if (!file->Size(size, ec)) return nullptr;
+    if (static_cast<size_t>(size) != size) {
+        ec = std::make_error_code(std::errc::file_too_large);
+        return nullptr;
+    }
+    return file->Map(0, static_cast<size_t>(size), false, ec);
+}
+
 std::unique_ptr<MappedView> MappedView::Anonymous(size_t length, std::error_code& ec) {
-    if (Injected(gFailMap)) {
+    if (detail::InjectedMappingFailure()) {
         ec = std::make_error_code(std::errc::not_enough_memory);
         return nullptr;
     }

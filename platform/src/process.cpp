@@ -14,6 +14,10 @@
 
 #include "platform/folders.h"
 
+// The public header names processes and users without the system's types.
+static_assert(sizeof(pid_t) == sizeof(kelva::platform::ProcessId) && pid_t(-1) < 0);
+static_assert(sizeof(uid_t) == sizeof(kelva::platform::UserId) && uid_t(-1) > 0);
+
 extern char** environ;
 
 namespace kelva::platform {
@@ -63,8 +67,8 @@ std::string ReadLink(const std::string& path) {
 
 }  // namespace
 
-pid_t StartProcess(std::string_view path, const std::vector<std::string>& args,
-                   std::string_view workingFolder, std::string* error) {
+ProcessId StartProcess(std::string_view path, const std::vector<std::string>& args,
+                       std::string_view workingFolder, std::string* error) {
     std::string program = NativePath(path);
     std::vector<std::string> argText;
     argText.push_back(program);
@@ -101,7 +105,7 @@ pid_t StartProcess(std::string_view path, const std::vector<std::string>& args,
     return pid;
 }
 
-ProcessExit WaitForProcess(pid_t pid, std::chrono::milliseconds timeout) {
+ProcessExit WaitForProcess(ProcessId pid, std::chrono::milliseconds timeout) {
     if (pid <= 0) return {WaitResult::Failed, 0};
     int status = 0;
     if (timeout < std::chrono::milliseconds(0)) {
@@ -124,7 +128,7 @@ ProcessExit WaitForProcess(pid_t pid, std::chrono::milliseconds timeout) {
     }
 }
 
-bool EndProcess(pid_t pid, int signal, std::string* error) {
+bool EndProcess(ProcessId pid, int signal, std::string* error) {
     if (pid <= 0) {
         SetError(error, "refusing to signal process " + std::to_string(pid));
         return false;
@@ -149,7 +153,7 @@ std::vector<ProcessInfo> ListProcesses() {
         if (stat(base.c_str(), &st) != 0) continue;  // ended meanwhile
         // Each entry starts empty, so an unreadable one never shows
         // another process's name.
-        ProcessInfo info{static_cast<pid_t>(pid), st.st_uid, {}, {}};
+        ProcessInfo info{static_cast<ProcessId>(pid), static_cast<UserId>(st.st_uid), {}, {}};
         std::string exe = ReadLink(base + "/exe");
         // A replaced or removed executable still names the running image.
         constexpr std::string_view kDeleted = " (deleted)";

@@ -1,30 +1,24 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
+
+#include "platform/fault_injection.h"
+#include "testing/test_support.h"
 
 namespace {
 
 class FileIoTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kelva-fileio-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
-    }
-    void TearDown() override {
-        kelva::platform::FailNthWriteForTests(0);
-        std::filesystem::remove_all(dir_);
-    }
+    void TearDown() override { kelva::platform::FailNthFileWrite(0); }
     size_t Entries() const {
         size_t n = 0;
         for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir_)) ++n;
         return n;
     }
-    std::string dir_;
+    kelva::testing::TempFolder folder_;
+    const std::string dir_ = folder_.Path() + "/";
 };
 
 TEST_F(FileIoTest, ReplaceFileIsAllOrNothing) {
@@ -34,7 +28,7 @@ TEST_F(FileIoTest, ReplaceFileIsAllOrNothing) {
     ASSERT_TRUE(kelva::platform::ReplaceFile(path, "second", ec));
     EXPECT_EQ(kelva::platform::ReadWholeFile(path, ec).value_or("?"), "second");
 
-    kelva::platform::FailNthWriteForTests(1);
+    kelva::platform::FailNthFileWrite(1);
     EXPECT_FALSE(kelva::platform::ReplaceFile(path, "third", ec));
     EXPECT_EQ(ec, std::errc::io_error);
     EXPECT_EQ(kelva::platform::ReadWholeFile(path, ec).value_or("?"), "second");

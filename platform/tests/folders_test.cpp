@@ -8,40 +8,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "testing/test_support.h"
+
 using namespace kelva::platform;
 
-namespace {
-
-class EnvGuard {
-  public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (had_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    bool had_;
-    std::string old_;
-};
-
-std::string TempDir() {
-    char tmpl[] = "/tmp/kelva-folders-XXXXXX";
-    return mkdtemp(tmpl);
-}
-
-}  // namespace
+using kelva::testing::ScopedEnv;
 
 TEST(Folders, ProgramFolderIsTheExecutablesFolder) {
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -57,18 +28,19 @@ TEST(Folders, ProgramFolderIsTheExecutablesFolder) {
 
 TEST(Folders, AppDataFolderFollowsXdgDataHome) {
     {
-        EnvGuard g("XDG_DATA_HOME", "/data/home");
+        ScopedEnv g("XDG_DATA_HOME", "/data/home");
         EXPECT_EQ(AppDataFolder(), "/data/home/");
     }
-    EnvGuard g1("XDG_DATA_HOME", nullptr);
-    EnvGuard g2("HOME", "/home/reader");
+    ScopedEnv g1("XDG_DATA_HOME", nullptr);
+    ScopedEnv g2("HOME", "/home/reader");
     EXPECT_EQ(AppDataFolder(), "/home/reader/.local/share/");
 }
 
 TEST(Folders, RuntimeFolderIsPrivate) {
-    std::string base = TempDir();
+    kelva::testing::TempFolder temp;
+    const std::string& base = temp.Path();
     std::string dir = base + "/rt";
-    EnvGuard g("KELVA_RUNTIME_DIR", dir.c_str());
+    ScopedEnv g("KELVA_RUNTIME_DIR", dir.c_str());
     EXPECT_EQ(RuntimeFolder(), dir + "/");
     struct stat st;
     ASSERT_EQ(stat(dir.c_str(), &st), 0);
@@ -81,9 +53,8 @@ TEST(Folders, RuntimeFolderIsPrivate) {
     // A plain file in its place is refused.
     std::string file = base + "/file";
     close(creat(file.c_str(), 0600));
-    EnvGuard g2("KELVA_RUNTIME_DIR", file.c_str());
+    ScopedEnv g2("KELVA_RUNTIME_DIR", file.c_str());
     EXPECT_EQ(RuntimeFolder(), "");
-    std::filesystem::remove_all(base);
 }
 
 TEST(Folders, ObjectNamesAreEscapedAndBounded) {

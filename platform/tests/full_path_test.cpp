@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "testing/test_support.h"
+
 using kelva::platform::FullPath;
 
 TEST(FullPath, NormalisesAbsolutePaths) {
@@ -26,14 +28,12 @@ TEST(FullPath, NormalisesAbsolutePaths) {
 }
 
 TEST(FullPath, RelativePathsResolveAgainstCurrentFolder) {
-    auto dir = std::filesystem::temp_directory_path() / "kelva_full_path_test";
-    std::filesystem::create_directories(dir);
+    kelva::testing::TempFolder dir;
     auto old = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
+    std::filesystem::current_path(dir.Path());
     std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(FullPath("voice.dic"), cwd + "/voice.dic");
     EXPECT_EQ(FullPath("./sub/../voice.dic"), cwd + "/voice.dic");
     EXPECT_EQ(FullPath("voice.dic"), FullPath(cwd + "/voice.dic"));
     std::filesystem::current_path(old);
-    std::filesystem::remove_all(dir);
 }

@@ -7,31 +7,26 @@
 #include <iterator>
 #include <string>
 
+#include "platform/fault_injection.h"
+#include "testing/test_support.h"
+
 using namespace kelva::platform;
 
 namespace {
 
 class MappedFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kelva-mapped-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "file.bin").string();
-    }
     void TearDown() override {
         FailNthFileWrite(0);
         FailNthMapping(0);
-        std::filesystem::remove_all(dir_);
     }
     void WriteFile(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string ReadFile() {
         std::ifstream in(path_, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    std::filesystem::path dir_;
-    std::string path_;
+    kelva::testing::TempFolder dir_;
+    std::string path_ = dir_.File("file.bin");
 };
 
 TEST_F(MappedFileTest, PositionedReadAndWrite) {
@@ -89,7 +84,7 @@ TEST_F(MappedFileTest, ReplacementIsAllOrNothing) {
         // dropped without commit
     }
     EXPECT_EQ(ReadFile(), "old contents");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
     auto r = MappedFile::CreateReplacement(path_, ec);
     ASSERT_TRUE(r);
     ASSERT_TRUE(r->Append("new ", 4, ec));

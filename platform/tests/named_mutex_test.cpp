@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "test_runtime_dir.h"
+#include "testing/test_support.h"
 
 using namespace kelva::platform;
 using namespace std::chrono_literals;
@@ -46,7 +46,7 @@ pid_t ChildHolding(const char* name, bool release) {
 }  // namespace
 
 TEST(NamedMutex, ExcludesOtherThreadsAndIsReentrantForTheOwner) {
-    PrivateRuntimeDir rt;
+    kelva::testing::PrivateRuntimeFolder rt;
     NamedMutex a("mutex_Kelva_OptionFile");
     NamedMutex b("mutex_Kelva_OptionFile");
     ASSERT_EQ(a.Lock(), LockResult::Acquired);
@@ -69,7 +69,7 @@ TEST(NamedMutex, ExcludesOtherThreadsAndIsReentrantForTheOwner) {
 }
 
 TEST(NamedMutex, CountsAsOneLockAcrossManyThreads) {
-    PrivateRuntimeDir rt;
+    kelva::testing::PrivateRuntimeFolder rt;
     int counter = 0;
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
@@ -88,8 +88,8 @@ TEST(NamedMutex, CountsAsOneLockAcrossManyThreads) {
     EXPECT_EQ(counter, 1600);
 }
 
-TEST(NamedMutex, OtherProcessHoldsItUntilReleased) {
-    PrivateRuntimeDir rt;
+TEST(NamedMutexProcessTest, OtherProcessHoldsItUntilReleased) {
+    kelva::testing::PrivateRuntimeFolder rt;
     pid_t pid = ChildHolding("mutex_Kelva_support_tool", true);
     ASSERT_GT(pid, 0);
     NamedMutex m("mutex_Kelva_support_tool");
@@ -101,8 +101,8 @@ TEST(NamedMutex, OtherProcessHoldsItUntilReleased) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST(NamedMutex, KilledHolderReleasesItAtOnceAsAbandoned) {
-    PrivateRuntimeDir rt;
+TEST(NamedMutexProcessTest, KilledHolderReleasesItAtOnceAsAbandoned) {
+    kelva::testing::PrivateRuntimeFolder rt;
     pid_t pid = ChildHolding("KprclhhgnaPprqzjNgrxzyebjNcmzrkcZxomS84Z34", false);
     ASSERT_GT(pid, 0);
     NamedMutex m("KprclhhgnaPprqzjNgrxzyebjNcmzrkcZxomS84Z34");
@@ -118,7 +118,7 @@ TEST(NamedMutex, KilledHolderReleasesItAtOnceAsAbandoned) {
 }
 
 TEST(NamedMutex, FailsWithoutAUsableRuntimeFolder) {
-    PrivateRuntimeDir rt;
+    kelva::testing::PrivateRuntimeFolder rt;
     std::string file = rt.Path() + "/not-a-folder";
     FILE* f = fopen(file.c_str(), "w");
     fclose(f);

@@ -10,31 +10,27 @@
 #include <sstream>
 
 #include "platform/folders.h"
+#include "testing/test_support.h"
 
 using namespace kelva::platform;
 using std::chrono::milliseconds;
 
 namespace {
 
-class ProcessTest : public ::testing::Test {
+class ChildProcessTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kelva-process-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     std::string Read(const std::string& name) {
-        std::ifstream in(dir_ + "/" + name);
+        std::ifstream in(folder_.File(name));
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
 
-    std::string dir_;
+    kelva::testing::TempFolder folder_;
+    const std::string& dir_ = folder_.Path();
 };
 
-const ProcessInfo* Find(const std::vector<ProcessInfo>& list, pid_t pid) {
+const ProcessInfo* Find(const std::vector<ProcessInfo>& list, ProcessId pid) {
     for (const auto& p : list)
         if (p.pid == pid) return &p;
     return nullptr;
@@ -42,7 +38,7 @@ const ProcessInfo* Find(const std::vector<ProcessInfo>& list, pid_t pid) {
 
 }  // namespace
 
-TEST_F(ProcessTest, StartsWithArgumentsInTheWorkingFolderAndReportsTheExitCode) {
+TEST_F(ChildProcessTest, StartsWithArgumentsInTheWorkingFolderAndReportsTheExitCode) {
     std::string error;
     // "日本" is CP932 here; the child gets it as UTF-8.
     pid_t pid = StartProcess(
@@ -58,7 +54,7 @@ TEST_F(ProcessTest, StartsWithArgumentsInTheWorkingFolderAndReportsTheExitCode) 
     EXPECT_EQ(WaitForProcess(pid).result, WaitResult::Failed);
 }
 
-TEST_F(ProcessTest, StartFailuresNameTheProgramAndTheReason) {
+TEST_F(ChildProcessTest, StartFailuresNameTheProgramAndTheReason) {
     std::string plain = dir_ + "/plain.txt";
     std::ofstream(plain) << "not a program";
     struct Case {
@@ -76,7 +72,7 @@ TEST_F(ProcessTest, StartFailuresNameTheProgramAndTheReason) {
     }
 }
 
-TEST_F(ProcessTest, WaitTimesOutThenEndProcessEndsIt) {
+TEST_F(ChildProcessTest, WaitTimesOutThenEndProcessEndsIt) {
     // A signal blocked here must not stay blocked in the child.
     sigset_t term, old;
     sigemptyset(&term);
@@ -100,7 +96,7 @@ TEST_F(ProcessTest, WaitTimesOutThenEndProcessEndsIt) {
     EXPECT_EQ(WaitForProcess(getppid(), milliseconds(0)).result, WaitResult::Failed);
 }
 
-TEST_F(ProcessTest, ListHasNamesAndLeavesUnreadableEntriesNameless) {
+TEST_F(ChildProcessTest, ListHasNamesAndLeavesUnreadableEntriesNameless) {
     pid_t running = StartProcess("/bin/sleep", {"30"}, "");
     ASSERT_GT(running, 0);
     // A child that has ended but is not yet reaped: its executable can no

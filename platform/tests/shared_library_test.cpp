@@ -1,10 +1,10 @@
 #include "platform/shared_library.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
+
+#include "testing/test_support.h"
 
 using namespace kelva::platform;
 
@@ -27,11 +27,9 @@ TEST(SharedLibrary, OpensByPathAndFindsSymbols) {
 }
 
 TEST(SharedLibrary, FailuresSayWhatAndWhy) {
-    auto dir = std::filesystem::temp_directory_path() / ("kelva-lib-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string notLib = (dir / "notlib.so").string();
-    std::ofstream(notLib) << "plain text";
-    std::string missing = (dir / "missing.so").string();
+    kelva::testing::TempFolder dir;
+    std::string notLib = dir.Write("notlib.so", "plain text");
+    std::string missing = dir.File("missing.so");
 
     struct Case {
         std::string path;
@@ -47,7 +45,6 @@ TEST(SharedLibrary, FailuresSayWhatAndWhy) {
         EXPECT_EQ(lib.Symbol("PluginAdd"), nullptr);
         EXPECT_EQ(lib.ErrorKind(), LibraryError::NotOpen);
     }
-    std::filesystem::remove_all(dir);
 
     SharedLibrary lib;
     ASSERT_TRUE(lib.Open(KELVA_TEST_PLUGIN));

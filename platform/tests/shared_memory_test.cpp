@@ -8,12 +8,12 @@
 #include <filesystem>
 
 #include "platform/folders.h"
-#include "test_runtime_dir.h"
+#include "testing/test_support.h"
 
 using namespace kelva::platform;
 
-TEST(SharedMemory, FirstOpenerCreatesZeroedBlockOthersShareIt) {
-    PrivateRuntimeDir rt;
+TEST(SharedMemoryProcessTest, FirstOpenerCreatesZeroedBlockOthersShareIt) {
+    kelva::testing::PrivateRuntimeFolder rt;
     std::error_code ec;
     bool created = false;
     auto a = SharedMemory::Open("guard:CvUserQelDic", 8, &created, ec);
@@ -44,7 +44,7 @@ TEST(SharedMemory, FirstOpenerCreatesZeroedBlockOthersShareIt) {
 }
 
 TEST(SharedMemory, BlockGoesAwayWithItsLastHolder) {
-    PrivateRuntimeDir rt;
+    kelva::testing::PrivateRuntimeFolder rt;
     std::error_code ec;
     bool created = false;
     {
@@ -61,8 +61,8 @@ TEST(SharedMemory, BlockGoesAwayWithItsLastHolder) {
     EXPECT_EQ(static_cast<char*>(c->Data())[(1 << 20) - 1], 0);
 }
 
-TEST(SharedMemory, BlockLeftByACrashedProcessStartsAfresh) {
-    PrivateRuntimeDir rt;
+TEST(SharedMemoryProcessTest, BlockLeftByACrashedProcessStartsAfresh) {
+    kelva::testing::PrivateRuntimeFolder rt;
     pid_t pid = fork();
     if (pid == 0) {
         std::error_code cec;
@@ -81,7 +81,7 @@ TEST(SharedMemory, BlockLeftByACrashedProcessStartsAfresh) {
 }
 
 TEST(SharedMemory, RefusesZeroSizeAndUnusableFolder) {
-    PrivateRuntimeDir rt;
+    kelva::testing::PrivateRuntimeFolder rt;
     std::error_code ec;
     EXPECT_FALSE(SharedMemory::Open("x", 0, nullptr, ec));
     EXPECT_TRUE(ec);

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
+
+#include "testing/test_support.h"
 
 namespace {
 
@@ -24,10 +25,8 @@ TEST(StdioStream, NullDeviceNameReadsEmptyAndSwallowsWrites) {
 }
 
 TEST(StdioStream, OpensCp932PathsAndRenamesOverTarget) {
-    auto dir = std::filesystem::temp_directory_path() / "kelva_stdio_stream_test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string base = dir.string() + "/";
+    kelva::testing::TempFolder dir;
+    const std::string base = dir.Path() + "/";
     const std::string from = base + "辞書.tmp";  // CP932 literal
     const std::string to = base + "辞書.idx";
     std::FILE* f = kelva::platform::OpenStream(from, "wb");
@@ -42,7 +41,7 @@ TEST(StdioStream, OpensCp932PathsAndRenamesOverTarget) {
     std::fclose(f);
     EXPECT_TRUE(kelva::platform::IsPlainFileOrMissing(to));
     EXPECT_TRUE(kelva::platform::IsPlainFileOrMissing(base + "missing"));
-    EXPECT_FALSE(kelva::platform::IsPlainFileOrMissing(dir.string()));
+    EXPECT_FALSE(kelva::platform::IsPlainFileOrMissing(dir.Path()));
     EXPECT_FALSE(kelva::platform::IsPlainFileOrMissing("/dev/null"));
     EXPECT_FALSE(kelva::platform::IsPlainFileOrMissing("NUL"));
     ASSERT_TRUE(kelva::platform::RenameFile(from, to));
@@ -54,7 +53,6 @@ TEST(StdioStream, OpensCp932PathsAndRenamesOverTarget) {
     std::fclose(f);
     EXPECT_EQ(kelva::platform::OpenStream(from, "rb"), nullptr);
     EXPECT_FALSE(kelva::platform::RenameFile(from, to));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixture_dictionary.h"
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "qd7mlg6.h"
 #include "qd7msy6.h"
@@ -19,24 +20,22 @@
 
 namespace {
 
-void PutLe(std::vector<char>& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
 bool WriteWav(const std::string& path, const std::vector<char>& pcm, int rate) {
     std::vector<char> wav;
     wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-    PutLe(wav, static_cast<uint32_t>(36 + pcm.size()), 4);
+    using kelva::platform::AppendLe16;
+    using kelva::platform::AppendLe32;
+    AppendLe32(wav, static_cast<uint32_t>(36 + pcm.size()));
     wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLe(wav, 16, 4);
-    PutLe(wav, 1, 2);  // linear PCM
-    PutLe(wav, 1, 2);  // mono
-    PutLe(wav, static_cast<uint32_t>(rate), 4);
-    PutLe(wav, static_cast<uint32_t>(rate * 2), 4);
-    PutLe(wav, 2, 2);
-    PutLe(wav, 16, 2);
+    AppendLe32(wav, 16);
+    AppendLe16(wav, 1);  // linear PCM
+    AppendLe16(wav, 1);  // mono
+    AppendLe32(wav, static_cast<uint32_t>(rate));
+    AppendLe32(wav, static_cast<uint32_t>(rate * 2));
+    AppendLe16(wav, 2);
+    AppendLe16(wav, 16);
     wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-    PutLe(wav, static_cast<uint32_t>(pcm.size()), 4);
+    AppendLe32(wav, static_cast<uint32_t>(pcm.size()));
     wav.insert(wav.end(), pcm.begin(), pcm.end());
     std::ofstream out(path, std::ios::binary);
     out.write(wav.data(), static_cast<std::streamsize>(wav.size()));

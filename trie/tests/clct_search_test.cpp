@@ -39,8 +39,7 @@ tp* Build(const std::string& type, const std::string& input, const std::string& 
 }
 
 TEST(ClctSearch, AgreesWithTheDoubleArray) {
-    unsigned seed = std::random_device{}();
-    std::printf("clct search seed %u\n", seed);
+    const unsigned seed = kelva::testing::TestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     const std::string letters = "ab\x82\xA0z~";

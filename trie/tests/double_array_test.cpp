@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pavo/arena.h"
+#include "platform/fault_injection.h"
 #include "platform/mapped_file.h"
 #include "trie_fixture.h"
 

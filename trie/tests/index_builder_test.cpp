@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
+#include "testing/test_support.h"
 #include "trcrtid.h"
 
 namespace {
@@ -24,22 +26,13 @@ namespace fs = std::filesystem;
 
 class BuilderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("kelva_builder_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
     void TearDown() override {
         trie_close(handle_);
         kttree_free(tree_);
         mem_reset();
-        fs::remove_all(dir_);
     }
 
-    std::string File(const std::string& name) const { return (dir_ / name).string(); }
+    std::string File(const std::string& name) const { return dir_.File(name); }
 
     // Runs the builder; returns its result and keeps its messages.
     int Build(std::vector<std::string> args) {
@@ -71,8 +64,11 @@ class BuilderTest : public ::testing::Test {
     // A binary input record with length fields of f bytes.
     static std::string Binary(const std::string& key, const std::string& data, int f = 1) {
         auto field = [f](size_t v) {
-            std::string out(1, char(v & 0xFF));
-            if (f == 2) out.push_back(char(v >> 8));
+            std::string out;
+            if (f == 2)
+                kelva::platform::AppendLe16(out, static_cast<uint16_t>(v));
+            else
+                out.push_back(char(v & 0xFF));
             return out;
         };
         return field(key.size() + data.size() + 1 + 2 * f) + char(key.size()) + key +
@@ -88,7 +84,7 @@ class BuilderTest : public ::testing::Test {
         return out;
     }
 
-    fs::path dir_;
+    kelva::testing::TempFolder dir_;
     tp* handle_ = nullptr;
     KTTree* tree_ = nullptr;
     std::string messages_;
@@ -213,8 +209,8 @@ TEST_F(BuilderTest, BadRecordsFailTheBuildAndLeaveTheOldIndex) {
     // The same with a CP932 file name: the temporary is removed as well.
     const std::string named = File(Sjis(u8"辞書.idx"));
     EXPECT_EQ(Build({"-b", "2", "-Q", "2", "-R", dic, "-d", input, "-i", named, "-q"}), 0);
-    EXPECT_TRUE(fs::is_empty(dir_) ||
-                std::none_of(fs::directory_iterator(dir_), fs::directory_iterator(),
+    EXPECT_TRUE(fs::is_empty(dir_.Path()) ||
+                std::none_of(fs::directory_iterator(dir_.Path()), fs::directory_iterator(),
                              [](const fs::directory_entry& e) {
                                  return e.path().string().find("~trcrtid") != std::string::npos;
                              }));
@@ -308,8 +304,7 @@ TEST_F(BuilderTest, CompressedTrieHoldsEveryKeyUnderItsLabels) {
 }
 
 TEST_F(BuilderTest, RandomKeySetsAreAllFoundInBothIndexTypes) {
-    const unsigned seed = ::testing::UnitTest::GetInstance()->random_seed();
-    std::printf("seed %u\n", seed);
+    const unsigned seed = kelva::testing::TestSeed();
     std::mt19937 random(seed);
     // Few distinct characters and short keys: many shared prefixes, keys
     // that are prefixes of others and repeated keys; a small allocation
@@ -476,7 +471,7 @@ TEST_F(BuilderTest, CodeTableFromAFile) {
     auto tableFile = [&](uint32_t count) {
         std::string bytes(64, '\0');
         for (uint32_t v : {0x20u, 0x7Fu}) bytes += std::string{char(v), '\0'};
-        for (int k = 0; k < 4; ++k) bytes.push_back(char(count >> (8 * k)));
+        kelva::platform::AppendLe32(bytes, count);
         for (uint32_t i = 0; i < count; ++i) bytes += std::string{char(count - i), '\0'};
         Write(table, bytes);
     };

@@ -173,8 +173,7 @@ TEST_F(LatticeSearchTest, InconsistentLatticeIsAnErrorNotACrash) {
 }
 
 TEST_F(LatticeSearchTest, RandomLatticesAgreeWithTheModel) {
-    unsigned seed = std::random_device{}();
-    std::printf("lattice search seed %u\n", seed);
+    const unsigned seed = kelva::testing::TestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     const std::vector<std::string> chars = {Sjis(u8"あ"), Sjis(u8"い"), Sjis(u8"う"), Sjis(u8"亜")};

@@ -104,10 +104,7 @@ class TrieModelTest : public ::testing::TestWithParam<ModelCase> {
 
 TEST_P(TrieModelTest, RandomUpdatesAgreeWithTheModel) {
     const ModelCase& c = GetParam();
-    unsigned seed = std::random_device{}();
-    if (const char* env = std::getenv("KELVA_TEST_SEED"))
-        seed = static_cast<unsigned>(std::atoll(env));
-    std::printf("%s: seed %u (set KELVA_TEST_SEED to repeat)\n", c.name, seed);
+    const unsigned seed = kelva::testing::TestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     cs_ = c.keyType == TWO_BYTE ? 2 : 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/byte_order.h"
 #include "trie.h"
 #include "trie_fixture.h"
 
@@ -78,10 +79,9 @@ TEST(ReadDataRecord, TextBinaryAndSplitRecords) {
     // Records longer than any fixed buffer: a binary one is read whole, a
     // text line beyond the longest record is refused.
     std::string longPath = dir.File("long");
-    std::vector<uint8_t> longBytes(2, 0);
+    std::vector<uint8_t> longBytes;
     std::string body = "k" + std::string(3000, 'x');
-    longBytes[0] = static_cast<uint8_t>((body.size() + 2) & 0xFF);
-    longBytes[1] = static_cast<uint8_t>((body.size() + 2) >> 8);
+    kelva::platform::AppendLe16(longBytes, static_cast<uint16_t>(body.size() + 2));
     longBytes.insert(longBytes.end(), body.begin(), body.end());
     longBytes.insert(longBytes.end(), 5000, 'y');
     WriteBytes(longPath, longBytes);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 #include "trie_fixture.h"
 
 using namespace kelva::trie::testing;
@@ -17,8 +18,10 @@ namespace {
 std::string Binary(int f, const std::string& key, const std::string& data) {
     std::string r;
     auto put = [&](size_t v) {
-        r += static_cast<char>(v);
-        if (f == 2) r += static_cast<char>(v >> 8);
+        if (f == 2)
+            kelva::platform::AppendLe16(r, static_cast<uint16_t>(v));
+        else
+            r += static_cast<char>(v);
     };
     put(key.size() + data.size() + 1 + 2 * f);
     r += static_cast<char>(key.size());

@@ -1,29 +1,16 @@
 #include "trie_fixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 #include "platform/cp932.h"
 
 namespace kelva::trie::testing {
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("kelva-trie-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
 
 void MakeEmptyIndex(const std::string& path, const IndexShape& shape, const std::string& dataPath) {
     tp* h = trie_new_handle();
@@ -52,9 +39,10 @@ void MakeEmptyIndex(const std::string& path, const IndexShape& shape, const std:
     std::fclose(f);
     if (!dataPath.empty()) {
         std::vector<uint8_t> stamp;
-        if (shape.dataPosition == SPLIT)
-            for (int i = 0; i < 8; ++i)
-                stamp.push_back(i < 4 ? uint8_t(h->info.date >> (8 * i)) : 0);
+        if (shape.dataPosition == SPLIT) {
+            kelva::platform::AppendLe32(stamp, h->info.date);
+            stamp.resize(8);
+        }
         WriteBytes(dataPath, stamp);
     }
     trie_close(h);

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
 #include "trie_handle.h"
 
 namespace kelva::trie::testing {
@@ -28,16 +28,7 @@ struct IndexShape {
     uint32_t indexType = TRIE_DOUBLE_ARRAY;
 };
 
-// A temporary folder removed with the object.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempDir = kelva::testing::TempFolder;
 
 // Writes an empty double array index to path, and its empty data file to
 // dataPath when the shape keeps records in one.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "pavo/arena.h"
+#include "platform/byte_order.h"
 #include "trie_banner.h"
 #include "trie_fixture.h"
 
@@ -14,15 +15,13 @@ using namespace kelva::trie::testing;
 namespace {
 
 void Put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
+    kelva::platform::StoreLe32(b.data() + off, v);
 }
 void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
-    b[off] = static_cast<uint8_t>(v);
-    b[off + 1] = static_cast<uint8_t>(v >> 8);
+    kelva::platform::StoreLe16(b.data() + off, v);
 }
 uint32_t Get32(const std::vector<uint8_t>& b, size_t off) {
-    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
-           uint32_t(b[off + 3]) << 24;
+    return kelva::platform::LoadLe32(b.data() + off);
 }
 
 TEST(TrieInfo, NewHeaderAtItsOffsets) {
@@ -65,7 +64,9 @@ TEST(TrieInfo, NewHeaderAtItsOffsets) {
 }
 
 TEST(TrieInfo, DecodeThenEncodeKeepsEveryByte) {
-    std::mt19937 rng(7);
+    const unsigned seed = kelva::testing::TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
     for (int round = 0; round < 20; ++round) {
         std::vector<uint8_t> in(TRIE_INFO_SIZE), out(TRIE_INFO_SIZE);
         for (auto& b : in) b = static_cast<uint8_t>(rng());

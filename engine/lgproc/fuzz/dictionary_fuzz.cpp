@@ -6,12 +6,13 @@
 
 #include "dictionary_file.h"
 #include "phrase_table.h"
+#include "platform/byte_order.h"
 #include "unit_arena.h"
 
 namespace {
 
 void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (24 - 8 * i));
+    kelva::platform::StoreBe32(out.data() + at, v);
 }
 
 std::vector<uint8_t> Wrap(const uint8_t* data, size_t size) {

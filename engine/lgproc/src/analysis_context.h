@@ -10,12 +10,14 @@
 #include <memory>
 
 #include "dictionary_file.h"
+#include "lexicon.h"
 #include "mora_reader.h"
 #include "phrase_table.h"
 #include "qd7mlg6.h"
 #include "scan_machine.h"
 #include "text_preprocessor.h"
 #include "unit_arena.h"
+#include "user_words.h"
 
 namespace kelva::platform {
 class NamedMutex;
@@ -49,6 +51,9 @@ struct AnalysisContext {
     kelva::lgproc::PhraseTable phrases;
     kelva::lgproc::ScanMachine scanMachine;
     kelva::lgproc::MoraBuffer morae;
+    kelva::lgproc::Lexicon lexicon;
+    // Compiled user dictionaries of the occupied slots (null: empty slot).
+    std::array<const kelva::lgproc::UserDictionaryView*, LNG_DICTIONARY_SLOTS> userDictionaries{};
 
     // Settings; read by the getters without the lock.
     std::atomic<uint16_t> numericMode{1};

@@ -87,4 +87,38 @@ constexpr bool IsSymbol(SjisChar c) {
     return (lead == 0x81 && trail > 0x40) || (lead == 0x87 && trail >= 0x40 && trail <= 0x9C);
 }
 
+// Small kana that share a mora with the kana before them.
+constexpr bool IsSmallKana(SjisChar c) {
+    switch (c) {
+        case 0x8340:
+        case 0x8342:
+        case 0x8344:
+        case 0x8346:
+        case 0x8348:  // ァィゥェォ
+        case 0x8383:
+        case 0x8385:
+        case 0x8387:
+        case 0x838E:  // ャュョヮ
+        case 0x829F:
+        case 0x82A1:
+        case 0x82A3:
+        case 0x82A5:
+        case 0x82A7:  // ぁぃぅぇぉ
+        case 0x82E1:
+        case 0x82E3:
+        case 0x82E5:
+        case 0x82EC:  // ゃゅょゎ
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Morae of a reading: its characters other than small kana.
+inline int MoraLength(std::string_view reading) {
+    int morae = 0;
+    for (size_t i = 0; i + 1 < reading.size(); i += 2) morae += !IsSmallKana(CharAt(reading, i));
+    return morae;
+}
+
 }  // namespace kelva::lgproc

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace kelva::lgproc {
 
 namespace {
@@ -97,8 +99,8 @@ bool BucketReader::Parse(std::span<const uint8_t> e) {
             break;
         case 3: {
             entry_.hasCost = true;
-            const uint8_t hi = in.Byte();
-            entry_.cost = uint16_t(hi << 8 | in.Byte());
+            const uint8_t cost[2] = {in.Byte(), in.Byte()};
+            entry_.cost = kelva::platform::LoadBe16(cost);
             break;
         }
         default:
@@ -119,8 +121,8 @@ bool BucketReader::Parse(std::span<const uint8_t> e) {
             entry_.posCode = tables_.posCodes[b];
         }
     } else if (posForm == 7) {
-        const uint8_t hi = in.Byte();
-        entry_.posCode = uint16_t(hi << 8 | in.Byte());
+        const uint8_t posCode[2] = {in.Byte(), in.Byte()};
+        entry_.posCode = kelva::platform::LoadBe16(posCode);
     }
 
     entry_.accent = accentForm == 7 ? in.Byte() : uint8_t(accentForm);
@@ -164,7 +166,10 @@ WordRecord* BucketReader::MakeRecord(UnitArena& arena) const {
     std::memcpy(w->attributes, attributes.data(), attributes.size());
     w->kind = entry_.kind;
     auto* items = const_cast<uint8_t*>(w->Items());
-    if (entry_.hasCost) *items++ = uint8_t(entry_.cost >> 8), *items++ = uint8_t(entry_.cost);
+    if (entry_.hasCost) {
+        kelva::platform::StoreBe16(items, entry_.cost);
+        items += 2;
+    }
     if (entry_.accentPair) {
         const auto& pair = tables_.accentPairs[size_t(entry_.accentPair)];
         std::memcpy(items, pair.data(), pair.size());

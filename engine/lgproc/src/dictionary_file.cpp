@@ -5,7 +5,8 @@
 
 #include "dictionary_entry.h"
 #include "lng_codes.h"
-#include "platform/file_mapping.h"
+#include "platform/byte_order.h"
+#include "platform/mapped_file.h"
 
 namespace kelva::lgproc {
 
@@ -34,7 +35,7 @@ DictionaryFile::~DictionaryFile() = default;
 bool DictionaryFile::Map(std::string_view path) {
     Unmap();
     std::error_code ec;
-    mapping_ = kelva::platform::FileMapping::OpenReadOnly(path, ec);
+    mapping_ = kelva::platform::MappedView::MapReadOnly(path, ec);
     if (!mapping_) return false;
     bytes_ = mapping_->Bytes();
     return true;
@@ -62,15 +63,15 @@ bool DictionaryFile::CheckHeader() {
         header_[3] != 0x81 || (version != 2 && version != 4))
         return false;
     columns_ = (header_[2] & 1) ? 188 : 189;
-    const uint64_t indexOffset = ReadBe32(&header_[40]);
-    const uint64_t indexSize = ReadBe32(&header_[44]);
+    const uint64_t indexOffset = kelva::platform::LoadBe32(&header_[40]);
+    const uint64_t indexSize = kelva::platform::LoadBe32(&header_[44]);
     if (indexSize < 8 || indexSize % 4 != 0 || indexOffset + indexSize > bytes_.size())
         return false;
     index_ = bytes_.subspan(size_t(indexOffset), size_t(indexSize));
     // Bucket offsets must lie in the file and never go back.
     uint32_t previous = 0;
     for (size_t i = 0; i < index_.size(); i += 4) {
-        const uint32_t offset = ReadBe32(&index_[i]);
+        const uint32_t offset = kelva::platform::LoadBe32(&index_[i]);
         if (offset > bytes_.size() || offset < previous) return false;
         previous = offset;
     }
@@ -83,15 +84,15 @@ std::span<const uint8_t> DictionaryFile::Bucket(SjisChar c) const {
     const int bucket = BucketNumber(c, columns_);
     const size_t buckets = index_.size() / 4 - 1;
     if (bucket < 0 || size_t(bucket) >= buckets) return {};
-    const uint32_t begin = ReadBe32(&index_[size_t(bucket) * 4]);
-    const uint32_t end = ReadBe32(&index_[size_t(bucket) * 4 + 4]);
+    const uint32_t begin = kelva::platform::LoadBe32(&index_[size_t(bucket) * 4]);
+    const uint32_t end = kelva::platform::LoadBe32(&index_[size_t(bucket) * 4 + 4]);
     return bytes_.subspan(begin, end - begin);
 }
 
 std::span<const uint8_t> DictionaryFile::PhraseSection() const {
     if (!checked_) return {};
-    const uint64_t offset = ReadBe32(&header_[56]);
-    const uint64_t length = ReadBe32(&header_[60]);
+    const uint64_t offset = kelva::platform::LoadBe32(&header_[56]);
+    const uint64_t length = kelva::platform::LoadBe32(&header_[60]);
     if (length == 0 || offset + length > bytes_.size()) return {};
     return bytes_.subspan(size_t(offset), size_t(length));
 }

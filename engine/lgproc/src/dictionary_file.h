@@ -18,7 +18,7 @@
 #include "word_record.h"
 
 namespace kelva::platform {
-class FileMapping;
+class MappedView;
 }
 
 namespace kelva::lgproc {
@@ -64,18 +64,13 @@ class DictionaryFile {
                const DictionaryTables& tables = BuiltInTables()) const;
 
   private:
-    std::unique_ptr<kelva::platform::FileMapping> mapping_;
+    std::unique_ptr<kelva::platform::MappedView> mapping_;
     std::span<const uint8_t> bytes_;
     std::array<uint8_t, kHeaderSize> header_{};
     bool checked_ = false;
     int columns_ = 189;
     std::span<const uint8_t> index_;
 };
-
-// Big-endian reads.
-inline uint32_t ReadBe32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 // Bucket number of c in an index of the given column count, or -1.
 int BucketNumber(SjisChar c, int columns);

@@ -1,6 +1,6 @@
 // Tables that dictionary entries refer to by number. Their contents come
-// with the dictionary data: a dictionary and these tables are made
-// together.
+// from the grammar source (grammar/), from which the dictionaries are made
+// too.
 #pragma once
 
 #include <array>

@@ -4,6 +4,9 @@
 #include <new>
 #include <optional>
 
+#include "grammar.h"
+#include "platform/byte_order.h"
+
 namespace kelva::lgproc {
 
 namespace {
@@ -24,7 +27,7 @@ std::optional<std::string> ReadField(std::span<const uint8_t> field) {
     for (size_t i = 0; i + 1 < field.size(); i += 2) {
         const uint8_t lo = field[i], hi = field[i + 1];
         if ((lo == ' ' && hi == ' ') || (lo == 0 && hi == 0) || (lo == 0x81 && hi == 0x40)) break;
-        AppendChar(out, DecodePhraseChar(uint16_t(hi << 8 | lo)));
+        AppendChar(out, DecodePhraseChar(kelva::platform::LoadLe16(&field[i])));
     }
     return out;
 }
@@ -117,9 +120,22 @@ bool PhraseTable::Load(std::span<const uint8_t> section) {
                 reading += *memberReading;
             }
             if (surface.empty()) continue;
+            const grammar::PosRow* first = grammar::RowOf(group.members.front()->posCode);
+            const grammar::PosRow* last = grammar::RowOf(group.members.back()->posCode);
+            if (!first || !last) continue;  // a member the grammar does not know
             const WordRecord* phrase = Store(surface, reading, kItemCompound);
             if (!phrase) return !groups_.empty();
-            const_cast<WordRecord*>(phrase)->posCode = kPosCompound;
+            auto* p = const_cast<WordRecord*>(phrase);
+            p->posCode = kPosCompound;
+            // The phrase attaches on the left as its first member and on the
+            // right as its last one: left triple of the first, right triple
+            // of the last.
+            auto* record = const_cast<uint8_t*>(p->Items());
+            std::memcpy(record, first->attributePair, 3);
+            std::memcpy(record + 3, last->attributePair + 3, 3);
+            record[6] = uint8_t(first->leftClass >> 8), record[7] = uint8_t(first->leftClass);
+            record[8] = uint8_t(last->rightClass >> 8), record[9] = uint8_t(last->rightClass);
+            record[10] = first->accent[0];
             group.phrase = phrase;
             group.surface = ToChars(surface);
             groups_.push_back(std::move(group));

@@ -17,16 +17,18 @@ namespace kelva::lgproc {
 SjisChar DecodePhraseChar(uint16_t stored);
 uint16_t EncodePhraseChar(SjisChar c);
 
+struct PhraseGroup {
+    std::u16string surface;                  // all members' surfaces
+    const WordRecord* phrase = nullptr;      // code 999, kind 5
+    std::vector<const WordRecord*> members;  // in order
+};
+
 class PhraseTable {
   public:
     static constexpr int kMaxGroups = 26;
     static constexpr size_t kRecordSize = 79;
 
-    struct Group {
-        std::u16string surface;                  // all members' surfaces
-        const WordRecord* phrase = nullptr;      // code 999, kind 5
-        std::vector<const WordRecord*> members;  // in order
-    };
+    using Group = PhraseGroup;
 
     // False when the section is empty or memory fails; groups read before a
     // malformed one are kept.

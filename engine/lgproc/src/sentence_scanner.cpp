@@ -6,6 +6,7 @@
 #include "char_classes.h"
 #include "in_text_command.h"
 #include "lng_codes.h"
+#include "platform/byte_order.h"
 #include "scan_types.h"
 
 namespace kelva::lgproc {
@@ -166,8 +167,7 @@ WordRecord* CommandRecord(const InTextCommand& c, UnitArena& arena) {
         w->kind = kWordVoiceCommand;
         w->posCode = uint16_t(c.type);
         auto* items = const_cast<uint8_t*>(w->Items());
-        items[0] = uint8_t(c.value >> 8);
-        items[1] = uint8_t(c.value);
+        kelva::platform::StoreBe16(items, uint16_t(c.value));
     }
     return w;
 }

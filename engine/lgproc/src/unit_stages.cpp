@@ -3,84 +3,19 @@
 #include <vector>
 
 #include "analysis_context.h"
+#include "best_path.h"
 #include "char_classes.h"
 #include "in_text_command.h"
 #include "lng_codes.h"
+#include "path_reshape.h"
 #include "phonetic_writer.h"
+#include "platform/byte_order.h"
 #include "sentence_scanner.h"
+#include "word_lattice.h"
 
 namespace kelva::lgproc {
 
 namespace {
-
-// The words of the unit's chosen path.
-using Path = std::vector<const LatticeNode*>;
-
-LatticeNode* AddNode(UnitArena& arena, Position* items, int start, const WordRecord* word,
-                     int length, uint32_t flags) {
-    auto* node = arena.New<LatticeNode>();
-    if (!node) return nullptr;
-    node->word = word;
-    node->start = uint16_t(start);
-    node->length = uint16_t(length);
-    node->flags = flags;
-    Position& first = items[start];
-    node->nextStarting = first.firstStarting;
-    first.firstStarting = node;
-    ++first.nodeCount;
-    Position& last = items[start + length - 1];
-    node->nextEnding = last.firstEnding;
-    last.firstEnding = node;
-    return node;
-}
-
-// Nodes for every dictionary word and phrase that starts at a position.
-int LookUpDictionaries(AnalysisContext& c, ScanResult& scan, bool& anyNode) {
-    PositionTable& table = scan.positions;
-    std::u16string chars;
-    for (int i = 1; i <= table.count; ++i) chars.push_back(table.items[i].c);
-    std::vector<DictionaryFile::Match> matches;
-    for (int i = 1; i <= table.count; ++i) {
-        if (table.items[i].firstStarting) {
-            anyNode = true;
-            continue;  // a command holds the position alone
-        }
-        std::u16string_view rest = std::u16string_view(chars).substr(size_t(i - 1));
-        matches.clear();
-        if (int r = c.systemDictionary.Lookup(rest, c.SignMode(), *c.arena, matches)) return r;
-        for (auto& extra : c.extraDictionaries)
-            if (extra.IsMapped())
-                if (int r = extra.Lookup(rest, c.SignMode(), *c.arena, matches)) return r;
-        for (const auto& m : matches)
-            if (!AddNode(*c.arena, table.items, i, m.word, m.length, 0)) return kLngMemory;
-        for (const PhraseTable::Group* g : c.phrases.Lookup(rest))
-            if (!AddNode(*c.arena, table.items, i, g->phrase, int(g->surface.size()), kNodePhrase))
-                return kLngMemory;
-        anyNode = anyNode || table.items[i].firstStarting;
-    }
-    return kLngOk;
-}
-
-// Interim path: the longest word at each position, left to right;
-// positions without a word are passed over.
-Path SelectLongestPath(const PositionTable& table) {
-    Path path;
-    for (int i = 1; i <= table.count;) {
-        const LatticeNode* best = nullptr;
-        for (const LatticeNode* n = table.items[i].firstStarting; n; n = n->nextStarting)
-            if (!best || n->length > best->length ||
-                (n->length == best->length && best->word->kind == kWordPlain &&
-                 n->word->kind != kWordPlain))
-                best = n;
-        if (!best) {
-            ++i;
-            continue;
-        }
-        path.push_back(best);
-        i += best->length;
-    }
-    return path;
-}
 
 int PunctuationBoundary(std::string_view surface) {
     if (surface.size() != 2) return 0;
@@ -101,13 +36,14 @@ int PunctuationBoundary(std::string_view surface) {
 
 // Interim accents and pauses: each word an accent phrase of its own with
 // the dictionary's accent; punctuation becomes the boundary before it.
-void PrepareWords(const Path& path, UnitToWrite& unit) {
-    for (const LatticeNode* node : path) {
+void PrepareWords(const Lattice& lattice, UnitToWrite& unit) {
+    for (const LatticeNode* node = lattice.start->next; node && node != lattice.end;
+         node = node->next) {
         const WordRecord& w = *node->word;
         if (w.kind == kWordVoiceCommand) {
             PhoneticWord command;
             command.commandLetter = VoiceCommandLetter(w.posCode);
-            command.commandValue = w.Items()[0] << 8 | w.Items()[1];
+            command.commandValue = kelva::platform::LoadBe16(w.Items());
             unit.words.push_back(command);
             continue;
         }
@@ -139,7 +75,7 @@ void PrepareWords(const Path& path, UnitToWrite& unit) {
 // What the stages of one unit hand on to each other.
 struct UnitState {
     ScanResult scan;
-    Path path;
+    Lattice lattice;
     UnitToWrite unit;
 };
 
@@ -148,16 +84,24 @@ int PassThrough(AnalysisContext&, UnitState&, const UnitRequest&) {
     return kLngOk;
 }
 
+int SplitPhrases(AnalysisContext& c, UnitState& u, const UnitRequest&) {
+    return SplitCompounds(u.lattice, *c.arena);
+}
+
+int Merge(AnalysisContext& c, UnitState& u, const UnitRequest&) {
+    return MergeWords(u.lattice, *c.arena);
+}
+
 // Interim grouping: every path word stands alone; a unit without words
 // has no phrase.
 int GroupPhrases(AnalysisContext&, UnitState& u, const UnitRequest&) {
-    return u.path.empty() ? kLngUnit : kLngOk;
+    return u.lattice.start->next == u.lattice.end ? kLngUnit : kLngOk;
 }
 
 int SetAccentAttributes(AnalysisContext&, UnitState& u, const UnitRequest& request) {
     u.unit.noPause = u.scan.noPause;
     u.unit.division = request.division;
-    PrepareWords(u.path, u.unit);
+    PrepareWords(u.lattice, u.unit);
     return kLngOk;
 }
 
@@ -179,10 +123,16 @@ int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest
     settings.numericMode = c.numericMode;
     if (int r = ScanSentence(text, settings, c.scanMachine, *c.arena, u.scan)) return r;
 
-    bool anyNode = false;
-    if (int r = LookUpDictionaries(c, u.scan, anyNode)) return r;
-    if (!anyNode) return kLngOk;
-    u.path = SelectLongestPath(u.scan.positions);
+    LookupSources sources;
+    sources.system = &c.systemDictionary;
+    sources.extras = c.extraDictionaries;
+    sources.phrases = &c.phrases;
+    sources.lexicon = request.lexicon ? &c.lexicon : nullptr;
+    sources.userDictionaries = c.userDictionaries;
+    sources.signMode = c.SignMode();
+    if (int r = LookUpDictionaries(sources, u.scan.positions, *c.arena, u.lattice)) return r;
+    if (!u.lattice.anyWord) return kLngOk;
+    if (int r = SelectBestPath(u.scan.positions, *c.arena, u.lattice)) return r;
 
     using Stage = int (*)(AnalysisContext&, UnitState&, const UnitRequest&);
     struct Step {
@@ -190,8 +140,8 @@ int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest
         bool run;
     };
     const Step steps[] = {
-        {PassThrough, true},                     // compound splitting
-        {PassThrough, true},                     // word merging
+        {SplitPhrases, true},
+        {Merge, true},
         {PassThrough, true},                     // symbol insertion
         {PassThrough, true},                     // number segment classes
         {PassThrough, request.division != 0},    // text division

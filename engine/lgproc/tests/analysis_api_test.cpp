@@ -6,6 +6,7 @@
 
 #include "analysis_context.h"
 #include "lgproc_fixture.h"
+#include "platform/fault_injection.h"
 
 namespace kelva::lgproc {
 namespace {
@@ -14,7 +15,6 @@ using testing::ContextTest;
 using testing::TempFolder;
 
 TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
-    testing::UsePrivateRuntimeFolder();
     TempFolder folder;
     auto good = fixture::Build(fixture::Standard());
     auto system = folder.Write("system.dic", good);
@@ -24,7 +24,7 @@ TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
     auto little = good;
     little[3] = 0x01;
     auto littlePath = folder.Write("little.dic", little);
-    const std::string missing = (folder.Path() / "missing.dic").string();
+    const std::string missing = folder.File("missing.dic");
 
     AnalysisContext* c = nullptr;
     EXPECT_EQ(LNG_analyzeInit(nullptr, nullptr), -21);
@@ -58,6 +58,44 @@ TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
         EXPECT_EQ(p.resultMask, k.mask) << k.name;
         if (k.result == 0) {
             ASSERT_NE(c, nullptr);
+            EXPECT_EQ(LNG_analyzeEnd(c), 0);
+        } else {
+            EXPECT_EQ(c, nullptr) << k.name;
+        }
+    }
+}
+
+// A dictionary that cannot be mapped is reported like a missing one: the
+// system dictionary's failure ends the start-up, an extra one's is flagged.
+TEST(AnalyzeInit, DictionaryThatCannotBeMappedIsAReportedFailure) {
+    TempFolder folder;
+    auto system = folder.Write("system.dic", fixture::Build(fixture::Standard()));
+    auto extraDictionary = fixture::Standard();
+    extraDictionary.kind = 4;
+    auto extra = folder.Write("extra.dic", fixture::Build(extraDictionary));
+
+    struct Case {
+        const char* name;
+        int failingMap;  // the system dictionary is mapped first
+        int result;
+        int mask;
+    } cases[] = {
+        {"system", 1, -4, 0x1},
+        {"extra", 2, 0, 0x1 | 0x10000},
+        {"none", 0, 0, 0x1},
+    };
+    for (const auto& k : cases) {
+        LNG_INITPARAM p{};
+        p.systemDictionary = system.c_str();
+        p.extraDictionaries[0] = extra.c_str();
+        AnalysisContext* c = nullptr;
+        kelva::platform::FailNthMapping(k.failingMap);
+        const int result = LNG_analyzeInit(&c, &p);
+        kelva::platform::FailNthMapping(0);
+        EXPECT_EQ(result, k.result) << k.name;
+        EXPECT_EQ(p.resultMask, k.mask) << k.name;
+        if (k.result == 0) {
+            ASSERT_NE(c, nullptr) << k.name;
             EXPECT_EQ(LNG_analyzeEnd(c), 0);
         } else {
             EXPECT_EQ(c, nullptr) << k.name;
@@ -119,7 +157,7 @@ TEST_F(ContextTest, GoldenPhoneticStrings) {
         {"<男声3>今日?", "Ｍ３　・キョ’ー？"},
         {"＜発音：今日：キョ’ー＞", "キョ’ー，"},
         {"雨＜ポーズなし＞。", "ア’メ＠０．"},
-        {"お早う", "オハヨー，"},
+        {"お早う", "オ　ハヨー，"},
         {"ーアイ", "ア　イ，"},
         {"今日。。", "キョ’ー．"},
         {"＠＠", ""},

@@ -5,6 +5,7 @@
 #include "dictionary_entry.h"
 #include "fixture_dictionary.h"
 #include "phrase_table.h"
+#include "platform/byte_order.h"
 
 namespace kelva::lgproc {
 namespace {
@@ -138,7 +139,7 @@ TEST_F(Dictionary, DecodesEveryForm) {
     EXPECT_EQ(two->posCode, 777);
     EXPECT_EQ(two->accentType, 9);
     EXPECT_EQ(two->itemFlags, kItemCost | kItemAccentPair | kItemExtra);
-    EXPECT_EQ(two->Items()[0] << 8 | two->Items()[1], 300);
+    EXPECT_EQ(kelva::platform::LoadBe16(two->Items()), 300);
     EXPECT_EQ(two->length, sizeof(WordRecord) + 4 + 8 + 2 + 2 + 4);
 
     m.clear();
@@ -204,7 +205,7 @@ TEST_F(Dictionary, ArenaExhaustionIsReported) {
 TEST_F(Dictionary, CorruptBucketsStayInBounds) {
     Open(fixture::Standard());
     const int bucket = BucketNumber(CharAt("今", 0), 188);
-    const size_t begin = ReadBe32(&bytes_[92 + size_t(bucket) * 4]);
+    const size_t begin = kelva::platform::LoadBe32(&bytes_[92 + size_t(bucket) * 4]);
     // An entry length that runs past its bucket, then one too short to hold a head.
     for (uint8_t length : {uint8_t(63), uint8_t(2), uint8_t(0)}) {
         auto bytes = bytes_;

@@ -9,6 +9,7 @@
 #include "dictionary_file.h"
 #include "dictionary_tables.h"
 #include "phrase_table.h"
+#include "platform/byte_order.h"
 
 namespace kelva::lgproc::fixture {
 
@@ -98,8 +99,7 @@ Encoded EncodeEntry(const Word& w, const std::u16string& prevSurface,
         body.push_back(uint8_t(w.cost));
     } else if (w.cost >= 256) {
         costForm = 3;
-        body.push_back(uint8_t(w.cost >> 8));
-        body.push_back(uint8_t(w.cost));
+        kelva::platform::AppendBe16(body, uint16_t(w.cost));
     }
 
     int posForm = 0;
@@ -119,8 +119,7 @@ Encoded EncodeEntry(const Word& w, const std::u16string& prevSurface,
             body.push_back(uint8_t(listIt - tables.posCodes.begin()));
         } else {
             posForm = 7;
-            body.push_back(uint8_t(w.posCode >> 8));
-            body.push_back(uint8_t(w.posCode));
+            kelva::platform::AppendBe16(body, uint16_t(w.posCode));
         }
     }
 
@@ -144,18 +143,14 @@ Encoded EncodeEntry(const Word& w, const std::u16string& prevSurface,
 }
 
 void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    out[at] = uint8_t(v >> 24);
-    out[at + 1] = uint8_t(v >> 16);
-    out[at + 2] = uint8_t(v >> 8);
-    out[at + 3] = uint8_t(v);
+    kelva::platform::StoreBe32(out.data() + at, v);
 }
 
 void PutField(std::vector<uint8_t>& out, const std::string& text, size_t width) {
     size_t used = 0;
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
         const uint16_t v = EncodePhraseChar(CharAt(text, i));
-        out.push_back(uint8_t(v & 0xFF));
-        out.push_back(uint8_t(v >> 8));
+        kelva::platform::AppendLe16(out, v);
         used += 2;
     }
     for (; used < width; ++used) out.push_back(' ');
@@ -270,13 +265,31 @@ void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 
 Dictionary Standard() {
     Dictionary d;
-    // Fallback readings for single characters, then words.
+    // Fallback readings for single characters, then words by grammar class
+    // (codes of grammar/pos_codes.txt): nouns, particles, verb stems with
+    // their endings, auxiliaries, a prefix and symbols.
     const char* list =
         "あ,ア,0\nい,イ,0\nう,ウ,0\nか,カ,0\nき,キ,0\nは,ハ,0\nね,ネ,0\nた,タ,0\nの,ノ,0\nし,シ,0\n"
-        "ア,ア,0\nイ,イ,0\nカ,カ,0\n。,,0\n、,,0\n？,,0\n"
-        "今日,キョー,5,1\n今,イマ,5,1\nは,ワ,2,0\n晴れ,ハレ,5,2\n明日,アシタ,5,3\n雨,アメ,5,1\n"
-        "学校,ガッコー,5,0\n鏡,カガミ,5,3\n汽車,キシャ,5,2\nです,デス,8,1\n";
+        "ア,ア,0\nイ,イ,0\nカ,カ,0\n。,,0\n、,,0\n？,,0\n活,カツ,0\n鬱,ウツ,0\n"
+        // nouns
+        "今日,キョー,4,1\n今,イマ,4,1\n今,コン,4,1\n晴れ,ハレ,1,2\n明日,アシタ,4,3\n雨,アメ,1,1\n"
+        "学校,ガッコー,1,0\n鏡,カガミ,1,3\n汽車,キシャ,1,2\n大学,ダイガク,1,0\n"
+        "大学生,ダイガクセー,1,3\n生活,セーカツ,2,0\nかく,カク,1,1\n書,ショ,1,1\n"
+        // particles and auxiliaries
+        "は,ワ,160,0\nに,ニ,142,0\nです,デス,255,1\nた,タ,250,0\nます,マス,252,1\n"
+        // verb stems (row ku, row mu, row ru) and their endings
+        "書,カ,91,1\nか,カ,91,1\nく,ク,412,0\nき,キ,410,0\n読,ヨ,97,1\nみ,ミ,457,0\n"
+        "長,ナガナガナガナガナガナガナガナガ,91,1\nぬ,ヌ,98,0\nゑ,エ,467,0\n"
+        // honorific prefix, symbols
+        "御,ゴ,81,0\n＠,,532,0\n";
     d.words = ParseWordList(list);
+    // Two readings of one word that score alike: the larger cost wins.
+    for (auto& w : d.words) {
+        // Beyond 16 bits the sum of two such costs would wrap.
+        if (w.surface == "今") w.cost = w.reading == "コン" ? 40000 : 30000;
+        // A stem that would win a tie against the whole word "かく".
+        if (w.surface == "か" && w.posCode == 91) w.cost = 9;
+    }
     return d;
 }
 

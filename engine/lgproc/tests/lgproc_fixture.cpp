@@ -1,37 +1,6 @@
 #include "lgproc_fixture.h"
 
-#include <unistd.h>
-
-#include <fstream>
-
 namespace kelva::lgproc::testing {
-
-void UsePrivateRuntimeFolder() {
-    static const bool done = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lgproc-run-XXXXXX").string();
-        if (mkdtemp(pattern.data())) setenv("KELVA_RUNTIME_DIR", pattern.c_str(), 1);
-        return true;
-    }();
-    (void)done;
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lgproc-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    auto path = path_ / name;
-    fixture::Write(path, bytes);
-    return path.string();
-}
 
 LNG_INITPARAM ContextTest::Param(const std::string& systemPath) {
     LNG_INITPARAM p{};
@@ -40,9 +9,9 @@ LNG_INITPARAM ContextTest::Param(const std::string& systemPath) {
 }
 
 void ContextTest::SetUp() {
-    UsePrivateRuntimeFolder();
     auto d = fixture::Standard();
     d.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
+    d.phrases.push_back({{"すみ", "スミ", 99, 1}, {"ませ", "マセ", 99, 252}, {"ん", "ン", 99, 1}});
     dictionaryPath_ = folder_.Write("qd7mlg6.dic", fixture::Build(d));
     LNG_INITPARAM p = Param(dictionaryPath_);
     ASSERT_EQ(LNG_analyzeInit(&context_, &p), 0);

@@ -1,33 +1,20 @@
-// Shared set-up of the tests that go through the exports: a private
-// runtime folder for the named lock and mapping, and a fixture dictionary
-// written to a temporary folder.
+// Shared set-up of the tests that go through the exports: a fixture
+// dictionary written to a temporary folder. The test main gives each
+// process a private runtime folder for the named lock and mapping.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "fixture_dictionary.h"
 #include "qd7mlg6.h"
+#include "testing/test_support.h"
 
 namespace kelva::lgproc::testing {
 
-// Sets KELVA_RUNTIME_DIR to a fresh folder once per process, before any
-// lock or mapping is made.
-void UsePrivateRuntimeFolder();
-
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    const std::filesystem::path& Path() const { return path_; }
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
-  private:
-    std::filesystem::path path_;
-};
+using kelva::testing::TempFolder;
 
 // An initialised context over the standard fixture dictionary.
 class ContextTest : public ::testing::Test {

@@ -51,10 +51,9 @@ int AnalyseOnce(const std::string& dictionary, const char* text, const char* exp
     return r == 0 && same ? 0 : 4;
 }
 
-class ProcessLock : public ::testing::Test {
+class SharedLockProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        testing::UsePrivateRuntimeFolder();
         dictionary_ = folder_.Write("qd7mlg6.dic", fixture::Build(fixture::Standard()));
         ASSERT_EQ(pipe(toParent_), 0);
         ASSERT_EQ(pipe(toChild_), 0);
@@ -73,7 +72,7 @@ class ProcessLock : public ::testing::Test {
     int toChild_[2] = {-1, -1};
 };
 
-TEST_F(ProcessLock, TwoProcessesAnalyseAtOnce) {
+TEST_F(SharedLockProcessTest, TwoProcessesAnalyseAtOnce) {
     // A stops inside its analysis until B, a second process, has done a
     // whole analysis of its own.
     pid_t a = Child([&] {
@@ -97,7 +96,7 @@ TEST_F(ProcessLock, TwoProcessesAnalyseAtOnce) {
     EXPECT_EQ(ExitStatus(a), 0);
 }
 
-TEST_F(ProcessLock, ManyAnalysesInTwoProcessesAtTheSameTime) {
+TEST_F(SharedLockProcessTest, ManyAnalysesInTwoProcessesAtTheSameTime) {
     auto loop = [&] {
         for (int i = 0; i < 50; ++i)
             if (int r =
@@ -110,7 +109,7 @@ TEST_F(ProcessLock, ManyAnalysesInTwoProcessesAtTheSameTime) {
     EXPECT_EQ(ExitStatus(b), 0);
 }
 
-TEST_F(ProcessLock, KilledHolderDoesNotBlockTheOthers) {
+TEST_F(SharedLockProcessTest, KilledHolderDoesNotBlockTheOthers) {
     pid_t holder = Child([&] {
         LNG_INITPARAM ip{};
         ip.systemDictionary = dictionary_.c_str();

@@ -8,16 +8,16 @@
 #include <span>
 #include <string>
 
+#include "platform/byte_order.h"
 #include "voice_file_format.h"
 
 namespace kelva::synthe {
 
 inline uint16_t LoadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return kelva::platform::LoadLe16(p);
 }
 inline uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return kelva::platform::LoadLe32(p);
 }
 
 class ByteReader {

@@ -9,7 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "mora_durations.h"
+#include "mora_items.h"
 #include "phonetic_reader.h"
+#include "pitch_contour.h"
 #include "synthesis_settings.h"
 
 namespace kelva::synthe {
@@ -19,10 +22,25 @@ class VoiceDictionary;
 
 // What planning hands to rendering for one chunk.
 struct ChunkPlan {
-    Chunk chunk;  // the chunk's codes and the bytes of text it used
-    SettingsSnapshot settings;
-    uint64_t silenceSamples = 0;  // length of the chunk while it is rendered as silence
+    Chunk chunk;                // the chunk's codes and the bytes of text it used
+    SettingsSnapshot settings;  // after the chunk's voice commands
+    Items items;
+    DurationRecords durations;
+    PitchCommands pitch;
+    std::vector<uint16_t> contour;  // pitch index per 8-ms frame
+    uint64_t silenceSamples = 0;    // length of the chunk while it is rendered as silence
 };
+
+// Plans the next chunk at the start of text: reads it, applies its voice
+// commands to settings, parses it into items and gives them durations and
+// a pitch contour. Chunks that hold nothing but commands are passed over
+// (their bytes count in plan.chunk.consumed). False when the text is
+// finished.
+bool SynthesizeChunk(std::string_view text, SynthesisSettings& settings,
+                     const VoiceDictionary& voice, ChunkPlan& plan);
+
+// The chunk's planned length in ms: its morae, pauses and end.
+uint64_t PlannedMilliseconds(const DurationRecords& durations);
 
 class ChunkPipeline {
   public:
@@ -37,9 +55,8 @@ class ChunkPipeline {
     virtual bool Render(const ChunkPlan& plan, PcmBuffer& out) = 0;
 };
 
-// The pipeline until the stages that shape speech exist: it cuts the text
-// into its real chunks and renders each as silence of a nominal length,
-// 100 ms per code at the normal speech rate.
+// The pipeline until the stages that make sound exist: it plans each
+// chunk fully and renders it as silence of its planned length.
 class SilentChunkPipeline : public ChunkPipeline {
   public:
     explicit SilentChunkPipeline(const VoiceDictionary& voice);
@@ -48,10 +65,8 @@ class SilentChunkPipeline : public ChunkPipeline {
                        ChunkPlan& plan) override;
     bool Render(const ChunkPlan& plan, PcmBuffer& out) override;
 
-    static constexpr double kMillisecondsPerCode = 100.0;
-
   private:
-    uint32_t sampleRate_;
+    const VoiceDictionary& voice_;
 };
 
 }  // namespace kelva::synthe

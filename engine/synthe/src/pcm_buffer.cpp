@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "mu_law.h"
+#include "platform/byte_order.h"
 
 namespace kelva::synthe {
 
@@ -37,8 +38,7 @@ bool PcmBuffer::Append(std::span<const int16_t> samples) {
         if (bits_ == 8) {
             bytes_.push_back(MuLawCompress(s));
         } else {
-            bytes_.push_back(static_cast<uint8_t>(s));
-            bytes_.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+            kelva::platform::AppendLe16(bytes_, static_cast<uint16_t>(s));
         }
     }
     return true;

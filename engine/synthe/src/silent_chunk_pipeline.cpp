@@ -1,21 +1,15 @@
-#include <cmath>
-
 #include "chunk_pipeline.h"
 #include "pcm_buffer.h"
 #include "voice_dictionary.h"
 
 namespace kelva::synthe {
 
-SilentChunkPipeline::SilentChunkPipeline(const VoiceDictionary& voice)
-    : sampleRate_(voice.SampleRate()) {}
+SilentChunkPipeline::SilentChunkPipeline(const VoiceDictionary& voice) : voice_(voice) {}
 
 bool SilentChunkPipeline::PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                                         ChunkPlan& plan) {
-    if (!ReadChunk(text, plan.chunk)) return false;
-    plan.settings = settings.Snapshot();
-    // Durations scale with 7 / speech rate, as spoken chunks will.
-    double ms = kMillisecondsPerCode * plan.chunk.codes.size() * 7.0 / plan.settings.speechRate;
-    plan.silenceSamples = static_cast<uint64_t>(std::llround(ms * sampleRate_ / 1000.0));
+    if (!SynthesizeChunk(text, settings, voice_, plan)) return false;
+    plan.silenceSamples = PlannedMilliseconds(plan.durations) * voice_.SampleRate() / 1000;
     return true;
 }
 

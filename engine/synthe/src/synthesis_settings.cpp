@@ -126,6 +126,36 @@ int SynthesisSettings::Tone() const {
     return Read(tone_);
 }
 
+void SynthesisSettings::ApplyVoiceCommand(char letter, int digit) {
+    Lock lock(mutex_);
+    switch (letter) {
+        case 'F':  // female voice
+        case 'M':  // male voice
+            if (mode_ == 0 && InRange(digit, 1, 5) && voiceBits_ == (letter == 'F' ? 1 : 2)) {
+                voiceType_ = letter == 'F' ? 2 : 1;
+                pitch0_ = digit;
+            }
+            break;
+        case 'S':
+            if (mode_ == 0 && InRange(digit, 0, 9)) speed0_ = digit;
+            break;
+        case 'L':
+            if (mode_ == 0 && InRange(digit, 0, 9)) speedRate_ = digit;
+            break;
+        case 'I':
+            if (InRange(digit, 0, 3)) intonation_ = digit;
+            break;
+        case 'T':
+            if (InRange(digit, 0, 1)) tone_ = digit;
+            break;
+        case 'V':
+            if (InRange(digit, 0, 9)) volume_ = digit;
+            break;
+        default:
+            break;
+    }
+}
+
 SettingsSnapshot SynthesisSettings::Snapshot() const {
     Lock lock(mutex_);
     SettingsSnapshot s;

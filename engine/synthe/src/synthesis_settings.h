@@ -53,6 +53,11 @@ class SynthesisSettings {
     int SetTone(int tone);
     int Tone() const;
 
+    // A voice command of the phonetic string ('F', 'M', 'S', 'L', 'I', 'T'
+    // or 'V' with its digit). A command that the mode, the voice file or
+    // the range does not allow changes nothing.
+    void ApplyVoiceCommand(char letter, int digit);
+
     SettingsSnapshot Snapshot() const;
 
   private:

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "mu_law.h"
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
 
 namespace kelva::synthe {
@@ -17,21 +18,19 @@ using namespace voice_format;
 namespace {
 
 void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+    kelva::platform::AppendLe16(out, v);
 }
 
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    kelva::platform::AppendLe32(out, v);
 }
 
 void SetU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
+    kelva::platform::StoreLe16(out.data() + at, v);
 }
 
 void SetU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    kelva::platform::StoreLe32(out.data() + at, v);
 }
 
 bool IsCodedEncoding(WaveEncoding e) {

@@ -1,13 +1,13 @@
 #include "voice_file_registry.h"
 
-#include "platform/file_mapping.h"
 #include "platform/full_path.h"
+#include "platform/mapped_file.h"
 
 namespace kelva::synthe {
 
 struct VoiceFileRegistry::Entry {
     std::string fullPath;
-    std::unique_ptr<kelva::platform::FileMapping> mapping;
+    std::unique_ptr<kelva::platform::MappedView> mapping;
     int references = 0;
     std::mutex mutex;  // guards the count and the mapping
 };
@@ -41,7 +41,7 @@ bool VoiceFileRegistry::Open(std::string_view path, View& view) {
         std::lock_guard<std::mutex> entryLock(entry->mutex);
         if (entry->references == 0) {
             std::error_code ec;
-            entry->mapping = kelva::platform::FileMapping::OpenReadOnly(full, ec);
+            entry->mapping = kelva::platform::MappedView::MapReadOnly(full, ec);
             if (!entry->mapping) return false;
         }
         ++entry->references;

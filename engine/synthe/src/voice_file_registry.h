@@ -12,7 +12,7 @@
 #include <string_view>
 
 namespace kelva::platform {
-class FileMapping;
+class MappedView;
 }
 
 namespace kelva::synthe {

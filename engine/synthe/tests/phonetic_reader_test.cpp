@@ -63,6 +63,18 @@ TEST(PhoneticReader, DivisionMarksNeverOverflowAChunk) {
     }
     EXPECT_EQ(pos, text.size());
     EXPECT_GT(chunks, 1u);
+
+    // A sentence mark as the 128th code leaves room for two pairs; a third
+    // opens the next chunk, where it is not a division mark of a sentence.
+    std::string full;
+    for (int i = 0; i < 127; ++i) full += "カ";
+    full += "。＄Ｗ＄Ｓ＄Ｗ";
+    ASSERT_TRUE(ReadChunk(full, c));
+    ASSERT_EQ(c.codes.size(), kChunkCodeRoom);
+    EXPECT_EQ(std::vector<uint16_t>(c.codes.begin() + 127, c.codes.end()),
+              (std::vector<uint16_t>{kFullStop, kDollar, kLetterW, kDollar, kLetterS}));
+    ASSERT_TRUE(ReadChunk(std::string_view(full).substr(c.consumed), c));
+    EXPECT_EQ(c.codes, (std::vector<uint16_t>{kDollar, kLetterW, kWideComma}));
 }
 
 TEST(PhoneticReader, GetParagraphFindsTheFirstSentenceMark) {

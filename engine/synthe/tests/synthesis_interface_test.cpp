@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "pcm_buffer.h"
 #include "qd7mlg6.h"
 #include "qd7msy6.h"
 #include "synthesis_factors.h"
@@ -24,12 +25,44 @@ namespace {
 const char kText[] = "カナ　ネコ、アサノ　ミセ。ムネ。";
 const int kChunkCodes[] = {6, 7, 3};
 
+// The pull loop's tests run over a pipeline of their own, so that they
+// check the loop and not what the stages make of a text: it cuts the text
+// into its real chunks (voice commands included) and renders each as
+// silence of 100 ms per code at the normal rate, scaled by the speech rate.
+class CodeCountingPipeline : public ChunkPipeline {
+  public:
+    explicit CodeCountingPipeline(const VoiceDictionary& voice) : rate_(voice.SampleRate()) {}
+    bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
+                       ChunkPlan& plan) override {
+        if (!ReadChunk(text, plan.chunk)) return false;
+        plan.settings = settings.Snapshot();
+        double ms = 100.0 * plan.chunk.codes.size() * 7.0 / plan.settings.speechRate;
+        plan.silenceSamples = static_cast<uint64_t>(std::llround(ms * rate_ / 1000.0));
+        return true;
+    }
+    bool Render(const ChunkPlan& plan, PcmBuffer& out) override {
+        return out.AppendSilence(plan.silenceSamples);
+    }
+
+  private:
+    uint32_t rate_;
+};
+
+std::unique_ptr<ChunkPipeline> MakeCodeCounting(const VoiceDictionary& v) {
+    return std::make_unique<CodeCountingPipeline>(v);
+}
+
 class Synthesis : public ::testing::Test {
   protected:
+    // An instance over the code-counting pipeline, driven through the
+    // exports like one made by SYT_syntheInit.
     SynthesisInstance* Open(int use16Bit = 1, const TestVoiceOptions& o = {}) {
         path_ = dir_.Write("voice.dic", TestVoiceBytes(o));
         int error = 1;
-        SynthesisInstance* h = SYT_syntheInit(path_.c_str(), 2, use16Bit, &error, "voice");
+        SynthesisInstance* h =
+            SynthesisInstance::Create(path_, use16Bit != 0, error, VoiceFileRegistry::Process(),
+                                      MakeCodeCounting)
+                .release();
         EXPECT_EQ(error, SYT_OK);
         return h;
     }
@@ -44,8 +77,8 @@ class Synthesis : public ::testing::Test {
     SynthesisInstance* h_ = nullptr;
 };
 
-// 100 ms of silence per code at the normal rate (7.0), 16 kHz; the default
-// speed 6 has the rate 8.75.
+// 100 ms of silence per code at the normal rate (7.0), 16 kHz, in the
+// code-counting pipeline; the default speed 6 has the rate 8.75.
 size_t ChunkSamples(int codes) {
     return static_cast<size_t>(codes) * 1280;
 }
@@ -80,6 +113,7 @@ TEST_F(Synthesis, InitRefusesBadArgumentsAndVoiceFiles) {
     std::string bad = dir_.Write("bad.dic", badHeader);
     std::string bits0 = dir_.Write("bits0.dic", TestVoiceBytes({.voiceBits = 0, .tiny = true}));
     std::string bits3 = dir_.Write("bits3.dic", TestVoiceBytes({.voiceBits = 3, .tiny = true}));
+    std::string missing = dir_.File("missing.dic");
     struct Case {
         const char* path;
         int flags;
@@ -89,13 +123,11 @@ TEST_F(Synthesis, InitRefusesBadArgumentsAndVoiceFiles) {
         {good.c_str(), 0, "info", SYT_ERR_PARAMETER},
         {good.c_str(), 2, nullptr, SYT_ERR_PARAMETER},
         {nullptr, 2, "info", SYT_ERR_PARAMETER},
-        {(dir_.Path() + "missing.dic").c_str(), 2, "info", SYT_ERR_VOICE_FILE},
+        {missing.c_str(), 2, "info", SYT_ERR_VOICE_FILE},
         {bad.c_str(), 2, "info", SYT_ERR_VOICE_FILE},
         {bits0.c_str(), 2, "info", SYT_ERR_SYNTHESIS},
         {bits3.c_str(), 2, "info", SYT_ERR_SYNTHESIS},
     };
-    std::string missing = dir_.Path() + "missing.dic";
-    cases[3].path = missing.c_str();
     for (const Case& c : cases) {
         int error = 0;
         EXPECT_EQ(SYT_syntheInit(c.path, c.flags, 1, &error, c.info), nullptr);
@@ -380,20 +412,20 @@ namespace {
 enum class Failure { RenderFalse, RenderThrows, PlanOutOfMemory };
 Failure gFailure;
 
-class FailingPipeline : public SilentChunkPipeline {
+class FailingPipeline : public CodeCountingPipeline {
   public:
-    using SilentChunkPipeline::SilentChunkPipeline;
+    using CodeCountingPipeline::CodeCountingPipeline;
     bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                        ChunkPlan& plan) override {
         if (++plans_ == 2 && gFailure == Failure::PlanOutOfMemory) throw std::bad_alloc();
-        return SilentChunkPipeline::PlanNextChunk(text, settings, plan);
+        return CodeCountingPipeline::PlanNextChunk(text, settings, plan);
     }
     bool Render(const ChunkPlan& plan, PcmBuffer& out) override {
         if (++renders_ == 2) {
             if (gFailure == Failure::RenderThrows) throw std::runtime_error("render");
             if (gFailure == Failure::RenderFalse) return false;
         }
-        return SilentChunkPipeline::Render(plan, out);
+        return CodeCountingPipeline::Render(plan, out);
     }
     int plans_ = 0, renders_ = 0;
 };

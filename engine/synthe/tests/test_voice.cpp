@@ -1,12 +1,7 @@
 #include "test_voice.h"
 
-#include <stdlib.h>
-
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
-#include <stdexcept>
 
 namespace kelva::synthe::testing {
 
@@ -126,26 +121,6 @@ VoiceFileBuilder MakeTestVoice(const TestVoiceOptions& o) {
 
 std::vector<uint8_t> TestVoiceBytes(const TestVoiceOptions& options) {
     return MakeTestVoice(options).Build();
-}
-
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelva_synthe_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern + "/";
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempFolder::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string path = path_ + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-    return path;
 }
 
 }  // namespace kelva::synthe::testing

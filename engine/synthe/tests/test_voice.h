@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.h"
 #include "voice_file_builder.h"
 
 namespace kelva::synthe::testing {
@@ -31,19 +32,6 @@ std::vector<int16_t> VowelPeriod(uint8_t code, uint32_t sampleRate = 16000);
 VoiceFileBuilder MakeTestVoice(const TestVoiceOptions& options = {});
 std::vector<uint8_t> TestVoiceBytes(const TestVoiceOptions& options = {});
 
-// A temporary folder removed with the object.
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return path_; }  // ends in "/"
-    // Writes bytes to a file in the folder; returns its path.
-    std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-
-  private:
-    std::string path_;
-};
+using kelva::testing::TempFolder;
 
 }  // namespace kelva::synthe::testing

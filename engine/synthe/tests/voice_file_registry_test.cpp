@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "test_voice.h"
 #include "voice_dictionary.h"
 
@@ -37,7 +38,7 @@ TEST(VoiceFileRegistry, PathsMatchByTheirFullPath) {
     VoiceFileRegistry registry;
     VoiceFileRegistry::View a, b;
     ASSERT_TRUE(registry.Open(path, a));
-    ASSERT_TRUE(registry.Open(dir.Path() + "./sub/../voice.dic", b));
+    ASSERT_TRUE(registry.Open(dir.File("./sub/../voice.dic"), b));
     EXPECT_EQ(registry.EntryCount(), 1u);
     EXPECT_EQ(a.fullPath, b.fullPath);
 
@@ -50,7 +51,7 @@ TEST(VoiceFileRegistry, PathsMatchByTheirFullPath) {
 
     // Another spelling in letter case is another path.
     VoiceFileRegistry::View d;
-    EXPECT_FALSE(registry.Open(dir.Path() + "VOICE.DIC", d));
+    EXPECT_FALSE(registry.Open(dir.File("VOICE.DIC"), d));
     EXPECT_EQ(registry.EntryCount(), 1u);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(registry.Release(path));
     EXPECT_EQ(registry.EntryCount(), 0u);
@@ -63,8 +64,22 @@ TEST(VoiceFileRegistry, RejectedFilesAreReleasedAtOnce) {
     std::string path = dir.Write("bad.dic", bytes);
     VoiceFileRegistry registry;
     EXPECT_THROW(VoiceDictionary(path, registry), VoiceFileError);
-    EXPECT_THROW(VoiceDictionary(dir.Path() + "missing.dic", registry), VoiceFileError);
+    EXPECT_THROW(VoiceDictionary(dir.File("missing.dic"), registry), VoiceFileError);
     EXPECT_EQ(registry.EntryCount(), 0u);
+}
+
+TEST(VoiceFileRegistry, VoiceThatCannotBeMappedIsAnErrorAndKeepsNothing) {
+    TempFolder dir;
+    std::string path = dir.Write("voice.dic", TestVoiceBytes({.tiny = true}));
+    VoiceFileRegistry registry;
+    kelva::platform::FailNthMapping(1);
+    EXPECT_THROW(VoiceDictionary(path, registry), VoiceFileError);
+    kelva::platform::FailNthMapping(0);
+    EXPECT_EQ(registry.EntryCount(), 0u);
+    // The failure is not remembered: the next open maps the file.
+    VoiceDictionary voice(path, registry);
+    EXPECT_EQ(voice.Header().sampleRate, 16000u);
+    EXPECT_EQ(registry.References(path), 1);
 }
 
 TEST(VoiceFileRegistry, ConcurrentOpensAndReleases) {

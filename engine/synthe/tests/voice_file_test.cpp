@@ -10,6 +10,7 @@
 
 #include "byte_reader.h"
 #include "mu_law.h"
+#include "platform/byte_order.h"
 #include "qd7msy6.h"
 #include "test_voice.h"
 #include "voice_file_registry.h"
@@ -48,11 +49,10 @@ struct Layout {
 };
 
 void Put16(std::vector<uint8_t>& f, size_t at, uint16_t v) {
-    f[at] = static_cast<uint8_t>(v);
-    f[at + 1] = static_cast<uint8_t>(v >> 8);
+    kelva::platform::StoreLe16(f.data() + at, v);
 }
 void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    kelva::platform::StoreLe32(f.data() + at, v);
 }
 
 // The library refuses the file with the voice-file error and leaves
@@ -375,8 +375,8 @@ TEST(VoiceFile, SurvivesRandomDamage) {
     TestVoiceOptions o;
     o.tiny = true;
     const std::vector<uint8_t> clean = TestVoiceBytes(o);
-    uint32_t seed = std::random_device{}();
-    std::printf("seed %u\n", seed);
+    const uint32_t seed = kelva::testing::TestSeed();
+    SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     int refused = 0;
     for (int round = 0; round < 3000; ++round) {
@@ -403,12 +403,12 @@ TEST(VoiceFile, SurvivesRandomDamage) {
 TEST(VoiceFileBuilder, WritesTheFileItBuilds) {
     TempFolder dir;
     VoiceFileBuilder b = MakeTestVoice({.tiny = true});
-    std::string path = dir.Path() + "voice.dic";
+    std::string path = dir.File("voice.dic");
     b.Write(path);
     b.Write(path);  // replaces
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, b.Build());
-    EXPECT_THROW(b.Write(dir.Path() + "missing/voice.dic"), std::runtime_error);
+    EXPECT_THROW(b.Write(dir.File("missing/voice.dic")), std::runtime_error);
 }

@@ -61,8 +61,4 @@ bool SetModifiedTime(std::string_view path, std::time_t when);
 std::time_t CurrentTime();
 std::tm LocalTime(std::time_t when);
 
-// Test hook: the nth write to the disk from now (1 = the next) fails with an
-// I/O error; 0 switches the injection off.
-void FailNthWriteForTests(int n);
-
 }  // namespace kelva::platform

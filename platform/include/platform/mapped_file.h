@@ -1,6 +1,8 @@
-// A file opened for positioned reads and writes and for memory mapping,
-// a file written beside its target that replaces it atomically, and
-// mapped views that grow by re-mapping (never in place).
+// The one memory-mapping service: a file opened for positioned reads and
+// writes and for memory mapping, a file written beside its target that
+// replaces it atomically, mapped views that grow by re-mapping (never in
+// place), and read-only maps of whole files (dictionaries, voices).
+// Every mapping honours FailNthMapping (platform/fault_injection.h).
 //
 // Objects are not synchronised: one thread uses one object at a time.
 // Paths are CP932. Failures return false or null with ec set.
@@ -9,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -62,6 +65,9 @@ class MappedFile {
 
 class MappedView {
   public:
+    // Maps the whole file at path read-only; an empty file gives an empty
+    // view. The view outlives no file handle: nothing else stays open.
+    static std::unique_ptr<MappedView> MapReadOnly(std::string_view path, std::error_code& ec);
     // Zeroed private memory of the given size.
     static std::unique_ptr<MappedView> Anonymous(size_t length, std::error_code& ec);
     ~MappedView();
@@ -70,6 +76,7 @@ class MappedView {
 
     uint8_t* Data() const { return static_cast<uint8_t*>(data_); }
     size_t Size() const { return size_; }
+    std::span<const uint8_t> Bytes() const { return {Data(), size_}; }
     bool Writable() const { return writable_; }
 
     // Grows the view to newLength by mapping new private memory, copying
@@ -89,10 +96,5 @@ class MappedView {
 
 // The alignment that a mapping's file offset needs (the page size).
 size_t MappingGranularity();
-
-// Test hooks: the Nth write (WriteAt or Append) or the Nth mapping (Map,
-// Anonymous, Grow) from now on fails with an I/O error; 0 disarms.
-void FailNthFileWrite(int n);
-void FailNthMapping(int n);
 
 }  // namespace kelva::platform

@@ -10,23 +10,26 @@
 // Sentinels: StartProcess returns -1 on failure and sets *error.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelva::platform {
 
+// A process and a user as the system numbers them.
+using ProcessId = int32_t;
+using UserId = uint32_t;
+
 // Starts the program at path (a full path; no search in PATH) with argv[0]
 // = path, then args, in workingFolder (empty: this process's). The child
 // starts with the default signal handling and no blocked signals. Returns
 // its pid, or -1 with a text in *error (when error is not null) that names
 // the program and the reason (missing program, bad folder, no right to run).
-pid_t StartProcess(std::string_view path, const std::vector<std::string>& args,
-                   std::string_view workingFolder, std::string* error = nullptr);
+ProcessId StartProcess(std::string_view path, const std::vector<std::string>& args,
+                       std::string_view workingFolder, std::string* error = nullptr);
 
 enum class WaitResult {
     Exited,     // code holds the exit code
@@ -44,16 +47,16 @@ inline constexpr std::chrono::milliseconds kWaitForever{-1};
 
 // Waits for a child started by StartProcess to end, without limit
 // (kWaitForever) or up to the time-out (0: just checks).
-ProcessExit WaitForProcess(pid_t pid, std::chrono::milliseconds timeout = kWaitForever);
+ProcessExit WaitForProcess(ProcessId pid, std::chrono::milliseconds timeout = kWaitForever);
 
 // Sends the signal (SIGTERM by default) to the process. Refuses pid <= 0,
 // which would reach process groups or every process. False with a text in
 // *error when the process does not exist or may not be signalled.
-bool EndProcess(pid_t pid, int signal = SIGTERM, std::string* error = nullptr);
+bool EndProcess(ProcessId pid, int signal = SIGTERM, std::string* error = nullptr);
 
 struct ProcessInfo {
-    pid_t pid;
-    uid_t uid;              // owner of the process
+    ProcessId pid;
+    UserId uid;             // owner of the process
     std::string imagePath;  // full path of its executable; empty when unreadable
     std::string name;       // file name of imagePath; empty when unreadable
 };

@@ -2,25 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "platform/folders.h"
+#include "testing/test_support.h"
 
 namespace kelva::foundation {
 
 namespace {
 
 TEST(AppFoldersTest, UserDataFolderLiesBelowApplicationDataAndRecordsTheUser) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", "/tmp/kelva-app-test-data", 1);
-    EXPECT_EQ(UserDataFolder(), "/tmp/kelva-app-test-data/Norvik/Kelva/");
+    kelva::testing::TempFolder data;
+    kelva::testing::ScopedEnv env("XDG_DATA_HOME", data.Path().c_str());
+    EXPECT_EQ(UserDataFolder(), data.Path() + "/Norvik/Kelva/");
     std::string logOn = platform::LogOnName();
     EXPECT_EQ(UserName(), logOn.empty() ? "[Kelva+DefaultUser]" : logOn);
-    if (old)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(AppFoldersTest, ProgramFolderFollowsThePlatformAndEndsInASlash) {

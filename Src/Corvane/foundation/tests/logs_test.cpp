@@ -40,6 +40,9 @@ class LogsTest : public SettingsFixture {
     std::time_t now_;
 };
 
+// The cases that end the program run it in a forked child.
+using LogsDeathTest = LogsTest;
+
 TEST_F(LogsTest, EntriesHaveTheirTagAndGoToTheWeekdayFile) {
     // Each write sets the real time on the file; put the fake one back.
     LogWarning("COMN_20000001", "ファイル入出力エラー:x");
@@ -96,7 +99,7 @@ TEST_F(LogsTest, TraceFollowsTheSwitchAndDropsTextsThatDoNotFit) {
     EXPECT_NE(ReadBytes(LogPath('4')).find("[E]_[COMN_30000002]bad"), std::string::npos);
 }
 
-TEST_F(LogsTest, FatalDataErrorLogsAndEndsTheProgram) {
+TEST_F(LogsDeathTest, FatalDataErrorLogsAndEndsTheProgram) {
     std::string longText(5000, 'p');
     EXPECT_EXIT(FatalDataError("app.cpp", 42, longText.c_str(), 3), ::testing::ExitedWithCode(1),
                 "");
@@ -106,7 +109,7 @@ TEST_F(LogsTest, FatalDataErrorLogsAndEndsTheProgram) {
               std::string::npos);
 }
 
-TEST_F(LogsTest, FailedAllocationsEndTheProgram) {
+TEST_F(LogsDeathTest, FailedAllocationsEndTheProgram) {
     void* p = HeapAllocOrExit(nullptr, HEAP_ZERO_MEMORY, 64);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(static_cast<unsigned char*>(p)[63], 0);

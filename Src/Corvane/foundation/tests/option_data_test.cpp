@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 #include "system_config.h"
@@ -23,6 +24,9 @@ class OptionDataTest : public SettingsFixture {
         options.SetPath(UserFolder());
     }
 };
+
+// The cases that save from several processes at once.
+using OptionDataProcessTest = OptionDataTest;
 
 // Every stored field set away from its default.
 void ChangeEverything(COptionData& o) {
@@ -156,16 +160,16 @@ TEST_F(OptionDataTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
     ASSERT_TRUE(options.Save());
     std::string before = ReadBytes(OptionPath());
     ChangeEverything(options);
-    platform::FailNthWriteForTests(1);
+    platform::FailNthFileWrite(1);
     EXPECT_FALSE(options.Save());
-    platform::FailNthWriteForTests(0);
+    platform::FailNthFileWrite(0);
     EXPECT_EQ(ReadBytes(OptionPath()), before);
 }
 
 // Two processes save different option sets over and over while this one
 // loads: every load must see one whole set, never a mixture or a torn file,
 // and the loads go on until each writer's set has been seen mid-run.
-TEST_F(OptionDataTest, ConcurrentSavesNeverLeaveATornFile) {
+TEST_F(OptionDataProcessTest, ConcurrentSavesNeverLeaveATornFile) {
     COptionData first;
     Prepare(first);
     ASSERT_TRUE(first.Save());

@@ -7,6 +7,7 @@
 
 #include "hiragana_display_flag.h"
 #include "ini_text.h"
+#include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 
@@ -170,9 +171,9 @@ TEST_F(ProfileFileTest, WritesThatWouldBreakTheFileAreRefused) {
 TEST_F(ProfileFileTest, AFailedFlushReportsFailureAndKeepsTheOldFile) {
     CProfileFile file = Open("[s]\r\nk=old\r\n");
     ASSERT_TRUE(file.WriteString("s", "k", "new"));
-    platform::FailNthWriteForTests(1);
+    platform::FailNthFileWrite(1);
     EXPECT_FALSE(file.Flush());
-    platform::FailNthWriteForTests(0);
+    platform::FailNthFileWrite(0);
     EXPECT_EQ(ReadBytes(Path()), "[s]\r\nk=old\r\n");
     EXPECT_EQ(OtherFiles(), 0);
     EXPECT_EQ(file.ReadString("s", "k", ""), "old");

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,16 +11,13 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "testing/test_support.h"
 
 namespace kelva::foundation {
 
 class SettingsFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kelva-fnd-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern + "/";
         std::filesystem::create_directories(root_ + "data");
         std::filesystem::create_directories(root_ + "program");
         std::filesystem::create_directories(root_ + "run");
@@ -31,10 +27,7 @@ class SettingsFixture : public ::testing::Test {
         platform::OverrideProgramFolder(root_ + "program");
     }
 
-    void TearDown() override {
-        platform::OverrideProgramFolder("");
-        std::filesystem::remove_all(root_);
-    }
+    void TearDown() override { platform::OverrideProgramFolder(""); }
 
     // The user data folder, ending in "/".
     std::string UserFolder() const { return root_ + "data/Norvik/Kelva/"; }
@@ -63,7 +56,8 @@ class SettingsFixture : public ::testing::Test {
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
   private:
-    std::string root_;
+    kelva::testing::TempFolder folder_{"fnd"};
+    std::string root_ = folder_.Path() + "/";
 };
 
 }  // namespace kelva::foundation

@@ -14,6 +14,7 @@
 #include "name_value_map.h"
 #include "settings_fixture.h"
 #include "test_pki.h"
+#include "testing/test_support.h"
 #include "trust_anchor.h"
 
 namespace kelva::foundation {
@@ -164,13 +165,9 @@ TEST(CSignedMessage, ManifestRoadByTable) {
 TEST(CSignedMessage, DamagedMessagesNeverYieldOtherContent) {
     const Pki& pki = Shared();
     const Bytes good = testpki::Sign(pki.administrator, kVersionFile);
-    // KELVA_TEST_SEED repeats a run.
-    const char* fixed = std::getenv("KELVA_TEST_SEED");
-    const unsigned seed =
-        fixed ? static_cast<unsigned>(std::strtoul(fixed, nullptr, 10)) : std::random_device{}();
+    const unsigned seed = kelva::testing::TestSeed();
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
-    std::printf("DamagedMessagesNeverYieldOtherContent seed %u\n", seed);
 
     CSignedMessage message(testpki::Pem(pki.authority.cert.get()), kAdministrator);
     Reported reported;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 #include "standard_message_box.h"
@@ -112,9 +113,9 @@ TEST_F(UserStyleSheetTest, AMissingFileIsSilentAndAFailedWriteIsReported) {
 
     WriteBytes(CssPath(), "old");
     sheet.ParseRule("body", "color:red", "");
-    platform::FailNthWriteForTests(1);
+    platform::FailNthFileWrite(1);
     EXPECT_FALSE(sheet.WriteFile(CssPath()));
-    platform::FailNthWriteForTests(0);
+    platform::FailNthFileWrite(0);
     EXPECT_EQ(ReadBytes(CssPath()), "old");
     ASSERT_EQ(shown.size(), 1u);
     std::string log = ErrorLogs();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 
@@ -45,9 +46,9 @@ TEST_F(WindowInfoTest, SaveWritesBothRectanglesAndReportsFailure) {
     EXPECT_TRUE(Equal(loaded.m_keyboardRect, info.m_keyboardRect));
 
     info.m_frameRect.left = 5;
-    platform::FailNthWriteForTests(1);
+    platform::FailNthFileWrite(1);
     EXPECT_FALSE(info.Save());
-    platform::FailNthWriteForTests(0);
+    platform::FailNthFileWrite(0);
     loaded.Load();
     EXPECT_EQ(loaded.m_frameRect.left, -8);
 }

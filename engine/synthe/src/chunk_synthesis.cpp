@@ -1,0 +1,51 @@
+#include "chunk_parser.h"
+#include "chunk_pipeline.h"
+#include "voice_dictionary.h"
+
+namespace kelva::synthe {
+
+namespace {
+
+// Mode 0 speaks at one of the voice's five pitch levels; mode 1 scales the
+// middle level. A level out of range leaves no base.
+double BaseF0(const VoiceDictionary& voice, const SettingsSnapshot& s) {
+    if (s.mode == 1) return voice.PitchLevel(3) * s.pitchFactor;
+    if (s.pitch < 1 || s.pitch > 5) return 0.0;
+    return voice.PitchLevel(s.pitch);
+}
+
+}  // namespace
+
+uint64_t PlannedMilliseconds(const DurationRecords& durations) {
+    uint64_t ms = 0;
+    for (const DurationRecord& r : durations)
+        if (!IsAccentEnd(Item{r.code, 0})) ms += r.value;
+    return ms;
+}
+
+bool SynthesizeChunk(std::string_view text, SynthesisSettings& settings,
+                     const VoiceDictionary& voice, ChunkPlan& plan) {
+    size_t consumed = 0;
+    Chunk chunk;
+    while (true) {
+        if (!ReadChunk(text.substr(consumed), chunk)) return false;
+        consumed += chunk.consumed;
+        size_t start = ApplyVoiceCommands(chunk.codes, settings);
+        if (start < chunk.codes.size()) {
+            plan.items = ParseChunk(std::span(chunk.codes).subspan(start));
+            break;
+        }
+    }
+    UndoDevoicing(plan.items);
+    chunk.consumed = consumed;
+    plan.chunk = std::move(chunk);
+    plan.settings = settings.Snapshot();
+    plan.durations = ComputeDurations(plan.items, plan.settings.speechRate);
+    ContourSettings contour{plan.settings.speechRate, plan.settings.intonationFactor,
+                            BaseF0(voice, plan.settings)};
+    plan.pitch = MakePitchCommands(plan.durations, contour);
+    plan.contour = RasteriseContour(plan.pitch);
+    return true;
+}
+
+}  // namespace kelva::synthe

@@ -1,0 +1,354 @@
+#include "pitch_contour.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelva::synthe {
+
+namespace {
+
+struct Timing {
+    int onset, rise, endOffset, fall;  // ms before scaling
+};
+
+struct AccentClass {
+    double amplitude;
+    Timing byType[3];  // mora type 0, 1, 2
+};
+
+constexpr AccentClass kAccentClasses[16] = {
+    {0.28, {{-80, 120, -20, 140}, {-140, 180, -20, 140}, {-120, 160, -20, 140}}},
+    {0.28, {{-80, 120, -20, 140}, {-140, 180, -20, 140}, {-120, 160, -20, 140}}},
+    {0.28, {{-80, 120, -10, 160}, {-140, 180, -10, 160}, {-120, 160, -10, 160}}},
+    {0.28, {{-60, 120, -20, 160}, {-100, 160, -40, 200}, {-80, 140, -30, 180}}},
+    {0.34, {{-60, 120, -20, 160}, {-100, 160, -40, 200}, {-80, 140, -30, 180}}},
+    {0.34, {{-60, 120, -20, 160}, {-100, 160, -40, 200}, {-80, 140, -30, 180}}},
+    {0.28, {{-100, 140, 0, 140}, {-140, 180, -30, 180}, {-120, 160, -20, 160}}},
+    {0.30, {{-100, 140, 0, 140}, {-140, 180, -30, 180}, {-120, 160, -20, 160}}},
+    {0.32, {{-100, 140, 0, 140}, {-140, 180, -30, 180}, {-120, 160, -20, 160}}},
+    {0.30, {{-80, 120, -30, 180}, {-120, 180, -80, 180}, {-100, 160, -60, 180}}},
+    {0.34, {{-80, 120, -30, 180}, {-120, 160, -80, 180}, {-100, 140, -60, 180}}},
+    {0.25, {{-80, 120, -20, 90}, {-120, 160, -100, 120}, {-100, 140, -60, 100}}},
+    {0.24, {{-100, 120, -20, 140}, {-100, 120, -20, 140}, {-100, 120, -20, 140}}},
+    {0.28, {{-100, 140, -20, 140}, {-160, 200, -20, 140}, {-140, 180, -20, 140}}},
+    {0.0, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+    {0.34, {{-80, 120, -30, 180}, {-120, 160, -80, 180}, {-100, 140, -60, 180}}},
+};
+
+struct PhraseType {
+    int onset, rise, hold, fallLead;
+    double amplitude;
+};
+// At the chunk's start, after "／", after "／／".
+constexpr PhraseType kPhraseTypes[3] = {
+    {-500, 550, 300, 100, 0.38}, {-100, 170, 300, 100, 0.31}, {-100, 170, 300, 100, 0.32}};
+
+constexpr double kQuestionRiseMs = 140;
+constexpr double kQuestionRise[4] = {0.7, 0.4, 0.8, 0.6};
+constexpr double kStatementFallMs = 150;
+constexpr double kStatementFall = -0.1;
+
+int NearestFrame(double ms) {
+    return static_cast<int>(std::floor(ms / kFrameMs + 0.5));
+}
+
+int ToLogUnits(double v) {
+    return static_cast<int>(std::lround(v * kLogF0Scale));
+}
+
+int MoraType(uint8_t consonant) {
+    if (consonant == consonant::kNone) return 0;
+    return consonant >= consonant::kF ? 1 : 2;
+}
+
+double MarkWeight(uint8_t accentEnd) {
+    switch (accentEnd & ~item_code::kAngleBit) {
+        case item_code::kAccentStar:
+            return 0.6;
+        case item_code::kAccentQuote:
+            return 0.25;
+        default:
+            return 1.0;
+    }
+}
+
+struct MoraTime {
+    uint8_t consonant;
+    double consonantMs;
+    double vowelStart;
+    double vowelMs;
+};
+
+struct PreviousPhrase {
+    bool exists = false;
+    bool accented = false;
+    size_t morae = 0;
+    int questionClass = 0;
+};
+
+class CommandBuilder {
+  public:
+    CommandBuilder(const DurationRecords& records, const ContourSettings& s)
+        : records_(records), g_(7.0 / s.speechRate), intonation_(*s.intonationFactor) {
+        for (const DurationRecord& r : records) {
+            if (IsChunkEnd(Item{r.code, 0})) break;
+            if (!IsAccentEnd(Item{r.code, 0})) chunkEnd_ += r.value;
+        }
+    }
+
+    void Run(PitchCommands& out) {
+        double t = 0;
+        double groupStart = 0;
+        double groupFirstConsonant = -1;
+        size_t groupMorae = 0;
+        int groupType = 0;
+        std::vector<MoraTime> phrase;
+        std::vector<MoraTime> chunkMorae;
+        double phraseStart = 0;
+        for (size_t i = 0; i < records_.size(); ++i) {
+            const DurationRecord& r = records_[i];
+            Item asItem{r.code, 0};
+            if (IsConsonantRecord(r)) {
+                if (phrase.empty()) phraseStart = t;
+                if (groupFirstConsonant < 0) groupFirstConsonant = r.value;
+                phrase.push_back({r.code, static_cast<double>(r.value), t + r.value, 0});
+                t += r.value;
+            } else if (IsVowelRecord(r)) {
+                if (!phrase.empty()) phrase.back().vowelMs = r.value;
+                if (!phrase.empty()) chunkMorae.push_back(phrase.back());
+                ++groupMorae;
+                t += r.value;
+            } else if (IsAccentEnd(asItem)) {
+                bool last = i + 1 < records_.size() && IsChunkEnd(Item{records_[i + 1].code, 0});
+                if (!phrase.empty()) Accent(out, phrase, phraseStart, t, r, last);
+                phrase.clear();
+            } else if (IsPause(asItem) || IsChunkEnd(asItem)) {
+                bool end = IsChunkEnd(asItem);
+                if (groupMorae > 0)
+                    Phrase(out, groupType, groupStart, std::max(groupFirstConsonant, 0.0),
+                           groupMorae, end);
+                if (end && (r.code == item_code::kEndStop || r.code == item_code::kEndQuestion) &&
+                    !chunkMorae.empty())
+                    Final(out, chunkMorae, r.code == item_code::kEndQuestion);
+                phrase.clear();
+                t += r.value;
+                groupStart = t;
+                groupFirstConsonant = -1;
+                groupMorae = 0;
+                groupType = r.code == item_code::kShortPause  ? 1
+                            : r.code == item_code::kLongPause ? 2
+                                                              : 0;
+                if (end) break;
+            }
+        }
+    }
+
+  private:
+    void Accent(PitchCommands& out, const std::vector<MoraTime>& m, double phraseStart,
+                double phraseEnd, const DurationRecord& r, bool last) {
+        const size_t k = m.size();
+        const size_t p = r.value;
+        // An accent on the last mora of a longer phrase sounds as none.
+        size_t a = (p == k && k > 1) ? 0 : p;
+        if (a >= 2 && a >= k) a = 0;
+        const bool first = !prev_.exists;
+        int c1, c2;
+        if (first && last) {
+            if (a == 0) {
+                c2 = 2;
+                c1 = k == 1 ? 13 : k == 2 ? 12 : 0;
+            } else if (a == 1) {
+                c2 = 5, c1 = 3;
+            } else if (a == 2) {
+                c2 = 8, c1 = 6;
+            } else {
+                c2 = 11, c1 = 9;
+                if (k != a + 1) c1 = c2 = 15;
+            }
+        } else {
+            int h = first ? 0 : last ? 2 : 1;
+            if (a == 0) {
+                c1 = c2 = h;
+                if (h == 0 && k <= 2) c1 = c2 = k == 1 ? 13 : 12;
+            } else if (a == 1) {
+                c1 = c2 = h + 3;
+            } else if (a == 2) {
+                c1 = c2 = h + 6;
+            } else {
+                c1 = c2 = h + 9;
+                if (h == 2 && k != a + 1) c1 = c2 = 15;
+            }
+        }
+
+        double onsetAnchor, endAnchor;
+        int onsetType, endType;
+        if (a == 0) {
+            if (k >= 2) {
+                onsetAnchor = m[1].vowelStart;
+                onsetType = MoraType(m[1].consonant);
+            } else {
+                onsetAnchor = phraseStart + m[0].consonantMs;
+                onsetType = MoraType(m[0].consonant);
+            }
+            endAnchor = phraseEnd;
+            endType = 0;
+        } else if (a == 1) {
+            bool withConsonant = first || prev_.accented || prev_.morae < 2;
+            onsetAnchor = phraseStart + (withConsonant ? m[0].consonantMs : 0);
+            onsetType = MoraType(m[0].consonant);
+            const MoraTime& e = k == 1 ? m[0] : m[1];
+            endAnchor = e.vowelStart;
+            endType = MoraType(e.consonant);
+        } else {
+            onsetAnchor = m[1].vowelStart;
+            onsetType = MoraType(m[1].consonant);
+            endAnchor = m[a].vowelStart;
+            endType = MoraType(m[a].consonant);
+        }
+        const Timing& on = kAccentClasses[c1].byType[onsetType];
+        const Timing& off = kAccentClasses[c2].byType[endType];
+        double onset = onsetAnchor + g_ * on.onset;
+        double peak = onset + g_ * on.rise;
+        double end = std::max(endAnchor + g_ * off.endOffset, peak);
+        double fallEnd = end + g_ * off.fall;
+        double s = 1.0;
+        if (r.code & item_code::kAngleBit) s = (a == 1 || a == 2) ? 1.75 : 1.5;
+        out.accents.push_back(
+            {NearestFrame(onset), NearestFrame(peak), NearestFrame(end), NearestFrame(fallEnd),
+             ToLogUnits(MarkWeight(r.code) * kAccentClasses[c1].amplitude * intonation_ * s)});
+
+        int question;
+        if (k == 1) {
+            question = ((prev_.questionClass & 1) << 1) + (a > 0 ? 1 : 0);
+        } else if (k == 2) {
+            question = a == 1 ? 2 : 1;
+        } else {
+            question = a == 0 ? 3 : a == k - 1 ? 2 : 0;
+        }
+        prev_ = {true, a > 0, k, question};
+    }
+
+    void Phrase(PitchCommands& out, int type, double groupStart, double firstConsonant,
+                size_t morae, bool lastGroup) {
+        const PhraseType& pt = kPhraseTypes[type];
+        double scale = morae >= 4 ? g_ : 1.0;
+        double onset = groupStart + firstConsonant + scale * pt.onset;
+        double peak = onset + scale * pt.rise;
+        double end = peak + scale * pt.hold;
+        double fallEnd = chunkEnd_ - scale * pt.fallLead;
+        if (fallEnd - end < 600) fallEnd = std::max(end + 600, chunkEnd_);
+        int endFrame = NearestFrame(end);
+        int fallFrame = NearestFrame(fallEnd);
+        int chunkEndFrame = NearestFrame(chunkEnd_);
+        if (endFrame >= fallFrame) {
+            fallFrame = (endFrame + chunkEndFrame) / 2;
+            if (fallFrame <= endFrame + 50) fallFrame = chunkEndFrame;
+            if (fallFrame == endFrame) fallFrame = endFrame + 1;
+        }
+        double amplitude = intonation_ * pt.amplitude;
+        if (lastGroup && morae == 1) amplitude *= 0.8;
+        out.phrases.push_back(
+            {NearestFrame(onset), NearestFrame(peak), endFrame, fallFrame, ToLogUnits(amplitude)});
+    }
+
+    void Final(PitchCommands& out, const std::vector<MoraTime>& morae, bool question) {
+        const MoraTime& lastMora = morae.back();
+        double start, end;
+        double amplitude;
+        if (question) {
+            end = lastMora.vowelStart + lastMora.vowelMs;
+            start = std::max(lastMora.vowelStart, end - kQuestionRiseMs * g_);
+            amplitude = kQuestionRise[prev_.questionClass & 3];
+        } else {
+            start = morae.size() > 1 ? morae[morae.size() - 2].vowelStart : lastMora.vowelStart;
+            end = start + kStatementFallMs * g_;
+            amplitude = kStatementFall;
+        }
+        out.final = FinalCommand{NearestFrame(start), NearestFrame(end),
+                                 ToLogUnits(intonation_ * amplitude)};
+    }
+
+    const DurationRecords& records_;
+    const double g_;
+    const double intonation_;
+    double chunkEnd_ = 0;  // ms up to the chunk's end record
+    PreviousPhrase prev_;
+};
+
+// Writes a trapezoid into contour, keeping the larger value per frame.
+// The fall of a phrase command is recomputed exactly every resync frames,
+// so that its long integer steps do not drift.
+void DrawShape(const ShapeCommand& c, std::vector<int>& contour, int resync) {
+    auto put = [&](int f, int v) {
+        if (f >= 0 && f < static_cast<int>(contour.size())) contour[f] = std::max(contour[f], v);
+    };
+    if (c.peak > c.start) {
+        int step = c.amplitude / (c.peak - c.start);
+        for (int f = c.start + 1; f <= c.peak; ++f) put(f, step * (f - c.start));
+    }
+    for (int f = c.peak + 1; f <= c.end; ++f) put(f, c.amplitude);
+    if (c.fallEnd > c.end) {
+        int span = c.fallEnd - c.end;
+        int step = c.amplitude / span;
+        int v = c.amplitude;
+        for (int f = c.end + 1; f <= c.fallEnd; ++f) {
+            if (resync > 0 && (f - c.end) % resync == 0) {
+                v = static_cast<int>(static_cast<long long>(c.fallEnd - f) * c.amplitude / span);
+            } else {
+                v -= step;
+            }
+            put(f, v);
+        }
+    }
+}
+
+}  // namespace
+
+int BaseLogF0(double f0) {
+    if (!(f0 >= 44.698)) return 0;
+    // Just above the threshold the log still rounds to -1; the contour is
+    // unsigned.
+    return std::max(0, static_cast<int>(std::lround((std::log(f0) - kLogF0Origin) * kLogF0Scale)));
+}
+
+PitchCommands MakePitchCommands(const DurationRecords& records, const ContourSettings& settings) {
+    PitchCommands out;
+    long long total = 0;
+    for (const DurationRecord& r : records)
+        if (!IsAccentEnd(Item{r.code, 0})) total += r.value;
+    out.frameCount = static_cast<int>(total / kFrameMs + 1);
+    out.base = BaseLogF0(settings.baseF0);
+    if (settings.intonationFactor) CommandBuilder(records, settings).Run(out);
+    return out;
+}
+
+std::vector<uint16_t> RasteriseContour(const PitchCommands& c) {
+    const size_t n = static_cast<size_t>(std::max(c.frameCount, 0));
+    std::vector<int> accent(n, 0), phrase(n, 0);
+    for (const ShapeCommand& a : c.accents) DrawShape(a, accent, 0);
+    for (const ShapeCommand& p : c.phrases) DrawShape(p, phrase, 128);
+    for (int& v : phrase) v += c.base;
+    if (c.final) {
+        const FinalCommand& f = *c.final;
+        for (size_t i = 0; i < n; ++i) {
+            int frame = static_cast<int>(i);
+            int add = 0;
+            if (frame >= f.end) {
+                add = f.amplitude;
+            } else if (frame > f.start) {
+                add = static_cast<int>(static_cast<long long>(f.amplitude) * (frame - f.start) /
+                                       (f.end - f.start));
+            }
+            phrase[i] = std::max(phrase[i] + add, 0);
+        }
+    }
+    std::vector<uint16_t> index(n);
+    for (size_t i = 0; i < n; ++i) {
+        int a = std::clamp(accent[i], 0, 65535);
+        int p = std::clamp(phrase[i], 0, 65535);
+        index[i] = static_cast<uint16_t>(((a + p + 64) / 128) % 512);
+    }
+    return index;
+}
+
+}  // namespace kelva::synthe

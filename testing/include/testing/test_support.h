@@ -1,0 +1,72 @@
+// Helpers every module's tests share.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelva::testing {
+
+// A folder of its own under $TMPDIR (else /tmp), made with mkdtemp and
+// removed with the object, so that tests of two build trees running at
+// once never meet.
+class TempFolder {
+  public:
+    explicit TempFolder(std::string_view tag = "test");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder, without a trailing "/".
+    const std::string& Path() const { return path_; }
+    std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+    // Writes bytes to a file in the folder; returns its path.
+    std::string Write(std::string_view name, std::string_view bytes) const;
+    std::string Write(std::string_view name, const std::vector<uint8_t>& bytes) const;
+
+  private:
+    std::string path_;
+    pid_t owner_;  // a forked child that exits must not remove its parent's folder
+};
+
+// Sets (or, given nullptr, removes) an environment variable for the
+// object's lifetime.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_, old_;
+    bool had_;
+};
+
+// KELVA_RUNTIME_DIR on a fresh folder for the object's lifetime: named
+// mutexes and shared memory made meanwhile start from nothing.
+class PrivateRuntimeFolder {
+  public:
+    PrivateRuntimeFolder();
+    const std::string& Path() const { return folder_.Path(); }
+
+  private:
+    TempFolder folder_;
+    ScopedEnv env_;
+};
+
+// The seed for a random test: KELVA_TEST_SEED when set, else one drawn
+// once per process. Every call prints it to the test log, so that a
+// failing run can be repeated.
+unsigned TestSeed();
+
+// Tests that fork or spawn carry the label "process" instead of "unit".
+// They are told apart by their suite's name, which ends in "ProcessTest"
+// (or "DeathTest", whose cases fork); cmake/KelvaCommon.cmake applies
+// the same rule to the labels.
+bool IsProcessSuite(std::string_view suite);
+
+}  // namespace kelva::testing

@@ -1,0 +1,111 @@
+#include "testing/test_support.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "seed_state.h"
+
+namespace kelva::testing {
+
+TempFolder::TempFolder(std::string_view tag) : owner_(getpid()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("kelva-" + std::string(tag) + "-XXXXXX"))
+            .string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder " + pattern);
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    if (getpid() != owner_) return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempFolder::Write(std::string_view name, std::string_view bytes) const {
+    std::string path = File(name);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+    return path;
+}
+
+std::string TempFolder::Write(std::string_view name, const std::vector<uint8_t>& bytes) const {
+    return Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+PrivateRuntimeFolder::PrivateRuntimeFolder()
+    : folder_("rt"), env_("KELVA_RUNTIME_DIR", folder_.Path().c_str()) {}
+
+namespace {
+
+bool gSeedUsed = false;
+unsigned gSeed = 0;
+
+unsigned ChooseSeed() {
+    const char* text = getenv("KELVA_TEST_SEED");
+    if (!text || !*text) return std::random_device{}();
+    errno = 0;
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (*end || errno || value > UINT_MAX || *text == '-')
+        throw std::invalid_argument(std::string("KELVA_TEST_SEED is not a seed: ") + text);
+    return static_cast<unsigned>(value);
+}
+
+}  // namespace
+
+unsigned TestSeed() {
+    static const unsigned seed = ChooseSeed();
+    gSeed = seed;
+    gSeedUsed = true;
+    std::string where;
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        where = std::string(" in ") + info->test_suite_name() + "." + info->name();
+    std::printf("[   SEED   ] %u%s (KELVA_TEST_SEED=%u repeats it)\n", seed, where.c_str(), seed);
+    std::fflush(stdout);
+    if (!where.empty()) ::testing::Test::RecordProperty("seed", std::to_string(seed));
+    return seed;
+}
+
+bool IsProcessSuite(std::string_view suite) {
+    return suite.ends_with("ProcessTest") || suite.ends_with("DeathTest");
+}
+
+namespace detail {
+
+bool TakeSeedUse(unsigned* seed) {
+    if (!gSeedUsed) return false;
+    gSeedUsed = false;
+    *seed = gSeed;
+    return true;
+}
+
+}  // namespace detail
+}  // namespace kelva::testing
