@@ -38,11 +38,6 @@ elseif(KELVA_SANITIZE STREQUAL "thread")
 elseif(NOT KELVA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KELVA_SANITIZE must be empty, 'address' or 'thread'")
 endif()
-# A sanitizer Debug tree keeps its assertions but runs at -O1: the
-# randomised model tests take minutes at -O0 under the sanitizers.
-if(KELVA_SANITIZE)
-  add_compile_options($<$<CONFIG:Debug>:-O1>)
-endif()
 
 # kelva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # One GoogleTest executable per module; every test case is registered
