@@ -63,7 +63,9 @@ IniText::IniText(std::string_view content) {
 IniText::Line IniText::ParseLine(std::string_view raw) {
     Line line;
     line.raw = std::string(raw);
-    std::string_view text = Trim(raw);
+    // A CR inside a line or a NUL ends what the line says: no value can
+    // hold them, so what follows could never be written back.
+    std::string_view text = Trim(raw.substr(0, raw.find_first_of(std::string_view("\r\0", 2))));
     if (text.empty() || text.front() == ';') return line;
     if (text.front() == '[') {
         std::string_view rest = text.substr(1);

@@ -2,7 +2,8 @@
 // the system's private-profile functions treat such files.
 //
 // - Lines end in LF or CR LF; blanks (space, tab) around a line, a name or
-//   a value are ignored.
+//   a value are ignored, and so is whatever follows a CR or NUL inside a
+//   line.
 // - "[name]" opens a section (a missing "]" takes the rest of the line);
 //   ";" starts a comment line; "key=value" splits at the first "=". Other
 //   lines are kept but mean nothing.

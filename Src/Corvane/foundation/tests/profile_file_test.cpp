@@ -53,6 +53,7 @@ TEST_F(ProfileFileTest, ReadsNamesAndValuesAsThePrivateProfileFunctionsDo) {
         ";dup=comment\r\n"
         "noequals\r\n"
         "empty=\r\n"
+        "cr=before\rafter\r\n"
         "[Section2]\n"
         "lf=only\n"
         "[ゾーン]\r\n"
@@ -71,6 +72,7 @@ TEST_F(ProfileFileTest, ReadsNamesAndValuesAsThePrivateProfileFunctionsDo) {
         {"ゾーン", "single", "x"},
         {"ゾーン", "dup", "first"},
         {"ゾーン", "empty", ""},
+        {"ゾーン", "cr", "before"},
         {"ゾーン", "noequals", "(default)"},
         {"ゾーン", ";dup", "(default)"},
         {"ゾーン", "later", "(default)"},
@@ -131,8 +133,10 @@ TEST_F(ProfileFileTest, LongValuesAreCutAtACharacterBoundary) {
     EXPECT_EQ(file.ReadString("s", "kana", ""), std::string(510, 'y'));
 
     // A file cut inside a double-byte character: the lone lead byte goes.
-    CProfileFile cut = Open("[s]\r\nend=表示\x95\r\nlast=ゾ\x83");
+    CProfileFile cut =
+        Open("[s]\r\nend=表示\x95\r\nnul=表\x95" + std::string(1, '\0') + "after\r\nlast=ゾ\x83");
     EXPECT_EQ(cut.ReadString("s", "end", ""), "表示");
+    EXPECT_EQ(cut.ReadString("s", "nul", ""), "表");
     EXPECT_EQ(cut.ReadString("s", "last", ""), "ゾ");
     EXPECT_EQ(cut.ReadString("s", "missing", "a\x82"), "a");
 }
