@@ -61,6 +61,10 @@ bool CanReadFile(std::string_view path) {
     return ok;
 }
 
+bool CanWriteFile(std::string_view path) {
+    return access(NativePath(path).c_str(), W_OK) == 0;
+}
+
 bool MakeFolder(std::string_view path) {
     return mkdir(NativePath(path).c_str(), 0777) == 0;
 }

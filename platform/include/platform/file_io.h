@@ -31,6 +31,10 @@ inline bool PathExists(std::string_view path) {
 // True when the path is a plain file that this process can open for reading.
 bool CanReadFile(std::string_view path);
 
+// True when this process may write to the existing file at path; a
+// replacement by ReplaceFile would otherwise pass over its read-only mode.
+bool CanWriteFile(std::string_view path);
+
 // Creates one folder (mode 0777 less the umask). False when it could not be
 // made, also when it already exists.
 bool MakeFolder(std::string_view path);
