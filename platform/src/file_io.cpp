@@ -62,7 +62,10 @@ bool CanReadFile(std::string_view path) {
 }
 
 bool CanWriteFile(std::string_view path) {
-    return access(NativePath(path).c_str(), W_OK) == 0;
+    const std::string native = NativePath(path);
+    struct stat st;
+    return stat(native.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 &&
+           access(native.c_str(), W_OK) == 0;
 }
 
 bool MakeFolder(std::string_view path) {

@@ -84,6 +84,8 @@ struct AnalysisContext {
     // (0 = the next one, negative = none).
     std::function<int()> unitHookForTest;
     int failLockForTest = -1;
+    // Called while a user-dictionary edit runs with the lock released.
+    std::function<void()> editHookForTest;
 
     int SignMode() const { return signFlag ? 2 : 1; }
     // Takes the cross-process lock; false when it cannot be had.

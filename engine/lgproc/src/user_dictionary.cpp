@@ -125,7 +125,8 @@ int CompileUserDictionary(std::string_view text, std::vector<uint8_t>& records) 
         const size_t end = data.find(lineEnd);
         const std::string_view line = data.substr(0, end);
         data = end == data.npos ? std::string_view() : data.substr(end + lineEnd.size());
-        if (line.empty()) continue;
+        // Blank lines, also of a stray line end of another kind, hold no data.
+        if (line.find_first_not_of("\r\n") == line.npos) continue;
         anyData = true;
         NormalWord word;
         if (!CompileLine(line, word)) continue;

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
-#include "platform/named_mutex.h"
 #include "platform/process.h"
 
 namespace kelva::lgproc {
@@ -108,13 +107,6 @@ void UserRegistry::Sweep() {
     uint32_t entry = Get(kFirst);
     for (uint32_t steps = 0; entry && steps < kMaxSteps && Valid(entry, kEntrySize); ++steps) {
         const uint32_t nextEntry = Get(entry + kNextEntry);
-        if (data_[entry + kEdit]) {
-            kelva::platform::NamedMutex editLock(EditLockName(Path(entry)));
-            if (kelva::platform::Holds(editLock.TryLock())) {
-                data_[entry + kEdit] = 0;
-                editLock.Unlock();
-            }
-        }
         bool gone = false;
         uint32_t user = Get(entry + kFirstUser);
         for (uint32_t s = 0; user && !gone && s < kMaxSteps && Valid(user, kUserSize); ++s) {

@@ -6,9 +6,10 @@
 // records, so every process follows them wherever its view lies.
 //
 // A user record names its process by pid and start time, so records of
-// a process that died are swept away, and an edit mark is cleared once no
-// editor holds the dictionary's edit lock: a crashed process never blocks
-// the others. Freed records go to a free list and are reused.
+// a process that died are swept away; an edit mark counts only while an
+// editor holds the dictionary's edit lock (user_slots.h): a crashed
+// process never blocks the others. Freed records go to a free list and
+// are reused.
 //
 // Not synchronised: every call is made under the library's lock.
 #pragma once
@@ -46,8 +47,8 @@ class UserRegistry {
 
     // Gives an empty block its header.
     void Initialise();
-    // Drops the user records of processes that ended (and entries left
-    // without users) and edit marks that no editor holds.
+    // Drops the user records of processes that ended, and entries left
+    // without users.
     void Sweep();
 
     // The entry of a path (exact comparison), or 0.

@@ -1,7 +1,9 @@
 #include "user_slots.h"
 
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "lng_codes.h"
@@ -13,6 +15,11 @@
 namespace kelva::lgproc {
 
 namespace {
+
+// Files that contexts of this process are editing. The edit lock alone
+// cannot tell: the thread that holds it may take it again.
+std::mutex editsMutex;
+std::set<std::string> edits;
 
 bool Given(const char* path) {
     return path && *path;
@@ -30,14 +37,6 @@ std::unique_ptr<kelva::platform::SharedMemory> MapRecords(const std::string& nam
     return kelva::platform::SharedMemory::Open(name, kDictionaryMappingSize, &created, ec);
 }
 
-// True when another context (here or elsewhere) is editing the file.
-bool FileBeingEdited(const std::string& path) {
-    kelva::platform::NamedMutex editLock(EditLockName(path));
-    if (!kelva::platform::Holds(editLock.TryLock())) return true;
-    editLock.Unlock();
-    return false;
-}
-
 void Drop(UserRegistry& registry, uint32_t entry, uint32_t user) {
     if (entry && registry.HasEntry(entry)) registry.RemoveUser(entry, user);
 }
@@ -48,6 +47,26 @@ void PointViews(AnalysisContext& c) {
 }
 
 }  // namespace
+
+// True when a context (here or elsewhere) is editing the file.
+bool FileBeingEdited(const std::string& path) {
+    {
+        std::lock_guard lock(editsMutex);
+        if (edits.count(path)) return true;
+    }
+    kelva::platform::NamedMutex editLock(EditLockName(path));
+    if (!kelva::platform::Holds(editLock.TryLock())) return true;
+    editLock.Unlock();
+    return false;
+}
+
+void MarkEditing(const std::string& path, bool on) {
+    std::lock_guard lock(editsMutex);
+    if (on)
+        edits.insert(path);
+    else
+        edits.erase(path);
+}
 
 UserRegistry RegistryOf(AnalysisContext& c) {
     return UserRegistry(c.registryMapping->Data(), c.registryMapping->Size());

@@ -3,6 +3,8 @@
 // Every function here runs under the library's lock.
 #pragma once
 
+#include <string>
+
 #include "analysis_context.h"
 #include "user_registry.h"
 
@@ -22,6 +24,11 @@ void ReleaseUserDictionaries(AnalysisContext& c);
 // points the views at their records; -23 while one is being edited.
 int BeginUserDictionaryUse(AnalysisContext& c);
 void EndUserDictionaryUse(AnalysisContext& c);
+
+// True when a context of any process is editing the file.
+bool FileBeingEdited(const std::string& path);
+// Notes that a context of this process starts or ends editing the file.
+void MarkEditing(const std::string& path, bool on);
 
 // Clears the edit mark of an entry whose editor no longer holds its edit
 // lock; true when the entry is still being edited.

@@ -145,9 +145,11 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
     // The file's own lock keeps out editors of other processes, also of a
     // file that no one has loaded.
     kelva::platform::NamedMutex editLock(EditLockName(path));
-    if (!kelva::platform::Holds(editLock.TryLock())) return refuse(kLngEditing);
+    if (FileBeingEdited(path) || !kelva::platform::Holds(editLock.TryLock()))
+        return refuse(kLngEditing);
 
     c->userDictionaryEditFlag = 1;
+    MarkEditing(path, true);
     if (entry) registry.SetEditing(entry, true);
     std::vector<uint8_t> records;
     kelva::platform::SharedMemory* mapping =
@@ -157,6 +159,7 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
         records.assign(data, data + registry.RecordsSize(entry));
     }
     c->Unlock();
+    if (c->editHookForTest) c->editHookForTest();
 
     bool changed = false;
     int result;
@@ -177,6 +180,7 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
     }
     if (entry) registry.SetEditing(entry, false);
     c->userDictionaryEditFlag = 0;
+    MarkEditing(path, false);
     editLock.Unlock();
     if (!locked) return result == kLngOk ? kLngHandle : result;
     c->Unlock();

@@ -31,8 +31,9 @@ inline bool PathExists(std::string_view path) {
 // True when the path is a plain file that this process can open for reading.
 bool CanReadFile(std::string_view path);
 
-// True when this process may write to the existing file at path; a
-// replacement by ReplaceFile would otherwise pass over its read-only mode.
+// True when the existing file at path is not marked read-only and this
+// process may write to it. A replacement by ReplaceFile would pass over a
+// read-only mode, which here holds for the superuser too.
 bool CanWriteFile(std::string_view path);
 
 // Creates one folder (mode 0777 less the umask). False when it could not be
