@@ -103,6 +103,33 @@ void CopyText(char* to, size_t capacity, std::u16string_view chars) {
     to[n] = 0;
 }
 
+// Puts the records of a file in surface order (words of one surface in
+// file order), as the lookup, the index and the edits expect: a file put
+// together by hand may hold them in any order.
+void SortBySurface(std::vector<uint8_t>& records) {
+    struct Place {
+        std::u16string surface;
+        size_t offset, length;
+    };
+    std::vector<Place> places;
+    StoredWord w;
+    bool sorted = true;
+    for (size_t offset = 0; ReadStoredWord(records, offset, w); offset += w.length) {
+        sorted = sorted && (places.empty() || Compare(places.back().surface, w.surface) <= 0);
+        places.push_back({w.surface, offset, w.length});
+    }
+    if (sorted) return;
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return Compare(a.surface, b.surface) < 0;
+    });
+    std::vector<uint8_t> out;
+    out.reserve(records.size());
+    for (const Place& p : places)
+        out.insert(out.end(), records.begin() + std::ptrdiff_t(p.offset),
+                   records.begin() + std::ptrdiff_t(p.offset + p.length));
+    records.swap(out);
+}
+
 }  // namespace
 
 int CompileUserDictionary(std::string_view text, std::vector<uint8_t>& records) {
@@ -138,6 +165,7 @@ int CompileUserDictionary(std::string_view text, std::vector<uint8_t>& records) 
         anyWord = true;
     }
     if (anyData && !anyWord) return kDictionaryFormat;
+    SortBySurface(records);
     return int(records.size());
 }
 

@@ -33,7 +33,8 @@ struct BucketIndex {
     std::array<uint32_t, UserDictionaryView::kMaxBuckets + 1> starts{};
 };
 
-// Compiles a file's bytes into records; invalid lines are skipped.
+// Compiles a file's bytes into records in surface order; invalid lines
+// are skipped.
 // Returns the size of the records, or -5 (not the format, or data but no
 // valid line) or -6 (more than kCompiledCapacity bytes).
 int CompileUserDictionary(std::string_view text, std::vector<uint8_t>& records);

@@ -72,22 +72,22 @@ TEST(UserDictionaryFile, RoundTripOfEveryWordType) {
     // Lines as the library writes them, in its order; type 0 only searches.
     const std::string lines =
         "ＡＢＣ,エービーシー,16\r\n"
-        "赤い,アカイ,14\r\n"
         "ああ,アア,10\r\n"
         "しかし,シカシ,9\r\n"
         "とても,トテモ,8\r\n"
-        "見る,ミル,12\r\n"
-        "勉強する,ベンキョースル,13\r\n"
-        "静かだ,シズカダ,15\r\n"
-        "論ずる,ロンズル,13\r\n"
-        "山田,ヤマダ,2\r\n"
-        "書く,カク,11\r\n"
-        "国連,コクレン,7\r\n"
-        "太郎,タロー,3\r\n"
-        "東京,トーキョー,4\r\n"
         "雨,アメ,1\r\n"
         "雨季,ウキ,5\r\n"
-        "読書,ドクショ,6\r\n";
+        "見る,ミル,12\r\n"
+        "国連,コクレン,7\r\n"
+        "山田,ヤマダ,2\r\n"
+        "書く,カク,11\r\n"
+        "静かだ,シズカダ,15\r\n"
+        "赤い,アカイ,14\r\n"
+        "太郎,タロー,3\r\n"
+        "東京,トーキョー,4\r\n"
+        "読書,ドクショ,6\r\n"
+        "勉強する,ベンキョースル,13\r\n"
+        "論ずる,ロンズル,13\r\n";
     std::vector<uint8_t> records;
     ASSERT_GT(CompileUserDictionary(kHeader + lines, records), 0);
     std::string back;
@@ -102,6 +102,18 @@ TEST(UserDictionaryFile, RoundTripOfEveryWordType) {
     ASSERT_GT(CompileUserDictionary("[LinguisticDictionary]\nかく,かく,11\n", records), 0);
     ASSERT_TRUE(WriteUserDictionaryText(records, back));
     EXPECT_EQ(back, kHeader + "かく,カク,11\r\n");
+}
+
+TEST(UserDictionaryFile, AFileOutOfOrderIsCompiledInSurfaceOrder) {
+    // Written by hand: the lookup, the index and erasing need the order.
+    std::vector<uint8_t> records;
+    ASSERT_GT(CompileUserDictionary(kHeader + "雪,ユキ,1\r\n雨,ウ,1\r\n雪,セツ,1\r\n亜,ア,1\r\n",
+                                    records),
+              0);
+    std::string back;
+    ASSERT_TRUE(WriteUserDictionaryText(records, back));
+    EXPECT_EQ(back, kHeader + "亜,ア,1\r\n雨,ウ,1\r\n雪,ユキ,1\r\n雪,セツ,1\r\n");
+    EXPECT_TRUE(FindWordPosition(records, {ToChars("雨"), ToChars("ウ"), 1}).found);
 }
 
 TEST(UserDictionaryFile, SearchByPrefixEndingAndType) {
