@@ -99,7 +99,8 @@ void UserRegistry::Free(uint32_t offset, uint32_t length) {
 bool UserRegistry::UserAlive(uint32_t user) const {
     const auto pid = kelva::platform::ProcessId(Get(user + kPid));
     const uint64_t start = kelva::platform::LoadLe64(data_ + user + kStartTime);
-    if (pid == kelva::platform::CurrentProcessId()) return true;
+    // A record of this pid from before may belong to an ended process
+    // whose pid came round again: the start time tells.
     return kelva::platform::ProcessStartTime(pid) == start;
 }
 
