@@ -1,5 +1,6 @@
 #include "user_slots.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -136,7 +137,7 @@ int LoadUserDictionaries(AnalysisContext& c, const char* const* paths, int& mask
             }
             auto* data = static_cast<uint8_t*>(p.mapping->Data());
             std::memset(data, 0, p.mapping->Size());
-            std::memcpy(data, records.data(), records.size());
+            std::copy(records.begin(), records.end(), data);
             registry.SetRecords(p.entry, uint32_t(records.size()), BuildBucketIndex(records));
         }
         plan.push_back(std::move(p));

@@ -1,6 +1,7 @@
 #include "word_editing.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -174,7 +175,7 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
         // The file holds the new words: so does every process's copy.
         auto* data = static_cast<uint8_t*>(mapping->Data());
         const size_t old = registry.RecordsSize(entry);
-        std::memcpy(data, records.data(), records.size());
+        std::copy(records.begin(), records.end(), data);
         if (old > records.size()) std::memset(data + records.size(), 0, old - records.size());
         registry.SetRecords(entry, uint32_t(records.size()), BuildBucketIndex(records));
     }
