@@ -136,6 +136,8 @@ TEST_F(UserDictionaryProcessTest, KilledEditorBlocksNoOneAndNothingIsLost) {
         return Regist(c, 1, "雪", "ユキ", 1) == 0 ? 3 : 4;
     });
     ASSERT_EQ(Wait(), 'e');
+    // Both processes use one entry, each with its own record.
+    EXPECT_EQ(Registry(here).BytesInUse(), 440u + 2 * 24);
     // While it lives, its edit holds the dictionary.
     EXPECT_EQ(Regist(here, 1, "雪", "ユキ", 1), -23);
     EXPECT_EQ(Analyse(here, "雨"), "-23");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sjis_char.h"
+#include "user_registry.h"
 
 namespace kelva::lgproc {
 namespace {
@@ -197,6 +198,18 @@ TEST(UserDictionaryFile, AtMostSixteenBuckets) {
     text += "亜" + tail + "," + reading + ",1\r\n";
     for (int i = 0; i < 400; ++i) text += "亜" + tail + "," + reading + ",1\r\n";
     EXPECT_EQ(CompileUserDictionary(text, records), -6);
+}
+
+TEST(UserDictionaryRegistry, MappingNames) {
+    char name[56];
+    ASSERT_TRUE(MappingName(name, sizeof name, 26));
+    EXPECT_STREQ(name, "SynthsizeUserDictionaryMappingObjectNameV60L000000001a");
+    char small[12];
+    ASSERT_TRUE(MappingName(small, sizeof small, 0xABCDEF12));
+    EXPECT_STREQ(small, "Synabcdef12");
+    char tiny[8] = "x";
+    EXPECT_FALSE(MappingName(tiny, sizeof tiny, 1));
+    EXPECT_STREQ(tiny, "");
 }
 
 }  // namespace
