@@ -1,7 +1,7 @@
 #include "word_editing.h"
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -52,6 +52,10 @@ bool HandOut(const std::vector<LNG_WORDRECORD>& found, LNG_WORDPARAM& word) {
 int Work(Edit edit, const std::string& path, bool loaded, std::vector<uint8_t>& records,
          LNG_WORDPARAM& word, bool& changed) {
     changed = false;
+    // A read-only file is refused before anything else is checked.
+    if (edit != Edit::kPickup && kelva::platform::PathExists(path) &&
+        !kelva::platform::CanWriteFile(path))
+        return kLngWrite;
     bool newFile = false;
     if (!loaded) {
         std::error_code ec;
@@ -94,7 +98,6 @@ int Work(Edit edit, const std::string& path, bool loaded, std::vector<uint8_t>& 
     }
     std::string text;
     if (!WriteUserDictionaryText(records, text)) return kLngFull;
-    if (!newFile && !kelva::platform::CanWriteFile(path)) return kLngWrite;
     std::error_code ec;
     if (!kelva::platform::ReplaceFile(path, text, ec)) return kLngWrite;
     changed = true;

@@ -46,7 +46,9 @@ TEST_F(UserDictionaryTest, RegisteredWordsAreSpokenAtOnceInEveryContext) {
     ASSERT_TRUE(a && b);
     const std::string before = Analyse(a, "雨");
     EXPECT_EQ(before, "ア’メ，");
+    EXPECT_EQ(Analyse(a, "明日は雨です。"), "アシ％タ　ワ　ア’メ　デ’ス％．");
     ASSERT_EQ(Regist(a, 1, "雨", "ウ’ル", 1), 0);
+    EXPECT_EQ(Analyse(a, "明日は雨です。"), "アシ％タ　ワ　ウ’ル　デ’ス％．");
     EXPECT_EQ(Analyse(a, "雨"), "ウ’ル，");
     EXPECT_EQ(Analyse(b, "雨"), "ウ’ル，");
     EXPECT_EQ(Pickup(b, 2), (Words{"雨,ウ’ル,1"}));
