@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,20 @@ TEST(UserDictionaryFile, AtMostSixteenBuckets) {
     text += "亜" + tail + "," + reading + ",1\r\n";
     for (int i = 0; i < 400; ++i) text += "亜" + tail + "," + reading + ",1\r\n";
     EXPECT_EQ(CompileUserDictionary(text, records), -6);
+}
+
+TEST(UserDictionaryRecords, LayoutOfTheRecordsThatCrossTheInterface) {
+    static_assert(sizeof(LNG_WORDRECORD) == 578);
+    static_assert(offsetof(LNG_WORDRECORD, reading) == 509);
+    static_assert(offsetof(LNG_WORDRECORD, type) == 574);
+    // The parameter block keeps its field order with native pointers.
+    static_assert(offsetof(LNG_WORDPARAM, dictionary) == 0);
+    static_assert(offsetof(LNG_WORDPARAM, surface) == sizeof(void*));
+    static_assert(offsetof(LNG_WORDPARAM, reading) > offsetof(LNG_WORDPARAM, surface));
+    static_assert(offsetof(LNG_WORDPARAM, type) > offsetof(LNG_WORDPARAM, reading));
+    static_assert(offsetof(LNG_WORDPARAM, count) > offsetof(LNG_WORDPARAM, reserved));
+    static_assert(offsetof(LNG_WORDPARAM, records) > offsetof(LNG_WORDPARAM, count));
+    SUCCEED();
 }
 
 TEST(UserDictionaryRegistry, MappingNames) {
