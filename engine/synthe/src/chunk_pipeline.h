@@ -14,6 +14,7 @@
 #include "phonetic_reader.h"
 #include "pitch_contour.h"
 #include "synthesis_settings.h"
+#include "unit_planner.h"
 
 namespace kelva::synthe {
 
@@ -28,7 +29,9 @@ struct ChunkPlan {
     DurationRecords durations;
     PitchCommands pitch;
     std::vector<uint16_t> contour;  // pitch index per 8-ms frame
-    uint64_t silenceSamples = 0;    // length of the chunk while it is rendered as silence
+    PlanResult result = PlanResult::NoPlan;
+    UnitPlan units;               // the chosen units and their commands
+    uint64_t silenceSamples = 0;  // length of the chunk while it is rendered as silence
 };
 
 // Plans the next chunk at the start of text: reads it, applies its voice
@@ -38,6 +41,10 @@ struct ChunkPlan {
 // finished.
 bool SynthesizeChunk(std::string_view text, SynthesisSettings& settings,
                      const VoiceDictionary& voice, ChunkPlan& plan);
+
+// The base F0 in Hz of the settings: mode 0 speaks at one of the voice's
+// five pitch levels, mode 1 scales the middle one; 0 for a level out of range.
+double BaseF0(const VoiceDictionary& voice, const SettingsSnapshot& settings);
 
 // The chunk's planned length in ms: its morae, pauses and end.
 uint64_t PlannedMilliseconds(const DurationRecords& durations);
@@ -55,10 +62,13 @@ class ChunkPipeline {
     virtual bool Render(const ChunkPlan& plan, PcmBuffer& out) = 0;
 };
 
-// The pipeline until the stages that make sound exist: it plans each
-// chunk fully and renders it as silence of its planned length.
+// The pipeline until the waveform stage exists: it plans each chunk fully,
+// units included, and renders it as silence of its planned length. A chunk
+// the planner finds no units for is passed over; lack of memory ends the
+// text.
 class SilentChunkPipeline : public ChunkPipeline {
   public:
+    // Throws std::bad_alloc.
     explicit SilentChunkPipeline(const VoiceDictionary& voice);
 
     bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
@@ -67,6 +77,7 @@ class SilentChunkPipeline : public ChunkPipeline {
 
   private:
     const VoiceDictionary& voice_;
+    UnitPlanner planner_;
 };
 
 }  // namespace kelva::synthe

@@ -4,17 +4,11 @@
 
 namespace kelva::synthe {
 
-namespace {
-
-// Mode 0 speaks at one of the voice's five pitch levels; mode 1 scales the
-// middle level. A level out of range leaves no base.
 double BaseF0(const VoiceDictionary& voice, const SettingsSnapshot& s) {
     if (s.mode == 1) return voice.PitchLevel(3) * s.pitchFactor;
     if (s.pitch < 1 || s.pitch > 5) return 0.0;
     return voice.PitchLevel(s.pitch);
 }
-
-}  // namespace
 
 uint64_t PlannedMilliseconds(const DurationRecords& durations) {
     uint64_t ms = 0;

@@ -154,4 +154,33 @@ std::optional<uint16_t> ContextIndex::Lookup(uint8_t p, uint8_t q, uint8_t r) co
     }
 }
 
+std::vector<uint16_t> ContextIndex::ListsUnder(uint8_t p, uint8_t q) const {
+    uint16_t first = kEntryEmpty;
+    if (p >= kSilence && p < kFirstConsonant && IsPhonemeCode(q) &&
+        static_cast<uint32_t>(p - kFirstCode) < rowsA_)
+        first = EntryA(p - kFirstCode, q - kFirstCode);
+    else if (IsConsonant(p) && IsVowelOfB(q) && static_cast<uint32_t>(p - kFirstConsonant) < rowsB_)
+        first = EntryB(p - kFirstConsonant, q - kVowelA);
+    std::vector<uint16_t> lists;
+    uint16_t row = first & kEntryValueMask;
+    switch (first & kEntryKindMask) {
+        case kEntryLeaf:
+            lists.push_back(row);
+            break;
+        case kEntryDescendA:
+            for (uint32_t c = 0; c < static_cast<uint32_t>(kCodeCount); ++c) {
+                uint16_t e = EntryA(row, c);
+                if ((e & kEntryKindMask) == kEntryLeaf) lists.push_back(e & kEntryValueMask);
+            }
+            break;
+        case kEntryDescendB:
+            for (uint32_t c = 0; c < static_cast<uint32_t>(kColumnsB); ++c) {
+                uint16_t e = EntryB(row, c);
+                if ((e & kEntryKindMask) == kEntryLeaf) lists.push_back(e & kEntryValueMask);
+            }
+            break;
+    }
+    return lists;
+}
+
 }  // namespace kelva::synthe

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "voice_file_format.h"
 
@@ -38,6 +39,8 @@ class ContextIndex {
 
     // The candidate list for phoneme p followed by q and r, if any.
     std::optional<uint16_t> Lookup(uint8_t p, uint8_t q, uint8_t r) const;
+    // Every list under phoneme p followed by q, whatever follows them.
+    std::vector<uint16_t> ListsUnder(uint8_t p, uint8_t q) const;
     // Where list k lies in the candidate tables.
     CandidateRange List(uint16_t k) const;
     uint16_t CandidateUnit(uint32_t i) const;

@@ -4,12 +4,18 @@
 
 namespace kelva::synthe {
 
-SilentChunkPipeline::SilentChunkPipeline(const VoiceDictionary& voice) : voice_(voice) {}
+SilentChunkPipeline::SilentChunkPipeline(const VoiceDictionary& voice)
+    : voice_(voice), planner_(voice.File()) {}
 
 bool SilentChunkPipeline::PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                                         ChunkPlan& plan) {
     if (!SynthesizeChunk(text, settings, voice_, plan)) return false;
-    plan.silenceSamples = PlannedMilliseconds(plan.durations) * voice_.SampleRate() / 1000;
+    plan.result = planner_.Plan(plan.durations, plan.contour, BaseF0(voice_, plan.settings),
+                                plan.settings.mode == 1 && plan.settings.emphasis == 1, plan.units);
+    if (plan.result == PlanResult::OutOfMemory) return false;
+    plan.silenceSamples = plan.result == PlanResult::Planned
+                              ? PlannedMilliseconds(plan.durations) * voice_.SampleRate() / 1000
+                              : 0;
     return true;
 }
 

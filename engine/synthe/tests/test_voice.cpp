@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "unit_tables.h"
+
 namespace kelva::synthe::testing {
 
 using namespace voice_format;
@@ -12,6 +14,9 @@ namespace {
 
 const uint8_t kVowels[] = {kVowelA, kVowelI, kVowelU, kVowelE, kVowelO};
 const uint8_t kConsonants[] = {kConsonantK, kConsonantS, kConsonantT, kConsonantN, kConsonantM};
+// Consonants whose recordings have the other part layouts the builders know.
+const uint8_t kBuilderConsonants[] = {phoneme::kR, phoneme::kZ, phoneme::kD,
+                                      phoneme::kB, phoneme::kG, phoneme::kH};
 
 double ToneOf(uint8_t code) {
     switch (code) {
@@ -47,6 +52,12 @@ std::vector<int16_t> Noise(size_t count, uint32_t& seed) {
     return out;
 }
 
+Builder::Part VoicedPeriods(uint8_t code, uint32_t rate, int periods) {
+    std::vector<int16_t> one = DampedPeriod(ToneOf(code), rate), samples;
+    for (int i = 0; i < periods; ++i) samples.insert(samples.end(), one.begin(), one.end());
+    return Builder::Periods(samples, std::vector<uint16_t>(periods, kVowelPeriod));
+}
+
 uint16_t Rms(const std::vector<Builder::Part>& parts) {
     double sum = 0;
     size_t n = 0;
@@ -77,12 +88,23 @@ Builder::Segment Phoneme(uint8_t code, uint32_t rate, uint32_t& seed, int period
                                Builder::Stretch(PartKind::Stretch1, Noise(ms(15), seed))});
         case kConsonantS:
             return Make(code, {Builder::Stretch(PartKind::Stretch2, Noise(ms(100), seed))});
-        default: {
-            std::vector<int16_t> one = DampedPeriod(ToneOf(code), rate), samples;
-            for (int i = 0; i < periods; ++i) samples.insert(samples.end(), one.begin(), one.end());
-            return Make(code,
-                        {Builder::Periods(samples, std::vector<uint16_t>(periods, kVowelPeriod))});
-        }
+        case phoneme::kH:
+            return Make(code, {Builder::Stretch(PartKind::Stretch1, Noise(ms(40), seed))});
+        case phoneme::kD:
+            return Make(code, {Builder::Closure(ms(30)),
+                               Builder::Stretch(PartKind::Stretch1, Noise(ms(10), seed)),
+                               VoicedPeriods(code, rate, 3)});
+        case phoneme::kG:
+            return Make(code, {Builder::Stretch(PartKind::Stretch1, Noise(ms(10), seed)),
+                               VoicedPeriods(code, rate, 3)});
+        case phoneme::kZ:
+            return Make(code, {Builder::Stretch(PartKind::Stretch2, Noise(ms(60), seed)),
+                               VoicedPeriods(code, rate, 3)});
+        case phoneme::kR:
+        case phoneme::kB:
+            return Make(code, {VoicedPeriods(code, rate, 3)});
+        default:
+            return Make(code, {VoicedPeriods(code, rate, periods)});
     }
 }
 
@@ -116,6 +138,11 @@ VoiceFileBuilder MakeTestVoice(const TestVoiceOptions& o) {
         for (uint8_t c : kConsonants)
             for (uint8_t v2 : kVowels) unit({kSilence, v1, c, v2, kSilence});
     for (uint8_t v : kVowels) unit({kSilence, v, kMoraicN, kSilence});
+    for (uint8_t c : kBuilderConsonants)
+        for (uint8_t v : kVowels) {
+            unit({kSilence, c, v, kSilence});
+            unit({kSilence, kVowelA, c, v, kSilence});
+        }
     return b;
 }
 

@@ -3,7 +3,10 @@
 // vowel, so that a test can tell which one played), nasals at 250 Hz,
 // k and t as a closure and a noise burst, s as noise, and silence units.
 // It covers the phonemes sil a i u e o N k s t n m in the units
-// [sil V sil], [sil C V sil], [sil V C V sil] and [sil V N sil].
+// [sil V sil], [sil C V sil], [sil V C V sil] and [sil V N sil]; then
+// r and b (periods), z (noise, periods), d (closure, burst, periods),
+// g (burst, periods) and h (burst) in [sil C V sil] and [sil a C V sil].
+// Other phonemes (w, y, sh, ...) have no units at all.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@ namespace kelva::synthe::testing {
 
 inline constexpr int kVowelPeriod = 160;
 inline constexpr int kVowelPeriods = 4;
+inline constexpr size_t kTestVoiceUnits = 220;
 
 struct TestVoiceOptions {
     uint32_t sampleRate = 16000;

@@ -85,7 +85,7 @@ TEST(VoiceFile, TestVoiceOpensWithItsHeaderUnitsAndSegments) {
     EXPECT_EQ(h.voiceBits, 2);
     EXPECT_EQ(h.encoding, WaveEncoding::Linear16);
     EXPECT_EQ(h.pitchLevels[2], 100 * 64);
-    ASSERT_EQ(v.Units().UnitCount(), 160u);
+    ASSERT_EQ(v.Units().UnitCount(), kTestVoiceUnits);
 
     // Unit 5 is [sil k a sil].
     const VoiceUnits& u = v.Units();
@@ -311,7 +311,7 @@ TEST(VoiceFile, RefusesCorruptSections) {
              Put16(f, at.listEnds + 2 * (at.lists - 1), static_cast<uint16_t>(at.m + 1));
          }},
         {"list ends out of order", [&](auto& f) { Put16(f, at.listEnds, 0xFFF0); }},
-        {"missing unit", [&](auto& f) { Put16(f, at.units, 160); }},
+        {"missing unit", [&](auto& f) { Put16(f, at.units, kTestVoiceUnits); }},
         {"position past the unit", [&](auto& f) { f[at.positions] = 255; }},
         {"unit count byte", [&](auto& f) { f[at.unitLists] = 255; }},
         {"phoneme code", [&](auto& f) { f[at.unitLists + 4] = 0xFC; }},
