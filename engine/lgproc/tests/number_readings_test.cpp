@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -315,6 +317,37 @@ TEST_F(DivisionTest, PiecesOfSeveralUnitsFollowEachOther) {
     // after it opens the next unit.
     const Pieces expected = {{"雨。", 3}, {"\n晴れ！", 3}};
     EXPECT_EQ(pieces, expected);
+}
+
+}  // namespace
+}  // namespace kelva::lgproc
+
+namespace kelva::lgproc {
+namespace {
+
+// Random texts of numbers, counters, signs, dots, dashes, katakana and
+// letters, in every numeric and sign mode: the analysis succeeds and the
+// pieces put together give back the caller's text byte for byte.
+TEST_F(DivisionTest, RandomTextsComeBackWhole) {
+    const char* const parts[] = {"１", "２",   "０",     "3",  "7",    ",",    "，", "．",
+                                 ".",  "・",   "－",     "-",  "十",   "百",   "万", "億",
+                                 "本", "人",   "日",     "袋", "月",   "円",   "￥", "$",
+                                 "％", "コン", "ピュー", "ｺﾝ", "ﾋﾟｭｰ", "ター", "Ａ", "b",
+                                 "Ｃ", "は",   "今日",   "（", "）",   "、",   "。", "！"};
+    std::mt19937 random(kelva::testing::TestSeed());
+    std::uniform_int_distribution<size_t> pick(0, std::size(parts) - 1), length(1, 24);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (size_t n = length(random); n > 0; --n) text += parts[pick(random)];
+        SetNumeric(static_cast<unsigned short>(1 + round % 3));
+        ASSERT_EQ(LNG_setSign(context_, static_cast<unsigned short>(1 + round / 3 % 2)), 0);
+        std::string joined;
+        for (const auto& [piece, flags] : Divide(text.c_str())) {
+            joined += piece;
+            EXPECT_TRUE(flags >= 1 && flags <= 3) << text;
+        }
+        EXPECT_EQ(joined, text) << "seed " << kelva::testing::TestSeed() << " round " << round;
+    }
 }
 
 }  // namespace
