@@ -15,9 +15,15 @@ DividedPiece* DividedTextList::Append(std::string_view text, int flags) {
     return &pieces_.back();
 }
 
+std::list<DividedPiece>::iterator DividedTextList::Find(const DividedPiece* piece) {
+    // The pieces a unit works on are the last ones: look from the end.
+    for (auto it = pieces_.end(); it != pieces_.begin();)
+        if (&*--it == piece) return it;
+    return pieces_.end();
+}
+
 DividedPiece* DividedTextList::Merge(DividedPiece* first, DividedPiece* last) {
-    auto it = pieces_.begin();
-    while (it != pieces_.end() && &*it != first) ++it;
+    auto it = Find(first);
     if (it == pieces_.end() || first == last) return first;
     for (auto next = std::next(it); next != pieces_.end();) {
         const bool end = &*next == last;
@@ -30,8 +36,7 @@ DividedPiece* DividedTextList::Merge(DividedPiece* first, DividedPiece* last) {
 }
 
 DividedPiece* DividedTextList::PrependToNext(DividedPiece* piece) {
-    auto it = pieces_.begin();
-    while (it != pieces_.end() && &*it != piece) ++it;
+    auto it = Find(piece);
     if (it == pieces_.end() || std::next(it) == pieces_.end()) return nullptr;
     auto next = std::next(it);
     next->text.insert(0, it->text);

@@ -37,6 +37,7 @@ class DividedTextList {
     void Clear() { pieces_.clear(); }
 
   private:
+    std::list<DividedPiece>::iterator Find(const DividedPiece* piece);
     std::list<DividedPiece> pieces_;
 };
 
