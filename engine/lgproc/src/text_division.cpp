@@ -252,11 +252,16 @@ int DivideText(const Lattice& lattice, int signMode, std::string_view normalised
             if (!w->divisionFlag && !w->sentenceFlag) continue;
             const int flags = (w->divisionFlag ? LNG_DIVIDED_DIVISION_POINT : 0) |
                               (w->sentenceFlag ? LNG_DIVIDED_SENTENCE_END : 0);
-            // A word without text (a filler) cannot end a piece of its own.
-            if (collected.empty()) continue;
-            const size_t end = FindPiece(normalised, textPos, collected);
+            // A word without text (a filler) cannot end a piece of its own;
+            // the last word takes the rest of the unit in any case.
+            if (collected.empty() && w != last) continue;
+            const size_t end =
+                collected.empty() ? textPos : FindPiece(normalised, textPos, collected);
             size_t to = end == std::string_view::npos ? cut : SourceCut(source, cut, end);
-            if (w == last) to = source.text.size();
+            if (w == last) {
+                if (cut >= source.text.size()) break;
+                to = source.text.size();
+            }
             if (to <= cut) {
                 // The words cannot be found in the text: the rest of the unit
                 // is one piece that ends the sentence.

@@ -345,7 +345,20 @@ TEST_F(DivisionTest, RandomTextsComeBackWhole) {
     std::uniform_int_distribution<size_t> pick(0, std::size(parts) - 1), length(1, 24);
     for (int round = 0; round < 300; ++round) {
         std::string text;
-        for (size_t n = length(random); n > 0; --n) text += parts[pick(random)];
+        // A unit of nothing but spaces and line breaks has no words and no
+        // piece: none is made (after a sentence end, a line break or a
+        // command, and at the end of the text).
+        std::string_view prev = "。";
+        for (size_t n = length(random); n > 0; --n) {
+            std::string_view part;
+            do {
+                part = parts[pick(random)];
+            } while ((part == "　" || part == "\r\n") &&
+                     (n == 1 || prev == "。" || prev == "！" || prev == "\r\n" ||
+                      prev.ends_with(">") || prev.ends_with("＞")));
+            text += part;
+            prev = part;
+        }
         SetNumeric(static_cast<unsigned short>(1 + round % 3));
         ASSERT_EQ(LNG_setSign(context_, static_cast<unsigned short>(1 + round / 3 % 2)), 0);
         std::string joined;
