@@ -39,7 +39,7 @@ int PunctuationBoundary(std::string_view surface) {
 
 // Interim accents and pauses: each word an accent phrase of its own with
 // the dictionary's accent; punctuation becomes the boundary before it.
-void PrepareWords(const Lattice& lattice, UnitToWrite& unit) {
+void PrepareWords(const Lattice& lattice, int signMode, UnitToWrite& unit) {
     // The marks of a piece that ends at a word without reading go with the
     // word before it (or, at the start, the next word read).
     std::optional<uint8_t> pending;
@@ -65,9 +65,14 @@ void PrepareWords(const Lattice& lattice, UnitToWrite& unit) {
             unit.words.push_back(command);
             continue;
         }
-        // Pause words in sign mode 1 read nothing, whatever their reading.
+        // Pause and punctuation symbols in sign mode 1 read nothing,
+        // whatever their reading, unless the user gave them one.
+        const int code = node->posCode;
+        const bool silentSymbol = signMode == 1 && w.kind != kWordUser &&
+                                  (code == kCodeSymbolPause || code == kCodeComma ||
+                                   code == kCodeSentenceEnd || code == kCodeSpace);
         if (int boundary = PunctuationBoundary(w.Surface());
-            boundary && (w.readingLength == 0 || node->posCode == kCodeComma)) {
+            boundary && (w.readingLength == 0 || silentSymbol)) {
             if (!unit.words.empty())
                 unit.words.back().boundary =
                     uint8_t(std::min<int>(unit.words.back().boundary, boundary));
@@ -76,7 +81,7 @@ void PrepareWords(const Lattice& lattice, UnitToWrite& unit) {
             carryPiece(node);
             continue;
         }
-        if (w.readingLength == 0) {
+        if (w.readingLength == 0 || silentSymbol) {
             carryPiece(node);
             continue;
         }
@@ -164,10 +169,10 @@ int GroupPhrases(AnalysisContext&, UnitState& u, const UnitRequest&) {
     return u.lattice.start->next == u.lattice.end ? kLngUnit : kLngOk;
 }
 
-int SetAccentAttributes(AnalysisContext&, UnitState& u, const UnitRequest& request) {
+int SetAccentAttributes(AnalysisContext& c, UnitState& u, const UnitRequest& request) {
     u.unit.noPause = u.scan.noPause;
     u.unit.division = request.division;
-    PrepareWords(u.lattice, u.unit);
+    PrepareWords(u.lattice, c.SignMode(), u.unit);
     return kLngOk;
 }
 

@@ -239,6 +239,9 @@ TEST_F(NumberTest, KatakanaRunsBecomeOneLoanword) {
         // Letters stay letters; a dictionary word among them is spelled out.
         {"ＡＢＣ", "エー　ビー　シー，"},
         {"ＡＢ", "エービ’ー，"},
+        // Dots that are no decimal points are symbols: a pause, not read.
+        {"コン．", "コ’ン．"},
+        {"コン・", "コ’ン，"},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(Analyze(k.text), 0) << k.text;
