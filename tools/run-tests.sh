@@ -2,6 +2,7 @@
 # Builds everything and runs every test: first a plain build, then again
 # with AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded
 # modules' tests under ThreadSanitizer.
+# GUI tests (label gui) start their own virtual display (xvfb-run -a).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
