@@ -295,6 +295,11 @@ TEST_F(DivisionTest, PiecesAreTheCallersOwnText) {
         {"ＡＢＣは", {{"ＡＢＣは", 3}}},
         // Lower-case letters and line breaks inside the unit.
         {"abcは\r\n晴れ", {{"abcは\r\n", 2}, {"晴れ", 3}}},
+        // A long-vowel mark the scanning dropped is in the piece.
+        {"ーコン", {{"ーコン", 3}}},
+        // Words whose text cannot be found (a pronunciation command): the
+        // rest of the unit is one piece.
+        {"＜発音：今日：キョ’ー＞は晴れ", {{"＜発音：今日：キョ’ー＞は晴れ", 3}}},
         // A unit of spaces has no words and no piece.
         {"雨。　", {{"雨。", 3}}},
     };
