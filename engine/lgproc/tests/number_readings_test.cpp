@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -23,31 +22,7 @@ class NumberTest : public ContextTest {
   protected:
     fixture::Dictionary MakeDictionary() override {
         auto d = ContextTest::MakeDictionary();
-        auto words = fixture::ParseWordList(
-            "０,ゼロ,12,1\n１,イチ,12,2\n２,ニ,12,1\n３,サン,12,0\n４,ヨン,12,1\n"
-            "５,ゴ,12,0\n６,ロク,12,0\n７,ナナ,12,1\n８,ハチ,12,0\n９,キュー,12,1\n"
-            "〇,ゼロ,12,1\n一,イチ,12,2\n二,ニ,12,1\n三,サン,12,0\n四,ヨン,12,1\n"
-            "五,ゴ,12,0\n六,ロク,12,0\n七,ナナ,12,1\n八,ハチ,12,0\n九,キュー,12,1\n"
-            "十,ジュー,17,1\n百,ヒャク,17,0\n千,セン,17,1\n万,マン,18,1\n億,オク,18,1\n"
-            "兆,チョー,18,1\n何,ナン,12,1\n"
-            "本,ホン,15,1\n分,フン,15,1\n階,カイ,15,1\n個,コ,15,1\n冊,サツ,15,1\n"
-            "時,ジ,15,1\n月,ガツ,15,1\n年,ネン,15,1\n円,エン,15,1\n％,パーセント,15,3\n"
-            "￥,エン,15,1\n＄,ドル,15,1\n人,ニン,15,1\n日,ニチ,15,1\n袋,フクロ,15,1\n"
-            "つ,ツ,15,1\n分の,ブンノ,15,1\n"
-            "．,,16\n・,,16\n．,,534\n・,,529\n－,,532\n（,,530\n）,,530\n，,,531\n"
-            "コ,コ,0\nン,ン,0\nピ,ピ,0\nュ,ュ,0\nー,ー,0\nタ,タ,0\nジ,ジ,0\nョ,ョ,0\n"
-            "ス,ス,0\nミ,ミ,0\nコン,コン,1,1\n"
-            "。,,534\n、,,531\n！,,534\nＡ,エー,0\nＢ,ビー,0\nＣ,シー,0\nＡＢ,エービー,1,3\nで,デ,"
-            "0\nす,ス,0\n");
-        const std::map<std::string, int> sets = {
-            {"本", 12}, {"分", 13}, {"階", 14}, {"個", 15}, {"％", 15},
-            {"冊", 16}, {"時", 18}, {"月", 19}, {"年", 20}, {"円", 20},
-            {"￥", 20}, {"人", 8},  {"日", 8},  {"袋", 8},  {"つ", 8},
-        };
-        for (auto& w : words)
-            if (auto it = sets.find(w.surface); it != sets.end() && w.posCode == 15)
-                w.attributeSet = it->second;
-        d.words.insert(d.words.end(), words.begin(), words.end());
+        fixture::AddNumberWords(d);
         return d;
     }
 
