@@ -11,6 +11,8 @@ namespace kelva::lgproc {
 namespace {
 
 constexpr uint32_t kRunBegins = 0x2, kRunEnds = 0x4;
+// Place values reach 垓, the sixth group of four digits.
+constexpr size_t kMaxPlaceValueDigits = 24;
 
 bool PathIsWhole(const Lattice& lattice) {
     return lattice.start && lattice.end && lattice.start->next && lattice.end->prev;
@@ -269,7 +271,7 @@ struct Reader {
             for (size_t i = 0; i + 1 < surface.size(); i += 2)
                 if (int v = DigitValue(CharAt(surface, i)); v >= 0) digits.push_back(v);
         }
-        if (placeValues && digits.size() <= 24) return PlaceValues(s, 0, true);
+        if (placeValues && digits.size() <= kMaxPlaceValueDigits) return PlaceValues(s, 0, true);
         return DigitByDigit(s, digits);
     }
 
@@ -295,7 +297,7 @@ struct Reader {
         if (oneByOne) return DigitByDigit(s, digits);
         size_t zeros = 0;
         while (zeros < digits.size() && digits[zeros] == 0) ++zeros;
-        if (digits.size() - zeros > 24) return DigitByDigit(s, digits);
+        if (digits.size() - zeros > kMaxPlaceValueDigits) return DigitByDigit(s, digits);
         std::vector<LatticeNode*> nodes;
         auto add = [&](WordRecord* w, uint32_t flags) {
             LatticeNode* n = Made(w, s, flags);
