@@ -10,6 +10,7 @@
 #include "pavo/core.h"
 #include "pavo_fixture.h"
 #include "platform/byte_order.h"
+#include "platform/fault_injection.h"
 #include "trie_handle.h"
 
 namespace kelva::pavo {
@@ -82,6 +83,17 @@ TEST_F(DictTest, RecordsAndEntriesOfABuiltDictionary) {
     // Outside the data file, or in a slot that is not open.
     EXPECT_EQ(AppData(0, 1u << 30), "<error>");
     EXPECT_EQ(AppData(1, tokyo[0].position), "<error>");
+}
+
+TEST_F(DictTest, FailedMapIsAnErrorAndTriedAgain) {
+    Build("sys", Words());
+    ASSERT_EQ(dict_open(core_, dir_.File("sys.idx").c_str(), "r"), 0);
+    auto tokyo = testing::Lookup(core_, 0, Sjis(u8"東京"));
+    ASSERT_EQ(tokyo.size(), 2u);
+    kelva::platform::FailNthMapping(1);
+    EXPECT_EQ(AppData(0, tokyo[0].position), "<error>");
+    kelva::platform::FailNthMapping(0);
+    EXPECT_EQ(AppData(0, tokyo[0].position), std::string("\x02\x00\x01\x6F\x00", 5));
 }
 
 TEST_F(DictTest, LongestEntryAndMalformedEntries) {
