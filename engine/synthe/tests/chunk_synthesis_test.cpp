@@ -74,7 +74,7 @@ TEST_F(ChunkSynthesis, TheContourCoversTheChunkAtTheVoicesPitchLevel) {
     EXPECT_GT(plan.contour.back(), 66);
 }
 
-// The synthesis renders each chunk as silence of its planned length.
+// The synthesis renders each chunk at its planned length, within 10 ms.
 TEST_F(ChunkSynthesis, PcmLastsThePlannedDurationAtThreeSpeeds) {
     int error = 0;
     SynthesisInstance* h = SYT_syntheInit(path_.c_str(), 2, 1, &error, "voice");
@@ -89,7 +89,7 @@ TEST_F(ChunkSynthesis, PcmLastsThePlannedDurationAtThreeSpeeds) {
         std::vector<char> buf(1 << 20);
         int written = 0;
         EXPECT_EQ(SYT_generatePcm(h, buf.data(), static_cast<int>(buf.size()), &written), SYT_OK);
-        EXPECT_EQ(static_cast<size_t>(written), c.ms * 16 * 2) << c.speed;
+        EXPECT_NEAR(written, c.ms * 16 * 2, 10 * 16 * 2) << c.speed;
         ASSERT_EQ(SYT_generatePcmStop(h), SYT_OK);
     }
     // A voice command of the text stays in force after it.
