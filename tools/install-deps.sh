@@ -15,6 +15,9 @@ packages=(
   open-jtalk-mecab-naist-jdic
   # signed-data checks
   libssl-dev openssl
+  # the window layer (GTK 3), its virtual display for GUI tests, and the
+  # Japanese gothic fonts the dialogs are drawn with
+  libgtk-3-dev xvfb xauth fonts-ipafont-gothic
   # libFuzzer runtime of the fuzz targets (KELVA_FUZZ)
   clang libclang-rt-14-dev
 )

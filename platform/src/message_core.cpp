@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -77,8 +78,16 @@ struct Queue {
     const Clock* clock = RealClock();
     uint64_t timerSeq = 0;
     bool dead = false;
+    std::shared_ptr<const std::function<void()>> wake;  // another loop serving the queue
 
     Ms Now() const { return clock->Now(); }
+    // Wakes whoever serves the queue; lk holds mu and is released.
+    void Notify(std::unique_lock<std::mutex>& lk) {
+        auto w = wake;
+        lk.unlock();
+        cv.notify_all();
+        if (w) (*w)();
+    }
 };
 
 // Lock order: the registry's mutex before any queue's mutex.
@@ -256,12 +265,10 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto w = Lookup(hwnd);
     if (!w) return false;
     Queue& q = *w->queue;
-    {
-        std::lock_guard lk(q.mu);
-        if (!w->alive || q.dead) return false;
-        q.posted.push_back(MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(q.Now().count())});
-    }
-    q.cv.notify_all();
+    std::unique_lock lk(q.mu);
+    if (!w->alive || q.dead) return false;
+    q.posted.push_back(MSG{hwnd, msg, wParam, lParam, static_cast<DWORD>(q.Now().count())});
+    q.Notify(lk);
     return true;
 }
 
@@ -276,11 +283,11 @@ bool TrySendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* 
         auto item = std::make_shared<SentItem>(SentItem{hwnd, msg, wParam, lParam, self});
         Queue& target = *w->queue;
         {
-            std::lock_guard lk(target.mu);
+            std::unique_lock lk(target.mu);
             if (!w->alive || target.dead) return false;
             target.sent.push_back(item);
+            target.Notify(lk);
         }
-        target.cv.notify_all();
         std::unique_lock lk(self->mu);
         while (item->state == SentItem::Waiting) {
             if (!self->sent.empty())
@@ -306,18 +313,16 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms) {
     if (!w) return 0;
     Queue& q = *w->queue;
     Ms period(std::max(ms, kMinTimerPeriod));
-    {
-        std::lock_guard lk(q.mu);
-        if (!w->alive || q.dead) return 0;
-        Ms due = q.Now() + period;
-        auto it = std::find_if(q.timers.begin(), q.timers.end(),
-                               [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
-        if (it != q.timers.end())
-            *it = Timer{hwnd, id, period, due, ++q.timerSeq};
-        else
-            q.timers.push_back(Timer{hwnd, id, period, due, ++q.timerSeq});
-    }
-    q.cv.notify_all();  // a waiting GetMessage recomputes its wake-up
+    std::unique_lock lk(q.mu);
+    if (!w->alive || q.dead) return 0;
+    Ms due = q.Now() + period;
+    auto it = std::find_if(q.timers.begin(), q.timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it != q.timers.end())
+        *it = Timer{hwnd, id, period, due, ++q.timerSeq};
+    else
+        q.timers.push_back(Timer{hwnd, id, period, due, ++q.timerSeq});
+    q.Notify(lk);  // a waiting loop recomputes its wake-up
     return id;
 }
 
@@ -402,18 +407,33 @@ LRESULT DispatchMessage(const MSG* msg) {
 
 void PostQuitMessage(int exitCode) {
     const auto& q = OwnQueue();
-    {
-        std::lock_guard lk(q->mu);
-        q->posted.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0,
-                                static_cast<DWORD>(q->Now().count())});
-    }
-    q->cv.notify_all();
+    std::unique_lock lk(q->mu);
+    q->posted.push_back(MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0,
+                            static_cast<DWORD>(q->Now().count())});
+    q->Notify(lk);
 }
 
 int RunMessageLoop() {
     MSG msg;
     while (GetMessage(&msg)) DispatchMessage(&msg);
     return static_cast<int>(msg.wParam);
+}
+
+void SetQueueWakeup(std::function<void()> wake) {
+    const auto& q = OwnQueue();
+    std::lock_guard lk(q->mu);
+    q->wake = wake ? std::make_shared<const std::function<void()>>(std::move(wake)) : nullptr;
+}
+
+int QueueReadyIn() {
+    const auto& q = OwnQueue();
+    std::lock_guard lk(q->mu);
+    if (!q->sent.empty() || !q->posted.empty()) return 0;
+    if (q->clock != RealClock()) return -1;
+    Timer* next = DueTimer(*q, nullptr, Ms::max());
+    if (!next) return -1;
+    auto wait = (next->due - q->Now()).count();
+    return static_cast<int>(std::clamp<decltype(wait)>(wait, 0, INT32_MAX));
 }
 
 MessagePump::MessagePump() : clock_(std::make_unique<FakeClock>()) {

@@ -406,3 +406,52 @@ TEST(MessageCore, PostFromAnotherThreadWakesTheLoop) {
     EXPECT_EQ(got, 100);
     EXPECT_FALSE(IsWindow(wt.hwnd));  // its thread ended
 }
+
+// Another loop serving the queue learns of work only through the wake-up
+// and QueueReadyIn; a wake that misses a post would leave a GUI asleep.
+TEST(MessageCore, WakeupHookTellsAnotherLoopOfPostsSendsAndTimers) {
+    Recorder r;
+    std::atomic<int> wakes{0};
+    SetQueueWakeup([&] { ++wakes; });
+    EXPECT_EQ(QueueReadyIn(), -1);
+
+    std::thread([&] { PostMessage(r.hwnd, WM_USER, 1, 0); }).join();
+    EXPECT_EQ(wakes.load(), 1);
+    EXPECT_EQ(QueueReadyIn(), 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(QueueReadyIn(), -1);
+
+    // A send from another thread wakes the loop, which handles it in Peek.
+    std::atomic<LRESULT> sent{0};
+    r.onMessage = [](UINT, WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(w) * 2; };
+    std::thread sender([&] { sent = SendMessage(r.hwnd, WM_USER, 21, 0); });
+    while (wakes.load() < 2) std::this_thread::yield();
+    EXPECT_EQ(QueueReadyIn(), 0);
+    EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));  // handled, not returned
+    sender.join();
+    EXPECT_EQ(sent.load(), 42);
+
+    // A timer on the real clock: the wait is its period, never longer.
+    ASSERT_EQ(SetTimer(r.hwnd, 5, 5000), 5u);
+    EXPECT_EQ(wakes.load(), 3);
+    int wait = QueueReadyIn();
+    EXPECT_GT(wait, 4000);
+    EXPECT_LE(wait, 5000);
+    {
+        MessagePump pump;  // fake clock: only the pump moves timers
+        EXPECT_EQ(QueueReadyIn(), -1);
+        pump.Advance(milliseconds(5000));
+        EXPECT_EQ(Timers(r).size(), 1u);
+    }
+    KillTimer(r.hwnd, 5);
+
+    PostQuitMessage(3);
+    EXPECT_EQ(wakes.load(), 4);
+    SetQueueWakeup(nullptr);
+    PostMessage(r.hwnd, WM_USER, 2, 0);
+    EXPECT_EQ(wakes.load(), 4);
+    RemoveQueuedMessages(nullptr, 0, 0);
+    ASSERT_TRUE(PeekMessage(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+}

@@ -105,6 +105,18 @@ void PostQuitMessage(int exitCode);
 // GetMessage/DispatchMessage until WM_QUIT; returns its exit code.
 int RunMessageLoop();
 
+// Lets another event loop (a GUI toolkit's) serve the calling thread's
+// queue instead of GetMessage. wake is called, from whichever thread does
+// it, each time a message is posted or sent to this queue or one of its
+// timers is set; it must do no more than wake that loop, which then calls
+// QueueReadyIn and PeekMessage on this thread. Empty removes it.
+void SetQueueWakeup(std::function<void()> wake);
+// How long the calling thread's loop may sleep: 0 when a message waits or
+// a timer is due, else the milliseconds until the next timer, or -1 when
+// nothing is queued and no timer would wake it (timers on a MessagePump's
+// fake clock move only through the pump, so they count as none).
+int QueueReadyIn();
+
 // A clock in milliseconds that a thread's queue runs its timers on.
 class Clock {
   public:

@@ -1,0 +1,10 @@
+#include "app_option_data.h"
+
+namespace kelva::foundation {
+
+COptionData& GetAppOptionData() {
+    static COptionData* options = new COptionData;
+    return *options;
+}
+
+}  // namespace kelva::foundation

@@ -1,0 +1,37 @@
+// Keys: the state of each key as this process saw it, synthetic key
+// strokes, waiting out a held key, and the menu mode in which Tab walks
+// menu items. Every key event of the process passes one filter here
+// before GTK handles it. GUI thread only.
+#pragma once
+
+#include "ui/win_defs.h"
+
+namespace kelva::ui {
+
+// Synthesises Ctrl down (when ctrl), Shift down (when shift), the key
+// down, the key up, Shift up, Ctrl up, queued behind the events already
+// waiting, for the active window of this process (nothing when none is
+// active). Returns 0.
+int SendKeyStroke(UINT vk, bool shift, bool ctrl);
+
+// While the menu mode is on, a Tab key-down becomes Up (with Shift) or
+// Down (without), so the synthesised Tab of auto-scan walks menu items.
+void SetMenuMode(bool on);
+bool GetMenuMode();
+
+// True while the key is down (pressed and not yet released here).
+bool IsKeyDown(UINT vk);
+// As the system's key state: bit 0x8000 set while the key is down.
+short GetKeyState(UINT vk);
+
+// Runs the loop, throwing every key event away, until vk is released,
+// then drops key events and key messages still queued: a held key acts
+// once. Returns at once (after dropping) when vk is not down.
+void WaitKeyReleased(UINT vk);
+void RemoveQueuedKeys();
+
+// Key codes from and to GDK key values; 0 when there is none.
+UINT VirtualKeyFromKeyval(unsigned keyval);
+unsigned KeyvalFromVirtualKey(UINT vk, bool shift);
+
+}  // namespace kelva::ui

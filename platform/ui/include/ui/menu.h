@@ -1,0 +1,38 @@
+// A popup menu. While it runs, its owner receives WM_ENTERMENULOOP and,
+// when it closes by any means, WM_EXITMENULOOP; a chosen item then reaches
+// the owner as WM_COMMAND (id, 0). GUI thread only.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "ui/wnd.h"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace kelva::ui {
+
+class CMenu {
+  public:
+    CMenu();
+    ~CMenu();
+    CMenu(const CMenu&) = delete;
+    CMenu& operator=(const CMenu&) = delete;
+
+    void AppendMenu(UINT id, std::string_view textCp932);
+    // Shows the menu at the owner's top-left corner and runs until it
+    // closes; returns the chosen id, or 0.
+    UINT TrackPopupMenu(CWnd* owner);
+    // True while TrackPopupMenu runs; the menu's widget.
+    bool IsOpen() const { return m_open; }
+    GtkWidget* GetWidget() const { return m_menu; }
+    // Closes a running menu as Esc would.
+    void Cancel();
+
+  private:
+    GtkWidget* m_menu = nullptr;
+    bool m_open = false;
+    UINT m_chosen = 0;
+};
+
+}  // namespace kelva::ui
