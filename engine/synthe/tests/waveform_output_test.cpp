@@ -55,7 +55,7 @@ struct Knobs {
 // Speaks text through the exports with the voice at path: 16-bit samples
 // as little-endian bytes, or mu-law codes.
 std::vector<uint8_t> Speak(const std::string& path, const char* text, const Knobs& knobs = {},
-                           bool use16Bit = true) {
+                           bool use16Bit = true, bool marks = false) {
     int error = 0;
     SynthesisInstance* h = SYT_syntheInit(path.c_str(), 2, use16Bit ? 1 : 0, &error, "test");
     EXPECT_NE(h, nullptr) << error;
@@ -63,11 +63,14 @@ std::vector<uint8_t> Speak(const std::string& path, const char* text, const Knob
     knobs.Apply(h->Settings());
     std::vector<uint8_t> out;
     std::vector<char> buffer(44100);
-    EXPECT_EQ(SYT_generatePcmStart(h, text, 0), SYT_OK);
+    EXPECT_EQ(marks ? SYT_PcmGenerateStart(h, text, 0, nullptr) : SYT_generatePcmStart(h, text, 0),
+              SYT_OK);
     int rc = SYT_OK;
     do {
         int written = 0;
-        rc = SYT_generatePcm(h, buffer.data(), static_cast<int>(buffer.size()), &written);
+        int size = static_cast<int>(buffer.size());
+        rc = marks ? SYT_PcmGenerate(h, buffer.data(), size, &written, nullptr)
+                   : SYT_generatePcm(h, buffer.data(), size, &written);
         out.insert(out.end(), buffer.begin(), buffer.begin() + std::max(written, 0));
     } while (rc == SYT_MORE);
     EXPECT_EQ(rc, SYT_OK);
@@ -228,12 +231,15 @@ TEST_F(Waveform, VolumeAndToneScaleTheLevelWithoutClipping) {
     }
 }
 
+// Both kinds of generation give the same speech.
 TEST_F(Waveform, MuLawAndLinearOutputAgreeAfterDecoding) {
     std::string voice = VoicePath();
     const char* text = "カナ　ネコ、アサノ　ミセ。";
     const Knobs loud{.volume = 9};
     std::vector<int16_t> linear = Linear(Speak(voice, text, loud, true));
     std::vector<uint8_t> codes = Speak(voice, text, loud, false);
+    EXPECT_EQ(Linear(Speak(voice, text, loud, true, true)), linear);
+    EXPECT_EQ(Speak(voice, text, loud, false, true), codes);
     ASSERT_EQ(codes.size(), linear.size());
     ASSERT_GT(Rms(linear), 500);
     for (size_t n = 0; n < codes.size(); ++n) {
