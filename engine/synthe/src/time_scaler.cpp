@@ -21,6 +21,10 @@ int16_t At(std::span<const int16_t> x, int64_t i) {
 // root energy of the candidate samples: a plain sum prefers loud stretches
 // over the right phase and makes periodic sounds jump.
 int64_t Align(std::span<const int16_t> x, int64_t continuation, int64_t base) {
+    // Silence goes on like anything: pauses cost no search.
+    bool silent = true;
+    for (int64_t j = 0; j < kOverlap && silent; ++j) silent = At(x, continuation + j) == 0;
+    if (silent) return base;
     double best = kNoLag;
     int64_t lag = 0;
     for (int64_t k = 0; k < kLags; ++k) {

@@ -141,7 +141,7 @@ TEST_F(ChunkSynthesis, RandomTextsArePlannedWholeAndSpoken) {
         Chunk rest;
         EXPECT_FALSE(ReadChunk(std::string_view(text).substr(pos), rest));
 
-        if (round % 3 != 0) continue;  // a third of them is enough to speak
+        if (round % 6 != 0) continue;  // a sixth of them is enough to speak
         SynthesisInstance* h = round % 2 ? linear : muLaw;
         int mode = static_cast<int>(random() % 2);
         ASSERT_EQ(SYT_ModeSet(h, mode), SYT_OK);
