@@ -412,6 +412,42 @@ TEST_F(Stage, PeriodsArePlacedTheirTargetLengthApart) {
     }
 }
 
+// Where the recording passes from one unit to another between periods,
+// the new unit's first periods are blended from the old unit's last one:
+// the share of the new recording rises over several periods, not one.
+TEST_F(Stage, ANewUnitsFirstPeriodsBlendFromTheOldUnit) {
+    const SegmentPart a = Part(ph::kA, voice_format::PartKind::Periods);
+    const SegmentPart i = Part(ph::kI, voice_format::PartKind::Periods);
+    const std::vector<int16_t> ra = Recording(a), ri = Recording(i);
+    const std::vector<uint16_t> ten(10, kVowelPeriod);
+    for (bool units : {true, false}) {
+        UnitCommandStream stream;
+        stream.SetUnit(units ? 1 : -1);
+        stream.Periods(kUnityAmplitude, a.waveOffset, kVowelPeriod, ten);
+        stream.SetUnit(units ? 2 : -1);
+        stream.Periods(kUnityAmplitude, i.waveOffset, kVowelPeriod, ten);
+        std::vector<int16_t> out = Play(stream);
+        ASSERT_EQ(out.size(), 20u * kVowelPeriod);
+        // The share of "i" in each output period, by least squares over the
+        // two recorded periods.
+        std::vector<double> shares;
+        for (int p = 6; p < 16; ++p) {
+            double aa = 0, ii = 0, ai = 0, ao = 0, io = 0;
+            for (int k = 0; k < kVowelPeriod; ++k) {
+                double x = ra[k], y = ri[k], o = out[p * kVowelPeriod + k];
+                aa += x * x, ii += y * y, ai += x * y, ao += x * o, io += y * o;
+            }
+            shares.push_back((aa * io - ai * ao) / (aa * ii - ai * ai));
+        }
+        EXPECT_NEAR(shares.front(), 0, 0.02);
+        EXPECT_NEAR(shares.back(), 1, 0.02);
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+        long between = std::count_if(shares.begin(), shares.end(),
+                                     [](double v) { return v > 0.05 && v < 0.95; });
+        EXPECT_EQ(between >= 4, units) << between;
+    }
+}
+
 TEST_F(Stage, SilenceComesOutWholeAndAnUnknownCommandFailsTheChunk) {
     UnitCommandStream silence;
     silence.Silence(40000);
