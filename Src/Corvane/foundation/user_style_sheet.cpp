@@ -91,11 +91,16 @@ bool CUserStyleSheet::ReadFile(const std::string& path, bool append) {
         ReportFileError(ec);
         return false;
     }
+    ParseText(*content);
+    return true;
+}
+
+void CUserStyleSheet::ParseText(std::string_view content) {
     std::string text;
-    text.reserve(content->size());
-    for (size_t i = 0; i < content->size(); ++i)
-        if (!((*content)[i] == '\r' && i + 1 < content->size() && (*content)[i + 1] == '\n'))
-            text += (*content)[i];
+    text.reserve(content.size());
+    for (size_t i = 0; i < content.size(); ++i)
+        if (!(content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n'))
+            text += content[i];
 
     // Every comment goes on a line of its own.
     for (char& c : text)
@@ -135,7 +140,6 @@ bool CUserStyleSheet::ReadFile(const std::string& path, bool append) {
         pending.clear();
         pos = close + 1;
     }
-    return true;
 }
 
 CStyleRule* CUserStyleSheet::ParseRule(const std::string& selector, const std::string& declarations,
