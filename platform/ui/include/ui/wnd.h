@@ -27,6 +27,9 @@ namespace kelva::ui {
 
 class CDC;
 
+// Sounds the display's bell, the alert of a message box.
+void MessageBeep();
+
 class CWnd {
   public:
     CWnd();
@@ -60,6 +63,9 @@ class CWnd {
     void ShowWindow(bool show);
     bool IsWindowVisible() const;
     void MoveWindow(const RECT& rect);
+    // New size, same place: a child's size, a top-level window's client
+    // size.
+    void SetWindowSize(int cx, int cy);
     RECT GetClientRect() const;
     void Invalidate();
 
