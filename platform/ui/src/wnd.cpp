@@ -7,6 +7,7 @@
 
 #include "ui/dc.h"
 #include "ui/keyboard.h"
+#include "ui/message_loop.h"
 #include "ui_internal.h"
 
 namespace kelva::ui {
@@ -123,6 +124,7 @@ struct WndEvents {
 
     static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer self) {
         CDC dc(cr);
+        ++static_cast<CWnd*>(self)->m_paints;
         static_cast<CWnd*>(self)->OnPaint(dc);
         return TRUE;
     }
@@ -328,6 +330,15 @@ RECT CWnd::GetClientRect() const {
 
 void CWnd::Invalidate() {
     if (m_widget) gtk_widget_queue_draw(m_widget);
+}
+
+void CWnd::UpdateWindow() {
+    if (!m_widget || !gtk_widget_is_drawable(m_widget)) return;
+    unsigned before = m_paints;
+    HWND self = m_hWnd;
+    Invalidate();
+    PumpUntil([&] { return FromHandle(self) != this || m_paints != before; },
+              std::chrono::milliseconds(200));
 }
 
 CWnd* CWnd::SetFocus() {

@@ -58,9 +58,9 @@ bool CIconButton::PreTranslateMessage(MSG* msg) {
 LRESULT CIconButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_LBUTTONDBLCLK) {
         msg = WM_LBUTTONDOWN;  // two clicks, without a pause for the second
-    } else if (msg == WM_LBUTTONDOWN) {
+    } else if (msg == WM_LBUTTONDOWN && !IsKeyPressRunning()) {
         PauseAutoScan(true);
-    } else if (msg == WM_LBUTTONUP) {
+    } else if (msg == WM_LBUTTONUP && !IsKeyPressRunning()) {
         PauseAutoScan(false);
     }
     return CButton::WindowProc(msg, wParam, lParam);

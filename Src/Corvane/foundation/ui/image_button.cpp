@@ -168,10 +168,12 @@ const CBitmap& CMenuBarButton::GetStateBitmap() const {
 
 bool CMenuBarButton::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
+        // Ctrl as it was when Tab went down.
+        bool ctrl = kelva::ui::IsKeyDown(VK_CONTROL);
         SetFrameAutoScan(false);
         WaitKeyOnce(VK_TAB);
         SetFrameAutoScan(true);
-        if (!kelva::ui::IsKeyDown(VK_CONTROL)) {
+        if (!ctrl) {
             if (CWnd* parent = GetParent())
                 parent->SendMessage(UWM_TAB_FOCUS, reinterpret_cast<WPARAM>(GetSafeHwnd()), 0);
             return true;
@@ -188,9 +190,10 @@ bool CMenuBarButton::PreTranslateMessage(MSG* msg) {
 }
 
 LRESULT CMenuBarButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_LBUTTONDOWN)
+    // The mouse button; Enter's press pauses around the whole of it.
+    if (msg == WM_LBUTTONDOWN && !IsKeyPressRunning())
         SetFrameAutoScan(false);
-    else if (msg == WM_LBUTTONUP)
+    else if (msg == WM_LBUTTONUP && !IsKeyPressRunning())
         SetFrameAutoScan(true);
     return CBsImageButton::WindowProc(msg, wParam, lParam);
 }

@@ -68,6 +68,9 @@ class CWnd {
     void SetWindowSize(int cx, int cy);
     RECT GetClientRect() const;
     void Invalidate();
+    // Repaints now: runs the loop until the window has painted (briefly
+    // at most, so a hidden window does not hold it up).
+    void UpdateWindow();
 
     // Keyboard focus: this window's widget grabs it. GetFocus gives the
     // layer window holding it in the active window, or null.
@@ -138,6 +141,7 @@ class CWnd {
     UINT m_id = 0;
     DWORD m_style = 0;
     bool m_enabled = true;
+    unsigned m_paints = 0;
     std::string m_text;  // CP932
 };
 
