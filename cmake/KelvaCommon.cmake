@@ -15,7 +15,12 @@ set(CMAKE_BUILD_RPATH "\$ORIGIN")
 # //TRANSLIT because the standard library's own headers hold a few
 # literals with no CP932 form (the micro sign in <chrono>); our own
 # literals are checked by a test that compares their bytes.
-add_compile_options(-Wall -Wextra -Werror)
+add_compile_options(-Wall -Wextra)
+# Warnings are errors in CI and in the project's scripts; off by default so
+# that a newer compiler's new warning does not break a user's build.
+if(KELVA_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932//TRANSLIT)
 else()
@@ -55,6 +60,8 @@ function(kelva_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelva_test_main GTest::gtest GTest::gmock)
+  # GoogleTest's headers are most of each test file's compile time.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   set(serial "")
   if("gui" IN_LIST ARG_LABELS)
     # Each GUI test case gets a virtual display of its own, one at a time:
@@ -104,3 +111,4 @@ function(kelva_stage target)
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${dest}/
     VERBATIM)
 endfunction()
+include(KelvaModules)

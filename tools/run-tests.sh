@@ -11,25 +11,24 @@ bash tools/install-deps.sh
 jobs=$(nproc)
 run_tree() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DKELVA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error
 }
 
-echo "== plain build =="
+echo "== plain build (at ${SECONDS}s) =="
 run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer =="
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer (at ${SECONDS}s) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVA_SANITIZE=address
 
-# Threaded modules: their test executables, run directly.
+# Threaded modules: only their test executables are built, and only their
+# tests run.
 tsan_targets=(platform_tests synthe_tests lgproc_tests)
-echo "== ThreadSanitizer: ${tsan_targets[*]} =="
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
+echo "== ThreadSanitizer: ${tsan_targets[*]} (at ${SECONDS}s) =="
+cmake -S . -B build-tsan -G Ninja -DKELVA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
-for t in "${tsan_targets[@]}"; do
-  exe=$(find build-tsan -type f -name "$t" -perm -u+x | head -n 1)
-  TSAN_OPTIONS=halt_on_error=1 "$exe"
-done
-echo "All test runs passed."
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
+  -R '^(platform_tests|synthe_tests|lgproc_tests)\.'
+echo "All test runs passed in ${SECONDS}s."

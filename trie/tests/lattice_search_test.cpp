@@ -181,7 +181,7 @@ TEST_F(LatticeSearchTest, RandomLatticesAgreeWithTheModel) {
     for (int i = 0; i < 40; ++i) {
         std::string k;
         for (size_t n = 1 + rng() % 4; n > 0; --n) k += chars[rng() % chars.size()];
-        char rec[5];
+        char rec[16];
         std::snprintf(rec, sizeof rec, "R%03d", i);
         words.emplace(k, std::string(rec, 4));
     }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace kelva::foundation {
+
 namespace {
 
 int SixBitValue(char c) {
@@ -69,3 +71,5 @@ bool Base64Decode(const char* text, size_t length, unsigned char** buffer, size_
     *size = written;
     return true;
 }
+
+}  // namespace kelva::foundation

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+namespace kelva::foundation {
+
 // Decodes the standard Base64 alphabet with "=" padding. CR and LF are
 // skipped anywhere; the remaining characters must come in groups of four.
 // Decoding stops at the first "=" and ignores whatever follows it.
@@ -12,3 +14,5 @@
 // Returns false and leaves both outputs untouched when the text is not
 // acceptable. Thread-safe.
 bool Base64Decode(const char* text, size_t length, unsigned char** buffer, size_t* size);
+
+}  // namespace kelva::foundation

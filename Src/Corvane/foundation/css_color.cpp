@@ -3,6 +3,8 @@
 #include "platform/cp932.h"
 #include "sys_colors.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 struct SystemKeyword {
@@ -224,13 +226,13 @@ bool ParseCssColor(std::string_view text, COLORREF& color) {
     std::string_view hex;
     if (text.empty() || text.front() != '#') {
         for (const SystemKeyword& k : kSystemKeywords) {
-            if (kelva::platform::EqualsNoCase(text, k.name)) {
+            if (platform::EqualsNoCase(text, k.name)) {
                 color = GetSysColor(k.index);
                 return true;
             }
         }
         for (const NamedColor& n : kNamedColors) {
-            if (kelva::platform::EqualsNoCase(text, n.name)) {
+            if (platform::EqualsNoCase(text, n.name)) {
                 hex = n.value;
                 break;
             }
@@ -248,3 +250,5 @@ size_t NamedCssColorCount() {
     return sizeof(kNamedColors) / sizeof(kNamedColors[0]);
 }
 }  // namespace detail
+
+}  // namespace kelva::foundation

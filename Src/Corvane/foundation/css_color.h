@@ -7,6 +7,8 @@
 
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 // True when the text was understood; the colour is written only then.
 // Keywords compare without regard to letter case. No three-digit form, no
 // rgb() notation and no blanks around the text.
@@ -21,3 +23,5 @@ bool IsHexString(std::string_view text);
 namespace detail {
 size_t NamedCssColorCount();  // for tests
 }  // namespace detail
+
+}  // namespace kelva::foundation

@@ -1,8 +1,10 @@
 #include "file_helpers.h"
 
+#include "app_folders.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -35,8 +37,8 @@ SplitPath Split(std::string_view path) {
 }  // namespace
 
 bool FileExists(std::string_view path) {
-    auto status = kelva::platform::StatPath(path);
-    return status && !status->isFolder && kelva::platform::CanReadFile(path);
+    auto status = platform::StatPath(path);
+    return status && !status->isFolder && platform::CanReadFile(path);
 }
 
 int SplitPathPrefixes(const char* path, std::vector<std::string>& list) {
@@ -73,8 +75,8 @@ bool CreateFolderPath(std::string_view path) {
     std::vector<std::string> prefixes;
     SplitPathPrefixes(std::string(path).c_str(), prefixes);
     for (const std::string& folder : prefixes) {
-        if (kelva::platform::PathExists(folder)) continue;
-        kelva::platform::MakeFolder(folder);
+        if (platform::PathExists(folder)) continue;
+        platform::MakeFolder(folder);
         SetFileAccess(folder, GetModuleFolder());
     }
     return true;
@@ -82,13 +84,13 @@ bool CreateFolderPath(std::string_view path) {
 
 std::string GetSpecialFolderPath(int folderId) {
     if (folderId != CSIDL_APPDATA) return std::string();
-    std::string folder = kelva::platform::AppDataFolder();
+    std::string folder = platform::AppDataFolder();
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
 
 std::string GetModuleFolder() {
-    return GetCorvaneApp().GetProgramFolder();
+    return ProgramFolder();
 }
 
 CPathParts::CPathParts(std::string_view path) : m_fullPath(path) {
@@ -99,3 +101,5 @@ CPathParts::CPathParts(std::string_view path) : m_fullPath(path) {
 }
 
 CPathParts::~CPathParts() = default;
+
+}  // namespace kelva::foundation

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kelva::foundation {
+
 // Shell folder ids understood by GetSpecialFolderPath.
 constexpr int CSIDL_FAVORITES = 6;
 constexpr int CSIDL_APPDATA = 26;
@@ -59,3 +61,5 @@ class CPathParts {
     std::string m_name;
     std::string m_extension;
 };
+
+}  // namespace kelva::foundation

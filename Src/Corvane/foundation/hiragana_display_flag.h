@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kelva::foundation {
+
 class CHiraganaDisplayFlag {
   public:
     CHiraganaDisplayFlag() = default;
@@ -16,3 +18,5 @@ class CHiraganaDisplayFlag {
   private:
     int32_t m_flag = 0;  // 1 = labels in hiragana
 };
+
+}  // namespace kelva::foundation

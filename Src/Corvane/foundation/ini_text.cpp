@@ -2,6 +2,8 @@
 
 #include "platform/cp932.h"
 
+namespace kelva::foundation {
+
 namespace detail {
 
 namespace {
@@ -21,7 +23,7 @@ std::string_view Trim(std::string_view s) {
 // Position of the first character c (a single-byte one), stepping by
 // CP932 characters; npos when absent.
 size_t FindChar(std::string_view s, char c) {
-    for (size_t i = 0; i < s.size(); i = kelva::platform::NextChar(s, i))
+    for (size_t i = 0; i < s.size(); i = platform::NextChar(s, i))
         if (s[i] == c) return i;
     return std::string_view::npos;
 }
@@ -74,8 +76,7 @@ IniText::Line IniText::ParseLine(std::string_view raw) {
 
 size_t IniText::FindSection(std::string_view section) const {
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == Kind::Section &&
-            kelva::platform::EqualsNoCase(lines_[i].name, section))
+        if (lines_[i].kind == Kind::Section && platform::EqualsNoCase(lines_[i].name, section))
             return i;
     return lines_.size();
 }
@@ -84,8 +85,7 @@ std::optional<std::string> IniText::Find(std::string_view section, std::string_v
     for (size_t i = FindSection(section) + 1; i < lines_.size(); ++i) {
         const Line& line = lines_[i];
         if (line.kind == Kind::Section) break;
-        if (line.kind == Kind::Key && kelva::platform::EqualsNoCase(line.name, key))
-            return line.value;
+        if (line.kind == Kind::Key && platform::EqualsNoCase(line.name, key)) return line.value;
     }
     return std::nullopt;
 }
@@ -114,7 +114,7 @@ bool IniText::Set(std::string_view section, std::string_view key, std::string_vi
     for (size_t i = header + 1; i < lines_.size(); ++i) {
         Line& line = lines_[i];
         if (line.kind == Kind::Section) break;
-        if (line.kind == Kind::Key && kelva::platform::EqualsNoCase(line.name, key)) {
+        if (line.kind == Kind::Key && platform::EqualsNoCase(line.name, key)) {
             line = std::move(keyLine);
             return true;
         }
@@ -134,3 +134,5 @@ std::string IniText::Text() const {
 }
 
 }  // namespace detail
+
+}  // namespace kelva::foundation

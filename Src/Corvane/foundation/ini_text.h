@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+namespace kelva::foundation {
+
 namespace detail {
 
 class IniText {
@@ -56,3 +58,5 @@ class IniText {
 };
 
 }  // namespace detail
+
+}  // namespace kelva::foundation

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "app_folders.h"
 #include "file_helpers.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -19,7 +21,7 @@ std::function<std::time_t()> gClock;
 std::function<void*(size_t)> gAllocator;
 
 std::time_t Now() {
-    return gClock ? gClock() : kelva::platform::CurrentTime();
+    return gClock ? gClock() : platform::CurrentTime();
 }
 
 std::string TimeStamp(const std::tm& t) {
@@ -55,19 +57,18 @@ void LogError(const char* id, const char* text) {
 
 void WriteErrorLog(const char* tag, const char* text) {
     const std::time_t now = Now();
-    const std::tm today = kelva::platform::LocalTime(now);
+    const std::tm today = platform::LocalTime(now);
     const char digit = static_cast<char>('1' + today.tm_wday);
 
-    CCorvaneApp& app = GetCorvaneApp();
-    const std::string folder = app.GetUserDataFolder() + "LogFiles";
+    const std::string folder = UserDataFolder() + "LogFiles";
     CreateFolderPath(folder);
     const std::string path = folder + "/ErrLog_" + digit + ".log";
 
     // The first entry of a date empties the file left from the same weekday
     // of an earlier week; later entries of that date are appended.
     bool truncate = false;
-    if (auto status = kelva::platform::StatPath(path)) {
-        std::tm written = kelva::platform::LocalTime(status->modified);
+    if (auto status = platform::StatPath(path)) {
+        std::tm written = platform::LocalTime(status->modified);
         truncate = written.tm_year != today.tm_year || written.tm_mon != today.tm_mon ||
                    written.tm_mday != today.tm_mday;
     }
@@ -76,15 +77,14 @@ void WriteErrorLog(const char* tag, const char* text) {
     if (text && *text) line += text;
     line += "\r\n";
     std::error_code ec;
-    if (!kelva::platform::WriteToFile(path, line, truncate, ec)) return;
-    SetFileAccess(path, app.GetProgramFolder());
+    if (!platform::WriteToFile(path, line, truncate, ec)) return;
+    SetFileAccess(path, ProgramFolder());
 }
 
 void TraceLog(const char* format, ...) {
     if (!gTraceOn) return;
     const std::time_t now = Now();
-    CCorvaneApp& app = GetCorvaneApp();
-    const std::string folder = app.GetUserDataFolder();
+    const std::string folder = UserDataFolder();
     CreateFolderPath(folder);
     const std::string path = folder + "TraceFile.log";
 
@@ -95,11 +95,10 @@ void TraceLog(const char* format, ...) {
     va_end(args);
     if (n < 0 || static_cast<size_t>(n) >= sizeof(text)) text[0] = '\0';  // did not fit
 
-    std::string entry =
-        TimeStamp(kelva::platform::LocalTime(now)) + "[" + app.GetUserName() + "]" + text;
+    std::string entry = TimeStamp(platform::LocalTime(now)) + "[" + UserName() + "]" + text;
     std::error_code ec;
-    if (!kelva::platform::WriteToFile(path, entry, false, ec)) return;
-    SetFileAccess(path, app.GetProgramFolder());
+    if (!platform::WriteToFile(path, entry, false, ec)) return;
+    SetFileAccess(path, ProgramFolder());
 }
 
 void ReportError(const char* id, const char* text) {
@@ -118,7 +117,7 @@ void ReportInfo(const char* id, const char* text) {
 }
 
 void SetTraceSwitch(std::string_view value) {
-    gTraceOn = !kelva::platform::EqualsNoCase(value, "しない");
+    gTraceOn = !platform::EqualsNoCase(value, "しない");
 }
 
 bool IsTraceOn() {
@@ -154,3 +153,5 @@ void SetAllocatorForTests(std::function<void*(size_t)> allocator) {
 }
 
 }  // namespace detail
+
+}  // namespace kelva::foundation

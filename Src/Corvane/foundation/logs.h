@@ -23,6 +23,8 @@
 
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 // Error-log entries under a message identifier.
 void LogInfo(const char* id, const char* text);
 void LogWarning(const char* id, const char* text);
@@ -70,3 +72,5 @@ namespace detail {
 void SetLogClockForTests(std::function<std::time_t()> clock);
 void SetAllocatorForTests(std::function<void*(size_t)> allocator);
 }  // namespace detail
+
+}  // namespace kelva::foundation

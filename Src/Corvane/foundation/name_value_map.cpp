@@ -1,5 +1,7 @@
 #include "name_value_map.h"
 
+namespace kelva::foundation {
+
 void CNameValueMap::Parse(const char* text, size_t length) {
     if (text == nullptr) return;
     size_t start = 0;
@@ -27,3 +29,5 @@ const std::string* CNameValueMap::GetValue(std::string_view name) const {
     auto it = values_.find(name);
     return it == values_.end() ? nullptr : &it->second;
 }
+
+}  // namespace kelva::foundation

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace kelva::foundation {
+
 // Names and values are byte strings (code page 932 text taken as bytes),
 // compared byte for byte. A name occurs at most once: the first line that
 // gives it wins. Not thread-safe; one owner uses it.
@@ -27,3 +29,5 @@ class CNameValueMap {
   private:
     std::map<std::string, std::string, std::less<>> values_;
 };
+
+}  // namespace kelva::foundation

@@ -1,7 +1,9 @@
 #include "option_data.h"
 
+#include "app_folders.h"
 #include "platform/named_mutex.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -132,8 +134,8 @@ void COptionData::SetDefaults() {
 }
 
 bool COptionData::Load() {
-    kelva::platform::NamedMutex mutex(kMutexName);
-    kelva::platform::NamedMutexLock lock(mutex);
+    platform::NamedMutex mutex(kMutexName);
+    platform::NamedMutexLock lock(mutex);
 
     // Fresh groups give the defaults, so a missing key never keeps a value
     // held before.
@@ -150,12 +152,14 @@ bool COptionData::Load() {
 }
 
 bool COptionData::Save() {
-    kelva::platform::NamedMutex mutex(kMutexName);
-    kelva::platform::NamedMutexLock lock(mutex);
+    platform::NamedMutex mutex(kMutexName);
+    platform::NamedMutexLock lock(mutex);
 
     FieldWriter writer{*this};
     VisitStoredFields(static_cast<const COptionData&>(*this), *this, writer);
     bool ok = Flush() && writer.ok;
-    SetFileAccess(m_path, GetCorvaneApp().GetProgramFolder());
+    SetFileAccess(m_path, ProgramFolder());
     return ok;
 }
+
+}  // namespace kelva::foundation

@@ -8,6 +8,8 @@
 #include "option_groups.h"
 #include "profile_file.h"
 
+namespace kelva::foundation {
+
 class COptionData : public CProfileFile {
   public:
     COptionData() = default;
@@ -34,3 +36,5 @@ class COptionData : public CProfileFile {
     CCvOptionMenuData m_menu;
     CCvOptionEtcData m_etc;
 };
+
+}  // namespace kelva::foundation

@@ -5,6 +5,8 @@
 #include "platform/cp932.h"
 #include "system_config.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 constexpr char kYes[] = "する";
@@ -142,9 +144,9 @@ bool CCvOptionMenuData::IsEqual(const CCvOptionMenuData& o) const {
 
 void CCvOptionMenuData::SetFlagsFromPattern() {
     m_buttonFlags.fill(kYes);
-    if (kelva::platform::EqualsNoCase(m_pattern, "パターン２")) return;
+    if (platform::EqualsNoCase(m_pattern, "パターン２")) return;
     m_buttonFlags[0] = m_buttonFlags[1] = kNo;
-    if (kelva::platform::EqualsNoCase(m_pattern, "パターン３")) {
+    if (platform::EqualsNoCase(m_pattern, "パターン３")) {
         for (int button : {8, 14, 15}) m_buttonFlags[button - 1] = kNo;
     }
 }
@@ -163,3 +165,5 @@ bool CCvOptionEtcData::IsEqual(const CCvOptionEtcData& o) const {
            m_newWindow == o.m_newWindow && m_rightClick == o.m_rightClick &&
            m_windowMode == o.m_windowMode;
 }
+
+}  // namespace kelva::foundation

@@ -10,6 +10,8 @@
 
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 class CSystemConfig;
 
 // Section "色と大きさ".
@@ -167,3 +169,5 @@ class CCvFrameOptionData {
     // accessibility functions off.
     std::string m_savedHiraganaDisplay;
 };
+
+}  // namespace kelva::foundation

@@ -7,7 +7,9 @@
 #include "logs.h"
 #include "platform/cp932.h"
 
-CProcessEnum::CProcessEnum() : CProcessEnum(kelva::platform::ListProcesses) {}
+namespace kelva::foundation {
+
+CProcessEnum::CProcessEnum() : CProcessEnum(platform::ListProcesses) {}
 
 CProcessEnum::CProcessEnum(Lister lister) : m_lister(std::move(lister)) {}
 
@@ -33,11 +35,11 @@ bool CProcessEnum::Next(ProcessEntry& entry) {
     return true;
 }
 
-void CProcessEnum::Fill(ProcessEntry& entry, const kelva::platform::ProcessInfo& info) const {
+void CProcessEnum::Fill(ProcessEntry& entry, const platform::ProcessInfo& info) const {
     entry.processId = static_cast<DWORD>(info.pid);
     const std::string& name = m_method == 1 ? info.imagePath : info.name;
     // An unreadable process gets an empty name, never the previous one's.
-    std::string cut = kelva::platform::TruncateBytes(name, sizeof(entry.fileName) - 1);
+    std::string cut = platform::TruncateBytes(name, sizeof(entry.fileName) - 1);
     std::memcpy(entry.fileName, cut.c_str(), cut.size() + 1);
     if (m_method == 1 && info.imagePath.empty()) {
         char text[256];
@@ -45,3 +47,5 @@ void CProcessEnum::Fill(ProcessEntry& entry, const kelva::platform::ProcessInfo&
         ReportWarning("COMN_20000003", text);
     }
 }
+
+}  // namespace kelva::foundation

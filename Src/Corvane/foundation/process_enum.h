@@ -12,6 +12,8 @@
 #include "platform/process.h"
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 struct ProcessEntry {
     char fileName[256];  // CP932, zero-terminated; empty when unreadable
     DWORD processId;
@@ -20,7 +22,7 @@ struct ProcessEntry {
 
 class CProcessEnum {
   public:
-    using Lister = std::function<std::vector<kelva::platform::ProcessInfo>()>;
+    using Lister = std::function<std::vector<platform::ProcessInfo>()>;
 
     CProcessEnum();
     explicit CProcessEnum(Lister lister);  // tests list processes of their own
@@ -36,10 +38,12 @@ class CProcessEnum {
     bool Next(ProcessEntry& entry);
 
   private:
-    void Fill(ProcessEntry& entry, const kelva::platform::ProcessInfo& info) const;
+    void Fill(ProcessEntry& entry, const platform::ProcessInfo& info) const;
 
     int m_method = 2;
     Lister m_lister;
-    std::vector<kelva::platform::ProcessInfo> m_snapshot;
+    std::vector<platform::ProcessInfo> m_snapshot;
     size_t m_next = 0;
 };
+
+}  // namespace kelva::foundation

@@ -6,6 +6,8 @@
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 constexpr size_t kValueLimit = 511;  // the value buffer holds 512 bytes with its end
@@ -47,7 +49,7 @@ std::optional<std::string> CProfileFile::Lookup(const char* section, const char*
     if (!section || !key) return std::nullopt;
     if (m_pending) return m_pending->Find(section, key);
     std::error_code ec;
-    auto content = kelva::platform::ReadWholeFile(m_path, ec);
+    auto content = platform::ReadWholeFile(m_path, ec);
     if (!content) return std::nullopt;
     return detail::IniText(*content).Find(section, key);
 }
@@ -56,7 +58,7 @@ std::string CProfileFile::ReadString(const char* section, const char* key,
                                      const char* defaultText) const {
     auto value = Lookup(section, key);
     std::string text = value ? std::move(*value) : std::string(defaultText ? defaultText : "");
-    if (text.size() > kValueLimit) text = kelva::platform::TruncateBytes(text, kValueLimit);
+    if (text.size() > kValueLimit) text = platform::TruncateBytes(text, kValueLimit);
     return text;
 }
 
@@ -97,7 +99,7 @@ bool CProfileFile::WriteString(const char* section, const char* key, const char*
     if (!section || !key || !text) return false;
     if (!m_pending) {
         std::error_code ec;
-        auto content = kelva::platform::ReadWholeFile(m_path, ec);
+        auto content = platform::ReadWholeFile(m_path, ec);
         if (!content && ec != std::errc::no_such_file_or_directory) return false;
         m_pending.emplace(content ? *content : std::string());
     }
@@ -122,7 +124,9 @@ bool CProfileFile::WriteULong(const char* section, const char* key, uint32_t val
 bool CProfileFile::Flush() {
     if (!m_pending) return true;
     std::error_code ec;
-    bool ok = kelva::platform::ReplaceFile(m_path, m_pending->Text(), ec);
+    bool ok = platform::ReplaceFile(m_path, m_pending->Text(), ec);
     m_pending.reset();
     return ok;
 }
+
+}  // namespace kelva::foundation

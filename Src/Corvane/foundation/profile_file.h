@@ -18,6 +18,8 @@
 #include "ini_text.h"
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 class CProfileFile {
   public:
     CProfileFile();
@@ -66,3 +68,5 @@ class CProfileFile {
 // Parses like ReadInt's number, clamped to [min, max] (text without digits
 // gives 0 before clamping).
 int64_t ParseClampedNumber(std::string_view text, int64_t min, int64_t max);
+
+}  // namespace kelva::foundation

@@ -15,6 +15,8 @@
 #include "trust_anchor.h"
 #include "x500_name.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 struct OpenSslFree {
@@ -245,3 +247,5 @@ DWORD CSignedMessage::GetMessageSize() const {
 const char* CSignedMessage::GetSignerSubject() const {
     return hasMessage_ ? signerSubject_.c_str() : nullptr;
 }
+
+}  // namespace kelva::foundation

@@ -9,6 +9,8 @@
 
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 // The administrator's subject name, configured by whoever signs the
 // program's data: country, state and organisation are fixed parts, unit and
 // common name name the administrator, e-mail is a fixed part. Values are
@@ -89,3 +91,5 @@ class CSignedMessage {
     std::vector<BYTE> message_;
     std::string signerSubject_;
 };
+
+}  // namespace kelva::foundation

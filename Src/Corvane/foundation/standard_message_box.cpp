@@ -1,5 +1,7 @@
 #include "standard_message_box.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 StandardMessageBoxHandler& Handler() {
@@ -16,3 +18,5 @@ void SetStandardMessageBoxHandler(StandardMessageBoxHandler handler) {
 void ShowStandardMessageBox(const std::string& text) {
     if (Handler()) Handler()(text);
 }
+
+}  // namespace kelva::foundation

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace kelva::foundation {
+
 using StandardMessageBoxHandler = std::function<void(const std::string& text)>;
 
 // Installs the handler (an empty one removes it).
@@ -14,3 +16,5 @@ void SetStandardMessageBoxHandler(StandardMessageBoxHandler handler);
 
 // Shows the CP932 text through the installed handler.
 void ShowStandardMessageBox(const std::string& text);
+
+}  // namespace kelva::foundation

@@ -7,6 +7,8 @@
 #include "option_groups.h"
 #include "system_config.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 // "%" never ends a double-byte character, so a byte search finds only
@@ -65,3 +67,5 @@ std::string CCvOptionColorSizeData::GenColorStyle(const CSystemConfig& config) c
 std::string CCvOptionColorSizeData::GenStyleSheet(const CSystemConfig& config) const {
     return GenZoomStyle(config) + GenColorStyle(config);
 }
+
+}  // namespace kelva::foundation

@@ -5,5 +5,9 @@
 
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 // "#RRGGBB" with upper-case hexadecimal digits.
 std::string ColorToHtml(COLORREF color);
+
+}  // namespace kelva::foundation

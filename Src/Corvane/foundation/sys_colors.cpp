@@ -1,5 +1,7 @@
 #include "sys_colors.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 constexpr COLORREF kFace = RGB(212, 208, 200);
@@ -42,3 +44,5 @@ COLORREF GetSysColor(int index) {
     if (index < 0 || index >= static_cast<int>(sizeof(kColors) / sizeof(kColors[0]))) return 0;
     return kColors[index];
 }
+
+}  // namespace kelva::foundation

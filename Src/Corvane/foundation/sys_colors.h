@@ -5,6 +5,8 @@
 
 #include "platform/win_types.h"
 
+namespace kelva::foundation {
+
 constexpr int COLOR_SCROLLBAR = 0;
 constexpr int COLOR_BACKGROUND = 1;
 constexpr int COLOR_ACTIVECAPTION = 2;
@@ -36,3 +38,5 @@ constexpr int COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT;
 
 // The colour of the index; 0 (black) for an unknown index. Thread-safe.
 COLORREF GetSysColor(int index);
+
+}  // namespace kelva::foundation

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <mutex>
 
+#include "app_folders.h"
 #include "logs.h"
 #include "platform/named_mutex.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -70,8 +72,8 @@ void CSystemConfig::SetPath(std::string_view folder) {
 }
 
 bool CSystemConfig::Load() {
-    kelva::platform::NamedMutex mutex(kMutexName);
-    kelva::platform::NamedMutexLock lock(mutex);
+    platform::NamedMutex mutex(kMutexName);
+    platform::NamedMutexLock lock(mutex);
 
     m_sampleSentence = ReadString("ひらがな表示", "サンプル文章", m_sampleSentence.c_str());
     m_zoomTemplateAll =
@@ -116,7 +118,7 @@ bool CSystemConfig::Load() {
         ReadString(kSectionSupport, "文字色指定フォーマット", m_colorTemplate.c_str());
     m_firstPage = ReadString("その他", "最初のページ", m_firstPage.c_str());
 
-    const std::string speechFolder = GetCorvaneApp().GetUserDataFolder() + "VoFile/";
+    const std::string speechFolder = UserDataFolder() + "VoFile/";
     for (int i = 0; i < kSpeechDictionaryCount; ++i) {
         char key[64];
         std::snprintf(key, sizeof(key), "%s%02d", "ユーザ辞書", i + 1);
@@ -154,3 +156,5 @@ void CSystemConfig::AddColorPattern(COLORREF text, COLORREF link, COLORREF activ
                                     COLORREF visitedLink, COLORREF background) {
     m_colorPatterns.push_back({text, link, activeLink, visitedLink, background});
 }
+
+}  // namespace kelva::foundation

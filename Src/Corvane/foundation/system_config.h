@@ -12,6 +12,8 @@
 #include "platform/win_types.h"
 #include "profile_file.h"
 
+namespace kelva::foundation {
+
 struct ColorPattern {
     COLORREF text;
     COLORREF link;
@@ -64,3 +66,5 @@ class CSystemConfig : public CProfileFile {
 // The first page of the configuration loaded last, or the built-in one
 // before any load: the default of the user's first-page option.
 std::string GetConfiguredFirstPage();
+
+}  // namespace kelva::foundation

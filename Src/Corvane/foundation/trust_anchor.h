@@ -4,6 +4,10 @@
 
 #include <string_view>
 
+namespace kelva::foundation {
+
 // The resource's bytes: a PEM certificate (text before it is a label) or a
 // DER certificate. Static storage; thread-safe.
 std::string_view BuiltInTrustCertificate();
+
+}  // namespace kelva::foundation

@@ -4,13 +4,15 @@
 #include <string_view>
 #include <system_error>
 
+#include "app_folders.h"
 #include "file_helpers.h"
 #include "logs.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/named_mutex.h"
-#include "shell/corvane_app.h"
 #include "standard_message_box.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -36,7 +38,7 @@ std::string TrimChar(const std::string& s, char c) {
 // boundary), stepping by CP932 characters: "{" and "}" are also second
 // bytes of double-byte characters.
 size_t FindChar(std::string_view text, size_t pos, char c) {
-    for (size_t i = pos; i < text.size(); i = kelva::platform::NextChar(text, i))
+    for (size_t i = pos; i < text.size(); i = platform::NextChar(text, i))
         if (text[i] == c) return i;
     return std::string_view::npos;
 }
@@ -61,12 +63,12 @@ std::string Clean(std::string_view text) {
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
     for (const std::string& s : list)
-        if (kelva::platform::EqualsNoCase(s, item)) return true;
+        if (platform::EqualsNoCase(s, item)) return true;
     return false;
 }
 
 void ReportFileError(const std::error_code& ec) {
-    std::string reason = kelva::platform::TruncateBytes(ec.message(), kErrorTextLimit);
+    std::string reason = platform::TruncateBytes(ec.message(), kErrorTextLimit);
     std::string text = "ファイル入出力エラー:" + reason;
     ReportWarning("COMN_20000001", text.c_str());
     ShowStandardMessageBox(reason);
@@ -80,9 +82,9 @@ bool CUserStyleSheet::ReadFile(const std::string& path, bool append) {
     std::optional<std::string> content;
     std::error_code ec;
     {
-        kelva::platform::NamedMutex mutex(kMutexName);
-        kelva::platform::NamedMutexLock lock(mutex);
-        content = kelva::platform::ReadWholeFile(path, ec);
+        platform::NamedMutex mutex(kMutexName);
+        platform::NamedMutexLock lock(mutex);
+        content = platform::ReadWholeFile(path, ec);
     }
     // Reported after the mutex is free: the message box waits for the user.
     if (!content) {
@@ -152,7 +154,7 @@ CStyleRule* CUserStyleSheet::ParseRule(const std::string& selector, const std::s
             Trim(std::string_view(declarations)
                      .substr(colon + 1,
                              semicolon == std::string::npos ? semicolon : semicolon - colon - 1));
-        auto is = [&](const char* known) { return kelva::platform::EqualsNoCase(name, known); };
+        auto is = [&](const char* known) { return platform::EqualsNoCase(name, known); };
         if (is("color")) {
             rule.m_color = value;
         } else if (is("background-color")) {
@@ -210,7 +212,7 @@ CStyleRule* CUserStyleSheet::AddRule(const CStyleRule& rule) {
 
 CStyleRule* CUserStyleSheet::FindRule(const std::string& selector) const {
     for (const auto& rule : m_rules)
-        if (kelva::platform::EqualsNoCase(rule->m_selector, selector)) return rule.get();
+        if (platform::EqualsNoCase(rule->m_selector, selector)) return rule.get();
     return nullptr;
 }
 
@@ -253,14 +255,16 @@ bool CUserStyleSheet::WriteFile(const std::string& path) const {
     std::error_code ec;
     bool written;
     {
-        kelva::platform::NamedMutex mutex(kMutexName);
-        kelva::platform::NamedMutexLock lock(mutex);
-        written = kelva::platform::ReplaceFile(path, text, ec);
+        platform::NamedMutex mutex(kMutexName);
+        platform::NamedMutexLock lock(mutex);
+        written = platform::ReplaceFile(path, text, ec);
     }
     if (!written) {
         ReportFileError(ec);
         return false;
     }
-    SetFileAccess(path, GetCorvaneApp().GetProgramFolder());
+    SetFileAccess(path, ProgramFolder());
     return true;
 }
+
+}  // namespace kelva::foundation

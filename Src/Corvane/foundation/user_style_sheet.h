@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace kelva::foundation {
+
 class CStyleRule {
   public:
     CStyleRule() = default;
@@ -66,3 +68,5 @@ class CUserStyleSheet {
   private:
     std::vector<std::unique_ptr<CStyleRule>> m_rules;
 };
+
+}  // namespace kelva::foundation

@@ -1,7 +1,9 @@
 #include "window_info.h"
 
+#include "app_folders.h"
 #include "platform/named_mutex.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -16,8 +18,8 @@ void CWindowInfo::SetPath(std::string_view folder) {
 }
 
 bool CWindowInfo::Load() {
-    kelva::platform::NamedMutex mutex(kMutexName);
-    kelva::platform::NamedMutexLock lock(mutex);
+    platform::NamedMutex mutex(kMutexName);
+    platform::NamedMutexLock lock(mutex);
     RECT* rects[] = {&m_frameRect, &m_keyboardRect};
     for (int i = 0; i < 2; ++i) {
         rects[i]->left = ReadInt(kSections[i], "左", 0);
@@ -29,8 +31,8 @@ bool CWindowInfo::Load() {
 }
 
 bool CWindowInfo::Save() {
-    kelva::platform::NamedMutex mutex(kMutexName);
-    kelva::platform::NamedMutexLock lock(mutex);
+    platform::NamedMutex mutex(kMutexName);
+    platform::NamedMutexLock lock(mutex);
     const RECT* rects[] = {&m_frameRect, &m_keyboardRect};
     bool ok = true;
     for (int i = 0; i < 2; ++i) {
@@ -40,6 +42,8 @@ bool CWindowInfo::Save() {
         ok = WriteInt(kSections[i], "下", rects[i]->bottom) && ok;
     }
     ok = Flush() && ok;
-    SetFileAccess(m_path, GetCorvaneApp().GetProgramFolder());
+    SetFileAccess(m_path, ProgramFolder());
     return ok;
 }
+
+}  // namespace kelva::foundation

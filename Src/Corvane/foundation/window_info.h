@@ -7,6 +7,8 @@
 #include "platform/win_types.h"
 #include "profile_file.h"
 
+namespace kelva::foundation {
+
 class CWindowInfo : public CProfileFile {
   public:
     CWindowInfo() = default;
@@ -23,3 +25,5 @@ class CWindowInfo : public CProfileFile {
     RECT m_frameRect{};     // section "フレーム"
     RECT m_keyboardRect{};  // section "ソフトウェアキーボード"
 };
+
+}  // namespace kelva::foundation

@@ -7,6 +7,8 @@
 
 #include "platform/cp932.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 struct ShortKey {
@@ -63,7 +65,7 @@ std::optional<std::string> ValueOf(const ASN1_STRING* data) {
     if (length < 0) return std::nullopt;
     std::string text(reinterpret_cast<const char*>(utf8), static_cast<size_t>(length));
     OPENSSL_free(utf8);
-    return kelva::platform::TryFromUtf8(text);
+    return platform::TryFromUtf8(text);
 }
 
 }  // namespace
@@ -86,3 +88,5 @@ std::optional<std::string> FormatX500Name(const X509_NAME* name) {
     }
     return out;
 }
+
+}  // namespace kelva::foundation

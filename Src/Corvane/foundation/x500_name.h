@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace kelva::foundation {
+
 // Formats the name's attributes in their encoded order, each as its short
 // key, "=" and the value in code page 932, separated by ", " (attributes of
 // one multi-valued entry by " + "). A value that is empty, has a blank at
@@ -16,3 +18,5 @@
 // Returns nothing when a value cannot be decoded or has no code page 932
 // form. Thread-safe.
 std::optional<std::string> FormatX500Name(const X509_NAME* name);
+
+}  // namespace kelva::foundation

@@ -1,27 +1,22 @@
 #include "shell/corvane_app.h"
 
-#include "platform/folders.h"
+#include "foundation/app_folders.h"
 
-namespace {
-
-// Used when the log-on name cannot be read.
-constexpr char kDefaultUserName[] = "[Kelva+DefaultUser]";
-constexpr size_t kUserNameLimit = 255;  // the log-on name buffer holds 256 with its end
-
-}  // namespace
+namespace kelva::shell {
 
 CCorvaneApp::CCorvaneApp() = default;
 CCorvaneApp::~CCorvaneApp() = default;
 
 std::string CCorvaneApp::GetProgramFolder() const {
-    return kelva::platform::ProgramFolder();
+    return foundation::ProgramFolder();
 }
 
 std::string CCorvaneApp::GetUserDataFolder() {
-    std::string name = kelva::platform::LogOnName();
-    if (name.empty() || name.size() > kUserNameLimit) name = kDefaultUserName;
-    m_userName = name;
-    return kelva::platform::AppDataFolder() + "Norvik/Kelva/";
+    return foundation::UserDataFolder();
+}
+
+const std::string& CCorvaneApp::GetUserName() const {
+    return foundation::UserName();
 }
 
 CCorvaneApp& GetCorvaneApp() {
@@ -29,6 +24,4 @@ CCorvaneApp& GetCorvaneApp() {
     return app;
 }
 
-bool SetFileAccess(std::string_view, std::string_view) {
-    return true;
-}
+}  // namespace kelva::shell

@@ -1,12 +1,14 @@
 // The application object of the browser program: one instance for the
 // life of the process, reached through GetCorvaneApp(). It answers the
 // questions the rest of the program asks it: where the program and the
-// user's data live, and who the user is. Paths are CP932 and end in "/".
-// Used from the user-interface thread only.
+// user's data live, and who the user is, through the folder services of
+// the foundation. Paths are CP932 and end in "/". Used from the
+// user-interface thread only.
 #pragma once
 
 #include <string>
-#include <string_view>
+
+namespace kelva::shell {
 
 class CCorvaneApp {
   public:
@@ -25,16 +27,10 @@ class CCorvaneApp {
 
     // The user name recorded by the last GetUserDataFolder call: the log-on
     // name, or "[Kelva+DefaultUser]" when it is empty or cannot be read.
-    const std::string& GetUserName() const { return m_userName; }
-
-  private:
-    std::string m_userName;
+    const std::string& GetUserName() const;
 };
 
 // The one application object.
 CCorvaneApp& GetCorvaneApp();
 
-// Hook called with every settings, log or list file after it is written and
-// with every folder the program creates, and the program folder. It does
-// nothing; returns true.
-bool SetFileAccess(std::string_view path, std::string_view programFolder);
+}  // namespace kelva::shell

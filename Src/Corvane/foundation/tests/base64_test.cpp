@@ -8,6 +8,8 @@
 
 #include "test_pki.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 struct Decoded {
@@ -82,3 +84,5 @@ TEST(Base64Decode, NullArgumentsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -4,6 +4,8 @@
 
 #include "sys_colors.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 TEST(CssColorTest, ParsesKeywordsAndSixDigitHexOnly) {
@@ -56,3 +58,5 @@ TEST(CssColorTest, HexHelpers) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

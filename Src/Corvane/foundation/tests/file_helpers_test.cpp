@@ -4,6 +4,8 @@
 
 #include "settings_fixture.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 TEST(FileHelpersTest, PrefixesOfAPath) {
@@ -73,3 +75,5 @@ TEST_F(FolderTest, CreatesEveryMissingFolderAndTellsFilesFromFolders) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app_folders.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
-#include "shell/corvane_app.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -33,9 +35,7 @@ class LogsTest : public SettingsFixture {
         return UserFolder() + "LogFiles/ErrLog_" + digit + ".log";
     }
     // The file looks as if last written at the fake time.
-    void Touch(const std::string& path) {
-        ASSERT_TRUE(kelva::platform::SetModifiedTime(path, now_));
-    }
+    void Touch(const std::string& path) { ASSERT_TRUE(platform::SetModifiedTime(path, now_)); }
 
     std::time_t now_;
 };
@@ -71,7 +71,7 @@ TEST_F(LogsTest, TheSameWeekdayFileIsEmptiedAWeekLaterAndByADifferentYear) {
     };
     for (const Case& c : cases) {
         WriteBytes(LogPath('4'), "old line\r\n");
-        ASSERT_TRUE(kelva::platform::SetModifiedTime(LogPath('4'), c.lastWritten));
+        ASSERT_TRUE(platform::SetModifiedTime(LogPath('4'), c.lastWritten));
         LogError("SIGN_00000003", "new");
         std::string content = ReadBytes(LogPath('4'));
         EXPECT_EQ(content.rfind("old line\r\n", 0) == 0, c.kept) << c.lastWritten;
@@ -94,7 +94,7 @@ TEST_F(LogsTest, TraceFollowsTheSwitchAndDropsTextsThatDoNotFit) {
     TraceLog("%s", fits.c_str());
     TraceLog("%s", tooLong.c_str());
     ReportError("COMN_30000002", "bad");
-    std::string stamp = "[2026/03/04][10:20:30][" + GetCorvaneApp().GetUserName() + "]";
+    std::string stamp = "[2026/03/04][10:20:30][" + UserName() + "]";
     EXPECT_EQ(ReadBytes(trace), stamp + "a=5\n" + stamp + fits + stamp + stamp + "■■■ERR:bad\n");
     EXPECT_NE(ReadBytes(LogPath('4')).find("[E]_[COMN_30000002]bad"), std::string::npos);
 }
@@ -129,3 +129,5 @@ TEST_F(LogsDeathTest, FailedAllocationsEndTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace kelva::foundation {
+
 namespace {
 
 std::optional<std::string> Value(const CNameValueMap& map, std::string_view name) {
@@ -66,3 +68,5 @@ TEST(CNameValueMap, NamesAreCodePage932Bytes) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

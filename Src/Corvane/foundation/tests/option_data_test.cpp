@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 #include "system_config.h"
+
+namespace kelva::foundation {
 
 namespace {
 
@@ -157,18 +160,20 @@ TEST_F(OptionDataTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
     ASSERT_TRUE(options.Save());
     std::string before = ReadBytes(OptionPath());
     ChangeEverything(options);
-    kelva::platform::FailNthFileWrite(1);
+    platform::FailNthFileWrite(1);
     EXPECT_FALSE(options.Save());
-    kelva::platform::FailNthFileWrite(0);
+    platform::FailNthFileWrite(0);
     EXPECT_EQ(ReadBytes(OptionPath()), before);
 }
 
 // Two processes save different option sets over and over while this one
-// loads: every load must see one whole set, never a mixture or a torn file.
+// loads: every load must see one whole set, never a mixture or a torn file,
+// and the loads go on until each writer's set has been seen mid-run.
 TEST_F(OptionDataProcessTest, ConcurrentSavesNeverLeaveATornFile) {
     COptionData first;
     Prepare(first);
     ASSERT_TRUE(first.Save());
+    const std::string stopPath = UserFolder() + "stop";
     auto writer = [&](int id) {
         pid_t pid = fork();
         if (pid != 0) return pid;
@@ -178,7 +183,11 @@ TEST_F(OptionDataProcessTest, ConcurrentSavesNeverLeaveATornFile) {
         o.m_speech.m_speed = static_cast<uint32_t>(id);
         o.m_etc.m_firstPage = std::string(300 + id * 150, static_cast<char>('a' + id));
         bool ok = true;
-        for (int i = 0; i < 80; ++i) ok = o.Save() && ok;
+        // At least 80 saves; the cap ends a writer whose reader gave up.
+        for (int i = 0; i < 20000; ++i) {
+            ok = o.Save() && ok;
+            if (i >= 80 && std::filesystem::exists(stopPath)) break;
+        }
         _exit(ok ? 0 : 1);
     };
     pid_t a = writer(0), b = writer(1);
@@ -186,23 +195,35 @@ TEST_F(OptionDataProcessTest, ConcurrentSavesNeverLeaveATornFile) {
     ASSERT_GT(b, 0);
     COptionData reference0, reference1;
     ChangeEverything(reference1);
-    for (int i = 0; i < 80; ++i) {
-        COptionData seen;
-        seen.SetPath(UserFolder());
-        seen.Load();
-        uint32_t id = seen.m_speech.m_speed;
+    int seen[2] = {0, 0};
+    for (int i = 0; i < 20000 && (i < 80 || !seen[0] || !seen[1]); ++i) {
+        COptionData loaded;
+        loaded.SetPath(UserFolder());
+        loaded.Load();
+        uint32_t id = loaded.m_speech.m_speed;
         if (id == 5) continue;  // the first file, before either writer saved
-        ASSERT_TRUE(id == 0 || id == 1) << "speed " << id;
-        EXPECT_EQ(seen.m_etc.m_firstPage, std::string(300 + id * 150, static_cast<char>('a' + id)));
+        if (id != 0 && id != 1) {
+            ADD_FAILURE() << "speed " << id;
+            break;
+        }
+        ++seen[id];
+        EXPECT_EQ(loaded.m_etc.m_firstPage,
+                  std::string(300 + id * 150, static_cast<char>('a' + id)));
         const COptionData& ref = id == 0 ? reference0 : reference1;
-        EXPECT_TRUE(seen.m_support.IsEqual(ref.m_support));
-        EXPECT_TRUE(seen.m_colorSize.IsEqual(ref.m_colorSize));
+        EXPECT_TRUE(loaded.m_support.IsEqual(ref.m_support));
+        EXPECT_TRUE(loaded.m_colorSize.IsEqual(ref.m_colorSize));
     }
+    std::error_code ec;
+    EXPECT_TRUE(platform::WriteToFile(stopPath, "", true, ec)) << ec.message();
     for (pid_t pid : {a, b}) {
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
+    EXPECT_GT(seen[0], 0) << "no load saw the first writer's set";
+    EXPECT_GT(seen[1], 0) << "no load saw the second writer's set";
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -6,6 +6,8 @@
 
 #include "system_config.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 TEST(OptionGroupsTest, ColourNumberCyclesThroughThePresetsAndTheUserColours) {
@@ -150,3 +152,5 @@ TEST(OptionGroupsTest, MenuPatternSetsTheButtonFlags) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -8,13 +8,15 @@
 #include "platform/folders.h"
 #include "settings_fixture.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 TEST(ProcessEnumTest, ListsThisProcessByNameOrPath) {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
     ASSERT_GT(n, 0);
-    std::string path = kelva::platform::FromNativePath(std::string(exe, static_cast<size_t>(n)));
+    std::string path = platform::FromNativePath(std::string(exe, static_cast<size_t>(n)));
     std::string name = path.substr(path.rfind('/') + 1);
 
     CProcessEnum processes;
@@ -40,7 +42,7 @@ class ProcessEnumLogTest : public SettingsFixture {};
 
 TEST_F(ProcessEnumLogTest, AnUnreadableProcessIsNotReportedUnderThePreviousName) {
     CProcessEnum processes([] {
-        return std::vector<kelva::platform::ProcessInfo>{
+        return std::vector<platform::ProcessInfo>{
             {10, 0, "/usr/bin/Kelva", "Kelva"},
             {11, 0, "", ""},
         };
@@ -61,9 +63,11 @@ TEST_F(ProcessEnumLogTest, AnUnreadableProcessIsNotReportedUnderThePreviousName)
     EXPECT_NE(log.find("[W]_[COMN_20000003]プロセスのオープンに失敗しました。(コード:13)"),
               std::string::npos);
     EXPECT_EQ(log.find("COMN_20000003", log.find("COMN_20000003") + 1), std::string::npos);
-    CProcessEnum empty([] { return std::vector<kelva::platform::ProcessInfo>{}; });
+    CProcessEnum empty([] { return std::vector<platform::ProcessInfo>{}; });
     ProcessEntry entry{};
     EXPECT_FALSE(empty.First(entry));
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -11,6 +11,8 @@
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 class ProfileFileTest : public SettingsFixture {
@@ -122,7 +124,8 @@ TEST_F(ProfileFileTest, ColoursNeedTwoCommasAndKeepTheLowByte) {
 
 TEST_F(ProfileFileTest, LongValuesAreCutAtACharacterBoundary) {
     std::string ascii(600, 'x');
-    std::string kana = std::string(510, 'y') + "表示";  // a character at bytes 510-511
+    std::string kana(510, 'y');
+    kana += "表示";  // a character at bytes 510-511
     CProfileFile file = Open("[s]\r\nascii=" + ascii + "\r\nkana=" + kana + "\r\n");
     EXPECT_EQ(file.ReadString("s", "ascii", ""), std::string(511, 'x'));
     EXPECT_EQ(file.ReadString("s", "kana", ""), std::string(510, 'y'));
@@ -168,9 +171,9 @@ TEST_F(ProfileFileTest, WritesThatWouldBreakTheFileAreRefused) {
 TEST_F(ProfileFileTest, AFailedFlushReportsFailureAndKeepsTheOldFile) {
     CProfileFile file = Open("[s]\r\nk=old\r\n");
     ASSERT_TRUE(file.WriteString("s", "k", "new"));
-    kelva::platform::FailNthFileWrite(1);
+    platform::FailNthFileWrite(1);
     EXPECT_FALSE(file.Flush());
-    kelva::platform::FailNthFileWrite(0);
+    platform::FailNthFileWrite(0);
     EXPECT_EQ(ReadBytes(Path()), "[s]\r\nk=old\r\n");
     EXPECT_EQ(OtherFiles(), 0);
     EXPECT_EQ(file.ReadString("s", "k", ""), "old");
@@ -203,3 +206,5 @@ TEST(HiraganaDisplayFlagTest, TextFollowsTheValue) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

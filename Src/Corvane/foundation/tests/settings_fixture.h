@@ -13,6 +13,8 @@
 #include "platform/folders.h"
 #include "testing/test_support.h"
 
+namespace kelva::foundation {
+
 class SettingsFixture : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -22,10 +24,10 @@ class SettingsFixture : public ::testing::Test {
         std::filesystem::permissions(root_ + "run", std::filesystem::perms::owner_all);
         setenv("XDG_DATA_HOME", (root_ + "data").c_str(), 1);
         setenv("KELVA_RUNTIME_DIR", (root_ + "run").c_str(), 1);
-        kelva::platform::OverrideProgramFolder(root_ + "program");
+        platform::OverrideProgramFolder(root_ + "program");
     }
 
-    void TearDown() override { kelva::platform::OverrideProgramFolder(""); }
+    void TearDown() override { platform::OverrideProgramFolder(""); }
 
     // The user data folder, ending in "/".
     std::string UserFolder() const { return root_ + "data/Norvik/Kelva/"; }
@@ -57,3 +59,5 @@ class SettingsFixture : public ::testing::Test {
     kelva::testing::TempFolder folder_{"fnd"};
     std::string root_ = folder_.Path() + "/";
 };
+
+}  // namespace kelva::foundation

@@ -17,6 +17,8 @@
 #include "testing/test_support.h"
 #include "trust_anchor.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -305,3 +307,5 @@ TEST_F(CSignedMessageLog, FailuresGoToTheErrorLogByDefault) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

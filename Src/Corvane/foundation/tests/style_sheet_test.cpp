@@ -5,6 +5,8 @@
 #include "option_groups.h"
 #include "system_config.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 CSystemConfig LoadedDefaults() {
@@ -80,3 +82,5 @@ TEST(StyleSheetTest, ZoomRuleCases) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

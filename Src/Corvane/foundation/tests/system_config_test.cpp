@@ -6,6 +6,8 @@
 #include "option_groups.h"
 #include "settings_fixture.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 class SystemConfigTest : public SettingsFixture {
@@ -121,3 +123,5 @@ TEST_F(SystemConfigTest, HandEditedCountsAndZoomLimitsAreMadeSane) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

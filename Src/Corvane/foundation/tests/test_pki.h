@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace kelva::foundation {
+
 namespace testpki {
 
 struct Free {
@@ -148,3 +150,5 @@ inline std::string Base64Lines(const std::vector<unsigned char>& bytes) {
 }
 
 }  // namespace testpki
+
+}  // namespace kelva::foundation

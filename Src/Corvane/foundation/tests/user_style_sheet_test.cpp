@@ -7,6 +7,8 @@
 #include "settings_fixture.h"
 #include "standard_message_box.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 class UserStyleSheetTest : public SettingsFixture {
@@ -111,9 +113,9 @@ TEST_F(UserStyleSheetTest, AMissingFileIsSilentAndAFailedWriteIsReported) {
 
     WriteBytes(CssPath(), "old");
     sheet.ParseRule("body", "color:red", "");
-    kelva::platform::FailNthFileWrite(1);
+    platform::FailNthFileWrite(1);
     EXPECT_FALSE(sheet.WriteFile(CssPath()));
-    kelva::platform::FailNthFileWrite(0);
+    platform::FailNthFileWrite(0);
     EXPECT_EQ(ReadBytes(CssPath()), "old");
     ASSERT_EQ(shown.size(), 1u);
     std::string log = ErrorLogs();
@@ -125,3 +127,5 @@ TEST_F(UserStyleSheetTest, AMissingFileIsSilentAndAFailedWriteIsReported) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

@@ -6,6 +6,8 @@
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 class WindowInfoTest : public SettingsFixture {
@@ -44,11 +46,13 @@ TEST_F(WindowInfoTest, SaveWritesBothRectanglesAndReportsFailure) {
     EXPECT_TRUE(Equal(loaded.m_keyboardRect, info.m_keyboardRect));
 
     info.m_frameRect.left = 5;
-    kelva::platform::FailNthFileWrite(1);
+    platform::FailNthFileWrite(1);
     EXPECT_FALSE(info.Save());
-    kelva::platform::FailNthFileWrite(0);
+    platform::FailNthFileWrite(0);
     loaded.Load();
     EXPECT_EQ(loaded.m_frameRect.left, -8);
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

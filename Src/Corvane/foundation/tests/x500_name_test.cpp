@@ -4,6 +4,8 @@
 
 #include "test_pki.h"
 
+namespace kelva::foundation {
+
 namespace {
 
 std::optional<std::string> Format(const testpki::Name& entries) {
@@ -47,3 +49,5 @@ TEST(FormatX500Name, EmptyAndMissingNames) {
 }
 
 }  // namespace
+
+}  // namespace kelva::foundation

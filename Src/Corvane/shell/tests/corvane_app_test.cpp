@@ -2,38 +2,38 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "foundation/app_folders.h"
 #include "platform/folders.h"
 #include "shell/address_bar.h"
-#include "testing/test_support.h"
+
+namespace kelva::shell {
 
 namespace {
 
-TEST(CorvaneAppTest, UserDataFolderLiesBelowApplicationDataAndRecordsTheUser) {
-    kelva::testing::TempFolder data;
-    kelva::testing::ScopedEnv env("XDG_DATA_HOME", data.Path().c_str());
+TEST(CorvaneAppTest, AnswersWithTheFoundationsFolders) {
     CCorvaneApp& app = GetCorvaneApp();
-    EXPECT_EQ(app.GetUserDataFolder(), data.Path() + "/Norvik/Kelva/");
-    std::string logOn = kelva::platform::LogOnName();
-    EXPECT_EQ(app.GetUserName(), logOn.empty() ? "[Kelva+DefaultUser]" : logOn);
+    EXPECT_EQ(&app, &GetCorvaneApp());
+    EXPECT_EQ(app.GetUserDataFolder(), foundation::UserDataFolder());
+    EXPECT_EQ(&app.GetUserName(), &foundation::UserName());
+    EXPECT_FALSE(app.GetUserName().empty());
+    platform::OverrideProgramFolder("/opt/kelva-test");
+    EXPECT_EQ(app.GetProgramFolder(), "/opt/kelva-test/");
+    platform::OverrideProgramFolder("");
+    EXPECT_EQ(app.GetProgramFolder(), foundation::ProgramFolder());
 }
 
-TEST(CorvaneAppTest, ProgramFolderFollowsThePlatformAndEndsInASlash) {
-    kelva::platform::OverrideProgramFolder("/opt/kelva-test");
-    EXPECT_EQ(GetCorvaneApp().GetProgramFolder(), "/opt/kelva-test/");
-    kelva::platform::OverrideProgramFolder("");
-    std::string real = GetCorvaneApp().GetProgramFolder();
-    ASSERT_FALSE(real.empty());
-    EXPECT_EQ(real.back(), '/');
-}
-
-TEST(CorvaneAppTest, ArrayStringIsACopy) {
-    std::vector<std::string> list{"a", "b"};
-    std::string s = GetArrayString(list, 1);
-    s += "x";
-    EXPECT_EQ(list[1], "b");
-    EXPECT_EQ(s, "bx");
+TEST(CorvaneAppTest, ArrayStringIsACopyOfTheEntryAtTheIndex) {
+    const std::vector<std::string> list{"", "a", std::string("n\0ul", 4), std::string(300, 'L'),
+                                        "last"};
+    for (size_t i = 0; i < list.size(); ++i) {
+        std::string s = GetArrayString(list, i);
+        EXPECT_EQ(s, list[i]) << i;
+        if (!s.empty()) {
+            EXPECT_NE(static_cast<const void*>(s.data()), list[i].data()) << i;
+        }
+    }
 }
 
 }  // namespace
+
+}  // namespace kelva::shell

@@ -1,0 +1,160 @@
+# The two shapes every module is built from: its library and its fuzz
+# targets. Sources are found by one glob pattern per module.
+
+# kelva_add_library(<name> SOURCES <pattern> [SHARED]
+#                   [GENERATED <files>] [EXPORTS <files>] [DELIVERABLE <library>]
+#                   [HEADERS <dir>] [INCLUDE <dirs>] [LIBS <libs>])
+#
+# <name> holds the module's internals: every file the pattern (relative to
+# the module folder, e.g. src/*.cpp) finds, less the EXPORTS. It is a
+# static library, with the GENERATED sources, that the module's tests, fuzz targets and programs link;
+# with SHARED it is itself the shared library (the platform layer, whose
+# state must exist once per process).
+# EXPORTS are the files of exported C functions: they become the object
+# library <name>_exports, which the deliverable and the tests share.
+# DELIVERABLE names the shipped shared library: the exports over the
+# internals, exporting nothing else, staged into the program folder.
+# HEADERS is the exported header folder; INCLUDE the internals' own
+# include folders. Both are public to whatever links <name>.
+# The module's tests/ folder is added, and its fuzz/ folder with KELVA_FUZZ.
+function(kelva_add_library name)
+  cmake_parse_arguments(ARG "SHARED" "SOURCES;DELIVERABLE;HEADERS" "GENERATED;EXPORTS;INCLUDE;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    message(FATAL_ERROR "kelva_add_library(${name}): SOURCES <pattern> is required")
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCES})
+  set(exports)
+  foreach(file IN LISTS ARG_EXPORTS)
+    get_filename_component(file ${file} ABSOLUTE)
+    list(APPEND exports ${file})
+  endforeach()
+  if(exports)
+    list(REMOVE_ITEM sources ${exports})
+  endif()
+  if(NOT sources)
+    message(FATAL_ERROR "kelva_add_library(${name}): ${ARG_SOURCES} finds no source")
+  endif()
+
+  list(APPEND sources ${ARG_GENERATED})
+  if(ARG_SHARED)
+    add_library(${name} SHARED ${sources})
+  else()
+    add_library(${name} STATIC ${sources})
+  endif()
+  set(includes ${ARG_INCLUDE})
+  if(ARG_HEADERS)
+    get_filename_component(headers ${ARG_HEADERS} ABSOLUTE)
+    list(APPEND includes ${headers})
+  endif()
+  target_include_directories(${name} PUBLIC ${includes})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+
+  if(exports)
+    add_library(${name}_exports OBJECT ${exports})
+    target_link_libraries(${name}_exports PUBLIC ${name})
+  endif()
+
+  if(ARG_DELIVERABLE)
+    if(NOT exports)
+      message(FATAL_ERROR "kelva_add_library(${name}): a DELIVERABLE needs its EXPORTS")
+    endif()
+    add_library(${ARG_DELIVERABLE} SHARED $<TARGET_OBJECTS:${name}_exports>)
+    target_link_libraries(${ARG_DELIVERABLE} PRIVATE ${name})
+    if(ARG_HEADERS)
+      target_include_directories(${ARG_DELIVERABLE} PUBLIC ${headers})
+    endif()
+    # Only the exported functions leave the library.
+    target_link_options(${ARG_DELIVERABLE} PRIVATE -Wl,--exclude-libs,ALL)
+    kelva_stage(${ARG_DELIVERABLE})
+  elseif(ARG_SHARED)
+    kelva_stage(${name})
+  endif()
+
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
+    add_subdirectory(tests)
+  endif()
+  if(KELVA_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/CMakeLists.txt)
+    add_subdirectory(fuzz)
+  endif()
+endfunction()
+
+# kelva_add_fuzzer(<name> SOURCES <files> [LIBS <libs>] [INSTRUMENT <libs>]
+#                  [INCLUDE <dirs>])
+#
+# A libFuzzer target, built only with KELVA_FUZZ; run it as
+#   <name> -max_total_time=180 <corpus folder>
+# INSTRUMENT names the libraries, among LIBS, whose code the fuzzer should
+# see coverage of. With clang they are compiled with
+# -fsanitize=fuzzer-no-link. Code whose literals must be code page 932
+# compiles only with g++: there the fuzzer and a copy of each INSTRUMENT
+# library (<lib>_cov) get g++'s trace-pc coverage, which
+# fuzz_coverage_counters.cpp feeds into libFuzzer's counters, and the
+# driver comes from clang's runtime library.
+function(kelva_add_fuzzer name)
+  if(NOT KELVA_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;INSTRUMENT;INCLUDE" ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    foreach(lib IN LISTS ARG_INSTRUMENT)
+      get_target_property(done ${lib} KELVA_FUZZ_INSTRUMENTED)
+      if(NOT done)
+        target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
+        set_target_properties(${lib} PROPERTIES KELVA_FUZZ_INSTRUMENTED ON)
+      endif()
+    endforeach()
+    add_executable(${name} ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${ARG_INCLUDE})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    return()
+  endif()
+
+  file(GLOB runtime /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a)
+  if(NOT runtime)
+    message(WARNING "libclang_rt.fuzzer not found (package libclang-rt-dev or clang); ${name} is not built")
+    return()
+  endif()
+  list(GET runtime 0 runtime)
+  set(coverage -fsanitize-coverage=trace-pc,trace-cmp)
+  if(NOT TARGET kelva_fuzz_counters)
+    # The counters themselves must not be instrumented.
+    add_library(kelva_fuzz_counters OBJECT ${PROJECT_SOURCE_DIR}/cmake/fuzz_coverage_counters.cpp)
+  endif()
+  set(libs ${ARG_LIBS})
+  foreach(lib IN LISTS ARG_INSTRUMENT)
+    if(NOT TARGET ${lib}_cov)
+      get_target_property(lib_sources ${lib} SOURCES)
+      get_target_property(lib_dir ${lib} SOURCE_DIR)
+      list(TRANSFORM lib_sources PREPEND ${lib_dir}/ REGEX "^[^/$]")
+      add_library(${lib}_cov STATIC ${lib_sources})
+      target_include_directories(${lib}_cov PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_link_libraries(${lib}_cov PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>)
+      target_compile_options(${lib}_cov PRIVATE ${coverage})
+      # The library's generated sources are made by its own folder's rules.
+      add_dependencies(${lib}_cov ${lib})
+    endif()
+    list(TRANSFORM libs REPLACE "^${lib}$" ${lib}_cov)
+  endforeach()
+  add_executable(${name} ${ARG_SOURCES} $<TARGET_OBJECTS:kelva_fuzz_counters>)
+  target_include_directories(${name} PRIVATE ${ARG_INCLUDE})
+  target_compile_options(${name} PRIVATE ${coverage})
+  # Our trace-pc hook replaces the runtime's, which only reports that it is unsupported.
+  target_link_options(${name} PRIVATE -Wl,--allow-multiple-definition)
+  target_link_libraries(${name} PRIVATE ${libs} ${runtime})
+endfunction()
+
+# kelva_add_program(<name> SOURCES <pattern> [LIBS <libs>])
+# A program of the system, from the files the pattern finds in its folder,
+# staged into the program folder.
+function(kelva_add_program name)
+  cmake_parse_arguments(ARG "" "SOURCES" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCES})
+  if(NOT sources)
+    message(FATAL_ERROR "kelva_add_program(${name}): ${ARG_SOURCES} finds no source")
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  kelva_stage(${name})
+endfunction()
