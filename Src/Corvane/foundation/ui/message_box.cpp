@@ -110,6 +110,11 @@ CMessageBoxDlg::CMessageBoxDlg(CWnd* parent, UINT templateId)
     BindControl(kMessageBoxText, m_textCtrl.get());
 }
 
+// The window goes first: its children are members.
+CMessageBoxDlg::~CMessageBoxDlg() {
+    DestroyWindow();
+}
+
 void CMessageBoxDlg::SetCaption(const std::string& cp932) {
     m_caption = cp932.empty() ? kAppTitle : cp932;
 }
@@ -228,9 +233,13 @@ void CMessageBoxDlg::LayoutControls() {
         bx += c.right + x;
     }
     int innerH = x + rowH + m_first.GetClientRect().bottom;
-    m_clientSize = SIZE{innerW + 2 * x, innerH + 2 * y};
-    SetWindowSize(m_clientSize.cx, m_clientSize.cy);
+    SetClientSize(SIZE{innerW + 2 * x, innerH + 2 * y});
     Invalidate();
+}
+
+void CMessageBoxDlg::SetClientSize(SIZE size) {
+    m_clientSize = size;
+    SetWindowSize(size.cx, size.cy);
 }
 
 bool CMessageBoxDlg::PressAccessKey(UINT vk) {
@@ -319,7 +328,7 @@ bool CAutoCloseMessageDlg::OnInitDialog() {
     CIconButton& ok = Button(IDOK);
     ok.ShowWindow(false);
     SIZE size = ClientSize();
-    SetWindowSize(size.cx, size.cy - ok.GetClientRect().bottom);
+    SetClientSize(SIZE{size.cx, size.cy - ok.GetClientRect().bottom});
     SetTimer(kCloseTimerId, m_timeout);
     return false;
 }

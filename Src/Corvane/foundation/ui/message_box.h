@@ -54,10 +54,12 @@ class CMessageBoxDlg : public CAutoScanDialog {
   public:
     explicit CMessageBoxDlg(kelva::ui::CWnd* parent = nullptr,
                             UINT templateId = kMessageBoxTemplate);
+    ~CMessageBoxDlg() override;
 
     // An empty caption becomes the application title.
     void SetCaption(const std::string& cp932);
     void SetText(const std::string& cp932) { m_text = cp932; }
+    const std::string& GetText() const { return m_text; }
     void SetStyle(UINT style) { m_style = style; }
     void EnableHiragana(bool on) { m_hiraganaEnabled = on; }
 
@@ -81,6 +83,7 @@ class CMessageBoxDlg : public CAutoScanDialog {
     void LayoutControls();
     // The client size the last layout gave the box.
     SIZE ClientSize() const { return m_clientSize; }
+    void SetClientSize(SIZE size);
 
   private:
     class CTextStatic;

@@ -17,6 +17,7 @@
 #include "image_button.h"
 #include "input.h"
 #include "picture_bitmap.h"
+#include "resource_files.h"
 #include "screenshot.h"
 #include "sys_colors.h"
 #include "testing/test_support.h"
@@ -25,6 +26,7 @@
 #include "ui_fixture.h"
 
 using namespace kelva::foundation;
+using kelva::foundation::testing::ResourceFile;
 using kelva::ui::CDC;
 using kelva::ui::CWnd;
 using kelva::ui::DialogItem;
@@ -477,7 +479,7 @@ TEST_F(ButtonsTest, PictureButtonShortensItsCaptionAndKeepsTheCut) {
     Host host;
     CPictureButton b;
     Open(host, {&b});
-    std::string picture = std::string(KELVA_TEST_RESOURCE_DIR) + "/bitmap_300.png";
+    std::string picture = ResourceFile("bitmap_300.png");
     b.SetPicture(&picture);
     b.SetCaptionRect(4, 4, kW - 4, 24);
     const std::string caption = "とても長いお気に入りのページの名前です";
@@ -508,7 +510,7 @@ TEST_F(ButtonsTest, FileBitmapButtonFace) {
     b.m_faceRect = RECT{0, 0, 60, 60};
     EXPECT_FALSE(b.DrawBitmap(dc));
     EXPECT_EQ(dc.GetPixel(30, 30), RGB(1, 2, 3));  // nothing painted
-    std::string file = std::string(KELVA_TEST_RESOURCE_DIR) + "/bitmap_302.png";
+    std::string file = ResourceFile("bitmap_302.png");
     b.LoadBitmapFile(&file);
     b.m_selected = 1;
     b.m_pressed = true;

@@ -6,9 +6,11 @@
 #include "ellipsize_text.h"
 #include "focus_frame.h"
 #include "picture_bitmap.h"
+#include "resource_files.h"
 #include "testing/test_support.h"
 
 using namespace kelva::foundation;
+using kelva::foundation::testing::ResourceFile;
 using kelva::ui::CDC;
 
 namespace {
@@ -118,7 +120,7 @@ TEST(PictureBitmapTest, LoadsDrawsAndRefuses) {
     kelva::testing::TempFolder tmp("picture");
     CPictureBitmap p;
     // The 48 x 64 placeholder of a menu-bar button.
-    std::string file = std::string(KELVA_TEST_RESOURCE_DIR) + "/bitmap_482.png";
+    std::string file = ResourceFile("bitmap_482.png");
     ASSERT_TRUE(p.LoadFromFile(file));
     EXPECT_TRUE(p.IsLoaded());
     EXPECT_EQ(p.GetRect().right, 48);
