@@ -82,6 +82,11 @@ void DrawIcon(cairo_t* cr, int w, int h, const std::string& kind) {
 
 }  // namespace
 
+// Fontconfig keeps its caches for the life of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: placeholder_art <list file> <output folder>\n");
