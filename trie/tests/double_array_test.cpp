@@ -284,7 +284,7 @@ TEST_F(DoubleArrayTest, MemoryOnlyModeNeverWritesTheFile) {
     tp* h = trie_open(path_.c_str(), nullptr, "wt");
     ASSERT_NE(h, nullptr);
     for (int i = 0; i < 200; ++i) {
-        std::string key = "k" + std::to_string(i * 7919);
+        std::string key = std::string("k").append(std::to_string(i * 7919));
         ASSERT_EQ(trie_insert_da(h, key.c_str(), "RRRR"), 1) << key;
     }
     EXPECT_EQ(h->info.realloc_flag, 1u);

@@ -259,7 +259,7 @@ TEST_F(TrieOpenTest, MappedUpdateGrowsWithoutTouchingTheView) {
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(h->base_check.Mapped());
     for (int i = 0; i < 100; ++i) {
-        std::string key = "m" + std::to_string(i * 31);
+        std::string key = std::string("m").append(std::to_string(i * 31));
         ASSERT_EQ(trie_insert_da(h, key.c_str(), "RRRR"), 1) << key;
     }
     EXPECT_GT(h->info.max_tail, 16u);
