@@ -25,7 +25,7 @@ bool Children(const tp* h, uint32_t node, std::vector<uint32_t>& codes) {
     if (Base(h, node) <= 0) {
         char text[96];
         std::snprintf(text, sizeof text,
-                      "unexpected situtation  index=%d tp->base_check+index)->base=%d\n",
+                      "unexpected situation  index=%d tp->base_check+index)->base=%d\n",
                       static_cast<int>(node), static_cast<int>(Base(h, node)));
         Message(text);
         errno = EIO;

@@ -254,7 +254,12 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
     }
 
     if (h->data_file) {
-        h->cache = RecordCache::Create(i.cache_buckets, i.cache_units);
+        // A damaged header must not ask for more entries than the data file
+        // can hold records.
+        uint64_t dataSize = 0;
+        if (!h->data_file->Size(dataSize, ec)) dataSize = 0;
+        h->cache = RecordCache::Create(i.cache_buckets, i.cache_units,
+                                       std::max<uint64_t>(RecordCache::kMaxEntries, dataSize));
         if (!h->cache) return errno = TRIE_E_CACHE, nullptr;
     }
     if (h->mode == kUpdate) h->index_file = std::move(file);
