@@ -15,10 +15,11 @@ constexpr uint64_t kMaxFileSpan = 0x7FFFFFFFu;
 // A compressed trie's words hold 23-bit tail positions.
 constexpr uint64_t kSmallModelMax = 8388606;
 
-std::error_code gIgnored;
-
+// The error itself is not needed, only whether the write held; each call
+// keeps its own, so two threads updating two handles share nothing.
 bool WriteAt(tp* h, uint64_t pos, const void* bytes, size_t size) {
-    return h->index_file->WriteAt(pos, bytes, size, gIgnored);
+    std::error_code ignored;
+    return h->index_file->WriteAt(pos, bytes, size, ignored);
 }
 
 // Writes one element as the file holds it: a base/check pair, or a word.

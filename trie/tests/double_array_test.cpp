@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "pavo/arena.h"
 #include "platform/fault_injection.h"
@@ -291,6 +292,35 @@ TEST_F(DoubleArrayTest, MemoryOnlyModeNeverWritesTheFile) {
     EXPECT_EQ(Exact(h, "k7919").size(), 1u);
     EXPECT_EQ(trie_close(h), 1);
     EXPECT_EQ(ReadBytes(path_), before);
+}
+
+// Two threads updating two handles write their files through at once; the
+// thread-sanitizer tree shows any state they share.
+TEST_F(DoubleArrayTest, TwoThreadsUpdateTwoHandles) {
+    const std::string paths[] = {dir_.File("one.idx"), dir_.File("two.idx")};
+    for (const auto& p : paths) MakeEmptyIndex(p, {});
+    auto insertAll = [](const std::string& path, char first, int* inserted) {
+        tp* h = trie_open(path.c_str(), nullptr, "r+");
+        if (!h) return;
+        for (int i = 0; i < 200; ++i) {
+            std::string key(1, first);
+            key += std::to_string(i);
+            *inserted += trie_insert_da(h, key.c_str(), "RRRR") == 1;
+        }
+        trie_close(h);
+    };
+    int inserted[2] = {0, 0};
+    std::thread one(insertAll, paths[0], 'a', &inserted[0]);
+    std::thread two(insertAll, paths[1], 'b', &inserted[1]);
+    one.join();
+    two.join();
+    EXPECT_EQ(inserted[0], 200);
+    EXPECT_EQ(inserted[1], 200);
+    tp* h = trie_open(paths[1].c_str(), nullptr, "r");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->info.data_count, 200u);
+    EXPECT_EQ(trie_search_da(h, "b199", CHECK), reinterpret_cast<trie_result*>(1));
+    trie_close(h);
 }
 
 }  // namespace
