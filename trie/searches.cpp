@@ -32,7 +32,7 @@ trie_result* Search(tp* h, const char* key, int type) {
     if (!found) return nullptr;
     if (type == CHECK) return MarkerOrNull(true, type);
     try {
-        return BlockResult(h, key, key + std::strlen(key), w.pos, type);
+        return BlockResult(h, key, w.end, w.pos, type);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return nullptr;

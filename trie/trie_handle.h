@@ -2,6 +2,7 @@
 // share. Private to the library, the analyser and the tests.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/mapped_file.h"
 #include "trie.h"
 
@@ -144,13 +146,15 @@ inline uint32_t CodeOf(const tp* h, uint32_t value) {
 }
 
 // The element array as a walk reads it, fetched once instead of per step.
+// An element is read only below limit: inside the array and at most the
+// highest in use.
 struct ElementView {
     const uint8_t* data;
-    size_t elements;
-    uint32_t highest;
+    uint64_t limit;
 
     explicit ElementView(const tp* h)
-        : data(h->base_check.Data()), elements(Elements(h)), highest(HighestUsed(h)) {}
+        : data(h->base_check.Data()),
+          limit(std::min<uint64_t>(uint64_t(HighestUsed(h)) + 1, Elements(h))) {}
     int32_t Base(uint32_t i) const {
         int32_t v;
         std::memcpy(&v, data + size_t(i) * 8, 4);
@@ -161,7 +165,7 @@ struct ElementView {
         int32_t b = Base(s);
         if (b <= 0 || code == 0) return 0;
         uint64_t t = uint64_t(b) + code;
-        if (t > highest || t >= elements) return 0;
+        if (t >= limit) return 0;
         int32_t check;
         std::memcpy(&check, data + t * 8 + 4, 4);
         return check == static_cast<int32_t>(s) ? static_cast<uint32_t>(t) : 0;
@@ -177,9 +181,23 @@ inline uint32_t Transition(const tp* h, uint32_t s, uint32_t code) {
 const char* TailString(const tp* h, uint32_t pos, size_t* len);
 // The record block at pos: its record count and the address of its
 // records, checked to lie inside the tail. Null when it does not.
-const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count);
-size_t CountFieldSize(const tp* h);
-size_t BlockSize(const tp* h, uint32_t count);
+inline size_t CountFieldSize(const tp* h) {
+    return h->info.data_number_field_size == 2 ? 2 : 1;
+}
+inline size_t BlockSize(const tp* h, uint32_t count) {
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    return CountFieldSize(h) + count * len;
+}
+// Every search that answers with records reads a block: kept inline.
+inline const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count) {
+    const size_t field = CountFieldSize(h);
+    const size_t size = h->tail.Size();
+    if (uint64_t(pos) + field > size) return nullptr;
+    const uint8_t* p = h->tail.Data() + pos;
+    *count = field == 2 ? kelva::platform::LoadLe16(p) : p[0];
+    if (uint64_t(pos) + BlockSize(h, *count) > size) return nullptr;
+    return p;
+}
 
 // Journal and write-through (journal.cpp).
 void JournalBegin(tp* h);

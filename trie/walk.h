@@ -116,14 +116,19 @@ struct CodeView {
     // it has none (outside begin..end, beyond the table, or half of a
     // two-byte character); value receives the character.
     uint32_t At(const unsigned char* p, uint32_t* value) const {
+        return cs == 2 ? AtOf<2>(p, value) : AtOf<1>(p, value);
+    }
+    // The same for keys of CS-byte characters, known when compiled.
+    template <size_t CS>
+    uint32_t AtOf(const unsigned char* p, uint32_t* value) const {
         uint32_t v = p[0];
-        if (cs == 2) {
+        if constexpr (CS == 2) {
             if (p[1] == 0) return 0;
             v = v << 8 | p[1];
         }
         *value = v;
         if (v < begin || v > end) return 0;
-        uint32_t k = v - begin + 1;
+        const uint32_t k = v - begin + 1;
         return k < entries ? table[k] : 0;
     }
 };
@@ -174,18 +179,19 @@ bool Usable(const tp* h) {
 
 struct Walk {
     enum Kind { kMissing, kTerminatorLeaf, kTailMatch, kTailMismatch, kCorrupt } kind;
-    uint32_t node = 0;  // missing: where the transition is missing; else the leaf
-    size_t chars = 0;   // missing: index of the missing character; else characters consumed
-    uint32_t pos = 0;   // tail match: record block; mismatch: tail string
+    uint32_t node = 0;          // missing: where the transition is missing; else the leaf
+    size_t chars = 0;           // missing: index of the missing character; else characters consumed
+    uint32_t pos = 0;           // tail match: record block; mismatch: tail string
+    const char* end = nullptr;  // found: the key's end
 };
 
 // Walks the key, reading its characters as it goes. A character without a
 // code ends the walk as a missing transition at that character.
-template <class Form>
-Walk WalkExact(const tp* h, const char* text) {
+template <class Form, size_t CS>
+Walk WalkExactOf(const tp* h, const char* text) {
     const typename Form::View form(h);
     const CodeView codes(h);
-    const size_t cs = codes.cs;
+    constexpr size_t cs = CS;
     const uint32_t terminator = Terminator(h);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     uint32_t s = 1;
@@ -196,7 +202,7 @@ Walk WalkExact(const tp* h, const char* text) {
             t = form.Child(s, terminator, 0);
         } else {
             uint32_t value = 0;
-            const uint32_t code = codes.At(p, &value);
+            const uint32_t code = codes.template AtOf<CS>(p, &value);
             if (code) t = form.Child(s, code, value);
         }
         if (!t) return {Walk::kMissing, s, i, 0};
@@ -204,14 +210,16 @@ Walk WalkExact(const tp* h, const char* text) {
         ++i;
         if (form.Leaf(s)) {
             uint32_t pos = form.TailPos(s);
-            if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos};
+            if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos, reinterpret_cast<const char*>(p)};
             p += cs;
             // The rest of the key against the tail string, in one pass;
             // a mismatch still needs the string to end inside the tail.
             const uint8_t* tail = h->tail.Data();
             const size_t size = h->tail.Size();
             for (size_t k = pos; k < size && tail[k] == *p; ++k, ++p)
-                if (*p == 0) return {Walk::kTailMatch, s, i, static_cast<uint32_t>(k + 1)};
+                if (*p == 0)
+                    return {Walk::kTailMatch, s, i, static_cast<uint32_t>(k + 1),
+                            reinterpret_cast<const char*>(p)};
             size_t len = 0;
             if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
             return {Walk::kTailMismatch, s, i, pos};
@@ -219,6 +227,11 @@ Walk WalkExact(const tp* h, const char* text) {
         if (atEnd || !form.Inner(s)) return {Walk::kCorrupt};
         p += cs;
     }
+}
+
+template <class Form>
+Walk WalkExact(const tp* h, const char* text) {
+    return CharSize(h) == 2 ? WalkExactOf<Form, 2>(h, text) : WalkExactOf<Form, 1>(h, text);
 }
 
 template <class Form>
