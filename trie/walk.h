@@ -138,12 +138,18 @@ inline uint32_t CodeAt(const tp* h, const unsigned char* p, size_t, uint32_t* va
 }
 
 // Whether every character of text up to its end has a code.
-inline bool AllCoded(const tp* h, const char* text) {
-    const size_t cs = CharSize(h);
+template <size_t CS>
+bool AllCodedOf(const CodeView& codes, const unsigned char* p) {
     uint32_t value = 0;
-    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; p += cs)
-        if (!CodeAt(h, p, cs, &value)) return false;
+    for (; *p; p += CS)
+        if (!codes.AtOf<CS>(p, &value)) return false;
     return true;
+}
+
+inline bool AllCoded(const tp* h, const char* text) {
+    const CodeView codes(h);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    return codes.cs == 2 ? AllCodedOf<2>(codes, p) : AllCodedOf<1>(codes, p);
 }
 
 inline Key Parse(const tp* h, const char* text) {
