@@ -16,6 +16,13 @@ namespace kelva::trie {
 
 namespace {
 
+// Progress lines, through the library's message sink.
+void Say(const char* format, int value) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, value);
+    Message(line);
+}
+
 struct Pair {
     std::string key;
     const uint8_t* record;  // inline record in the tail
@@ -115,7 +122,7 @@ struct ClctDump {
                 failed = true;
                 return;
             }
-            if (++records % 1000 == 0) std::fprintf(stderr, "%d data pass\r", records);
+            if (++records % 1000 == 0) Say("%d data pass\r", records);
         }
         std::fflush(stream);
     }
@@ -156,7 +163,7 @@ extern "C" int trie_dump_file(FILE* stream, tp* h) {
         try {
             ClctDump dump{h, stream, {}, 0, false};
             dump.Walk(1, 0);
-            std::fprintf(stderr, "Total record %d\n", dump.records);
+            Say("Total record %d\n", dump.records);
             return 1;
         } catch (const std::bad_alloc&) {
             errno = ENOMEM;

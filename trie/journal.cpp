@@ -1,5 +1,6 @@
 // The update journal, write-through of changes and growth of the element
 // array and the tail.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -38,8 +39,15 @@ bool WritesThrough(const tp* h) {
 
 }  // namespace
 
-void Message(const char* text) {
+namespace {
+void ToStandardError(const char* text) {
     std::fputs(text, stderr);
+}
+std::atomic<trie_message_sink> gSink{ToStandardError};
+}  // namespace
+
+void Message(const char* text) {
+    gSink.load(std::memory_order_relaxed)(text);
 }
 
 bool Region::Allocate(size_t size) {
@@ -272,3 +280,7 @@ bool GrowTail(tp* h, uint64_t needBytes) {
 }
 
 }  // namespace kelva::trie
+
+extern "C" trie_message_sink trie_set_message_sink(trie_message_sink sink) {
+    return kelva::trie::gSink.exchange(sink ? sink : kelva::trie::ToStandardError);
+}

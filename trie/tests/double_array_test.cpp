@@ -112,7 +112,14 @@ TEST_F(DoubleArrayTest, DataAndCheckResults) {
     std::free(r->value);
     EXPECT_EQ(trie_search_da(h, "x", CHECK), reinterpret_cast<trie_result*>(1));
     EXPECT_EQ(trie_search_da(h, "y", CHECK), nullptr);
-    EXPECT_EQ(trie_search_da(h, "x", 3), nullptr);  // unknown type: no result
+    // An unknown type gives no result and says why, through the sink the
+    // library's user put in place.
+    static std::string said;
+    said.clear();
+    trie_message_sink old = trie_set_message_sink([](const char* text) { said += text; });
+    EXPECT_EQ(trie_search_da(h, "x", 3), nullptr);
+    EXPECT_EQ(said, "unknown type for set_res() \n");
+    trie_set_message_sink(old);
     trie_close(h);
 }
 
