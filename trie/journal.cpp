@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <new>
 
+#include "api.h"
 #include "trie_handle.h"
 
 namespace kelva::trie {
@@ -281,6 +282,6 @@ bool GrowTail(tp* h, uint64_t needBytes) {
 
 }  // namespace kelva::trie
 
-extern "C" trie_message_sink trie_set_message_sink(trie_message_sink sink) {
+trie_message_sink kelva::trie::api::trie_set_message_sink(trie_message_sink sink) {
     return kelva::trie::gSink.exchange(sink ? sink : kelva::trie::ToStandardError);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api.h"
 #include "pavo/arena.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
@@ -85,8 +86,9 @@ void* ValueOf(tp* h, const char* keyBegin, const char* keyEnd, const uint8_t* in
 
 }  // namespace
 
-extern "C" trie_result* set_res(tp* h, const char* key_begin, const char* key_end,
-                                const unsigned char* block, int result_type, int data_position) {
+trie_result* kelva::trie::api::set_res(tp* h, const char* key_begin, const char* key_end,
+                                       const unsigned char* block, int result_type,
+                                       int data_position) {
     if (result_type == CHECK) return reinterpret_cast<trie_result*>(1);
     const size_t field = kelva::trie::CountFieldSize(h);
     uint32_t count = field == 2 ? kelva::platform::LoadLe16(block) : block[0];

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "api.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
 #include "trie_banner.h"
@@ -357,7 +358,7 @@ bool InitEmptyDoubleArray(tp* h, uint32_t elements, uint32_t tailBytes) {
 
 }  // namespace kelva::trie
 
-extern "C" tp* trie_new_handle(void) {
+tp* kelva::trie::api::trie_new_handle(void) {
     tp* h = new (std::nothrow) tp;
     if (!h) {
         kelva::trie::Message("malloc() error for TP\n");
@@ -368,20 +369,15 @@ extern "C" tp* trie_new_handle(void) {
     return h;
 }
 
-extern "C" tp* trie_open(const char* index_name, const char* data_name, const char* mode) {
+tp* kelva::trie::api::trie_open(const char* index_name, const char* data_name, const char* mode) {
     if (!index_name && !data_name) {
         errno = TRIE_E_NO_NAME;
         return nullptr;
     }
-    try {
-        return kelva::trie::Open(index_name, data_name, mode);
-    } catch (const std::exception&) {
-        errno = TRIE_E_HANDLE_MEMORY;
-        return nullptr;
-    }
+    return kelva::trie::Open(index_name, data_name, mode);
 }
 
-extern "C" int trie_close(tp* handle) {
+int kelva::trie::api::trie_close(tp* handle) {
     if (!handle) return 0;
     std::unique_ptr<tp> h(handle);
     int result = 1;
@@ -405,7 +401,7 @@ extern "C" int trie_close(tp* handle) {
     return result;
 }
 
-extern "C" int trie_write_index(FILE* stream, tp* handle, int compact) {
+int kelva::trie::api::trie_write_index(FILE* stream, tp* handle, int compact) {
     if (!stream || !handle) {
         errno = TRIE_E_WRITE;
         return 0;
