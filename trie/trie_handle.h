@@ -105,15 +105,21 @@ inline size_t CharSize(const tp* h) {
 inline size_t Elements(const tp* h) {
     return h->base_check.Size() / 8;
 }
-inline int32_t Base(const tp* h, uint32_t i) {
-    int32_t v;
-    std::memcpy(&v, h->base_check.Data() + size_t(i) * 8, 4);
+
+// The one reader of both element arrays: field at byte offset of element
+// i, elements of Size bytes. The callers bound i (a walk once per search,
+// through its view's limit).
+template <size_t Size, size_t Offset, class T>
+inline T ElementField(const uint8_t* data, uint32_t i) {
+    T v;
+    std::memcpy(&v, data + size_t(i) * Size + Offset, sizeof v);
     return v;
 }
+inline int32_t Base(const tp* h, uint32_t i) {
+    return ElementField<8, 0, int32_t>(h->base_check.Data(), i);
+}
 inline int32_t Check(const tp* h, uint32_t i) {
-    int32_t v;
-    std::memcpy(&v, h->base_check.Data() + size_t(i) * 8 + 4, 4);
-    return v;
+    return ElementField<8, 4, int32_t>(h->base_check.Data(), i);
 }
 inline void PutElement(tp* h, uint32_t i, int32_t base, int32_t check) {
     std::memcpy(h->base_check.Data() + size_t(i) * 8, &base, 4);
@@ -128,9 +134,7 @@ inline bool IsClct(const tp* h) {
     return h->info.index_type == TRIE_CLCT;
 }
 inline uint32_t WordAt(const tp* h, uint32_t i) {
-    uint32_t w;
-    std::memcpy(&w, h->trie.Data() + size_t(i) * 4, 4);
-    return w;
+    return ElementField<4, 0, uint32_t>(h->trie.Data(), i);
 }
 inline void PutWord(tp* h, uint32_t i, uint32_t word, uint8_t flags) {
     std::memcpy(h->trie.Data() + size_t(i) * 4, &word, 4);
@@ -155,20 +159,16 @@ struct ElementView {
     explicit ElementView(const tp* h)
         : data(h->base_check.Data()),
           limit(std::min<uint64_t>(uint64_t(HighestUsed(h)) + 1, Elements(h))) {}
-    int32_t Base(uint32_t i) const {
-        int32_t v;
-        std::memcpy(&v, data + size_t(i) * 8, 4);
-        return v;
-    }
+    int32_t Base(uint32_t i) const { return ElementField<8, 0, int32_t>(data, i); }
     // The child of inner node s on code, or 0 when there is none.
     uint32_t Child(uint32_t s, uint32_t code) const {
         int32_t b = Base(s);
         if (b <= 0 || code == 0) return 0;
         uint64_t t = uint64_t(b) + code;
         if (t >= limit) return 0;
-        int32_t check;
-        std::memcpy(&check, data + t * 8 + 4, 4);
-        return check == static_cast<int32_t>(s) ? static_cast<uint32_t>(t) : 0;
+        return ElementField<8, 4, int32_t>(data, uint32_t(t)) == static_cast<int32_t>(s)
+                   ? static_cast<uint32_t>(t)
+                   : 0;
     }
 };
 

@@ -31,14 +31,12 @@ struct DaForm {
     };
     static bool Fits(const tp*) { return true; }
     static size_t Size(const tp* h) { return Elements(h); }
-    static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t) {
-        return Transition(h, s, code);
+    static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t label) {
+        return View(h).Child(s, code, label);
     }
-    static bool Leaf(const tp* h, uint32_t t) { return Base(h, t) < 0; }
-    static bool Inner(const tp* h, uint32_t t) { return Base(h, t) > 0; }
-    static uint32_t TailPos(const tp* h, uint32_t t) {
-        return static_cast<uint32_t>(-static_cast<int64_t>(Base(h, t)));
-    }
+    static bool Leaf(const tp* h, uint32_t t) { return View(h).Leaf(t); }
+    static bool Inner(const tp* h, uint32_t t) { return View(h).Inner(t); }
+    static uint32_t TailPos(const tp* h, uint32_t t) { return View(h).TailPos(t); }
 };
 
 // The compressed trie with check label: one word per node, holding its own
@@ -52,12 +50,8 @@ struct ClctForm {
         uint32_t highest;  // word 0
 
         explicit View(const tp* h)
-            : data(h->trie.Data()), size(h->trie.Size() / 4), highest(size ? Word(h, 0) : 0) {}
-        uint32_t At(uint32_t i) const {
-            uint32_t w;
-            std::memcpy(&w, data + size_t(i) * 4, 4);
-            return w;
-        }
+            : data(h->trie.Data()), size(h->trie.Size() / 4), highest(size ? WordAt(h, 0) : 0) {}
+        uint32_t At(uint32_t i) const { return ElementField<4, 0, uint32_t>(data, i); }
         uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
             uint32_t w = At(s);
             if ((w & 0x80000000u) || (w >> 8) == 0 || code == 0) return 0;
@@ -72,11 +66,6 @@ struct ClctForm {
     };
     static bool Fits(const tp* h) { return h->info.key_character_type != TWO_BYTE; }
     static size_t Size(const tp* h) { return h->trie.Size() / 4; }
-    static uint32_t Word(const tp* h, uint32_t i) {
-        uint32_t w;
-        std::memcpy(&w, h->trie.Data() + size_t(i) * 4, 4);
-        return w;
-    }
     static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t label) {
         return View(h).Child(s, code, label);
     }
