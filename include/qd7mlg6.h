@@ -14,6 +14,8 @@
 #ifndef QD7MLG6_H
 #define QD7MLG6_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -25,6 +27,12 @@ typedef int LNG_ERROR;
 #define LNG_ERR_HANDLE (-2)     /* null or uninitialised handle, lock or shared mapping */
 #define LNG_ERR_MEMORY (-3)     /* memory exhausted */
 #define LNG_ERR_DICTIONARY (-4) /* no usable dictionary */
+#define LNG_ERR_FORMAT (-5)     /* not a "[LinguisticDictionary]" file, or no valid line */
+#define LNG_ERR_FULL (-6)       /* user dictionary full */
+/* -7..-17: the word check (surface, reading, type, pronounceability) */
+#define LNG_ERR_WRITE (-18)     /* the dictionary file cannot be written */
+#define LNG_ERR_NOT_FOUND (-19) /* word not found */
+#define LNG_ERR_PRESENT (-20)   /* word already registered */
 #define LNG_ERR_ARGUMENT (-21)  /* bad argument */
 #define LNG_ERR_BUSY (-22)      /* an analysis is running on this context */
 #define LNG_ERR_EDITING (-23)   /* a user-dictionary edit is running */
@@ -67,6 +75,26 @@ typedef struct LNG_DIVIDEDTEXT {
     struct LNG_DIVIDEDTEXT* next;
 } LNG_DIVIDEDTEXT;
 
+/* A word for the user-dictionary and lexicon functions. */
+typedef struct LNG_WORDRECORD {
+    char surface[509]; /* NUL-terminated; with the ending of its type (hiragana) */
+    char reading[65];  /* NUL-terminated katakana; with the ending */
+    short type;        /* word type 1..16 */
+    char reserved[2];
+} LNG_WORDRECORD;
+
+typedef struct LNG_WORDPARAM {
+    /* A loaded user dictionary's slot 1..15, or (any value above 255) the
+     * address of a dictionary file path; 0 for the lexicon. */
+    uintptr_t dictionary;
+    const char* surface;
+    const char* reading; /* hiragana or katakana */
+    short type;          /* 0..16; 0 only in searches (any type) */
+    short reserved;
+    int count;               /* out: records found */
+    LNG_WORDRECORD* records; /* out: malloc'd array (caller frees with free()), or null */
+} LNG_WORDPARAM;
+
 /* Creates a context. On failure *handle is null. */
 LNG_ERROR LNG_analyzeInit(AnalysisContext** handle, LNG_INITPARAM* param);
 /* Releases a context; the handle is invalid afterwards. */
@@ -98,6 +126,25 @@ LNG_ERROR LNG_setSeparate(AnalysisContext* handle, unsigned short flags); /* bel
 LNG_ERROR LNG_getSeparate(AnalysisContext* handle, short* flags);
 LNG_ERROR LNG_setTextCommand(AnalysisContext* handle, unsigned short on); /* 0 or 1 */
 LNG_ERROR LNG_getTextCommand(AnalysisContext* handle, short* on);
+
+/* User dictionaries. Each takes the library's lock for its checks and
+ * works on the dictionary's file with the lock released; the file is
+ * replaced as a whole, so a failed write leaves it as it was. */
+LNG_ERROR LNG_registWord(AnalysisContext* handle, LNG_WORDPARAM* word);
+LNG_ERROR LNG_eraseWord(AnalysisContext* handle, LNG_WORDPARAM* word);
+/* Lists matching words in word->records (free with free()). */
+LNG_ERROR LNG_pickupWord(AnalysisContext* handle, LNG_WORDPARAM* word);
+/* Replaces the context's user dictionaries by param->userDictionaries;
+ * param->resultMask gets bit 1+i for each dictionary i not usable. */
+LNG_ERROR LNG_changeUsrDic(AnalysisContext* handle, LNG_INITPARAM* param);
+
+/* The context's in-memory lexicon (thread-safe on its own lock). Find
+ * hands out word->records (free with free()); LNG_LexiconFree frees
+ * nothing and only checks its arguments. */
+LNG_ERROR LNG_LexiconAdd(AnalysisContext* handle, LNG_WORDPARAM* word);
+LNG_ERROR LNG_LexiconDel(AnalysisContext* handle, LNG_WORDPARAM* word);
+LNG_ERROR LNG_LexiconFind(AnalysisContext* handle, LNG_WORDPARAM* word);
+LNG_ERROR LNG_LexiconFree(AnalysisContext* handle, LNG_WORDRECORD* records);
 
 #ifdef __cplusplus
 }

@@ -61,6 +61,13 @@ bool CanReadFile(std::string_view path) {
     return ok;
 }
 
+bool CanWriteFile(std::string_view path) {
+    const std::string native = NativePath(path);
+    struct stat st;
+    return stat(native.c_str(), &st) == 0 && (st.st_mode & 0222) != 0 &&
+           access(native.c_str(), W_OK) == 0;
+}
+
 bool MakeFolder(std::string_view path) {
     return mkdir(NativePath(path).c_str(), 0777) == 0;
 }

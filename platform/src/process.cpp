@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/folders.h"
@@ -169,6 +172,27 @@ std::vector<ProcessInfo> ListProcesses() {
     std::sort(out.begin(), out.end(),
               [](const ProcessInfo& a, const ProcessInfo& b) { return a.pid < b.pid; });
     return out;
+}
+
+ProcessId CurrentProcessId() {
+    return getpid();
+}
+
+uint64_t ProcessStartTime(ProcessId pid) {
+    if (pid <= 0) return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return 0;
+    // The name in parentheses may hold spaces; the fields follow the last ")".
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string field;
+    // State is field 3 and start time field 22.
+    for (int i = 3; i <= 22; ++i)
+        if (!(fields >> field)) return 0;
+    if (field.empty() || stat[close + 2] == 'Z') return 0;
+    return std::strtoull(field.c_str(), nullptr, 10);
 }
 
 }  // namespace kelva::platform

@@ -131,3 +131,20 @@ TEST_F(ChildProcessTest, ListHasNamesAndLeavesUnreadableEntriesNameless) {
     EXPECT_EQ(dead->imagePath, "");
     EXPECT_EQ(dead->name, "");
 }
+
+TEST_F(ChildProcessTest, StartTimeNamesAProcessUntilItEnds) {
+    EXPECT_EQ(CurrentProcessId(), getpid());
+    const uint64_t mine = ProcessStartTime(CurrentProcessId());
+    EXPECT_GT(mine, 0u);
+    EXPECT_EQ(ProcessStartTime(CurrentProcessId()), mine);
+    pid_t pid = StartProcess("/bin/sleep", {"30"}, "");
+    ASSERT_GT(pid, 0);
+    EXPECT_GE(ProcessStartTime(pid), mine);
+    ASSERT_TRUE(EndProcess(pid, SIGKILL));
+    // Ended but not yet waited for: no longer running.
+    for (int i = 0; i < 1000 && ProcessStartTime(pid) != 0; ++i) usleep(1000);
+    EXPECT_EQ(ProcessStartTime(pid), 0u);
+    WaitForProcess(pid);
+    EXPECT_EQ(ProcessStartTime(pid), 0u);
+    for (ProcessId bad : {0, -1}) EXPECT_EQ(ProcessStartTime(bad), 0u);
+}

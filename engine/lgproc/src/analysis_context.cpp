@@ -6,6 +6,7 @@
 #include "lng_codes.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "user_slots.h"
 
 AnalysisContext::AnalysisContext() = default;
 AnalysisContext::~AnalysisContext() = default;
@@ -49,6 +50,9 @@ int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
         return kLngHandle;
     }
 
+    UserRegistry registry(mapping->Data(), mapping->Size());
+    if (created || registry.NextFree() == 0) registry.Initialise();
+
     std::unique_ptr<AnalysisContext> c(new (std::nothrow) AnalysisContext());
     if (c) c->arena = UnitArena::Create();
     if (!c || !c->arena) {
@@ -56,6 +60,8 @@ int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
         return kLngMemory;
     }
     c->registryMapping = std::move(mapping);
+    static std::atomic<uint32_t> contextIds{0};
+    c->contextId = ++contextIds;
 
     const bool systemGiven = Given(param->systemDictionary);
     if (systemGiven) {
@@ -76,19 +82,21 @@ int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
             param->resultMask |= 1 << (16 + i);
         }
     }
-    // User dictionaries are not loaded by this version of the library:
-    // each one given is reported as failed, so that without a usable
-    // system dictionary there is nothing to analyse with.
-    for (int i = 0; i < LNG_DICTIONARY_SLOTS; ++i)
-        if (Given(param->userDictionaries[i])) param->resultMask |= 1 << (1 + i);
-    if (!c->systemDictionaryFlag) {
+    bool anyUser = false;
+    for (const char* path : param->userDictionaries) anyUser = anyUser || Given(path);
+    auto fail = [&](int code) {
+        ReleaseUserDictionaries(*c);
         mutex->Unlock();
-        return kLngDictionary;
+        return code;
+    };
+    if (anyUser) {
+        const int r = LoadUserDictionaries(*c, param->userDictionaries, param->resultMask);
+        if (r == kLngMemory || (r == kLngDictionary && !systemGiven)) return fail(r);
     }
-    if (!c->scanMachine.Build()) {
-        mutex->Unlock();
-        return kLngMemory;
-    }
+    // A context with user dictionaries only is made, but cannot analyse.
+    if ((systemGiven && !c->systemDictionaryFlag) || (!systemGiven && !anyUser))
+        return fail(kLngDictionary);
+    if (!c->scanMachine.Build()) return fail(kLngMemory);
     c->arena->Reset();
     c->mutex = std::move(mutex);
     c->initFlag = 1;
@@ -109,6 +117,7 @@ int AnalyzeEnd(AnalysisContext* c) {
         return kLngEditing;
     }
     c->initFlag = 0;
+    ReleaseUserDictionaries(*c);
     std::unique_ptr<kelva::platform::NamedMutex> mutex = std::move(c->mutex);
     delete c;
     mutex->Unlock();

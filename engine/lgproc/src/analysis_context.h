@@ -35,6 +35,19 @@ inline constexpr size_t kRegistryMappingSize = 0x100000;
 
 }  // namespace kelva::lgproc
 
+namespace kelva::lgproc {
+
+// A user dictionary the context uses: its registry entry and its own
+// user record there, its view of the shared records.
+struct UserSlot {
+    uint32_t entry = 0;  // 0: empty slot
+    uint32_t user = 0;
+    std::unique_ptr<kelva::platform::SharedMemory> mapping;
+    UserDictionaryView view;
+};
+
+}  // namespace kelva::lgproc
+
 struct AnalysisContext {
     AnalysisContext();
     ~AnalysisContext();
@@ -54,6 +67,8 @@ struct AnalysisContext {
     kelva::lgproc::Lexicon lexicon;
     // Compiled user dictionaries of the occupied slots (null: empty slot).
     std::array<const kelva::lgproc::UserDictionaryView*, LNG_DICTIONARY_SLOTS> userDictionaries{};
+    std::array<kelva::lgproc::UserSlot, LNG_DICTIONARY_SLOTS> userSlots;
+    uint32_t contextId = 0;  // names the context in the registry, within its process
 
     // Settings; read by the getters without the lock.
     std::atomic<uint16_t> numericMode{1};
@@ -69,6 +84,8 @@ struct AnalysisContext {
     // (0 = the next one, negative = none).
     std::function<int()> unitHookForTest;
     int failLockForTest = -1;
+    // Called while a user-dictionary edit runs with the lock released.
+    std::function<void()> editHookForTest;
 
     int SignMode() const { return signFlag ? 2 : 1; }
     // Takes the cross-process lock; false when it cannot be had.

@@ -5,6 +5,7 @@
 #include "analysis_context.h"
 #include "lng_codes.h"
 #include "unit_stages.h"
+#include "user_slots.h"
 
 namespace kelva::lgproc {
 
@@ -47,6 +48,8 @@ int AnalyzeText(AnalysisContext* c, LNG_ANALYZEPARAM* param, unsigned division, 
         refusal = kLngBusy;
     else if (c->userDictionaryEditFlag)
         refusal = kLngEditing;
+    else
+        refusal = BeginUserDictionaryUse(*c);
     if (refusal) {
         c->Unlock();
         return refusal;
@@ -94,6 +97,7 @@ int AnalyzeText(AnalysisContext* c, LNG_ANALYZEPARAM* param, unsigned division, 
     // The context is released whether or not the lock can be had: a
     // context must never stay busy.
     const bool locked = c->Lock();
+    if (locked) EndUserDictionaryUse(*c);
     c->busy = 0;
     if (locked)
         c->Unlock();

@@ -7,6 +7,7 @@
 #include "analyzer.h"
 #include "lng_codes.h"
 #include "qd7mlg6.h"
+#include "word_editing.h"
 
 #define LNG_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -97,3 +98,24 @@ LNG_SETTING(Numeric, kSettingNumeric)
 LNG_SETTING(Sign, kSettingSign)
 LNG_SETTING(Separate, kSettingSeparate)
 LNG_SETTING(TextCommand, kSettingTextCommand)
+
+#define LNG_WORD_EXPORT(name, body)                                           \
+    LNG_EXPORT LNG_ERROR name(AnalysisContext* handle, LNG_WORDPARAM* word) { \
+        return Guard([&] { return kelva::lgproc::body(handle, word); });      \
+    }
+
+LNG_WORD_EXPORT(LNG_registWord, RegistWord)
+LNG_WORD_EXPORT(LNG_eraseWord, EraseWord)
+LNG_WORD_EXPORT(LNG_pickupWord, PickupWord)
+LNG_WORD_EXPORT(LNG_LexiconAdd, LexiconAdd)
+LNG_WORD_EXPORT(LNG_LexiconDel, LexiconDelete)
+LNG_WORD_EXPORT(LNG_LexiconFind, LexiconFind)
+
+LNG_EXPORT LNG_ERROR LNG_changeUsrDic(AnalysisContext* handle, LNG_INITPARAM* param) {
+    return Guard([&] { return kelva::lgproc::ChangeUserDictionaries(handle, param); });
+}
+
+// Lexicon results are released with free(); this only checks its arguments.
+LNG_EXPORT LNG_ERROR LNG_LexiconFree(AnalysisContext* handle, LNG_WORDRECORD* records) {
+    return handle && records ? kelva::lgproc::kLngOk : kelva::lgproc::kLngArgument;
+}

@@ -10,6 +10,7 @@
 #include "phrase_table.h"
 #include "platform/byte_order.h"
 #include "user_words.h"
+#include "word_check.h"
 
 namespace kelva::lgproc {
 
@@ -53,7 +54,7 @@ std::string CharsText(std::u16string_view chars) {
 int AddUserWord(UnitArena& arena, PositionTable& table, int position, int code,
                 std::string_view surface, std::string_view reading,
                 std::vector<LatticeNode*>* added) {
-    WordRecord* w = NewWordRecord(arena, surface, reading, 0);
+    WordRecord* w = NewWordRecord(arena, surface, SpokenReading(reading), 0);
     if (!w) return kLngMemory;
     w->posCode = uint16_t(code);
     w->kind = kWordUser;

@@ -109,7 +109,7 @@ TEST_F(LatticeTest, UnitOfSpacesAndUnknownCharactersSaysNothing) {
 }
 
 TEST_F(LatticeTest, LexiconWinsOverTheSystemDictionaryOnlyWhenAsked) {
-    context_->lexicon.Add("今日", "コンニチ", 4);
+    context_->lexicon.Add({ToChars("今日"), ToChars("コンニチ"), 4});
     ASSERT_EQ(AnalyzeEx("今日は晴れ。"), 0);
     EXPECT_EQ(result_, "コンニチ　ワ　ハレ．");
     ASSERT_EQ(Analyze("今日は晴れ。"), 0);

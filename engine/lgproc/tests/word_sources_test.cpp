@@ -9,19 +9,23 @@
 namespace kelva::lgproc {
 namespace {
 
-TEST(Lexicon, PrefixMatchesShortestFirstAndReplacesSameWord) {
+NormalWord Word(const char* surface, const char* reading, int code) {
+    return {ToChars(surface), ToChars(reading), code};
+}
+
+TEST(Lexicon, PrefixMatchesShortestFirst) {
     Lexicon lexicon;
-    lexicon.Add("今日は", "コンニチワ", 26);
-    lexicon.Add("今", "イマ", 4);
-    lexicon.Add("今日", "キョー", 4);
-    lexicon.Add("今日", "コンニチ", 1);
-    lexicon.Add("今日", "ホンジツ", 4);  // replaces キョー
-    lexicon.Add("明日", "アス", 4);
+    EXPECT_EQ(lexicon.Add(Word("今日は", "コンニチワ", 26)), 0);
+    EXPECT_EQ(lexicon.Add(Word("今", "イマ", 4)), 0);
+    EXPECT_EQ(lexicon.Add(Word("今日", "キョー", 4)), 0);
+    EXPECT_EQ(lexicon.Add(Word("今日", "コンニチ", 1)), 0);
+    EXPECT_EQ(lexicon.Add(Word("今日", "ホンジツ", 4)), 0);
+    EXPECT_EQ(lexicon.Add(Word("明日", "アス", 4)), 0);
     std::vector<std::string> found;
     for (const auto& w : lexicon.PrefixMatches(ToChars("今日はね")))
         found.push_back(w.reading + "/" + std::to_string(w.posCode));
-    EXPECT_EQ(found,
-              (std::vector<std::string>{"イマ/4", "コンニチ/1", "ホンジツ/4", "コンニチワ/26"}));
+    EXPECT_EQ(found, (std::vector<std::string>{"イマ/4", "キョー/4", "コンニチ/1", "ホンジツ/4",
+                                               "コンニチワ/26"}));
     EXPECT_TRUE(lexicon.PrefixMatches(ToChars("昨日")).empty());
     EXPECT_TRUE(lexicon.PrefixMatches(u"").empty());
 }

@@ -31,6 +31,11 @@ inline bool PathExists(std::string_view path) {
 // True when the path is a plain file that this process can open for reading.
 bool CanReadFile(std::string_view path);
 
+// True when the existing file at path is not marked read-only and this
+// process may write to it. A replacement by ReplaceFile would pass over a
+// read-only mode, which here holds for the superuser too.
+bool CanWriteFile(std::string_view path);
+
 // Creates one folder (mode 0777 less the umask). False when it could not be
 // made, also when it already exists.
 bool MakeFolder(std::string_view path);

@@ -54,6 +54,14 @@ ProcessExit WaitForProcess(ProcessId pid, std::chrono::milliseconds timeout = kW
 // *error when the process does not exist or may not be signalled.
 bool EndProcess(ProcessId pid, int signal = SIGTERM, std::string* error = nullptr);
 
+// This process's id.
+ProcessId CurrentProcessId();
+
+// When the process started, in the system's clock ticks since boot; 0 when
+// no such process runs. A pid with another start time is another process,
+// so (pid, start time) names a process even after its pid is reused.
+uint64_t ProcessStartTime(ProcessId pid);
+
 struct ProcessInfo {
     ProcessId pid;
     UserId uid;             // owner of the process
