@@ -308,9 +308,12 @@ struct Enumerator {
         if (depth > kMaxDepth) return;
         const size_t cs = CharSize(h);
         const uint32_t range = uint32_t(h->info.end_of_character) - h->info.begin_of_character;
+        // Only characters with a place in the code table can have a code:
+        // a damaged header's wide range costs no more than its table.
+        const size_t entries = h->index_code_table.size();
         uint32_t u = Form::Child(h, s, Terminator(h), 0);
         if (u && Form::Leaf(h, u)) Yield(Form::TailPos(h, u));
-        for (uint32_t k = 0; k <= range; ++k) {
+        for (uint32_t k = 0; k <= range && k + 1 < entries; ++k) {
             uint32_t value = h->info.begin_of_character + k;
             uint32_t t = Form::Child(h, s, CodeOf(h, value), value & 0xFF);
             if (!t) continue;
