@@ -18,6 +18,7 @@ AnalysisContext* Context() {
         if (!mkdtemp(folder.data())) std::abort();
         setenv("KELVA_RUNTIME_DIR", folder.c_str(), 1);
         auto d = kelva::lgproc::fixture::Standard();
+        kelva::lgproc::fixture::AddNumberWords(d);
         d.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
         const std::string path = folder + "/qd7mlg6.dic";
         kelva::lgproc::fixture::Write(path, kelva::lgproc::fixture::Build(d));

@@ -147,6 +147,233 @@ void WriteBytes(std::ostream& out, const std::string& s) {
     out << '"';
 }
 
+// Numerals by value, as the numeral file names them.
+// (UTF-8 whatever the compiler's execution character set.)
+const char* U8(const char8_t* s) {
+    return reinterpret_cast<const char*>(s);
+}
+const char* const kNumeralNames[21] = {
+    U8(u8"〇"), U8(u8"一"), U8(u8"二"), U8(u8"三"), U8(u8"四"), U8(u8"五"), U8(u8"六"),
+    U8(u8"七"), U8(u8"八"), U8(u8"九"), U8(u8"幾"), U8(u8"何"), U8(u8"数"), U8(u8"十"),
+    U8(u8"百"), U8(u8"千"), U8(u8"万"), U8(u8"億"), U8(u8"兆"), U8(u8"京"), U8(u8"垓")};
+constexpr int kNoNumeral = 21;
+constexpr int kCounterClasses = 15;
+constexpr int kNativeNumbers = 11;
+constexpr int kNoAccent = 127;
+
+// The values a set field names: numerals (and "-" for none), or with
+// counters allowed also the counter classes c0-c14 as 32 + class.
+std::vector<int> NumeralSet(const Line& line, const std::string& field, bool counters) {
+    std::vector<int> values;
+    if (field == "*") {
+        for (int v = 0; v <= kNoNumeral; ++v) values.push_back(v);
+        return values;
+    }
+    for (const auto& name : Split(field, ',')) {
+        int value = -1;
+        if (name == "-") value = kNoNumeral;
+        for (int v = 0; v < kNoNumeral; ++v)
+            if (name == kNumeralNames[v]) value = v;
+        if (counters && name.size() > 1 && name[0] == 'c')
+            value = 32 + Number(line, name.substr(1), 0, kCounterClasses - 1);
+        if (value < 0) line.Fail("not a numeral: " + name);
+        values.push_back(value);
+    }
+    return values;
+}
+
+std::vector<int> RangeSet(const Line& line, const std::string& field, int high) {
+    std::vector<int> values;
+    if (field == "*") {
+        for (int v = 0; v <= high; ++v) values.push_back(v);
+        return values;
+    }
+    for (const auto& part : Split(field, ',')) values.push_back(Number(line, part, 0, high));
+    return values;
+}
+
+// The row (k, s, t, h) of a katakana reading's first kana, or 0.
+char KanaRow(const std::string& reading) {
+    static const char* const rows[4][2] = {{"k", U8(u8"カキクケコ")},
+                                           {"s", U8(u8"サシスセソ")},
+                                           {"t", U8(u8"タチツテト")},
+                                           {"h", U8(u8"ハヒフヘホ")}};
+    const std::string first = reading.substr(0, 3);
+    for (const auto& row : rows) {
+        const std::string kana = row[1];
+        for (size_t i = 0; i + 3 <= kana.size(); i += 3)
+            if (kana.compare(i, 3, first) == 0) return row[0][0];
+    }
+    return 0;
+}
+
+// An h-row kana made semi-voiced (ハ -> パ), as UTF-8.
+std::string SemiVoiced(const std::string& reading) {
+    const std::string plain = U8(u8"ハヒフヘホ"), semi = U8(u8"パピプペポ");
+    for (size_t i = 0; i + 3 <= plain.size(); i += 3)
+        if (plain.compare(i, 3, reading, 0, 3) == 0) return semi.substr(i, 3) + reading.substr(3);
+    return reading;
+}
+
+struct NativeEntry {
+    std::string numeral, counter;
+    int accent = 0;
+};
+struct NativeCounter {
+    std::string surface;
+    NativeEntry entries[kNativeNumbers];
+};
+
+struct NumeralTables {
+    int left[kNoNumeral + 1][kNoNumeral] = {};
+    int right[kNoNumeral][kNoNumeral + 1] = {};
+    int counterRight[kNoNumeral][kCounterClasses + 1] = {};
+    int variant[4][6] = {};
+    int voice[kCounterClasses + 1][kNoNumeral + 1] = {};
+    int accent[6][13][4];
+    int placeAccent[6][4];
+    std::vector<NativeCounter> natives;
+};
+
+void ReadNumerals(const std::string& path, NumeralTables& t) {
+    for (auto& u : t.accent)
+        for (auto& d : u)
+            for (int& a : d) a = kNoAccent;
+    for (auto& u : t.placeAccent)
+        for (int& a : u) a = kNoAccent;
+    std::map<std::string, std::vector<std::string>> patterns;
+    for (const Line& line : ReadLines(path)) {
+        const auto& f = line.fields;
+        const std::string& kind = f[0];
+        auto need = [&](size_t n) {
+            if (f.size() != n) line.Fail("expected " + std::to_string(n) + " fields");
+        };
+        if (kind == "left") {
+            need(4);
+            const int c = Number(line, f[3], 0, 3);
+            for (int p : NumeralSet(line, f[1], false))
+                for (int v : NumeralSet(line, f[2], false))
+                    if (v < kNoNumeral) t.left[p][v] = c;
+        } else if (kind == "right") {
+            need(4);
+            const int c = Number(line, f[3], 0, 5);
+            for (int v : NumeralSet(line, f[1], false))
+                for (int n : NumeralSet(line, f[2], true)) {
+                    if (v >= kNoNumeral) continue;
+                    if (n >= 32)
+                        t.counterRight[v][n - 32] = c;
+                    else if (f[2] != "*" || n < kNoNumeral)
+                        t.right[v][n] = c;
+                    if (f[2] == "*" && n < kCounterClasses) t.counterRight[v][n] = c;
+                }
+        } else if (kind == "variant") {
+            need(4);
+            t.variant[Number(line, f[1], 0, 3)][Number(line, f[2], 0, 5)] =
+                Number(line, f[3], 0, 9);
+        } else if (kind == "voice") {
+            need(4);
+            if (f[1].size() < 2 || f[1][0] != 'c') line.Fail("expected a counter class");
+            const int cls = Number(line, f[1].substr(1), 0, kCounterClasses - 1);
+            const int code = Number(line, f[3], 0, 2);
+            for (int p : NumeralSet(line, f[2], false)) t.voice[cls][p] = code;
+        } else if (kind == "accent") {
+            need(5);
+            const int a = Number(line, f[4], -15, 15);
+            for (int u : RangeSet(line, f[1], 5))
+                for (int d : NumeralSet(line, f[2], false))
+                    for (int p : RangeSet(line, f[3], 3))
+                        if (d <= 12) t.accent[u][d][p] = a;
+        } else if (kind == "place-accent") {
+            need(4);
+            const int a = Number(line, f[3], -15, 15);
+            for (int u : RangeSet(line, f[1], 5))
+                for (int p : RangeSet(line, f[2], 3)) t.placeAccent[u][p] = a;
+        } else if (kind == "pattern") {
+            need(2 + kNativeNumbers);
+            patterns[f[1]] = std::vector<std::string>(f.begin() + 2, f.end());
+        } else if (kind == "native") {
+            if (f.size() != 4 && f.size() != 5) line.Fail("expected 4 or 5 fields");
+            auto it = patterns.find(f[3]);
+            if (it == patterns.end()) line.Fail("unknown pattern: " + f[3]);
+            NativeCounter counter;
+            counter.surface = f[1];
+            const int accent = f.size() == 5 ? Number(line, f[4], 0, 15) : 0;
+            for (int n = 0; n < kNativeNumbers; ++n) {
+                std::string reading = it->second[size_t(n)], counterReading = f[2];
+                // "X:rows/Y": X before a counter in those rows, else Y.
+                if (auto colon = reading.find(':'); colon != std::string::npos) {
+                    const auto slash = reading.find('/', colon);
+                    if (slash == std::string::npos) line.Fail("pattern entry: " + reading);
+                    const std::string rows = reading.substr(colon + 1, slash - colon - 1);
+                    const char row = KanaRow(counterReading);
+                    if (row && rows.find(row) != std::string::npos) {
+                        reading = reading.substr(0, colon);
+                        if (row == 'h') counterReading = SemiVoiced(counterReading);
+                    } else {
+                        reading = reading.substr(slash + 1);
+                    }
+                }
+                counter.entries[n] = {reading, counterReading, accent};
+            }
+            for (const auto& c : t.natives)
+                if (c.surface == counter.surface) line.Fail("counter listed twice: " + f[1]);
+            t.natives.push_back(counter);
+        } else if (kind == "native-row") {
+            need(6);
+            NativeCounter* counter = nullptr;
+            for (auto& c : t.natives)
+                if (c.surface == f[1]) counter = &c;
+            if (!counter) line.Fail("native-row before its counter: " + f[1]);
+            const int n = Number(line, f[2], 0, kNativeNumbers - 1);
+            counter->entries[n] = {f[3], f[4] == "-" ? "" : f[4], Number(line, f[5], 0, 15)};
+        } else {
+            line.Fail("unknown line: " + kind);
+        }
+    }
+}
+
+void WriteNumerals(std::ostream& out, const NumeralTables& t) {
+    auto grid = [&](const char* decl, auto rows, int n, int m, auto at) {
+        out << decl << " = {\n";
+        for (int i = 0; i < n; ++i) {
+            out << "    {";
+            for (int j = 0; j < m; ++j) out << (j ? ", " : "") << at(i, j);
+            out << "},\n";
+        }
+        out << "};\n\n";
+        (void)rows;
+    };
+    grid("const uint8_t kNumeralLeftClass[kNumeralNone + 1][kNumeralNone]", 0, kNoNumeral + 1,
+         kNoNumeral, [&](int i, int j) { return t.left[i][j]; });
+    grid("const uint8_t kNumeralRightClass[kNumeralNone][kNumeralNone + 1]", 0, kNoNumeral,
+         kNoNumeral + 1, [&](int i, int j) { return t.right[i][j]; });
+    grid("const uint8_t kNumeralCounterClass[kNumeralNone][kCounterClasses + 1]", 0, kNoNumeral,
+         kCounterClasses + 1, [&](int i, int j) { return t.counterRight[i][j]; });
+    grid("const uint8_t kNumeralVariant[4][6]", 0, 4, 6,
+         [&](int i, int j) { return t.variant[i][j]; });
+    grid("const uint8_t kCounterVoicing[kCounterClasses + 1][kNumeralNone + 1]", 0,
+         kCounterClasses + 1, kNoNumeral + 1, [&](int i, int j) { return t.voice[i][j]; });
+    out << "const int8_t kNumeralAccent[6][13][4] = {\n";
+    for (const auto& u : t.accent) {
+        out << "    {";
+        for (const auto& d : u)
+            out << "{" << d[0] << ", " << d[1] << ", " << d[2] << ", " << d[3] << "}, ";
+        out << "},\n";
+    }
+    out << "};\n\n";
+    grid("const int8_t kPlaceAccent[6][4]", 0, 6, 4,
+         [&](int i, int j) { return t.placeAccent[i][j]; });
+    // Readings are written as text: the compiler turns them into the run-time code page.
+    out << "const NativeCounter kNativeCounters[kNativeCounterCount] = {\n";
+    for (const auto& c : t.natives) {
+        out << "    {\"" << c.surface << "\", {";
+        for (const auto& e : c.entries)
+            out << "{\"" << e.numeral << "\", \"" << e.counter << "\", " << e.accent << "}, ";
+        out << "}},\n";
+    }
+    out << "};\n\n";
+}
+
 int Run(const std::string& folder, const std::string& outputPath) {
     // Part-of-speech codes.
     std::vector<Row> rows(kMaxCode + 1);
@@ -286,6 +513,10 @@ int Run(const std::string& folder, const std::string& outputPath) {
     if (shortCodes.size() != 6 || codeList.size() != 115)
         throw SourceError("expected 5 short codes and a list of 114");
 
+    NumeralTables numerals;
+    ReadNumerals(folder + "/numerals.txt", numerals);
+    if (numerals.natives.size() != 79) throw SourceError("expected 79 native counters");
+
     std::ostringstream out;
     out << "// Generated from the grammar source by make_grammar_tables; do not edit.\n"
         << "#include \"grammar.h\"\n\nnamespace kelva::lgproc::grammar {\n\n";
@@ -333,7 +564,9 @@ int Run(const std::string& folder, const std::string& outputPath) {
     out << "};\n\nconst uint16_t kPosCodeList[kPosCodeListSize + 1] = {";
     for (size_t k = 0; k < codeList.size(); ++k)
         out << (k % 16 ? " " : "\n    ") << codeList[k] << ",";
-    out << "\n};\n\n}  // namespace kelva::lgproc::grammar\n";
+    out << "\n};\n\n";
+    WriteNumerals(out, numerals);
+    out << "}  // namespace kelva::lgproc::grammar\n";
 
     // Write only when changed, so that nothing rebuilds without need.
     std::string text = out.str(), old;

@@ -4,6 +4,7 @@
 
 #include "analysis_context.h"
 #include "lng_codes.h"
+#include "text_division.h"
 #include "unit_stages.h"
 #include "user_slots.h"
 
@@ -15,7 +16,7 @@ constexpr size_t kOutputInitial = 4096, kOutputStep = 4096;
 constexpr size_t kDumpInitial = 65536, kDumpStep = 65536;
 
 // The loop over the units; returns the code that stopped it.
-int RunUnits(AnalysisContext& c, LNG_ANALYZEPARAM& param, const UnitRequest& request) {
+int RunUnits(AnalysisContext& c, LNG_ANALYZEPARAM& param, UnitRequest& request) {
     TextPreprocessor& p = c.preprocessor;
     if (!p.Load(param.text)) return kLngMemory;
     p.Prepare(c.textStart != 0, c.textCommand != 0, c.separateFlags);
@@ -24,6 +25,9 @@ int RunUnits(AnalysisContext& c, LNG_ANALYZEPARAM& param, const UnitRequest& req
         const TextPreprocessor::Unit unit = p.NextUnit();
         if (!p.TakeUnit(unit.length)) return kLngMemory;
         const std::string normalised = p.Current().text;
+        const std::vector<int> sourceToText = p.Current().sourceToText;
+        request.source.text = p.Text().substr(0, unit.length);
+        request.source.sourceToText = &sourceToText;
         if (!normalised.empty())
             if (int r = AnalyzeSentence(c, normalised, request)) return r;
         c.textStart = unit.nextTextStart;
@@ -67,6 +71,7 @@ int AnalyzeText(AnalysisContext* c, LNG_ANALYZEPARAM* param, unsigned division, 
         try {
             StringBuffer output(kOutputInitial, kOutputStep);
             std::optional<StringBuffer> dumpBuffer;
+            DividedTextList pieces;
             if (dump) dumpBuffer.emplace(kDumpInitial, kDumpStep);
             // Both buffers start empty but valid, so a result can always be handed out.
             if (!output.Append("") || (dumpBuffer && !dumpBuffer->Append(""))) {
@@ -78,8 +83,10 @@ int AnalyzeText(AnalysisContext* c, LNG_ANALYZEPARAM* param, unsigned division, 
                 request.lexicon = lexicon;
                 request.output = &output;
                 request.dump = dumpBuffer ? &*dumpBuffer : nullptr;
+                if (division) request.divided = &pieces;
                 result = RunUnits(*c, *param, request);
             }
+            if (division && !pieces.Release(divided) && result == kLngOk) result = kLngMemory;
             // What was written so far goes out, also after an error.
             param->result = output.TakeCopy();
             param->resultLength = param->result ? int(output.Text().size()) : 0;

@@ -91,4 +91,37 @@ struct LexiconCodes {
 LexiconCodes MapLexiconEntry(std::string_view pos, std::string_view type, std::string_view form,
                              std::string_view surface);
 
+// Numeral readings (numerals.txt). Numerals by value: 〇-九 0-9, 幾 何 数
+// 10-12, 十 百 千 13-15, 万 億 兆 京 垓 16-20; kNumeralNone for no numeral.
+constexpr int kNumeralNone = 21;
+constexpr int kCounterClasses = 15;
+// Left-context class of a numeral after the previous numeral, and
+// right-context class before the next numeral or a counter class.
+extern const uint8_t kNumeralLeftClass[kNumeralNone + 1][kNumeralNone];
+extern const uint8_t kNumeralRightClass[kNumeralNone][kNumeralNone + 1];
+extern const uint8_t kNumeralCounterClass[kNumeralNone][kCounterClasses + 1];
+// Variant code by left and right class.
+extern const uint8_t kNumeralVariant[4][6];
+// Sound change of a counter after a numeral: 0 none, 1 voiced, 2 semi-voiced.
+extern const uint8_t kCounterVoicing[kCounterClasses + 1][kNumeralNone + 1];
+// Accent of a numeral by unit index, digit and place index, and of a place
+// word by unit and place index; kNoNumeralAccent where none is given.
+constexpr int8_t kNoNumeralAccent = 127;
+extern const int8_t kNumeralAccent[6][13][4];
+extern const int8_t kPlaceAccent[6][4];
+
+// Native counters: numeral and counter readings (katakana) and an accent
+// for the numbers 0 to 10.
+constexpr int kNativeCounterCount = 79;
+constexpr int kNativeNumbers = 11;
+struct NativeCounter {
+    const char* surface;
+    struct {
+        const char* numeral;
+        const char* counter;  // empty: the counter reads nothing
+        int8_t accent;
+    } entries[kNativeNumbers];
+};
+extern const NativeCounter kNativeCounters[kNativeCounterCount];
+
 }  // namespace kelva::lgproc::grammar

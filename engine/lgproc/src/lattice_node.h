@@ -10,13 +10,16 @@
 namespace kelva::lgproc {
 
 struct PhraseGroup;
+struct DividedPiece;
 
 enum NodeFlag : uint32_t {
-    kNodeJoined = 0x2,  // joined from a stem and an ending
+    kNodeNumberEnd = 0x1,  // ends a number that another number follows
+    kNodeJoined = 0x2,     // joined from a stem and an ending
     kNodeOnPath = 0x4,
     kNodePhrase = 0x8,
     kNodeAfterNoPause = 0x10,
     kNodePronunciation = 0x100,
+    kNodeDigitByDigit = 0x10000,  // a digit read one by one
 };
 
 // Node kinds (low bits) and kind bits.
@@ -53,6 +56,15 @@ struct LatticeNode {
     int64_t bestScore = 0;
     LatticeNode* bestPrev = nullptr;
     int64_t costSum = 0;
+
+    // Flags of the positions it covers: of its first position above bit 3,
+    // the first position's "run begins" (0x2) and the last one's "run ends" (0x4).
+    uint32_t positionFlags = 0;
+    // Text division: a piece may end after the word, the piece ends a
+    // sentence, and the piece the word ends once the pieces are cut.
+    bool divisionFlag = false;
+    bool sentenceFlag = false;
+    DividedPiece* piece = nullptr;
 
     int End() const { return start + length - 1; }
 };

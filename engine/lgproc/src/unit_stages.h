@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "string_buffer.h"
+#include "text_division.h"
 
 struct AnalysisContext;
 
@@ -14,6 +15,10 @@ struct UnitRequest {
     bool lexicon = false;   // look words up in the lexicon too
     StringBuffer* output = nullptr;
     StringBuffer* dump = nullptr;  // null: no morpheme dump
+    // With division: the pieces of the analysis and the unit as the caller
+    // gave it.
+    DividedTextList* divided = nullptr;
+    UnitSource source;
 };
 
 // Runs the stages over one normalised unit. Returns 0 or a negative code

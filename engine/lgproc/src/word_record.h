@@ -18,6 +18,7 @@ enum WordKind : uint8_t {
     kWordExtra = 3,
     kWordUser = 4,
     kWordPhrase = 5,
+    kWordLoanword = 7,  // a katakana run joined into one word
     kWordPronunciation = 8,
     kWordVoiceCommand = 9,
     kWordNoPause = 10,

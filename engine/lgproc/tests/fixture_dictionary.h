@@ -52,4 +52,9 @@ void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 // words with readings.
 Dictionary Standard();
 
+// Adds digits, numerals, counters with their sound-change classes,
+// currency signs, dots and dashes, sentence marks, and the characters of
+// a few katakana and letter runs.
+void AddNumberWords(Dictionary& d);
+
 }  // namespace kelva::lgproc::fixture

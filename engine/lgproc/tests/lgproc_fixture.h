@@ -21,6 +21,8 @@ class ContextTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+    // The system dictionary of the test; the standard one with two phrases.
+    virtual fixture::Dictionary MakeDictionary();
     // Analyses the whole text; returns the result code and stores the string.
     int Analyze(const char* text, unsigned short unitMode = LNG_UNIT_WHOLE);
     static LNG_INITPARAM Param(const std::string& systemPath);
