@@ -1,12 +1,13 @@
 # The two shapes every module is built from: its library and its fuzz
 # targets. Sources are found by one glob pattern per module.
 
-# kelva_add_library(<name> SOURCES <pattern> [SHARED]
+# kelva_add_library(<name> SOURCES <patterns> [SHARED]
 #                   [GENERATED <files>] [EXPORTS <files>] [DELIVERABLE <library>]
 #                   [HEADERS <dir>] [INCLUDE <dirs>] [LIBS <libs>])
 #
-# <name> holds the module's internals: every file the pattern (relative to
-# the module folder, e.g. src/*.cpp) finds, less the EXPORTS. It is a
+# <name> holds the module's internals: every file the patterns (relative to
+# the module folder, e.g. src/*.cpp; one per source folder) find, less the
+# EXPORTS. It is a
 # static library, with the GENERATED sources, that the module's tests, fuzz targets and programs link;
 # with SHARED it is itself the shared library (the platform layer, whose
 # state must exist once per process).
@@ -18,11 +19,15 @@
 # include folders. Both are public to whatever links <name>.
 # The module's tests/ folder is added, and its fuzz/ folder with KELVA_FUZZ.
 function(kelva_add_library name)
-  cmake_parse_arguments(ARG "SHARED" "SOURCES;DELIVERABLE;HEADERS" "GENERATED;EXPORTS;INCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "DELIVERABLE;HEADERS" "SOURCES;GENERATED;EXPORTS;INCLUDE;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
-    message(FATAL_ERROR "kelva_add_library(${name}): SOURCES <pattern> is required")
+    message(FATAL_ERROR "kelva_add_library(${name}): SOURCES <patterns> is required")
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCES})
+  set(sources)
+  foreach(pattern IN LISTS ARG_SOURCES)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    list(APPEND sources ${found})
+  endforeach()
   set(exports)
   foreach(file IN LISTS ARG_EXPORTS)
     get_filename_component(file ${file} ABSOLUTE)

@@ -102,14 +102,15 @@ void CUserStyleSheet::ParseText(std::string_view content) {
         if (!(content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n'))
             text += content[i];
 
-    // Every comment goes on a line of its own.
+    // Every comment goes on a line of its own. (Newlines are inserted as
+    // characters: GCC 12 at -O3 reports a false overlap for a one-byte literal.)
     for (char& c : text)
         if (c == '\n' || c == '\t') c = ' ';
     for (size_t pos = text.find("/*"); pos != std::string::npos; pos = text.find("/*", pos)) {
-        text.insert(pos, "\n");
+        text.insert(pos, 1, '\n');
         size_t close = text.find("*/", pos + 3);
         if (close == std::string::npos) break;
-        text.insert(close + 2, "\n");
+        text.insert(close + 2, 1, '\n');
         pos = close + 3;
     }
 
