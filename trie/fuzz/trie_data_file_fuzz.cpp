@@ -21,8 +21,12 @@ namespace {
 
 std::string Folder() {
     static std::string folder = [] {
-        char pattern[] = "/tmp/trie-data-fuzz-XXXXXX";
-        return std::string(mkdtemp(pattern)) + "/";
+        // Updates flush to disk; a memory file system makes that free.
+        char shm[] = "/dev/shm/trie-data-fuzz-XXXXXX";
+        char tmp[] = "/tmp/trie-data-fuzz-XXXXXX";
+        const char* made = mkdtemp(shm);
+        if (!made) made = mkdtemp(tmp);
+        return std::string(made ? made : ".") + "/";
     }();
     return folder;
 }
