@@ -11,6 +11,7 @@
 #include "in_text_command.h"
 #include "lng_codes.h"
 #include "number_segments.h"
+#include "number_words.h"
 #include "numeral_readings.h"
 #include "path_reshape.h"
 #include "phonetic_writer.h"
@@ -35,6 +36,8 @@ int PunctuationBoundary(std::string_view surface) {
         case ch::kTouten:
         case ch::kComma:
             return kBoundaryComma;
+        case ch::kMiddleDot:
+            return kBoundaryShortPause;
         default:
             return 0;
     }
@@ -143,6 +146,12 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
         // A pause symbol or a space that is not read is a short pause.
         if (!boundary && (code == kCodeSymbolPause || code == kCodeSpace))
             boundary = kBoundaryShortPause;
+        // A middle dot that joins no numerals separates the items of a list.
+        if (!boundary && code == kCodeNumeralDot && w.readingLength == 0 &&
+            !(IsNumeralWord(node->prev) && IsNumeralWord(node->next)))
+            boundary = kBoundaryShortPause;
+        // Brackets and quotes stand as commas.
+        if (!boundary && code == kCodeClosing) boundary = kBoundaryComma;
         if (boundary && code == kCodeSymbolPause && signMode != 2) silentPause = true;
         if (boundary && (w.readingLength == 0 || silentSymbol || silentPause)) {
             if (!unit.words.empty())

@@ -1,0 +1,75 @@
+// Accent nuclei, accent phrases and pauses of whole sentences analysed
+// with the fixture dictionary.
+#include "lgproc_fixture.h"
+
+namespace kelva::lgproc::testing {
+namespace {
+
+class AccentTest : public ContextTest {
+  protected:
+    fixture::Dictionary MakeDictionary() override {
+        auto d = ContextTest::MakeDictionary();
+        fixture::AddNumberWords(d);
+        auto words = fixture::ParseWordList(
+            "東京,トーキョー,8,0\n駅,エキ,1,1\n英,エー,1,1\n語,ゴ,1,0\n"
+            "の,ノ,149,0\nが,ガ,140,0\n「,,530\n」,,530\n？,,534\n"
+            "花,ハナ,1,2\n島,シマ,1,2\n");
+        for (auto& w : words) {
+            // Compound rules: 駅 puts the nucleus on the left part's last
+            // mora (C3), 語 makes the compound flat (C4).
+            if (w.surface == "駅") w.accentPair = 12;
+            if (w.surface == "語") w.accentPair = 13;
+        }
+        d.words.insert(d.words.end(), words.begin(), words.end());
+        return d;
+    }
+};
+
+TEST_F(AccentTest, GoldenSentences) {
+    const struct {
+        const char* what;
+        const char* text;
+        const char* phonetic;
+    } cases[] = {
+        // Two flat nouns: the nucleus goes to the right word's first mora.
+        {"compound of flat nouns", "東京大学", "トーキョーダ’イガ＆ク，"},
+        {"compound rule C3, moved off the long vowel", "東京駅", "トーキョ’ーエキ，"},
+        {"compound rule C4", "英語", "エーゴ，"},
+        {"verb and auxiliary (F4@1)", "読みます", "ヨミマ’ス，"},
+        {"copula after a flat noun (F2@1)", "学校です", "ガッコーデ’ス，"},
+        {"copula after an accented noun keeps its nucleus", "雨です", "ア’メデス，"},
+        {"noun and particle chain stays flat", "学校には", "ガッコーニワ，"},
+        {"numeral and counter", "三本", "サンボン，"},
+        {"list with a middle dot", "学校・大学", "ガッコー・ダイガ＆ク，"},
+        {"question", "雨？", "ア’メ？"},
+        {"quotes and brackets", "「雨」は花", "ア’メ，ワ　ハナ，"},
+        {"accented phrase after an accented one", "雨の大学生", "ア’メノ　ダイガ＆＊ク％セー，"},
+        // More than 13 morae since the last pause: a phrase pause where
+        // the stretch is balanced; の links bind too tightly for one.
+        {"long sentence gets a phrase pause", "東京大学の学校には明日は雨が鏡に花が島に",
+         "トーキョーダ’イガ＆クノ　ガッコーニワ　アシ％タ’ワ／ア’メガ＆　カガ＆ミ＊ニ　ハナ＊ガ＆　"
+         "シマ＊ニ，"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Analyze(k.text), 0) << k.what;
+        EXPECT_EQ(result_, k.phonetic) << k.what;
+    }
+}
+
+TEST_F(AccentTest, NoAccentPhraseExceeds32Morae) {
+    // Forty morae of one-character nouns without punctuation.
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "あ";
+    ASSERT_EQ(Analyze(text.c_str()), 0);
+    int run = 0, longest = 0;
+    for (size_t i = 0; i + 1 < result_.size(); i += 2) {
+        if (result_.compare(i, 2, "ア") == 0)
+            longest = std::max(longest, ++run);
+        else
+            run = 0;
+    }
+    EXPECT_EQ(longest, 32);
+}
+
+}  // namespace
+}  // namespace kelva::lgproc::testing
