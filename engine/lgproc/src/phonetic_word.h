@@ -37,8 +37,7 @@ struct PhoneticWord {
     // 0, 1 and 2.
     uint8_t accentAttributes[8] = {};
     int posCode = 0;
-    int phrase = -1;         // index of the phrase the word belongs to
-    bool kanjiHead = false;  // surface begins with three kanji
+    int phrase = -1;  // index of the phrase the word belongs to
     // Voice command: its letter ("Ｍ", "Ｆ", ...) and value.
     SjisChar commandLetter = 0;
     int commandValue = 0;

@@ -10,6 +10,7 @@
 #include "grammar.h"
 #include "in_text_command.h"
 #include "lng_codes.h"
+#include "morpheme_dump.h"
 #include "number_segments.h"
 #include "number_words.h"
 #include "numeral_readings.h"
@@ -41,10 +42,6 @@ int PunctuationBoundary(std::string_view surface) {
         default:
             return 0;
     }
-}
-
-bool IsKanji(SjisChar c) {
-    return c >= 0x889F && c <= 0xEAA4;
 }
 
 // Prosodic category, subcategory and third attribute of a path word.
@@ -99,9 +96,6 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
     if (w.itemFlags & kItemCompound) items += kCompoundRecordSize;
     if (w.itemFlags & kItemExtra)
         for (int k = 0; k < 4; ++k) word.accentAttributes[4 + k] = uint8_t(items[k] & 15);
-    const std::string_view surface = w.Surface();
-    word.kanjiHead = surface.size() >= 6 && IsKanji(CharAt(surface, 0)) &&
-                     IsKanji(CharAt(surface, 1)) && IsKanji(CharAt(surface, 2));
 }
 
 // The words to write: punctuation becomes the boundary before it.
@@ -208,11 +202,6 @@ struct UnitState {
     std::vector<Phrase> phrases;
 };
 
-// Stages still to come pass the unit through unchanged.
-int PassThrough(AnalysisContext&, UnitState&, const UnitRequest&) {
-    return kLngOk;
-}
-
 int SplitPhrases(AnalysisContext& c, UnitState& u, const UnitRequest&) {
     return SplitCompounds(u.lattice, *c.arena);
 }
@@ -252,6 +241,11 @@ int Segments(AnalysisContext& c, UnitState& u, const UnitRequest& request) {
 
 int Numerals(AnalysisContext& c, UnitState& u, const UnitRequest&) {
     return ReadNumbers(u.lattice, c.numericMode, c.SignMode(), *c.arena);
+}
+
+int Dump(AnalysisContext&, UnitState& u, const UnitRequest& request) {
+    AppendMorphemeDump(u.lattice, *request.dump);
+    return kLngOk;
 }
 
 int Group(AnalysisContext&, UnitState& u, const UnitRequest&) {
@@ -311,9 +305,8 @@ int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest
         {Divide, request.division != 0},
         {Signs, c.SignMode() == 1},
         {Segments, true},
-        {PassThrough, true},  // accent attributes copied
         {Numerals, true},
-        {PassThrough, request.dump != nullptr},  // morpheme dump
+        {Dump, request.dump != nullptr},
         {Group, true},
         {SetAccentAttributes, true},
         {WriteUnit, true},

@@ -13,7 +13,8 @@ class AccentTest : public ContextTest {
         auto words = fixture::ParseWordList(
             "東京,トーキョー,8,0\n駅,エキ,1,1\n英,エー,1,1\n語,ゴ,1,0\n"
             "の,ノ,149,0\nが,ガ,140,0\n「,,530\n」,,530\n？,,534\n"
-            "花,ハナ,1,2\n島,シマ,1,2\n");
+            "花,ハナ,1,2\n島,シマ,1,2\n"
+            "東京大学生活協同組合連合,トーキョーダイガクセーカツキョードークミアイレンゴー,1,5\n");
         for (auto& w : words) {
             // Compound rules: 駅 puts the nucleus on the left part's last
             // mora (C3), 語 makes the compound flat (C4).
@@ -69,6 +70,37 @@ TEST_F(AccentTest, NoAccentPhraseExceeds32Morae) {
             run = 0;
     }
     EXPECT_EQ(longest, 32);
+}
+
+class DumpTest : public AccentTest {
+  protected:
+    std::string Dump(const char* text) {
+        LNG_ANALYZEPARAM p{};
+        p.text = text;
+        char* dump = nullptr;
+        EXPECT_EQ(LNG_analyzeWithDPR(context_, &p, &dump), 0);
+        std::free(p.result);
+        std::string lines = dump ? dump : "";
+        EXPECT_EQ(LNG_DpResultFree(dump), 0);
+        return lines;
+    }
+};
+
+TEST_F(DumpTest, GoldenLines) {
+    // Columns: surface (20), origin (9), surface length, reading (24),
+    // morae, accent, three spaces, code, cost.
+    EXPECT_EQ(
+        Dump("今日は晴れ。"),
+        "今日                           2 キョー                    2  1       4        \r\n"
+        "は                             1 ワ                        1  0     160        \r\n"
+        "晴れ                           2 ハレ                      2  2       1        \r\n"
+        "。                             1                           0  0     534        \r\n");
+    // An unknown kanji is marked; a surface over ten characters is cut.
+    EXPECT_EQ(
+        Dump("鬱東京大学生活協同組合連合"),
+        "鬱                   (未知語)  1 ウツ                      2  0       1        \r\n"
+        "東京大学生活協同組合          12 トーキョーダイガクセーカ 14  5       1        \r\n");
+    EXPECT_EQ(Dump(""), "");
 }
 
 }  // namespace
