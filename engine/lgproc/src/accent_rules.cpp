@@ -229,12 +229,19 @@ bool ApplyAccentRules(UnitToWrite& unit, MoraBuffer& morae) {
 
     // Mark kinds: an accented accent phrase right after another accented
     // one, with no pause between, takes "＊".
+    // So does a short accented number before a pause.
     bool previousAccented = false;
+    int length = 0;
+    bool number = true;
     for (size_t w = 0; w < words.size(); ++w) {
+        length += c.Morae(w);
+        number = number && (words[w].category == 14 || words[w].category == 15);
         if (words[w].boundary == kBoundaryNone && w + 1 < words.size()) continue;
         const bool accented = words[w].accentPosition > 0;
-        words[w].accentMarkKind = accented && previousAccented ? 1 : 0;
+        const bool shortNumber = number && length <= 6 && words[w].boundary <= kBoundaryShortPause;
+        words[w].accentMarkKind = accented && (previousAccented || shortNumber) ? 1 : 0;
         previousAccented = accented && words[w].boundary >= kBoundaryAccentPhrase;
+        length = 0, number = true;
     }
     return true;
 }
