@@ -1,48 +1,22 @@
 // Speaks a sentence end to end through the staged speech libraries: the
 // text becomes a phonetic string (language library), the phonetic string
 // becomes 16-bit PCM (synthesis library), and the PCM is written as a WAV
-// file. The dictionary and voice are the small ones the tests use, so the
-// sound is only as good as they are.
+// file. The dictionary and voice are the small synthetic ones the tests
+// use, so the sound is only as good as they are: phonemes the test voice
+// has no recording of are silent.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fixture_dictionary.h"
-#include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "qd7mlg6.h"
 #include "qd7msy6.h"
 #include "test_voice.h"
-
-namespace {
-
-bool WriteWav(const std::string& path, const std::vector<char>& pcm, int rate) {
-    std::vector<char> wav;
-    wav.insert(wav.end(), {'R', 'I', 'F', 'F'});
-    using kelva::platform::AppendLe16;
-    using kelva::platform::AppendLe32;
-    AppendLe32(wav, static_cast<uint32_t>(36 + pcm.size()));
-    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    AppendLe32(wav, 16);
-    AppendLe16(wav, 1);  // linear PCM
-    AppendLe16(wav, 1);  // mono
-    AppendLe32(wav, static_cast<uint32_t>(rate));
-    AppendLe32(wav, static_cast<uint32_t>(rate * 2));
-    AppendLe16(wav, 2);
-    AppendLe16(wav, 16);
-    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
-    AppendLe32(wav, static_cast<uint32_t>(pcm.size()));
-    wav.insert(wav.end(), pcm.begin(), pcm.end());
-    std::ofstream out(path, std::ios::binary);
-    out.write(wav.data(), static_cast<std::streamsize>(wav.size()));
-    return static_cast<bool>(out);
-}
-
-}  // namespace
+#include "wav_writer.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -93,7 +67,7 @@ int main(int argc, char** argv) {
     }
     int rate = 0;
     SYT_getSampleFreq(synth, &rate);
-    std::vector<char> pcm;
+    std::vector<uint8_t> pcm;
     SYT_ERROR src = SYT_generatePcmStart(synth, phonetic.c_str(), 0);
     char chunk[4096];
     while (src == SYT_OK || src == 1) {
@@ -108,8 +82,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "synthesis library: generation failed (%d)\n", src);
         return 1;
     }
-    if (!WriteWav(argv[2], pcm, rate)) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    std::string why;
+    std::string outPath = kelva::platform::TryFromUtf8(argv[2]).value_or(argv[2]);
+    if (!kelva::tools::WriteWav(outPath, pcm, static_cast<uint32_t>(rate), 16, why)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", argv[2], why.c_str());
         return 1;
     }
     std::printf("wrote %s: %zu samples at %d Hz (%.2f s)\n", argv[2], pcm.size() / 2, rate,

@@ -15,6 +15,7 @@
 #include "pitch_contour.h"
 #include "synthesis_settings.h"
 #include "unit_planner.h"
+#include "waveform_output.h"
 
 namespace kelva::synthe {
 
@@ -30,8 +31,7 @@ struct ChunkPlan {
     PitchCommands pitch;
     std::vector<uint16_t> contour;  // pitch index per 8-ms frame
     PlanResult result = PlanResult::NoPlan;
-    UnitPlan units;               // the chosen units and their commands
-    uint64_t silenceSamples = 0;  // length of the chunk while it is rendered as silence
+    UnitPlan units;  // the chosen units and their commands
 };
 
 // Plans the next chunk at the start of text: reads it, applies its voice
@@ -62,14 +62,14 @@ class ChunkPipeline {
     virtual bool Render(const ChunkPlan& plan, PcmBuffer& out) = 0;
 };
 
-// The pipeline until the waveform stage exists: it plans each chunk fully,
-// units included, and renders it as silence of its planned length. A chunk
-// the planner finds no units for is passed over; lack of memory ends the
-// text.
-class SilentChunkPipeline : public ChunkPipeline {
+// The pipeline of the synthesis: it plans each chunk fully, units
+// included, and plays the units' commands through the waveform stage. A
+// chunk the planner finds no units for is passed over; lack of memory ends
+// the text.
+class UnitChunkPipeline : public ChunkPipeline {
   public:
     // Throws std::bad_alloc.
-    explicit SilentChunkPipeline(const VoiceDictionary& voice);
+    explicit UnitChunkPipeline(const VoiceDictionary& voice);
 
     bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                        ChunkPlan& plan) override;
@@ -78,6 +78,7 @@ class SilentChunkPipeline : public ChunkPipeline {
   private:
     const VoiceDictionary& voice_;
     UnitPlanner planner_;
+    WaveformOutput output_;
 };
 
 }  // namespace kelva::synthe

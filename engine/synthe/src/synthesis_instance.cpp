@@ -9,7 +9,7 @@ using namespace kelva::synthe;
 namespace {
 
 std::unique_ptr<ChunkPipeline> DefaultPipeline(const VoiceDictionary& voice) {
-    return std::make_unique<SilentChunkPipeline>(voice);
+    return std::make_unique<UnitChunkPipeline>(voice);
 }
 
 }  // namespace

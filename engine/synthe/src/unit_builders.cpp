@@ -78,6 +78,7 @@ class Builder {
 
     void Run() {
         if (ph_.leftOut) return;
+        out_.SetUnit(ph_.asSilence ? -1 : ph_.first.unit);
         if (ph_.asSilence) return Silent();
         if (ph_.second) return Joined();
         const Segment& s = ph_.first.recording;
@@ -416,7 +417,9 @@ class Builder {
             int share = need / 2;
             if (2 * c1 < need || 2 * c2 < need) share = c1 + c2 > 0 ? need * c1 / (c1 + c2) : 0;
             share = std::min(std::max(share, 2), need);
+            out_.SetUnit(one.unit);
             Periods(p1, {periods.begin(), periods.begin() + share}, one.ratio);
+            out_.SetUnit(two.unit);
             Periods(p2, {periods.begin() + share, periods.end()}, two.ratio);
             Close();
         } else if (noise(k1) && noise(k2)) {
@@ -424,7 +427,9 @@ class Builder {
             const SegmentPart* s2 = PartOf(two.recording, PartKind::Stretch2);
             int64_t l1 = c_.LimitStretch(s1->length), l2 = c_.LimitStretch(s2->length);
             int64_t first = a_ * l1 / (l1 + l2);
+            out_.SetUnit(one.unit);
             Stretch(UnitCommandCode::Stretch, s1, first, one.ratio);
+            out_.SetUnit(two.unit);
             // The second recording goes on from where the first left off.
             uint32_t skip = static_cast<uint32_t>(
                 std::clamp<int64_t>(std::min<int64_t>(first, s2->length) - 15, 0, s2->length / 2));

@@ -14,9 +14,12 @@ uint16_t Tail(uint32_t recorded) {
     return static_cast<uint16_t>(std::min<uint32_t>(recorded - recorded / 2, 0xFFFF));
 }
 
-UnitCommand Make(UnitCommandCode code, uint16_t amplitude, uint32_t waveOffset, uint32_t recorded,
-                 uint32_t length) {
+}  // namespace
+
+UnitCommand UnitCommandStream::Make(UnitCommandCode code, uint16_t amplitude, uint32_t waveOffset,
+                                    uint32_t recorded, uint32_t length) const {
     UnitCommand c;
+    c.unit = unit_;
     c.code = code;
     c.amplitude = amplitude;
     c.waveOffset = waveOffset;
@@ -25,8 +28,6 @@ UnitCommand Make(UnitCommandCode code, uint16_t amplitude, uint32_t waveOffset, 
     c.length = length;
     return c;
 }
-
-}  // namespace
 
 uint64_t UnitCommand::Samples() const {
     if (code == UnitCommandCode::Periods)

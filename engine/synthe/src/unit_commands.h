@@ -31,6 +31,9 @@ struct UnitCommand {
     uint16_t head = 0, tail = 0;
     uint32_t length = 0;            // silence, stretch target or the one target period
     std::vector<uint16_t> periods;  // Periods: the target period lengths
+    // The voice unit the samples come from, -1 for none: where it changes
+    // between periods the waveform stage blends one recording into the next.
+    int32_t unit = -1;
     bool operator==(const UnitCommand&) const = default;
 
     // The samples the command lasts at the output.
@@ -39,7 +42,12 @@ struct UnitCommand {
 
 class UnitCommandStream {
   public:
-    void Reset() { commands_.clear(); }
+    void Reset() {
+        commands_.clear();
+        unit_ = -1;
+    }
+    // The voice unit that the commands written from now on come from.
+    void SetUnit(int32_t unit) { unit_ = unit; }
     const std::vector<UnitCommand>& Commands() const { return commands_; }
     bool Empty() const { return commands_.empty(); }
     uint64_t TotalSamples() const;
@@ -59,7 +67,11 @@ class UnitCommandStream {
     uint64_t AppendPeriods(const std::vector<uint16_t>& targets);
 
   private:
+    UnitCommand Make(UnitCommandCode code, uint16_t amplitude, uint32_t waveOffset,
+                     uint32_t recorded, uint32_t length) const;
+
     std::vector<UnitCommand> commands_;
+    int32_t unit_ = -1;
 };
 
 }  // namespace kelva::synthe

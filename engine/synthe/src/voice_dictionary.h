@@ -39,6 +39,10 @@ class VoiceDictionary {
     bool DecodeSamples(uint64_t offset, uint64_t length, std::span<int16_t> out) {
         return decoder_->Decode(offset, length, out);
     }
+    // Reads samples by index, silence outside the data (see WaveDecoder).
+    void ReadSamples(int64_t first, std::span<int16_t> out) const {
+        decoder_->ReadSamples(first, out);
+    }
 
   private:
     std::string path_;

@@ -25,7 +25,19 @@ class WaveDecoder {
     // the data, exceeds the decode buffer or does not fit out.
     bool Decode(uint64_t offset, uint64_t length, std::span<int16_t> out);
 
+    // The number of samples the data holds.
+    uint64_t SampleCount() const;
+
+    // Reads out.size() samples from sample index first on, with samples
+    // outside the data read as silence, so that joins may look a little
+    // before or after a recording. Coded data go through the leak filter
+    // starting afresh at first. Needs no decode buffer; thread-safe.
+    void ReadSamples(int64_t first, std::span<int16_t> out) const;
+
   private:
+    // Mu-law codes through the table and the leak filter.
+    void Expand(const uint8_t* codes, uint64_t count, int16_t* out) const;
+
     const VoiceHeader& header_;
     std::span<const uint8_t> data_;
     std::vector<int16_t> buffer_;

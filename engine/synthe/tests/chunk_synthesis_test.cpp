@@ -74,7 +74,7 @@ TEST_F(ChunkSynthesis, TheContourCoversTheChunkAtTheVoicesPitchLevel) {
     EXPECT_GT(plan.contour.back(), 66);
 }
 
-// The synthesis renders each chunk as silence of its planned length.
+// The synthesis renders each chunk at its planned length, within 10 ms.
 TEST_F(ChunkSynthesis, PcmLastsThePlannedDurationAtThreeSpeeds) {
     int error = 0;
     SynthesisInstance* h = SYT_syntheInit(path_.c_str(), 2, 1, &error, "voice");
@@ -89,7 +89,7 @@ TEST_F(ChunkSynthesis, PcmLastsThePlannedDurationAtThreeSpeeds) {
         std::vector<char> buf(1 << 20);
         int written = 0;
         EXPECT_EQ(SYT_generatePcm(h, buf.data(), static_cast<int>(buf.size()), &written), SYT_OK);
-        EXPECT_EQ(static_cast<size_t>(written), c.ms * 16 * 2) << c.speed;
+        EXPECT_NEAR(written, c.ms * 16 * 2, 10 * 16 * 2) << c.speed;
         ASSERT_EQ(SYT_generatePcmStop(h), SYT_OK);
     }
     // A voice command of the text stays in force after it.
@@ -105,8 +105,8 @@ TEST_F(ChunkSynthesis, PcmLastsThePlannedDurationAtThreeSpeeds) {
 
 // Random strings of the marks, kana, letters and bytes a phonetic string
 // may hold: every chunk is planned, the text is used up, and the plan is
-// well formed.
-TEST_F(ChunkSynthesis, RandomTextsArePlannedWhole) {
+// well formed; the text is spoken at random settings to its end.
+TEST_F(ChunkSynthesis, RandomTextsArePlannedWholeAndSpoken) {
     const std::vector<std::string> pieces = {
         "カ", "キ％", "ッ", "ー",   "ン",   "ガ＆", "キ゜ャ", "ア", "’",  "＊",
         "”",  "＜",   "　", "＿",   "／",   "／／", "＠",     "１", "２", "、",
@@ -115,6 +115,11 @@ TEST_F(ChunkSynthesis, RandomTextsArePlannedWhole) {
     const uint32_t seed = kelva::testing::TestSeed();
     std::mt19937 random(seed);
     SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string full = dir_.Write("full.dic", TestVoiceBytes());
+    int error = 0;
+    SynthesisInstance* linear = SYT_syntheInit(full.c_str(), 2, 1, &error, "voice");
+    SynthesisInstance* muLaw = SYT_syntheInit(full.c_str(), 2, 0, &error, "voice");
+    ASSERT_TRUE(linear && muLaw);
     for (int round = 0; round < 300; ++round) {
         std::string text;
         size_t n = random() % 400;
@@ -135,5 +140,24 @@ TEST_F(ChunkSynthesis, RandomTextsArePlannedWhole) {
         // What is left holds no readable code.
         Chunk rest;
         EXPECT_FALSE(ReadChunk(std::string_view(text).substr(pos), rest));
+
+        if (round % 6 != 0) continue;  // a sixth of them is enough to speak
+        SynthesisInstance* h = round % 2 ? linear : muLaw;
+        int mode = static_cast<int>(random() % 2);
+        ASSERT_EQ(SYT_ModeSet(h, mode), SYT_OK);
+        ASSERT_EQ(SYT_SpeedSet(h, mode ? static_cast<int>(random() % 21) - 10
+                                       : static_cast<int>(random() % 10)),
+                  SYT_OK);
+        ASSERT_EQ(SYT_setVolume(h, static_cast<int>(random() % 10)), SYT_OK);
+        ASSERT_EQ(SYT_setTone(h, static_cast<int>(random() % 2)), SYT_OK);
+        if (text.empty()) continue;
+        ASSERT_EQ(SYT_generatePcmStart(h, text.c_str(), static_cast<int>(text.size())), SYT_OK);
+        std::vector<char> buf(1000);
+        int rc = SYT_MORE, written = 0;
+        for (int call = 0; rc == SYT_MORE && call < 100000; ++call)
+            rc = SYT_generatePcm(h, buf.data(), static_cast<int>(buf.size()), &written);
+        EXPECT_EQ(rc, SYT_OK) << text;
     }
+    EXPECT_EQ(SYT_syntheEnd(linear), SYT_OK);
+    EXPECT_EQ(SYT_syntheEnd(muLaw), SYT_OK);
 }

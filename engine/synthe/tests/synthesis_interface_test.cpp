@@ -37,15 +37,14 @@ class CodeCountingPipeline : public ChunkPipeline {
         if (!ReadChunk(text, plan.chunk)) return false;
         plan.settings = settings.Snapshot();
         double ms = 100.0 * plan.chunk.codes.size() * 7.0 / plan.settings.speechRate;
-        plan.silenceSamples = static_cast<uint64_t>(std::llround(ms * rate_ / 1000.0));
+        samples_ = static_cast<uint64_t>(std::llround(ms * rate_ / 1000.0));
         return true;
     }
-    bool Render(const ChunkPlan& plan, PcmBuffer& out) override {
-        return out.AppendSilence(plan.silenceSamples);
-    }
+    bool Render(const ChunkPlan&, PcmBuffer& out) override { return out.AppendSilence(samples_); }
 
   private:
     uint32_t rate_;
+    uint64_t samples_ = 0;  // of the chunk last planned
 };
 
 std::unique_ptr<ChunkPipeline> MakeCodeCounting(const VoiceDictionary& v) {

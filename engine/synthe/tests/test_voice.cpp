@@ -143,6 +143,9 @@ VoiceFileBuilder MakeTestVoice(const TestVoiceOptions& o) {
             unit({kSilence, c, v, kSilence});
             unit({kSilence, kVowelA, c, v, kSilence});
         }
+    // Vowel after vowel, long vowels included.
+    for (uint8_t v1 : kVowels)
+        for (uint8_t v2 : kVowels) unit({kSilence, v1, v2, kSilence});
     return b;
 }
 

@@ -5,8 +5,9 @@
 // It covers the phonemes sil a i u e o N k s t n m in the units
 // [sil V sil], [sil C V sil], [sil V C V sil] and [sil V N sil]; then
 // r and b (periods), z (noise, periods), d (closure, burst, periods),
-// g (burst, periods) and h (burst) in [sil C V sil] and [sil a C V sil].
-// Other phonemes (w, y, sh, ...) have no units at all.
+// g (burst, periods) and h (burst) in [sil C V sil] and [sil a C V sil];
+// and every vowel after every vowel in [sil V V sil]. Other phonemes (w, y, sh, ...) have no units
+// at all.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace kelva::synthe::testing {
 
 inline constexpr int kVowelPeriod = 160;
 inline constexpr int kVowelPeriods = 4;
-inline constexpr size_t kTestVoiceUnits = 220;
+inline constexpr size_t kTestVoiceUnits = 245;
 
 struct TestVoiceOptions {
     uint32_t sampleRate = 16000;

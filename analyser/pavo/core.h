@@ -1,0 +1,76 @@
+// The analysis core's state, one object per kernel: the profile and cost
+// settings, the symbol and part-of-speech tables, the dictionaries, the
+// analysis arena and lattice memory, the line reader and input buffers,
+// and the message sink. Kernels never share it, so destroying one kernel
+// leaves every other as it was.
+//
+// Not thread-safe: a core is used from one thread at a time. The arena
+// and lattice memory that mem_alloc and the lattice functions use are
+// those of the core made current with CoreScope.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pavo/arena.h"
+#include "pavo/dict.h"
+#include "pavo/profile.h"
+#include "pavo/support.h"
+#include "pavo/symbols.h"
+
+namespace kelva::pavo {
+
+struct Core {
+    Core();
+    ~Core();  // pavoend
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+
+    // The sink of every message of the core; messages are discarded
+    // unless a sink is set.
+    std::function<void(const std::string&)> sink;
+    void Message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // What the last failing open reports to its caller.
+    std::string lastError;
+
+    ProfileStore profile;
+    CostSettings costs;
+    SymbolTables symbols;
+    PosTable pos;
+    Dictionaries dicts;
+    AnalysisArena arena;
+    LatticeMemory lattice;
+    LineBuffer line;
+
+    // The input buffers the kernel allocates when it opens.
+    std::vector<char> inputText;
+    std::vector<int16_t> inputPositions;
+};
+
+inline constexpr size_t kInputTextBytes = 8192;
+inline constexpr size_t kInputPositions = 4096;
+
+// Allocates the input buffers unless they exist: 0, or 1.
+int internal_line_buffer_initialize(Core& core);
+
+// Releases everything the core holds, in reverse order of building; the
+// core can be opened again afterwards.
+void pavoend(Core& core);
+
+// Makes a core's arena and lattice memory the active ones for the scope,
+// restoring the previous ones at its end.
+class CoreScope {
+  public:
+    explicit CoreScope(Core& core);
+    ~CoreScope();
+    CoreScope(const CoreScope&) = delete;
+    CoreScope& operator=(const CoreScope&) = delete;
+
+  private:
+    AnalysisArena* arena_;
+    LatticeMemory* lattice_;
+};
+
+}  // namespace kelva::pavo

@@ -1,0 +1,132 @@
+#include "pavo/core.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "pavo/vell.h"
+#include "pavo_fixture.h"
+
+namespace kelva::pavo {
+namespace {
+
+using testing::FixtureWord;
+using testing::Sjis;
+
+// A kernel's core opened over its own folder: tables and a dictionary.
+std::unique_ptr<Core> OpenCore(const kelva::testing::TempFolder& dir, const char8_t* symbols,
+                               const char8_t* pos, const std::vector<FixtureWord>& words) {
+    dir.Write("morvel.sym", Sjis(symbols));
+    dir.Write("morvel.pos", Sjis(pos));
+    EXPECT_EQ(testing::BuildDictionary(dir.File("zivadav.idx"), words), "");
+    auto core = std::make_unique<Core>();
+    EXPECT_EQ(install_builtin_parameters(*core), 0);
+    set_field_value(*core, kLibrarySearchPath, dir.Path().c_str());
+    set_field_value(*core, kDictSearchPath, dir.Path().c_str());
+    EXPECT_EQ(OpenKernelDicts(*core), 0);
+    EXPECT_EQ(symbol_table_initialize(*core), 0);
+    EXPECT_EQ(pos_table_initialize(*core), 0);
+    convert_cost_settings(*core);
+    EXPECT_EQ(internal_line_buffer_initialize(*core), 0);
+    return core;
+}
+
+struct View {
+    int posValue;
+    std::string minor;
+    std::string appData;
+    int unknownCost;
+    bool operator==(const View&) const = default;
+};
+
+// What analyses of this kernel read: a symbol, a part of speech, a
+// dictionary entry, a cost.
+View Read(Core& core) {
+    View v{};
+    symbol_table_lookup(core, "pos", "N", &v.posValue);
+    const PosRow* row = pos_row(core, v.posValue);
+    v.minor = row && row->minor_name ? *row->minor_name : "";
+    auto records = testing::Lookup(core, 0, Sjis(u8"東"));
+    if (!records.empty()) {
+        unsigned char out[kEntryBodyMax];
+        int n = entry_get_application_data(core, 0, records[0].position, out, sizeof out);
+        if (n > 0) v.appData.assign(reinterpret_cast<char*>(out), size_t(n));
+    }
+    v.unknownCost = core.costs.unknown_cost;
+    return v;
+}
+
+TEST(KernelCoreTest, TwoKernelsKeepTheirOwnTables) {
+    kelva::testing::TempFolder dirA("pavo"), dirB("pavo");
+    auto a = OpenCore(dirA, u8"[内部品詞]\nC 1\n[pos]\nN 57\n", u8"N C 名詞 一般 0 1 0 1\n",
+                      {{Sjis(u8"東"), 1, 1, 81, 57, 0, "A", {}}});
+    auto b = OpenCore(dirB, u8"[内部品詞]\nC 1\n[pos]\nN 74\n", u8"N C 名詞 サ変 0 1 0 1\n",
+                      {{Sjis(u8"東"), 1, 3, 83, 74, 0, "BB", {}}});
+    set_field_value(*b, Sjis(u8"未登録語コスト").c_str(), "7");
+    convert_cost_settings(*b);
+
+    const View wantA{57, Sjis(u8"一般"),
+                     std::string("\x01\x00"
+                                 "A\x00",
+                                 4),
+                     42};
+    const View wantB{74, Sjis(u8"サ変"),
+                     std::string("\x02\x00"
+                                 "BB\x00",
+                                 5),
+                     7};
+    EXPECT_EQ(Read(*a), wantA);
+    EXPECT_EQ(Read(*b), wantB);
+
+    // Each kernel's lattice memory is its own.
+    vell* lattice = nullptr;
+    {
+        CoreScope scope(*b);
+        ASSERT_EQ(vell_create(&lattice), VELL_OK);
+        vell_arc* arc = nullptr;
+        ASSERT_EQ(vell_add_arc(lattice, 0, 1, &arc), VELL_OK);
+        ASSERT_EQ(vell_arc_set_codes_from_string(arc, Sjis(u8"東").c_str()), VELL_OK);
+    }
+    EXPECT_EQ(b->lattice.BlockCount(), 1u);
+    EXPECT_EQ(a->lattice.BlockCount(), 0u);
+    {
+        CoreScope scope(*a);
+        ASSERT_NE(mem_alloc(64), nullptr);
+        // A temporary kernel made and destroyed meanwhile.
+        auto temporary = std::make_unique<Core>();
+        ASSERT_EQ(install_builtin_parameters(*temporary), 0);
+        {
+            CoreScope inner(*temporary);
+            ASSERT_NE(mem_alloc(64), nullptr);
+        }
+        temporary.reset();
+        EXPECT_EQ(&ActiveArena(), &a->arena);
+    }
+    EXPECT_EQ(a->arena.BlockCount(), 1u);
+
+    // Destroying kernel A leaves B's tables, dictionary and lattice alone.
+    a.reset();
+    EXPECT_EQ(Read(*b), wantB);
+    EXPECT_EQ(lattice->cnnum, 2);
+    EXPECT_EQ(lattice->nodes[0].arcs->codes[0], 0x938C);
+
+    pavoend(*b);
+    EXPECT_EQ(b->dicts.count, 0);
+    EXPECT_EQ(get_field_value(*b, kDictList), nullptr);
+    EXPECT_EQ(b->lattice.BlockCount(), 0u);
+}
+
+TEST(KernelCoreTest, DestroyedCoreIsNoLongerActive) {
+    auto core = std::make_unique<Core>();
+    auto* scope = new CoreScope(*core);
+    EXPECT_EQ(&ActiveArena(), &core->arena);
+    core.reset();
+    // The defaults are active again; nothing points at the freed core.
+    EXPECT_NE(mem_alloc(16), nullptr);
+    delete scope;
+    mem_reset();
+}
+
+}  // namespace
+}  // namespace kelva::pavo

@@ -1,0 +1,24 @@
+#include "chunk_pipeline.h"
+#include "pcm_buffer.h"
+#include "voice_dictionary.h"
+
+namespace kelva::synthe {
+
+UnitChunkPipeline::UnitChunkPipeline(const VoiceDictionary& voice)
+    : voice_(voice), planner_(voice.File()), output_(voice) {}
+
+bool UnitChunkPipeline::PlanNextChunk(std::string_view text, SynthesisSettings& settings,
+                                      ChunkPlan& plan) {
+    if (!SynthesizeChunk(text, settings, voice_, plan)) return false;
+    plan.result = planner_.Plan(plan.durations, plan.contour, BaseF0(voice_, plan.settings),
+                                plan.settings.mode == 1 && plan.settings.emphasis == 1, plan.units);
+    return plan.result != PlanResult::OutOfMemory;
+}
+
+bool UnitChunkPipeline::Render(const ChunkPlan& plan, PcmBuffer& out) {
+    // A chunk the planner found no units for is passed over.
+    if (plan.result != PlanResult::Planned) return true;
+    return output_.Assemble(plan.units.commands, plan.settings, out);
+}
+
+}  // namespace kelva::synthe
