@@ -183,7 +183,8 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
                     uint8_t(std::min<int>(unit.words.back().boundary, kBoundaryShortPause));
             continue;
         }
-        word.boundary = kBoundaryNone;
+        // A symbol that is read keeps its pause after it.
+        word.boundary = boundary ? uint8_t(boundary) : uint8_t(kBoundaryNone);
         unit.words.push_back(word);
     }
     if (!unit.words.empty() && unit.words.back().boundary > kBoundaryComma)

@@ -60,6 +60,27 @@ TEST_F(AccentTest, GoldenSentences) {
     }
 }
 
+TEST_F(AccentTest, MiddleDotIsAPauseOrReadBySignMode) {
+    const struct {
+        const char* text;
+        const char* modeOne;
+        const char* modeTwo;
+    } cases[] = {
+        // Between letters the dot is a silent space in either mode.
+        {"Ａ・Ｂ", "エー・ビー，", "エー・ビー，"},
+        // Read in sign mode 2, with its pause after it.
+        {"学校・大学", "ガッコー・ダイガ＆ク，", "ガッコー　チュ’ーテン・ダイガ＆ク，"},
+    };
+    for (const auto& k : cases) {
+        ASSERT_EQ(LNG_setSign(context_, 1), 0);
+        EXPECT_EQ(Analyze(k.text), 0);
+        EXPECT_EQ(result_, k.modeOne) << k.text;
+        ASSERT_EQ(LNG_setSign(context_, 2), 0);
+        EXPECT_EQ(Analyze(k.text), 0);
+        EXPECT_EQ(result_, k.modeTwo) << k.text;
+    }
+}
+
 TEST_F(AccentTest, NoAccentPhraseExceeds32Morae) {
     // Forty morae of one-character nouns without punctuation.
     std::string text;
