@@ -153,9 +153,12 @@ size_t CombineAccentPhrase(Context& c, size_t first, size_t last) {
 
 void SetPauses(Context& c, const std::vector<PhraseLink>& links) {
     auto& words = c.words;
-    // Morae at the end of each phrase and the index of its last word.
+    // Morae at the end of each phrase and the index of its last word; a
+    // phrase left without words (punctuation) ends where the one before it
+    // ended.
+    constexpr size_t kNoWord = size_t(-1);
     std::vector<int> end(links.size(), 0);
-    std::vector<size_t> lastWord(links.size(), 0);
+    std::vector<size_t> lastWord(links.size(), kNoWord);
     int total = 0;
     for (size_t w = 0; w < words.size(); ++w) {
         total += c.Morae(w);
@@ -164,8 +167,11 @@ void SetPauses(Context& c, const std::vector<PhraseLink>& links) {
             lastWord[size_t(words[w].phrase)] = w;
         }
     }
+    for (size_t p = 1; p < links.size(); ++p)
+        if (lastWord[p] == kNoWord) end[p] = end[p - 1];
     int lastPause = 0;  // morae at the last boundary up to 6
     for (size_t p = 0; p + 1 < links.size(); ++p) {
+        if (lastWord[p] == kNoWord || lastWord[p] + 1 >= words.size()) continue;
         PhoneticWord& last = words[lastWord[p]];
         if (last.boundary <= kBoundaryPhrase) {
             lastPause = end[p];

@@ -46,6 +46,9 @@ TEST_F(AccentTest, GoldenSentences) {
         {"a number in a sentence keeps the plain mark", "七冊の雨", "ナ’ナサツノ　ア＊メ，"},
         {"list with a middle dot", "学校・大学", "ガッコー・ダイガ＆ク，"},
         {"question", "雨？", "ア’メ？"},
+        // The comma's phrase has no word left; the stretch starts after it.
+        {"comma inside a sentence", "学校には、明日は雨が鏡に花が島に",
+         "ガッコーニワ，アシ％タ’ワ　ア＊メガ＆　カガ＆ミ＊ニ　ハナ＊ガ＆　シマ＊ニ，"},
         {"quotes and brackets", "「雨」は花", "ア’メ，ワ　ハナ，"},
         {"accented phrase after an accented one", "雨の大学生", "ア’メノ　ダイガ＆＊ク％セー，"},
         // More than 13 morae since the last pause: a phrase pause where
