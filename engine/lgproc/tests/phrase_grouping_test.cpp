@@ -88,6 +88,26 @@ TEST(PhraseGrouping, ClassesAndLinksOfASentence) {
     EXPECT_EQ(phrases[3].head, -1);
 }
 
+TEST(PhraseGrouping, PhraseAfterAPrefixIsClassedByTheWordAfterIt) {
+    const struct {
+        std::vector<int> codes;
+        int headClass;
+    } cases[] = {
+        {{82, 1}, 1},         // prefix + noun
+        {{82, 9}, 1},         // prefix + pronoun
+        {{741, 91, 412}, 6},  // verb prefix + stem + ending
+        {{82}, 999},          // a prefix alone
+    };
+    for (const auto& k : cases) {
+        PathBuilder path;
+        for (int code : k.codes) path.Add(code);
+        std::vector<Phrase> phrases;
+        ASSERT_EQ(GroupPhrases(path.lattice, phrases), 0);
+        ASSERT_EQ(phrases.size(), 1u) << k.codes.front();
+        EXPECT_EQ(phrases[0].headClass, k.headClass) << k.codes.front();
+    }
+}
+
 TEST(PhraseGrouping, LinksNeverCross) {
     const std::vector<std::vector<int>> sentences = {
         {1, 149, 1, 160, 1, 142, 91, 412},
