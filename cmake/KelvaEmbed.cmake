@@ -1,7 +1,10 @@
-# kelva_embed_resource(<target> <file> <symbol>): compiles the bytes of a
-# resource file into the target as
+# kelva_embed_source(<file> <symbol> <variable>): sets <variable> to a
+# generated source that defines the bytes of a resource file as
 #   extern const unsigned char <symbol>[];  extern const size_t <symbol>Size;
-# regenerated whenever the file changes.
+# regenerated whenever the file changes; pass it as a library's GENERATED
+# source, so that the library's fuzz copies get it too.
+# kelva_embed_resource(<target> <file> <symbol>): adds that source to the
+# target.
 #
 # The same file, run as a script (cmake -P) with IN, OUT and SYMBOL set,
 # writes that source file.
@@ -25,12 +28,17 @@ endif()
 
 set(KELVA_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
-function(kelva_embed_resource target file symbol)
+function(kelva_embed_source file symbol variable)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${symbol}_resource.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DSYMBOL=${symbol} -P ${KELVA_EMBED_SCRIPT}
     DEPENDS ${file} ${KELVA_EMBED_SCRIPT}
     COMMENT "Embedding ${file}"
     VERBATIM)
+  set(${variable} ${out} PARENT_SCOPE)
+endfunction()
+
+function(kelva_embed_resource target file symbol)
+  kelva_embed_source(${file} ${symbol} out)
   target_sources(${target} PRIVATE ${out})
 endfunction()

@@ -1,12 +1,13 @@
 # The two shapes every module is built from: its library and its fuzz
 # targets. Sources are found by one glob pattern per module.
 
-# kelva_add_library(<name> SOURCES <pattern> [SHARED]
+# kelva_add_library(<name> SOURCES <patterns> [SHARED]
 #                   [GENERATED <files>] [EXPORTS <files>] [DELIVERABLE <library>]
 #                   [HEADERS <dir>] [INCLUDE <dirs>] [LIBS <libs>])
 #
-# <name> holds the module's internals: every file the pattern (relative to
-# the module folder, e.g. src/*.cpp) finds, less the EXPORTS. It is a
+# <name> holds the module's internals: every file the patterns (relative to
+# the module folder, e.g. src/*.cpp; one per source folder) find, less the
+# EXPORTS. It is a
 # static library, with the GENERATED sources, that the module's tests, fuzz targets and programs link;
 # with SHARED it is itself the shared library (the platform layer, whose
 # state must exist once per process).
@@ -18,11 +19,15 @@
 # include folders. Both are public to whatever links <name>.
 # The module's tests/ folder is added, and its fuzz/ folder with KELVA_FUZZ.
 function(kelva_add_library name)
-  cmake_parse_arguments(ARG "SHARED" "SOURCES;DELIVERABLE;HEADERS" "GENERATED;EXPORTS;INCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "DELIVERABLE;HEADERS" "SOURCES;GENERATED;EXPORTS;INCLUDE;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
-    message(FATAL_ERROR "kelva_add_library(${name}): SOURCES <pattern> is required")
+    message(FATAL_ERROR "kelva_add_library(${name}): SOURCES <patterns> is required")
   endif()
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCES})
+  set(sources)
+  foreach(pattern IN LISTS ARG_SOURCES)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    list(APPEND sources ${found})
+  endforeach()
   set(exports)
   foreach(file IN LISTS ARG_EXPORTS)
     get_filename_component(file ${file} ABSOLUTE)
@@ -78,11 +83,25 @@ function(kelva_add_library name)
   endif()
 endfunction()
 
+# kelva_fuzz_replay(<name>): the test fuzz.<name> (label fuzz) runs the
+# target once over each file of its committed corpus, fuzz/corpus/<name>/
+# in the module folder (seeds and every input that once found a fault).
+# libFuzzer given files runs each once and does no fuzzing.
+function(kelva_fuzz_replay name)
+  file(GLOB inputs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}/*)
+  if(NOT inputs)
+    message(FATAL_ERROR "${name}: no corpus in ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}")
+  endif()
+  add_test(NAME fuzz.${name} COMMAND ${name} ${inputs})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()
+
 # kelva_add_fuzzer(<name> SOURCES <files> [LIBS <libs>] [INSTRUMENT <libs>]
 #                  [INCLUDE <dirs>])
 #
-# A libFuzzer target, built only with KELVA_FUZZ; run it as
-#   <name> -max_total_time=180 <corpus folder>
+# A libFuzzer target, built only with KELVA_FUZZ, with its corpus replay
+# test (kelva_fuzz_replay). Run it for longer as
+#   <name> -max_total_time=300 -rss_limit_mb=2048 <scratch folder> fuzz/corpus/<name>
 # INSTRUMENT names the libraries, among LIBS, whose code the fuzzer should
 # see coverage of. With clang they are compiled with
 # -fsanitize=fuzzer-no-link. Code whose literals must be code page 932
@@ -108,6 +127,7 @@ function(kelva_add_fuzzer name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    kelva_fuzz_replay(${name})
     return()
   endif()
 
@@ -143,6 +163,7 @@ function(kelva_add_fuzzer name)
   # Our trace-pc hook replaces the runtime's, which only reports that it is unsupported.
   target_link_options(${name} PRIVATE -Wl,--allow-multiple-definition)
   target_link_libraries(${name} PRIVATE ${libs} ${runtime})
+  kelva_fuzz_replay(${name})
 endfunction()
 
 # kelva_add_program(<name> SOURCES <pattern> [LIBS <libs>])

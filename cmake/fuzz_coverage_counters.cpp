@@ -27,3 +27,8 @@ extern "C" __attribute__((no_sanitize_address)) void __sanitizer_cov_trace_pc() 
     const auto pc = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
     ++gCounters[(pc ^ (pc >> 15)) & (kCounters - 1)];
 }
+
+// g++ also traces floating-point comparisons, which libFuzzer has no use
+// for and does not define.
+extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}

@@ -19,9 +19,11 @@ run_tree() {
 echo "== plain build (at ${SECONDS}s) =="
 run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# The fuzz targets are built here too, so that they cannot rot, and each
+# replays its committed corpus as a test (label fuzz); no fuzzing time.
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer (at ${SECONDS}s) =="
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVA_SANITIZE=address
+  run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVA_SANITIZE=address -DKELVA_FUZZ=ON
 
 # Threaded modules: only their test executables are built, and only their
 # tests run.

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "api.h"
 #include "update.h"
 
 namespace kelva::trie {
@@ -190,6 +191,6 @@ bool SplitTail(tp* h, uint32_t s, size_t i, uint32_t p, const Key& key, const ui
 
 using namespace kelva::trie;
 
-extern "C" int trie_insert_clct(tp* h, const char* key, const void* record) {
+int kelva::trie::api::trie_insert_clct(tp* h, const char* key, const void* record) {
     return Insert(h, key, record, true, AddBranch, SplitTail);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
 #include "record_store.h"
@@ -25,7 +26,7 @@ bool Children(const tp* h, uint32_t node, std::vector<uint32_t>& codes) {
     if (Base(h, node) <= 0) {
         char text[96];
         std::snprintf(text, sizeof text,
-                      "unexpected situtation  index=%d tp->base_check+index)->base=%d\n",
+                      "unexpected situation  index=%d tp->base_check+index)->base=%d\n",
                       static_cast<int>(node), static_cast<int>(Base(h, node)));
         Message(text);
         errno = EIO;
@@ -359,11 +360,11 @@ int Insert(tp* h, const char* key, const void* record, bool clct, BranchFn branc
 
 }  // namespace kelva::trie
 
-extern "C" int trie_insert_da(tp* h, const char* key, const void* record) {
+int kelva::trie::api::trie_insert_da(tp* h, const char* key, const void* record) {
     return Insert(h, key, record, false, AddBranch, SplitTail);
 }
 
-extern "C" int trie_delete(tp* h, const char* key, const void* record) {
+int kelva::trie::api::trie_delete(tp* h, const char* key, const void* record) {
     Key k;
     if (!CheckUpdate(h, key, record, &k)) return 0;
     if (!ValidateRecord(h, key, k.bytes, static_cast<const uint8_t*>(record))) return 0;

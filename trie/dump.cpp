@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
 #include "record_store.h"
@@ -15,6 +16,13 @@
 namespace kelva::trie {
 
 namespace {
+
+// Progress lines, through the library's message sink.
+void Say(const char* format, int value) {
+    char line[64];
+    std::snprintf(line, sizeof line, format, value);
+    Message(line);
+}
 
 struct Pair {
     std::string key;
@@ -115,7 +123,7 @@ struct ClctDump {
                 failed = true;
                 return;
             }
-            if (++records % 1000 == 0) std::fprintf(stderr, "%d data pass\r", records);
+            if (++records % 1000 == 0) Say("%d data pass\r", records);
         }
         std::fflush(stream);
     }
@@ -151,73 +159,63 @@ struct ClctDump {
 
 using namespace kelva::trie;
 
-extern "C" int trie_dump_file(FILE* stream, tp* h) {
+int kelva::trie::api::trie_dump_file(FILE* stream, tp* h) {
     if (stream && h && IsClct(h) && ClctForm::Size(h) >= 2 && !h->index_code_table.empty()) {
-        try {
-            ClctDump dump{h, stream, {}, 0, false};
-            dump.Walk(1, 0);
-            std::fprintf(stderr, "Total record %d\n", dump.records);
-            return 1;
-        } catch (const std::bad_alloc&) {
-            errno = ENOMEM;
-            return 0;
-        }
+        ClctDump dump{h, stream, {}, 0, false};
+        dump.Walk(1, 0);
+        Say("Total record %d\n", dump.records);
+        return 1;
     }
     if (!stream || !h || h->info.index_type != TRIE_DOUBLE_ARRAY || Elements(h) < 2) {
         errno = EINVAL;
         return 0;
     }
-    try {
-        // The inverse of the code table: code -> character value (0 for
-        // the terminator).
-        std::vector<uint32_t> valueOf(h->index_code_table.size() + 2, UINT32_MAX);
-        for (size_t k = 0; k < h->index_code_table.size(); ++k) {
-            uint32_t code = h->index_code_table[k];
-            if (code == 0 || code >= valueOf.size()) continue;
-            valueOf[code] = k == 0 ? 0 : h->info.begin_of_character + static_cast<uint32_t>(k) - 1;
+    // The inverse of the code table: code -> character value (0 for
+    // the terminator).
+    std::vector<uint32_t> valueOf(h->index_code_table.size() + 2, UINT32_MAX);
+    for (size_t k = 0; k < h->index_code_table.size(); ++k) {
+        uint32_t code = h->index_code_table[k];
+        if (code == 0 || code >= valueOf.size()) continue;
+        valueOf[code] = k == 0 ? 0 : h->info.begin_of_character + static_cast<uint32_t>(k) - 1;
+    }
+    const size_t field = CountFieldSize(h);
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    std::vector<Pair> pairs;
+    pairs.reserve(500000);
+    const uint32_t last = std::min<uint64_t>(HighestUsed(h), Elements(h) - 1);
+    for (uint32_t t = 2; t <= last; ++t) {
+        int32_t b = Base(h, t);
+        if (b >= 0 || Check(h, t) == 0) continue;
+        std::string key;
+        if (!KeyOf(h, t, valueOf, key) || key.empty()) continue;
+        uint32_t pos = static_cast<uint32_t>(-static_cast<int64_t>(b));
+        const bool terminator =
+            valueOf[static_cast<size_t>(t - Base(h, static_cast<uint32_t>(Check(h, t))))] == 0;
+        if (!terminator) {
+            size_t strLen = 0;
+            const char* str = TailString(h, pos, &strLen);
+            if (!str) continue;
+            key.append(str, strLen);
+            pos += static_cast<uint32_t>(strLen) + 1;
         }
-        const size_t field = CountFieldSize(h);
-        const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
-        std::vector<Pair> pairs;
-        pairs.reserve(500000);
-        const uint32_t last = std::min<uint64_t>(HighestUsed(h), Elements(h) - 1);
-        for (uint32_t t = 2; t <= last; ++t) {
-            int32_t b = Base(h, t);
-            if (b >= 0 || Check(h, t) == 0) continue;
-            std::string key;
-            if (!KeyOf(h, t, valueOf, key) || key.empty()) continue;
-            uint32_t pos = static_cast<uint32_t>(-static_cast<int64_t>(b));
-            const bool terminator =
-                valueOf[static_cast<size_t>(t - Base(h, static_cast<uint32_t>(Check(h, t))))] == 0;
-            if (!terminator) {
-                size_t strLen = 0;
-                const char* str = TailString(h, pos, &strLen);
-                if (!str) continue;
-                key.append(str, strLen);
-                pos += static_cast<uint32_t>(strLen) + 1;
-            }
-            uint32_t count = 0;
-            const uint8_t* block = RecordBlock(h, pos, &count);
-            if (!block) continue;
-            for (uint32_t k = 0; k < count; ++k) pairs.push_back({key, block + field + k * len});
-        }
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [](const Pair& a, const Pair& b) { return a.key < b.key; });
-        std::vector<uint8_t> out;
-        for (const auto& p : pairs) {
-            if (!DumpForm(h, p, out)) continue;
-            if (std::fwrite(out.data(), 1, out.size(), stream) != out.size()) {
-                errno = TRIE_E_WRITE;
-                return 0;
-            }
-        }
-        if (std::fflush(stream) != 0) {
+        uint32_t count = 0;
+        const uint8_t* block = RecordBlock(h, pos, &count);
+        if (!block) continue;
+        for (uint32_t k = 0; k < count; ++k) pairs.push_back({key, block + field + k * len});
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return a.key < b.key; });
+    std::vector<uint8_t> out;
+    for (const auto& p : pairs) {
+        if (!DumpForm(h, p, out)) continue;
+        if (std::fwrite(out.data(), 1, out.size(), stream) != out.size()) {
             errno = TRIE_E_WRITE;
             return 0;
         }
-        return 1;
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
+    }
+    if (std::fflush(stream) != 0) {
+        errno = TRIE_E_WRITE;
         return 0;
     }
+    return 1;
 }

@@ -1,9 +1,11 @@
 // The update journal, write-through of changes and growth of the element
 // array and the tail.
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 
+#include "api.h"
 #include "trie_handle.h"
 
 namespace kelva::trie {
@@ -15,10 +17,11 @@ constexpr uint64_t kMaxFileSpan = 0x7FFFFFFFu;
 // A compressed trie's words hold 23-bit tail positions.
 constexpr uint64_t kSmallModelMax = 8388606;
 
-std::error_code gIgnored;
-
+// The error itself is not needed, only whether the write held; each call
+// keeps its own, so two threads updating two handles share nothing.
 bool WriteAt(tp* h, uint64_t pos, const void* bytes, size_t size) {
-    return h->index_file->WriteAt(pos, bytes, size, gIgnored);
+    std::error_code ignored;
+    return h->index_file->WriteAt(pos, bytes, size, ignored);
 }
 
 // Writes one element as the file holds it: a base/check pair, or a word.
@@ -37,8 +40,15 @@ bool WritesThrough(const tp* h) {
 
 }  // namespace
 
-void Message(const char* text) {
+namespace {
+void ToStandardError(const char* text) {
     std::fputs(text, stderr);
+}
+std::atomic<trie_message_sink> gSink{ToStandardError};
+}  // namespace
+
+void Message(const char* text) {
+    gSink.load(std::memory_order_relaxed)(text);
 }
 
 bool Region::Allocate(size_t size) {
@@ -271,3 +281,7 @@ bool GrowTail(tp* h, uint64_t needBytes) {
 }
 
 }  // namespace kelva::trie
+
+trie_message_sink kelva::trie::api::trie_set_message_sink(trie_message_sink sink) {
+    return kelva::trie::gSink.exchange(sink ? sink : kelva::trie::ToStandardError);
+}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api.h"
 #include "pavo/vell.h"
 #include "walk.h"
 
@@ -127,10 +128,12 @@ trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
 
 }  // namespace kelva::trie
 
-extern "C" trie_result* trie_lattice_search_da(tp* h, const vell* lattice, int start, int type) {
+trie_result* kelva::trie::api::trie_lattice_search_da(tp* h, const vell* lattice, int start,
+                                                      int type) {
     return kelva::trie::LatticeSearch<kelva::trie::DaForm>(h, lattice, start, type);
 }
 
-extern "C" trie_result* trie_lattice_search_clct(tp* h, const vell* lattice, int start, int type) {
+trie_result* kelva::trie::api::trie_lattice_search_clct(tp* h, const vell* lattice, int start,
+                                                        int type) {
     return kelva::trie::LatticeSearch<kelva::trie::ClctForm>(h, lattice, start, type);
 }

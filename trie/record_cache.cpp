@@ -1,5 +1,6 @@
 #include "record_cache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -9,19 +10,13 @@
 
 namespace kelva::trie {
 
-namespace {
-// Far beyond any real setting; keeps a damaged header from asking for
-// gigabytes.
-constexpr uint32_t kMaxBuckets = 1u << 20;
-constexpr int32_t kMaxUnits = 1 << 16;
-}  // namespace
-
-std::unique_ptr<RecordCache> RecordCache::Create(uint32_t buckets, int32_t units) {
-    if (buckets > kMaxBuckets || units < 0 || units > kMaxUnits) return nullptr;
+std::unique_ptr<RecordCache> RecordCache::Create(uint32_t buckets, int32_t units,
+                                                 uint64_t maxEntries) {
+    if (units < 0 || uint64_t(buckets) * uint64_t(std::max(units, 1)) > maxEntries) return nullptr;
     try {
         auto cache = std::make_unique<RecordCache>();
         cache->buckets_.resize(buckets);
-        for (auto& b : cache->buckets_) b.free.resize(static_cast<size_t>(units));
+        cache->units_ = static_cast<size_t>(units);
         return cache;
     } catch (const std::bad_alloc&) {
         Message("malloc() error for cache\n");
@@ -53,6 +48,15 @@ bool RecordCache::Lookup(uint32_t offset, std::vector<uint8_t>& out) {
 void RecordCache::Store(uint32_t offset, const uint8_t* bytes, size_t size) {
     if (buckets_.empty()) return;
     auto& b = buckets_[BucketOf(offset)];
+    if (b.free.empty() && b.made < units_) {
+        try {
+            b.free.emplace_front();
+        } catch (const std::bad_alloc&) {
+            Message("malloc() error for cache element\n");
+            return;
+        }
+        ++b.made;
+    }
     if (!b.free.empty())
         b.used.splice(b.used.begin(), b.free, b.free.begin());
     else if (!b.used.empty())

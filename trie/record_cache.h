@@ -14,8 +14,15 @@ namespace kelva::trie {
 
 class RecordCache {
   public:
-    // Null when the table cannot be made (too large or no memory).
-    static std::unique_ptr<RecordCache> Create(uint32_t buckets, int32_t units);
+    // Null when the table cannot be made: more entries than maxEntries
+    // (buckets times units, a bucket counting at least one) or no memory.
+    // Entries are made as records arrive, so an unused cache costs only its
+    // buckets.
+    static std::unique_ptr<RecordCache> Create(uint32_t buckets, int32_t units,
+                                               uint64_t maxEntries = kMaxEntries);
+    // The most entries any data file may ask for; a larger file may ask for
+    // one entry per byte, since every record takes at least one.
+    static constexpr uint64_t kMaxEntries = 1u << 16;
 
     static uint32_t Hash(uint32_t offset);
     uint32_t BucketOf(uint32_t offset) const { return Hash(offset) % buckets_.size(); }
@@ -35,8 +42,10 @@ class RecordCache {
     struct Bucket {
         std::list<Entry> used;  // most recent first
         std::list<Entry> free;
+        size_t made = 0;  // entries made so far, in used or free
     };
     std::vector<Bucket> buckets_;
+    size_t units_ = 0;
 };
 
 // Reads the data-file record at offset, through the cache when there is

@@ -4,24 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api.h"
 #include "pavo/arena.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
 #include "trie_handle.h"
 
 namespace kelva::trie {
-
-size_t CountFieldSize(const tp* h) {
-    return h->info.data_number_field_size == 2 ? 2 : 1;
-}
-
-static size_t DataLength(const tp* h) {
-    return h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
-}
-
-size_t BlockSize(const tp* h, uint32_t count) {
-    return CountFieldSize(h) + count * DataLength(h);
-}
 
 const char* TailString(const tp* h, uint32_t pos, size_t* len) {
     if (pos >= h->tail.Size()) return nullptr;
@@ -30,15 +19,6 @@ const char* TailString(const tp* h, uint32_t pos, size_t* len) {
     if (!nul) return nullptr;
     *len = static_cast<size_t>(static_cast<const char*>(nul) - start);
     return start;
-}
-
-const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count) {
-    const size_t field = CountFieldSize(h);
-    if (uint64_t(pos) + field > h->tail.Size()) return nullptr;
-    const uint8_t* p = h->tail.Data() + pos;
-    *count = field == 2 ? kelva::platform::LoadLe16(p) : p[0];
-    if (uint64_t(pos) + BlockSize(h, *count) > h->tail.Size()) return nullptr;
-    return p;
 }
 
 }  // namespace kelva::trie
@@ -106,12 +86,30 @@ void* ValueOf(tp* h, const char* keyBegin, const char* keyEnd, const uint8_t* in
 
 }  // namespace
 
-extern "C" trie_result* set_res(tp* h, const char* key_begin, const char* key_end,
-                                const unsigned char* block, int result_type, int data_position) {
+trie_result* kelva::trie::api::set_res(tp* h, const char* key_begin, const char* key_end,
+                                       const unsigned char* block, int result_type,
+                                       int data_position) {
     if (result_type == CHECK) return reinterpret_cast<trie_result*>(1);
     const size_t field = kelva::trie::CountFieldSize(h);
     uint32_t count = field == 2 ? kelva::platform::LoadLe16(block) : block[0];
     const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    if (result_type == POINT) {
+        // The records themselves answer: one request for all the nodes,
+        // linked last record first.
+        if (count == 0) return nullptr;
+        auto* nodes = static_cast<trie_result*>(mem_alloc(sizeof(trie_result) * count));
+        if (!nodes) {
+            kelva::trie::Message("Mymalloc() error for ZL\n");
+            return nullptr;
+        }
+        trie_result* head = nullptr;
+        for (uint32_t k = 0; k < count; ++k) {
+            nodes[k].value = const_cast<unsigned char*>(block + field + k * len);
+            nodes[k].next = head;
+            head = &nodes[k];
+        }
+        return head;
+    }
     trie_result* head = nullptr;
     for (uint32_t k = 0; k < count; ++k) {
         bool stop = false;

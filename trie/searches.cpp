@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api.h"
 #include "walk.h"
 
 namespace kelva::trie {
@@ -31,12 +32,7 @@ trie_result* Search(tp* h, const char* key, int type) {
     if (w.kind == Walk::kCorrupt) errno = EIO;
     if (!found) return nullptr;
     if (type == CHECK) return MarkerOrNull(true, type);
-    try {
-        return BlockResult(h, key, key + std::strlen(key), w.pos, type);
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return nullptr;
-    }
+    return BlockResult(h, key, w.end, w.pos, type);
 }
 
 // Key ends and record blocks of the matches, shortest first: on the stack
@@ -65,50 +61,45 @@ class Matches {
 template <class Form>
 trie_result* PrefixSearch(tp* h, const char* text, int type) {
     if (!h || !KeyGiven(text) || !Usable<Form>(h)) return nullptr;
-    try {
-        const auto* p = reinterpret_cast<const unsigned char*>(text);
-        const size_t cs = CharSize(h);
-        Matches matches;
-        uint32_t s = 1;
-        for (size_t i = 0;;) {
-            uint32_t value = 0;
-            const uint32_t code = p[i * cs] ? CodeAt(h, p + i * cs, cs, &value) : 0;
-            if (!code) {
-                if (p[i * cs]) {
-                    errno = TRIE_E_CHARACTER;
-                    break;
-                }
-                uint32_t u = Form::Child(h, s, Terminator(h), 0);
-                if (u && Form::Leaf(h, u)) matches.Add(i * cs, Form::TailPos(h, u));
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const size_t cs = CharSize(h);
+    Matches matches;
+    uint32_t s = 1;
+    for (size_t i = 0;;) {
+        uint32_t value = 0;
+        const uint32_t code = p[i * cs] ? CodeAt(h, p + i * cs, cs, &value) : 0;
+        if (!code) {
+            if (p[i * cs]) {
+                errno = TRIE_E_CHARACTER;
                 break;
             }
-            uint32_t t = Form::Child(h, s, code, value);
-            if (!t) break;
-            s = t;
-            ++i;
-            if (Form::Leaf(h, s)) {
-                size_t len = 0;
-                const char* str = TailString(h, Form::TailPos(h, s), &len);
-                if (str && std::strncmp(str, text + i * cs, len) == 0)
-                    matches.Add(i * cs + len, Form::TailPos(h, s) + static_cast<uint32_t>(len) + 1);
-                break;
-            }
-            if (!Form::Inner(h, s)) break;
-            if (text[i * cs] != 0) {
-                uint32_t u = Form::Child(h, s, Terminator(h), 0);
-                if (u && Form::Leaf(h, u)) matches.Add(i * cs, Form::TailPos(h, u));
-            }
+            uint32_t u = Form::Child(h, s, Terminator(h), 0);
+            if (u && Form::Leaf(h, u)) matches.Add(i * cs, Form::TailPos(h, u));
+            break;
         }
-        if (type == CHECK) return MarkerOrNull(matches.Size() != 0, type);
-        trie_result* head = nullptr;
-        for (size_t m = 0; m < matches.Size(); ++m)
-            head = Prepend(BlockResult(h, text, text + matches[m].first, matches[m].second, type),
-                           head);
-        return head;
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return nullptr;
+        uint32_t t = Form::Child(h, s, code, value);
+        if (!t) break;
+        s = t;
+        ++i;
+        if (Form::Leaf(h, s)) {
+            size_t len = 0;
+            const char* str = TailString(h, Form::TailPos(h, s), &len);
+            if (str && std::strncmp(str, text + i * cs, len) == 0)
+                matches.Add(i * cs + len, Form::TailPos(h, s) + static_cast<uint32_t>(len) + 1);
+            break;
+        }
+        if (!Form::Inner(h, s)) break;
+        if (text[i * cs] != 0) {
+            uint32_t u = Form::Child(h, s, Terminator(h), 0);
+            if (u && Form::Leaf(h, u)) matches.Add(i * cs, Form::TailPos(h, u));
+        }
     }
+    if (type == CHECK) return MarkerOrNull(matches.Size() != 0, type);
+    trie_result* head = nullptr;
+    for (size_t m = 0; m < matches.Size(); ++m)
+        head =
+            Prepend(BlockResult(h, text, text + matches[m].first, matches[m].second, type), head);
+    return head;
 }
 
 template <class Form>
@@ -116,41 +107,36 @@ trie_result* First(tp* h, const char* prefix, int type) {
     if (!h || !KeyGiven(prefix)) return nullptr;
     if (!AllCoded(h, prefix)) return errno = TRIE_E_CHARACTER, nullptr;
     if (!Usable<Form>(h)) return nullptr;
-    try {
-        const auto* p = reinterpret_cast<const unsigned char*>(prefix);
-        const size_t cs = CharSize(h);
-        uint32_t s = 1;
-        size_t i = 0;
-        bool leaf = false;
-        while (p[i * cs]) {
-            uint32_t value = 0;
-            const uint32_t code = CodeAt(h, p + i * cs, cs, &value);
-            uint32_t t = Form::Child(h, s, code, value);
-            if (!t) return nullptr;
-            s = t;
-            ++i;
-            if (Form::Leaf(h, s)) {
-                leaf = true;
-                break;
-            }
+    const auto* p = reinterpret_cast<const unsigned char*>(prefix);
+    const size_t cs = CharSize(h);
+    uint32_t s = 1;
+    size_t i = 0;
+    bool leaf = false;
+    while (p[i * cs]) {
+        uint32_t value = 0;
+        const uint32_t code = CodeAt(h, p + i * cs, cs, &value);
+        uint32_t t = Form::Child(h, s, code, value);
+        if (!t) return nullptr;
+        s = t;
+        ++i;
+        if (Form::Leaf(h, s)) {
+            leaf = true;
+            break;
         }
-        Enumerator<Form> en{h, type, std::string(prefix, i * cs)};
-        if (leaf) {
-            size_t len = 0;
-            const char* str = TailString(h, Form::TailPos(h, s), &len);
-            const char* rest = prefix + i * cs;
-            const size_t restLen = std::strlen(rest);
-            if (!str || restLen > len || std::memcmp(str, rest, restLen) != 0) return nullptr;
-            en.buffer.append(str, len);
-            en.Yield(Form::TailPos(h, s) + static_cast<uint32_t>(len) + 1);
-        } else {
-            en.Walk(s, 0);
-        }
-        return type == CHECK ? MarkerOrNull(en.any, type) : en.head;
-    } catch (const std::bad_alloc&) {
-        errno = ENOMEM;
-        return nullptr;
     }
+    Enumerator<Form> en{h, type, std::string(prefix, i * cs)};
+    if (leaf) {
+        size_t len = 0;
+        const char* str = TailString(h, Form::TailPos(h, s), &len);
+        const char* rest = prefix + i * cs;
+        const size_t restLen = std::strlen(rest);
+        if (!str || restLen > len || std::memcmp(str, rest, restLen) != 0) return nullptr;
+        en.buffer.append(str, len);
+        en.Yield(Form::TailPos(h, s) + static_cast<uint32_t>(len) + 1);
+    } else {
+        en.Walk(s, 0);
+    }
+    return type == CHECK ? MarkerOrNull(en.any, type) : en.head;
 }
 
 }  // namespace
@@ -160,21 +146,21 @@ trie_result* First(tp* h, const char* prefix, int type) {
 using kelva::trie::ClctForm;
 using kelva::trie::DaForm;
 
-extern "C" trie_result* trie_search_da(tp* h, const char* key, int type) {
+trie_result* kelva::trie::api::trie_search_da(tp* h, const char* key, int type) {
     return kelva::trie::Search<DaForm>(h, key, type);
 }
-extern "C" trie_result* trie_prefix_search_da(tp* h, const char* text, int type) {
+trie_result* kelva::trie::api::trie_prefix_search_da(tp* h, const char* text, int type) {
     return kelva::trie::PrefixSearch<DaForm>(h, text, type);
 }
-extern "C" trie_result* trie_first_da(tp* h, const char* prefix, int type) {
+trie_result* kelva::trie::api::trie_first_da(tp* h, const char* prefix, int type) {
     return kelva::trie::First<DaForm>(h, prefix, type);
 }
-extern "C" trie_result* trie_search_clct(tp* h, const char* key, int type) {
+trie_result* kelva::trie::api::trie_search_clct(tp* h, const char* key, int type) {
     return kelva::trie::Search<ClctForm>(h, key, type);
 }
-extern "C" trie_result* trie_prefix_search_clct(tp* h, const char* text, int type) {
+trie_result* kelva::trie::api::trie_prefix_search_clct(tp* h, const char* text, int type) {
     return kelva::trie::PrefixSearch<ClctForm>(h, text, type);
 }
-extern "C" trie_result* trie_first_clct(tp* h, const char* prefix, int type) {
+trie_result* kelva::trie::api::trie_first_clct(tp* h, const char* prefix, int type) {
     return kelva::trie::First<ClctForm>(h, prefix, type);
 }

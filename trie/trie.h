@@ -231,6 +231,12 @@ trie_result* trie_lattice_search_clct(tp* handle, const struct vell* lattice, in
  * returns 1). */
 int trie_dump_file(FILE* stream, tp* handle);
 
+/* The library's diagnostics go to the sink, standard error by default. The
+ * analyser may put its own in place; null restores the default. Returns
+ * the sink that was in place. */
+typedef void (*trie_message_sink)(const char* text);
+trie_message_sink trie_set_message_sink(trie_message_sink sink);
+
 /* Builds the result list of one record block (count field and records). */
 trie_result* set_res(tp* handle, const char* key_begin, const char* key_end,
                      const unsigned char* block, int result_type, int data_position);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "api.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
 #include "trie_banner.h"
@@ -254,7 +255,12 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
     }
 
     if (h->data_file) {
-        h->cache = RecordCache::Create(i.cache_buckets, i.cache_units);
+        // A damaged header must not ask for more entries than the data file
+        // can hold records.
+        uint64_t dataSize = 0;
+        if (!h->data_file->Size(dataSize, ec)) dataSize = 0;
+        h->cache = RecordCache::Create(i.cache_buckets, i.cache_units,
+                                       std::max<uint64_t>(RecordCache::kMaxEntries, dataSize));
         if (!h->cache) return errno = TRIE_E_CACHE, nullptr;
     }
     if (h->mode == kUpdate) h->index_file = std::move(file);
@@ -352,7 +358,7 @@ bool InitEmptyDoubleArray(tp* h, uint32_t elements, uint32_t tailBytes) {
 
 }  // namespace kelva::trie
 
-extern "C" tp* trie_new_handle(void) {
+tp* kelva::trie::api::trie_new_handle(void) {
     tp* h = new (std::nothrow) tp;
     if (!h) {
         kelva::trie::Message("malloc() error for TP\n");
@@ -363,20 +369,15 @@ extern "C" tp* trie_new_handle(void) {
     return h;
 }
 
-extern "C" tp* trie_open(const char* index_name, const char* data_name, const char* mode) {
+tp* kelva::trie::api::trie_open(const char* index_name, const char* data_name, const char* mode) {
     if (!index_name && !data_name) {
         errno = TRIE_E_NO_NAME;
         return nullptr;
     }
-    try {
-        return kelva::trie::Open(index_name, data_name, mode);
-    } catch (const std::exception&) {
-        errno = TRIE_E_HANDLE_MEMORY;
-        return nullptr;
-    }
+    return kelva::trie::Open(index_name, data_name, mode);
 }
 
-extern "C" int trie_close(tp* handle) {
+int kelva::trie::api::trie_close(tp* handle) {
     if (!handle) return 0;
     std::unique_ptr<tp> h(handle);
     int result = 1;
@@ -400,7 +401,7 @@ extern "C" int trie_close(tp* handle) {
     return result;
 }
 
-extern "C" int trie_write_index(FILE* stream, tp* handle, int compact) {
+int kelva::trie::api::trie_write_index(FILE* stream, tp* handle, int compact) {
     if (!stream || !handle) {
         errno = TRIE_E_WRITE;
         return 0;

@@ -2,6 +2,7 @@
 // share. Private to the library, the analyser and the tests.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/mapped_file.h"
 #include "trie.h"
 
@@ -103,15 +105,21 @@ inline size_t CharSize(const tp* h) {
 inline size_t Elements(const tp* h) {
     return h->base_check.Size() / 8;
 }
-inline int32_t Base(const tp* h, uint32_t i) {
-    int32_t v;
-    std::memcpy(&v, h->base_check.Data() + size_t(i) * 8, 4);
+
+// The one reader of both element arrays: field at byte offset of element
+// i, elements of Size bytes. The callers bound i (a walk once per search,
+// through its view's limit).
+template <size_t Size, size_t Offset, class T>
+inline T ElementField(const uint8_t* data, uint32_t i) {
+    T v;
+    std::memcpy(&v, data + size_t(i) * Size + Offset, sizeof v);
     return v;
 }
+inline int32_t Base(const tp* h, uint32_t i) {
+    return ElementField<8, 0, int32_t>(h->base_check.Data(), i);
+}
 inline int32_t Check(const tp* h, uint32_t i) {
-    int32_t v;
-    std::memcpy(&v, h->base_check.Data() + size_t(i) * 8 + 4, 4);
-    return v;
+    return ElementField<8, 4, int32_t>(h->base_check.Data(), i);
 }
 inline void PutElement(tp* h, uint32_t i, int32_t base, int32_t check) {
     std::memcpy(h->base_check.Data() + size_t(i) * 8, &base, 4);
@@ -126,9 +134,7 @@ inline bool IsClct(const tp* h) {
     return h->info.index_type == TRIE_CLCT;
 }
 inline uint32_t WordAt(const tp* h, uint32_t i) {
-    uint32_t w;
-    std::memcpy(&w, h->trie.Data() + size_t(i) * 4, 4);
-    return w;
+    return ElementField<4, 0, uint32_t>(h->trie.Data(), i);
 }
 inline void PutWord(tp* h, uint32_t i, uint32_t word, uint8_t flags) {
     std::memcpy(h->trie.Data() + size_t(i) * 4, &word, 4);
@@ -144,27 +150,25 @@ inline uint32_t CodeOf(const tp* h, uint32_t value) {
 }
 
 // The element array as a walk reads it, fetched once instead of per step.
+// An element is read only below limit: inside the array and at most the
+// highest in use.
 struct ElementView {
     const uint8_t* data;
-    size_t elements;
-    uint32_t highest;
+    uint64_t limit;
 
     explicit ElementView(const tp* h)
-        : data(h->base_check.Data()), elements(Elements(h)), highest(HighestUsed(h)) {}
-    int32_t Base(uint32_t i) const {
-        int32_t v;
-        std::memcpy(&v, data + size_t(i) * 8, 4);
-        return v;
-    }
+        : data(h->base_check.Data()),
+          limit(std::min<uint64_t>(uint64_t(HighestUsed(h)) + 1, Elements(h))) {}
+    int32_t Base(uint32_t i) const { return ElementField<8, 0, int32_t>(data, i); }
     // The child of inner node s on code, or 0 when there is none.
     uint32_t Child(uint32_t s, uint32_t code) const {
         int32_t b = Base(s);
         if (b <= 0 || code == 0) return 0;
         uint64_t t = uint64_t(b) + code;
-        if (t > highest || t >= elements) return 0;
-        int32_t check;
-        std::memcpy(&check, data + t * 8 + 4, 4);
-        return check == static_cast<int32_t>(s) ? static_cast<uint32_t>(t) : 0;
+        if (t >= limit) return 0;
+        return ElementField<8, 4, int32_t>(data, uint32_t(t)) == static_cast<int32_t>(s)
+                   ? static_cast<uint32_t>(t)
+                   : 0;
     }
 };
 
@@ -177,9 +181,23 @@ inline uint32_t Transition(const tp* h, uint32_t s, uint32_t code) {
 const char* TailString(const tp* h, uint32_t pos, size_t* len);
 // The record block at pos: its record count and the address of its
 // records, checked to lie inside the tail. Null when it does not.
-const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count);
-size_t CountFieldSize(const tp* h);
-size_t BlockSize(const tp* h, uint32_t count);
+inline size_t CountFieldSize(const tp* h) {
+    return h->info.data_number_field_size == 2 ? 2 : 1;
+}
+inline size_t BlockSize(const tp* h, uint32_t count) {
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    return CountFieldSize(h) + count * len;
+}
+// Every search that answers with records reads a block: kept inline.
+inline const uint8_t* RecordBlock(const tp* h, uint32_t pos, uint32_t* count) {
+    const size_t field = CountFieldSize(h);
+    const size_t size = h->tail.Size();
+    if (uint64_t(pos) + field > size) return nullptr;
+    const uint8_t* p = h->tail.Data() + pos;
+    *count = field == 2 ? kelva::platform::LoadLe16(p) : p[0];
+    if (uint64_t(pos) + BlockSize(h, *count) > size) return nullptr;
+    return p;
+}
 
 // Journal and write-through (journal.cpp).
 void JournalBegin(tp* h);

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <type_traits>
 
+#include "api.h"
 #include "platform/byte_order.h"
 #include "trie_banner.h"
 #include "trie_handle.h"
@@ -70,7 +71,7 @@ void Fields(Info& i, U32 u32, U16 u16, Bytes bytes) {
 
 }  // namespace
 
-extern "C" void trie_info_encode(const trie_info* info, unsigned char out[TRIE_INFO_SIZE]) {
+void kelva::trie::api::trie_info_encode(const trie_info* info, unsigned char out[TRIE_INFO_SIZE]) {
     std::memset(out, 0, TRIE_INFO_SIZE);
     Fields(
         *info, [&](int off, auto v) { StoreLe32(out + off, static_cast<uint32_t>(v)); },
@@ -78,7 +79,7 @@ extern "C" void trie_info_encode(const trie_info* info, unsigned char out[TRIE_I
         [&](int off, const auto* p, size_t n) { std::memcpy(out + off, p, n); });
 }
 
-extern "C" void trie_info_decode(const unsigned char in[TRIE_INFO_SIZE], trie_info* info) {
+void kelva::trie::api::trie_info_decode(const unsigned char in[TRIE_INFO_SIZE], trie_info* info) {
     Fields(
         *info,
         [&](int off, auto& v) {

@@ -31,14 +31,12 @@ struct DaForm {
     };
     static bool Fits(const tp*) { return true; }
     static size_t Size(const tp* h) { return Elements(h); }
-    static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t) {
-        return Transition(h, s, code);
+    static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t label) {
+        return View(h).Child(s, code, label);
     }
-    static bool Leaf(const tp* h, uint32_t t) { return Base(h, t) < 0; }
-    static bool Inner(const tp* h, uint32_t t) { return Base(h, t) > 0; }
-    static uint32_t TailPos(const tp* h, uint32_t t) {
-        return static_cast<uint32_t>(-static_cast<int64_t>(Base(h, t)));
-    }
+    static bool Leaf(const tp* h, uint32_t t) { return View(h).Leaf(t); }
+    static bool Inner(const tp* h, uint32_t t) { return View(h).Inner(t); }
+    static uint32_t TailPos(const tp* h, uint32_t t) { return View(h).TailPos(t); }
 };
 
 // The compressed trie with check label: one word per node, holding its own
@@ -52,12 +50,8 @@ struct ClctForm {
         uint32_t highest;  // word 0
 
         explicit View(const tp* h)
-            : data(h->trie.Data()), size(h->trie.Size() / 4), highest(size ? Word(h, 0) : 0) {}
-        uint32_t At(uint32_t i) const {
-            uint32_t w;
-            std::memcpy(&w, data + size_t(i) * 4, 4);
-            return w;
-        }
+            : data(h->trie.Data()), size(h->trie.Size() / 4), highest(size ? WordAt(h, 0) : 0) {}
+        uint32_t At(uint32_t i) const { return ElementField<4, 0, uint32_t>(data, i); }
         uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
             uint32_t w = At(s);
             if ((w & 0x80000000u) || (w >> 8) == 0 || code == 0) return 0;
@@ -72,11 +66,6 @@ struct ClctForm {
     };
     static bool Fits(const tp* h) { return h->info.key_character_type != TWO_BYTE; }
     static size_t Size(const tp* h) { return h->trie.Size() / 4; }
-    static uint32_t Word(const tp* h, uint32_t i) {
-        uint32_t w;
-        std::memcpy(&w, h->trie.Data() + size_t(i) * 4, 4);
-        return w;
-    }
     static uint32_t Child(const tp* h, uint32_t s, uint32_t code, uint32_t label) {
         return View(h).Child(s, code, label);
     }
@@ -116,14 +105,19 @@ struct CodeView {
     // it has none (outside begin..end, beyond the table, or half of a
     // two-byte character); value receives the character.
     uint32_t At(const unsigned char* p, uint32_t* value) const {
+        return cs == 2 ? AtOf<2>(p, value) : AtOf<1>(p, value);
+    }
+    // The same for keys of CS-byte characters, known when compiled.
+    template <size_t CS>
+    uint32_t AtOf(const unsigned char* p, uint32_t* value) const {
         uint32_t v = p[0];
-        if (cs == 2) {
+        if constexpr (CS == 2) {
             if (p[1] == 0) return 0;
             v = v << 8 | p[1];
         }
         *value = v;
         if (v < begin || v > end) return 0;
-        uint32_t k = v - begin + 1;
+        const uint32_t k = v - begin + 1;
         return k < entries ? table[k] : 0;
     }
 };
@@ -133,12 +127,18 @@ inline uint32_t CodeAt(const tp* h, const unsigned char* p, size_t, uint32_t* va
 }
 
 // Whether every character of text up to its end has a code.
-inline bool AllCoded(const tp* h, const char* text) {
-    const size_t cs = CharSize(h);
+template <size_t CS>
+bool AllCodedOf(const CodeView& codes, const unsigned char* p) {
     uint32_t value = 0;
-    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p; p += cs)
-        if (!CodeAt(h, p, cs, &value)) return false;
+    for (; *p; p += CS)
+        if (!codes.AtOf<CS>(p, &value)) return false;
     return true;
+}
+
+inline bool AllCoded(const tp* h, const char* text) {
+    const CodeView codes(h);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    return codes.cs == 2 ? AllCodedOf<2>(codes, p) : AllCodedOf<1>(codes, p);
 }
 
 inline Key Parse(const tp* h, const char* text) {
@@ -174,18 +174,19 @@ bool Usable(const tp* h) {
 
 struct Walk {
     enum Kind { kMissing, kTerminatorLeaf, kTailMatch, kTailMismatch, kCorrupt } kind;
-    uint32_t node = 0;  // missing: where the transition is missing; else the leaf
-    size_t chars = 0;   // missing: index of the missing character; else characters consumed
-    uint32_t pos = 0;   // tail match: record block; mismatch: tail string
+    uint32_t node = 0;          // missing: where the transition is missing; else the leaf
+    size_t chars = 0;           // missing: index of the missing character; else characters consumed
+    uint32_t pos = 0;           // tail match: record block; mismatch: tail string
+    const char* end = nullptr;  // found: the key's end
 };
 
 // Walks the key, reading its characters as it goes. A character without a
 // code ends the walk as a missing transition at that character.
-template <class Form>
-Walk WalkExact(const tp* h, const char* text) {
+template <class Form, size_t CS>
+Walk WalkExactOf(const tp* h, const char* text) {
     const typename Form::View form(h);
     const CodeView codes(h);
-    const size_t cs = codes.cs;
+    constexpr size_t cs = CS;
     const uint32_t terminator = Terminator(h);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     uint32_t s = 1;
@@ -196,7 +197,7 @@ Walk WalkExact(const tp* h, const char* text) {
             t = form.Child(s, terminator, 0);
         } else {
             uint32_t value = 0;
-            const uint32_t code = codes.At(p, &value);
+            const uint32_t code = codes.template AtOf<CS>(p, &value);
             if (code) t = form.Child(s, code, value);
         }
         if (!t) return {Walk::kMissing, s, i, 0};
@@ -204,14 +205,16 @@ Walk WalkExact(const tp* h, const char* text) {
         ++i;
         if (form.Leaf(s)) {
             uint32_t pos = form.TailPos(s);
-            if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos};
+            if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos, reinterpret_cast<const char*>(p)};
             p += cs;
             // The rest of the key against the tail string, in one pass;
             // a mismatch still needs the string to end inside the tail.
             const uint8_t* tail = h->tail.Data();
             const size_t size = h->tail.Size();
             for (size_t k = pos; k < size && tail[k] == *p; ++k, ++p)
-                if (*p == 0) return {Walk::kTailMatch, s, i, static_cast<uint32_t>(k + 1)};
+                if (*p == 0)
+                    return {Walk::kTailMatch, s, i, static_cast<uint32_t>(k + 1),
+                            reinterpret_cast<const char*>(p)};
             size_t len = 0;
             if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
             return {Walk::kTailMismatch, s, i, pos};
@@ -219,6 +222,11 @@ Walk WalkExact(const tp* h, const char* text) {
         if (atEnd || !form.Inner(s)) return {Walk::kCorrupt};
         p += cs;
     }
+}
+
+template <class Form>
+Walk WalkExact(const tp* h, const char* text) {
+    return CharSize(h) == 2 ? WalkExactOf<Form, 2>(h, text) : WalkExactOf<Form, 1>(h, text);
 }
 
 template <class Form>
@@ -300,9 +308,12 @@ struct Enumerator {
         if (depth > kMaxDepth) return;
         const size_t cs = CharSize(h);
         const uint32_t range = uint32_t(h->info.end_of_character) - h->info.begin_of_character;
+        // Only characters with a place in the code table can have a code:
+        // a damaged header's wide range costs no more than its table.
+        const size_t entries = h->index_code_table.size();
         uint32_t u = Form::Child(h, s, Terminator(h), 0);
         if (u && Form::Leaf(h, u)) Yield(Form::TailPos(h, u));
-        for (uint32_t k = 0; k <= range; ++k) {
+        for (uint32_t k = 0; k <= range && k + 1 < entries; ++k) {
             uint32_t value = h->info.begin_of_character + k;
             uint32_t t = Form::Child(h, s, CodeOf(h, value), value & 0xFF);
             if (!t) continue;

@@ -18,10 +18,27 @@ LatticeMemory* gActiveLattice = nullptr;
 
 BumpArena::~BumpArena() {
     Reset();
+    for (Block* b = spare_; b;) {
+        Block* next = b->next;
+        delete b;
+        b = next;
+    }
 }
 
 BumpArena::Block* BumpArena::NewBlock(size_t size) {
     if (failCountdown_ > 0 && --failCountdown_ == 0) return nullptr;
+    // A kept block serves when it is large enough; one that is not is given
+    // back, so the kept ones never outgrow what the requests used.
+    while (spare_) {
+        Block* block = spare_;
+        spare_ = block->next;
+        block->next = nullptr;
+        if (block->size >= size) {
+            block->length = 0;
+            return block;
+        }
+        delete block;
+    }
     auto* block = new (std::nothrow) Block;
     if (!block) return nullptr;
     block->buffer.reset(new (std::nothrow) unsigned char[size]);
@@ -55,11 +72,9 @@ void* BumpArena::Alloc(size_t size) {
 }
 
 void BumpArena::Reset() {
-    for (Block* b = first_; b;) {
-        Block* next = b->next;
-        delete b;
-        b = next;
-    }
+    if (!first_) return;
+    current_->next = spare_;
+    spare_ = first_;
     first_ = current_ = nullptr;
 }
 

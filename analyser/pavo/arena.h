@@ -26,9 +26,12 @@ class BumpArena {
     // more than size bytes left, else from a new block of at least the
     // minimum size; null when no block can be had.
     void* Alloc(size_t size);
-    // Frees every block; the next request starts a fresh first block.
+    // Releases everything handed out. The blocks are kept for the next
+    // requests, which take them in turn as a fresh first block would be
+    // taken, without asking the system again.
     void Reset();
 
+    // Blocks in use since the last reset (kept ones not counted).
     size_t BlockCount() const;
     size_t CurrentBlockSize() const;
 
@@ -47,6 +50,7 @@ class BumpArena {
     size_t minBlock_;
     Block* first_ = nullptr;
     Block* current_ = nullptr;
+    Block* spare_ = nullptr;  // kept by a reset, in their old order
     int failCountdown_ = 0;
 };
 

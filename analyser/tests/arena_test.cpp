@@ -53,6 +53,29 @@ TEST(AnalysisArena, ResetStartsAFreshFirstBlock) {
     EXPECT_EQ(arena.CurrentBlockSize(), AnalysisArena::kMinBlock);
 }
 
+TEST(AnalysisArena, ResetKeepsItsBlocksForTheNextRequests) {
+    AnalysisArena arena;
+    char* first = static_cast<char*>(arena.Alloc(AnalysisArena::kMinBlock));
+    char* second = static_cast<char*>(arena.Alloc(AnalysisArena::kMinBlock * 2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    arena.Reset();
+    // The same memory again, in the same order, and no block from the system.
+    arena.FailNthBlock(3);
+    EXPECT_EQ(arena.Alloc(16), first);
+    EXPECT_EQ(arena.Alloc(AnalysisArena::kMinBlock), second);
+    EXPECT_EQ(arena.BlockCount(), 2u);
+    EXPECT_EQ(arena.CurrentBlockSize(), AnalysisArena::kMinBlock * 2);
+    EXPECT_EQ(arena.Alloc(AnalysisArena::kMinBlock), nullptr);  // the third block fails
+    // A kept block too small for a request is given back for a new one.
+    arena.Reset();
+    auto* big = static_cast<char*>(arena.Alloc(AnalysisArena::kMinBlock * 3));
+    ASSERT_NE(big, nullptr);
+    std::memset(big, 1, AnalysisArena::kMinBlock * 3);
+    EXPECT_EQ(arena.BlockCount(), 1u);
+    EXPECT_EQ(arena.CurrentBlockSize(), AnalysisArena::kMinBlock * 3);
+}
+
 TEST(AnalysisArena, FailedBlockGivesNullAndKeepsWhatWasTaken) {
     AnalysisArena arena;
     auto* a = static_cast<char*>(arena.Alloc(16));

@@ -24,8 +24,16 @@ std::error_code LastError() {
 std::string UniqueSuffix() {
     static std::atomic<unsigned> counter{0};
     std::random_device rd;
-    return "." + std::to_string(getpid()) + "." + std::to_string(counter++) + "." +
-           std::to_string(rd() & 0xFFFFF) + ".tmp";
+    // Appending to a named string, not prepending a literal to a temporary:
+    // GCC 12 at -O3 reports a false overlap in the latter.
+    std::string suffix = ".";
+    suffix += std::to_string(getpid());
+    suffix += '.';
+    suffix += std::to_string(counter++);
+    suffix += '.';
+    suffix += std::to_string(rd() & 0xFFFFF);
+    suffix += ".tmp";
+    return suffix;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "pavo/arena.h"
 #include "platform/fault_injection.h"
@@ -111,7 +112,14 @@ TEST_F(DoubleArrayTest, DataAndCheckResults) {
     std::free(r->value);
     EXPECT_EQ(trie_search_da(h, "x", CHECK), reinterpret_cast<trie_result*>(1));
     EXPECT_EQ(trie_search_da(h, "y", CHECK), nullptr);
-    EXPECT_EQ(trie_search_da(h, "x", 3), nullptr);  // unknown type: no result
+    // An unknown type gives no result and says why, through the sink the
+    // library's user put in place.
+    static std::string said;
+    said.clear();
+    trie_message_sink old = trie_set_message_sink([](const char* text) { said += text; });
+    EXPECT_EQ(trie_search_da(h, "x", 3), nullptr);
+    EXPECT_EQ(said, "unknown type for set_res() \n");
+    trie_set_message_sink(old);
     trie_close(h);
 }
 
@@ -284,13 +292,42 @@ TEST_F(DoubleArrayTest, MemoryOnlyModeNeverWritesTheFile) {
     tp* h = trie_open(path_.c_str(), nullptr, "wt");
     ASSERT_NE(h, nullptr);
     for (int i = 0; i < 200; ++i) {
-        std::string key = "k" + std::to_string(i * 7919);
+        std::string key = std::string("k").append(std::to_string(i * 7919));
         ASSERT_EQ(trie_insert_da(h, key.c_str(), "RRRR"), 1) << key;
     }
     EXPECT_EQ(h->info.realloc_flag, 1u);
     EXPECT_EQ(Exact(h, "k7919").size(), 1u);
     EXPECT_EQ(trie_close(h), 1);
     EXPECT_EQ(ReadBytes(path_), before);
+}
+
+// Two threads updating two handles write their files through at once; the
+// thread-sanitizer tree shows any state they share.
+TEST_F(DoubleArrayTest, TwoThreadsUpdateTwoHandles) {
+    const std::string paths[] = {dir_.File("one.idx"), dir_.File("two.idx")};
+    for (const auto& p : paths) MakeEmptyIndex(p, {});
+    auto insertAll = [](const std::string& path, char first, int* inserted) {
+        tp* h = trie_open(path.c_str(), nullptr, "r+");
+        if (!h) return;
+        for (int i = 0; i < 200; ++i) {
+            std::string key(1, first);
+            key += std::to_string(i);
+            *inserted += trie_insert_da(h, key.c_str(), "RRRR") == 1;
+        }
+        trie_close(h);
+    };
+    int inserted[2] = {0, 0};
+    std::thread one(insertAll, paths[0], 'a', &inserted[0]);
+    std::thread two(insertAll, paths[1], 'b', &inserted[1]);
+    one.join();
+    two.join();
+    EXPECT_EQ(inserted[0], 200);
+    EXPECT_EQ(inserted[1], 200);
+    tp* h = trie_open(paths[1].c_str(), nullptr, "r");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->info.data_count, 200u);
+    EXPECT_EQ(trie_search_da(h, "b199", CHECK), reinterpret_cast<trie_result*>(1));
+    trie_close(h);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "pavo/arena.h"
 #include "platform/byte_order.h"
+#include "record_cache.h"
 #include "trie_banner.h"
 #include "trie_fixture.h"
 
@@ -203,11 +204,44 @@ TEST_F(TrieOpenTest, DataFile) {
     WriteBytes(data_, {5, 3, 2, 1, 0, 0, 0, 0});
     EXPECT_EQ(OpenError("r", data_.c_str()), TRIE_E_DATA_FILE);
     EXPECT_EQ(OpenError("f", data_.c_str()), TRIE_E_DATA_FILE);
-    // A cache table beyond reason is refused.
-    withDataFile(ON_DISK, 1);
-    WriteBytes(data_, {'x', '\n'});
-    Patch([](auto& b) { Put32(b, 424, 0xFFFFFFFF); });
-    EXPECT_EQ(OpenError("r", data_.c_str()), TRIE_E_CACHE);
+}
+
+// A cache of more entries than the data file can hold records is refused at
+// open, however each of its two fields looks alone: a damaged header once
+// asked for 2^20 buckets of 2^16 units each and took gigabytes to fail.
+TEST_F(TrieOpenTest, RecordCacheIsBoundedByTheDataFile) {
+    const uint32_t floor = kelva::trie::RecordCache::kMaxEntries;
+    struct Case {
+        uint32_t buckets;
+        int32_t units;
+        size_t dataBytes;
+        int error;
+    } cases[] = {
+        {149, 20, 2, 0},
+        {0, 20, 2, 0},
+        {floor, 0, 2, 0},
+        {floor / 16, 16, 2, 0},
+        {floor / 16, 17, 2, TRIE_E_CACHE},
+        {floor + 1, 0, 2, TRIE_E_CACHE},
+        {1u << 20, 1 << 16, 2, TRIE_E_CACHE},
+        {0xFFFFFFFF, 20, 2, TRIE_E_CACHE},
+        {149, -1, 2, TRIE_E_CACHE},
+        {1000, 100, 100000, 0},
+        {1000, 101, 100000, TRIE_E_CACHE},
+    };
+    for (const Case& c : cases) {
+        MakeEmptyIndex(path_, {});
+        Patch([&](auto& b) {
+            Put16(b, 390, ON_DISK);
+            Put32(b, 420, static_cast<uint32_t>(c.units));
+            Put32(b, 424, c.buckets);
+        });
+        std::vector<uint8_t> data(c.dataBytes, 'x');
+        data.back() = '\n';
+        WriteBytes(data_, data);
+        EXPECT_EQ(OpenError("r", data_.c_str()), c.error)
+            << c.buckets << " x " << c.units << " over " << c.dataBytes << " bytes";
+    }
 }
 
 TEST_F(TrieOpenTest, ReadModeLoadsOnlyTheUsedPart) {
@@ -259,7 +293,7 @@ TEST_F(TrieOpenTest, MappedUpdateGrowsWithoutTouchingTheView) {
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(h->base_check.Mapped());
     for (int i = 0; i < 100; ++i) {
-        std::string key = "m" + std::to_string(i * 31);
+        std::string key = std::string("m").append(std::to_string(i * 31));
         ASSERT_EQ(trie_insert_da(h, key.c_str(), "RRRR"), 1) << key;
     }
     EXPECT_GT(h->info.max_tail, 16u);

@@ -32,6 +32,13 @@ bool HasLineEnd(std::string_view s) {
     return s.find('\r') != std::string_view::npos || s.find('\n') != std::string_view::npos;
 }
 
+// True when the text ends in a lead byte without its second byte.
+bool EndsInLoneLeadByte(std::string_view s) {
+    size_t last = 0;
+    for (size_t i = 0; i < s.size(); i = platform::NextChar(s, i)) last = i;
+    return !s.empty() && last == s.size() - 1 && platform::IsLeadByte(s[last]);
+}
+
 bool IsQuote(char c) {
     return c == '"' || c == '\'';
 }
@@ -56,7 +63,9 @@ IniText::IniText(std::string_view content) {
 IniText::Line IniText::ParseLine(std::string_view raw) {
     Line line;
     line.raw = std::string(raw);
-    std::string_view text = Trim(raw);
+    // A CR inside a line or a NUL ends what the line says: no value can
+    // hold them, so what follows could never be written back.
+    std::string_view text = Trim(raw.substr(0, raw.find_first_of(std::string_view("\r\0", 2))));
     if (text.empty() || text.front() == ';') return line;
     if (text.front() == '[') {
         std::string_view rest = text.substr(1);
@@ -91,27 +100,29 @@ std::optional<std::string> IniText::Find(std::string_view section, std::string_v
 }
 
 bool IniText::Set(std::string_view section, std::string_view key, std::string_view value) {
-    if (HasLineEnd(section) || FindChar(section, ']') != std::string_view::npos ||
-        Trim(section).size() != section.size())
+    if (key.empty() || HasLineEnd(section) || HasLineEnd(key) || HasLineEnd(value)) return false;
+    if (EndsInLoneLeadByte(section) || EndsInLoneLeadByte(key) || EndsInLoneLeadByte(value))
         return false;
-    if (key.empty() || HasLineEnd(key) || FindChar(key, '=') != std::string_view::npos ||
-        Trim(key).size() != key.size() || key.front() == '[' || key.front() == ';')
-        return false;
-    if (HasLineEnd(value)) return false;
 
     std::string stored(value);
     if (Trim(value).size() != value.size() || EnclosedInQuotes(value))
         stored = "\"" + stored + "\"";
+    // Whatever the lines would not read back exactly cannot be stored: a
+    // "]" or "=" in a name, blanks at a name's ends, a key read as a
+    // section or comment.
+    Line header = ParseLine("[" + std::string(section) + "]");
+    if (header.kind != Kind::Section || header.name != section) return false;
     Line keyLine = ParseLine(std::string(key) + "=" + stored);
+    if (keyLine.kind != Kind::Key || keyLine.name != key || keyLine.value != value) return false;
 
-    size_t header = FindSection(section);
-    if (header == lines_.size()) {
-        lines_.push_back(ParseLine("[" + std::string(section) + "]"));
+    size_t at = FindSection(section);
+    if (at == lines_.size()) {
+        lines_.push_back(std::move(header));
         lines_.push_back(std::move(keyLine));
         return true;
     }
-    size_t lastUsed = header;  // last non-empty line of the section
-    for (size_t i = header + 1; i < lines_.size(); ++i) {
+    size_t lastUsed = at;  // last non-empty line of the section
+    for (size_t i = at + 1; i < lines_.size(); ++i) {
         Line& line = lines_[i];
         if (line.kind == Kind::Section) break;
         if (line.kind == Kind::Key && platform::EqualsNoCase(line.name, key)) {

@@ -2,7 +2,8 @@
 // the system's private-profile functions treat such files.
 //
 // - Lines end in LF or CR LF; blanks (space, tab) around a line, a name or
-//   a value are ignored.
+//   a value are ignored, and so is whatever follows a CR or NUL inside a
+//   line.
 // - "[name]" opens a section (a missing "]" takes the rest of the line);
 //   ";" starts a comment line; "key=value" splits at the first "=". Other
 //   lines are kept but mean nothing.
@@ -35,8 +36,11 @@ class IniText {
     // or the section (at the end) when missing. A value that would not read
     // back as written (blanks at its ends, enclosing quotes) is quoted.
     // False, with nothing changed, for names or values that the file
-    // cannot hold: line ends anywhere, blanks at either end of a name, "]" in
-    // a section, "=" in a key, a key that is empty or starts with "[" or ";".
+    // cannot hold, that is whatever would not read back exactly: line ends
+    // anywhere, blanks at either end of a name, "]" in a section, "=" in a
+    // key, a key that is empty or starts with "[" or ";", and a name or
+    // value ending in a lead byte without its second byte (which would take
+    // the following "]", "=" or line end as its second byte).
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
     // The whole text, every line ending in CR LF.

@@ -1,5 +1,7 @@
 #include "option_data.h"
 
+#include <cstdint>
+
 #include "app_folders.h"
 #include "platform/named_mutex.h"
 
@@ -21,6 +23,19 @@ constexpr char kScrollSpeedKey[] = "上へ／下へのスクロール速度";
 constexpr uint32_t kMinScrollSpeed = 1;
 constexpr uint32_t kMaxScrollSpeed = 100;
 
+// The values a numeric option may take; a stored value outside is moved to
+// the nearer end, text that is no number gives the default.
+struct Range {
+    int64_t min, max;
+};
+constexpr Range kAnyInt{INT32_MIN, INT32_MAX};
+constexpr Range kAnyULong{0, UINT32_MAX};
+constexpr Range kSliderStep{0, 9};            // speed and volume sliders
+constexpr Range kColorNumber{-1, INT32_MAX};  // above the preset sets: the user's colours
+constexpr Range kFocusWidth{1, 20};           // pixels; the frame is drawn line by line
+constexpr Range kAutoScanInterval{2, 60};     // seconds, as the options page allows
+constexpr Range kDwellTime{3, 60};            // seconds, as the options page allows
+
 // Every stored field in file order, each with the same field of the object
 // that holds its default. The visitor has Text, Color, Int and ULong.
 template <typename Options, typename Visitor>
@@ -35,38 +50,40 @@ void VisitStoredFields(Options& o, const COptionData& d, Visitor& v) {
     v.Color(kColorSize, "背景色", o.m_colorSize.m_backColor, d.m_colorSize.m_backColor);
     v.Color(kColorSize, "リンク色", o.m_colorSize.m_linkColor, d.m_colorSize.m_linkColor);
     v.Text(kColorSize, "文字と図の拡縮", o.m_colorSize.m_zoomMode, d.m_colorSize.m_zoomMode);
-    v.ULong(kColorSize, "拡大率", o.m_colorSize.m_zoom, d.m_colorSize.m_zoom);
-    v.Int(kColorSize, "色番号", o.m_colorSize.m_colorNumber, d.m_colorSize.m_colorNumber);
+    v.ULong(kColorSize, "拡大率", o.m_colorSize.m_zoom, d.m_colorSize.m_zoom, kAnyULong);
+    v.Int(kColorSize, "色番号", o.m_colorSize.m_colorNumber, d.m_colorSize.m_colorNumber,
+          kColorNumber);
 
     v.Text(kMenu, "メニューの表示位置", o.m_menu.m_position, d.m_menu.m_position);
     v.Text(kMenu, "メニューのパターン", o.m_menu.m_pattern, d.m_menu.m_pattern);
-    v.ULong(kMenu, kScrollSpeedKey, o.m_menu.m_scrollSpeed, d.m_menu.m_scrollSpeed);
+    v.ULong(kMenu, kScrollSpeedKey, o.m_menu.m_scrollSpeed, d.m_menu.m_scrollSpeed, kAnyULong);
 
-    v.ULong(kSpeech, "読み上げ速度", o.m_speech.m_speed, d.m_speech.m_speed);
-    v.ULong(kSpeech, "音量", o.m_speech.m_volume, d.m_speech.m_volume);
+    v.ULong(kSpeech, "読み上げ速度", o.m_speech.m_speed, d.m_speech.m_speed, kSliderStep);
+    v.ULong(kSpeech, "音量", o.m_speech.m_volume, d.m_speech.m_volume, kSliderStep);
     v.Text(kSpeech, "本文の声の種類", o.m_speech.m_bodyVoice, d.m_speech.m_bodyVoice);
     v.Text(kSpeech, "リンク部分の声の種類", o.m_speech.m_linkVoice, d.m_speech.m_linkVoice);
     v.Text(kSpeech, "段落で読みの間隔をあける", o.m_speech.m_pauseAtParagraph,
            d.m_speech.m_pauseAtParagraph);
-    v.Int(kSpeech, "段落で読みの間隔をあける単位", o.m_speech.m_pauseUnits,
-          d.m_speech.m_pauseUnits);
+    v.Int(kSpeech, "段落で読みの間隔をあける単位", o.m_speech.m_pauseUnits, d.m_speech.m_pauseUnits,
+          kAnyInt);
     v.Text(kSpeech, "読み上げ内容表示領域の表示", o.m_speech.m_showReadingContent,
            d.m_speech.m_showReadingContent);
 
     v.Color(kSupport, "フォーカス枠の色", o.m_support.m_focusColor, d.m_support.m_focusColor);
-    v.Int(kSupport, "フォーカス枠の太さ", o.m_support.m_focusWidth, d.m_support.m_focusWidth);
+    v.Int(kSupport, "フォーカス枠の太さ", o.m_support.m_focusWidth, d.m_support.m_focusWidth,
+          kFocusWidth);
     v.Text(kSupport, "フォーカス枠のパターン", o.m_support.m_focusPattern,
            d.m_support.m_focusPattern);
     v.Text(kSupport, "オートスキャン", o.m_support.m_autoScan, d.m_support.m_autoScan);
     v.Int(kSupport, "オートスキャン間隔", o.m_support.m_autoScanInterval,
-          d.m_support.m_autoScanInterval);
+          d.m_support.m_autoScanInterval, kAutoScanInterval);
     v.Int(kSupport, "文字決定後フォーカスを戻るに移行", o.m_support.m_returnFocus,
-          d.m_support.m_returnFocus);
+          d.m_support.m_returnFocus, kAnyInt);
     v.Text(kSupport, "ソフトウェアキーボードの自動表示", o.m_support.m_autoKeyboard,
            d.m_support.m_autoKeyboard);
     v.Text(kSupport, "マウスの自動クリック", o.m_support.m_dwellClick, d.m_support.m_dwellClick);
     v.Int(kSupport, "マウスの自動クリックまでの時間", o.m_support.m_dwellTime,
-          d.m_support.m_dwellTime);
+          d.m_support.m_dwellTime, kDwellTime);
     v.Text(kSupport, "マウスの自動クリック時のカウントダウン", o.m_support.m_dwellCountdown,
            d.m_support.m_dwellCountdown);
     v.Text(kSupport, "マウスの自動クリック時のサウンド再生", o.m_support.m_dwellSound,
@@ -87,11 +104,11 @@ struct FieldReader {
     void Color(const char* s, const char* k, COLORREF& field, COLORREF def) {
         field = file.ReadColor(s, k, def);
     }
-    void Int(const char* s, const char* k, int32_t& field, int32_t def) {
-        field = file.ReadInt(s, k, def);
+    void Int(const char* s, const char* k, int32_t& field, int32_t def, Range range) {
+        field = static_cast<int32_t>(file.ReadNumber(s, k, def, range.min, range.max));
     }
-    void ULong(const char* s, const char* k, uint32_t& field, uint32_t def) {
-        field = file.ReadULong(s, k, def);
+    void ULong(const char* s, const char* k, uint32_t& field, uint32_t def, Range range) {
+        field = static_cast<uint32_t>(file.ReadNumber(s, k, def, range.min, range.max));
     }
 };
 
@@ -104,10 +121,10 @@ struct FieldWriter {
     void Color(const char* s, const char* k, COLORREF field, COLORREF) {
         ok = file.WriteColor(s, k, field) && ok;
     }
-    void Int(const char* s, const char* k, int32_t field, int32_t) {
+    void Int(const char* s, const char* k, int32_t field, int32_t, Range) {
         ok = file.WriteInt(s, k, field) && ok;
     }
-    void ULong(const char* s, const char* k, uint32_t field, uint32_t) {
+    void ULong(const char* s, const char* k, uint32_t field, uint32_t, Range) {
         // A scroll speed from 0 to 100 already in the file stays (the file
         // may hold a 0 that Load replaces by the default).
         if (std::string_view(k) == kScrollSpeedKey) {
@@ -137,6 +154,7 @@ bool COptionData::Load() {
     platform::NamedMutex mutex(kMutexName);
     platform::NamedMutexLock lock(mutex);
 
+    ParsedOnce parsed(*this);
     // Fresh groups give the defaults, so a missing key never keeps a value
     // held before.
     const COptionData defaults;

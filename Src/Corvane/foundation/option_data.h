@@ -22,7 +22,11 @@ class COptionData : public CProfileFile {
     // Reads every stored field; a missing file or key gives the built-in
     // default. Fields that are not stored keep their values, except the
     // menu flags, which follow the pattern. A scroll speed outside 1 … 100
-    // and a zoom of 0 give their defaults. Returns true.
+    // and a zoom of 0 give their defaults; so does any numeric value whose
+    // text is not a number. Speed and volume are kept in 0 … 9, the
+    // auto-scan interval in 2 … 60, the dwell time in 3 … 60, the focus
+    // frame width in 1 … 20 and the colour-set number at -1 or above.
+    // Returns true.
     bool Load();
     // Writes every stored field as one replacement of the file. A scroll
     // speed from 0 to 100 already in the file is left as it is. False when

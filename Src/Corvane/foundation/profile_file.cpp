@@ -16,6 +16,33 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// Blanks, an optional sign, digits and blanks: the text a number may be
+// written as.
+bool IsNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits) return false;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    return i == text.size();
+}
+
+// At most kValueLimit bytes, never ending inside a double-byte character:
+// a lead byte left without its second byte (a value cut short in the
+// file) goes too.
+std::string CutValue(std::string text) {
+    size_t end = 0;
+    for (size_t i = 0; i < text.size(); i = platform::NextChar(text, i)) {
+        size_t next = platform::NextChar(text, i);
+        if (next > kValueLimit || (next == i + 1 && platform::IsLeadByte(text[i]))) break;
+        end = next;
+    }
+    text.resize(end);
+    return text;
+}
+
 }  // namespace
 
 int64_t ParseClampedNumber(std::string_view text, int64_t min, int64_t max) {
@@ -42,12 +69,26 @@ CProfileFile::~CProfileFile() {
 
 void CProfileFile::SetPath(std::string_view path) {
     Flush();
+    m_parsed.reset();
     m_path = std::string(path);
+}
+
+CProfileFile::ParsedOnce::ParsedOnce(CProfileFile& file) : m_file(file) {
+    if (m_file.m_pending || m_file.m_parsed) return;
+    std::error_code ec;
+    auto content = platform::ReadWholeFile(m_file.m_path, ec);
+    m_file.m_parsed.emplace(content ? *content : std::string());
+    m_owner = true;
+}
+
+CProfileFile::ParsedOnce::~ParsedOnce() {
+    if (m_owner) m_file.m_parsed.reset();
 }
 
 std::optional<std::string> CProfileFile::Lookup(const char* section, const char* key) const {
     if (!section || !key) return std::nullopt;
     if (m_pending) return m_pending->Find(section, key);
+    if (m_parsed) return m_parsed->Find(section, key);
     std::error_code ec;
     auto content = platform::ReadWholeFile(m_path, ec);
     if (!content) return std::nullopt;
@@ -57,9 +98,7 @@ std::optional<std::string> CProfileFile::Lookup(const char* section, const char*
 std::string CProfileFile::ReadString(const char* section, const char* key,
                                      const char* defaultText) const {
     auto value = Lookup(section, key);
-    std::string text = value ? std::move(*value) : std::string(defaultText ? defaultText : "");
-    if (text.size() > kValueLimit) text = platform::TruncateBytes(text, kValueLimit);
-    return text;
+    return CutValue(value ? std::move(*value) : std::string(defaultText ? defaultText : ""));
 }
 
 COLORREF CProfileFile::ReadColor(const char* section, const char* key,
@@ -93,6 +132,13 @@ uint32_t CProfileFile::ReadULong(const char* section, const char* key,
     std::string text = ReadString(section, key, std::to_string(defaultValue).c_str());
     if (text.empty()) return defaultValue;
     return static_cast<uint32_t>(ParseClampedNumber(text, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+int64_t CProfileFile::ReadNumber(const char* section, const char* key, int64_t defaultValue,
+                                 int64_t min, int64_t max) const {
+    auto value = Lookup(section, key);
+    if (!value || !IsNumber(CutValue(*value))) return defaultValue;
+    return ParseClampedNumber(CutValue(*value), min, max);
 }
 
 bool CProfileFile::WriteString(const char* section, const char* key, const char* text) {

@@ -32,7 +32,8 @@ class CProfileFile {
     virtual void SetPath(std::string_view path);
     const std::string& GetPath() const { return m_path; }
 
-    // The value, at most 511 bytes (cut at a character boundary).
+    // The value, at most 511 bytes (cut at a character boundary; a lead
+    // byte without its second byte at the end is dropped).
     std::string ReadString(const char* section, const char* key, const char* defaultText) const;
     // "r,g,b": each part as ReadInt's number, low 8 bits kept; with fewer
     // than two commas the default.
@@ -43,6 +44,11 @@ class CProfileFile {
     // gives 0 for the unsigned form).
     int32_t ReadInt(const char* section, const char* key, int32_t defaultValue) const;
     uint32_t ReadULong(const char* section, const char* key, uint32_t defaultValue) const;
+    // A value with a range: text that is not a number (blanks, a sign,
+    // digits, blanks) gives the default, a number outside [min, max] the
+    // nearer end.
+    int64_t ReadNumber(const char* section, const char* key, int64_t defaultValue, int64_t min,
+                       int64_t max) const;
 
     // False when the value cannot be stored (see detail::IniText::Set) or
     // the existing file cannot be read (it is then left alone).
@@ -57,12 +63,28 @@ class CProfileFile {
     bool Flush();
 
   protected:
+    // While one lives, reads take the file as parsed when it began instead
+    // of reading and parsing the file again for every value: a whole load
+    // parses the file once.
+    class ParsedOnce {
+      public:
+        explicit ParsedOnce(CProfileFile& file);
+        ~ParsedOnce();
+        ParsedOnce(const ParsedOnce&) = delete;
+        ParsedOnce& operator=(const ParsedOnce&) = delete;
+
+      private:
+        CProfileFile& m_file;
+        bool m_owner = false;
+    };
+
     std::string m_path;
 
   private:
     std::optional<std::string> Lookup(const char* section, const char* key) const;
 
     std::optional<detail::IniText> m_pending;  // the file with unflushed writes
+    std::optional<detail::IniText> m_parsed;   // the file as a ParsedOnce found it
 };
 
 // Parses like ReadInt's number, clamped to [min, max] (text without digits

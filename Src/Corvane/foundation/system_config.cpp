@@ -74,6 +74,7 @@ void CSystemConfig::SetPath(std::string_view folder) {
 bool CSystemConfig::Load() {
     platform::NamedMutex mutex(kMutexName);
     platform::NamedMutexLock lock(mutex);
+    ParsedOnce parsed(*this);
 
     m_sampleSentence = ReadString("ひらがな表示", "サンプル文章", m_sampleSentence.c_str());
     m_zoomTemplateAll =

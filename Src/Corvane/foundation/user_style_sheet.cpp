@@ -91,20 +91,26 @@ bool CUserStyleSheet::ReadFile(const std::string& path, bool append) {
         ReportFileError(ec);
         return false;
     }
-    std::string text;
-    text.reserve(content->size());
-    for (size_t i = 0; i < content->size(); ++i)
-        if (!((*content)[i] == '\r' && i + 1 < content->size() && (*content)[i + 1] == '\n'))
-            text += (*content)[i];
+    ParseText(*content);
+    return true;
+}
 
-    // Every comment goes on a line of its own.
+void CUserStyleSheet::ParseText(std::string_view content) {
+    std::string text;
+    text.reserve(content.size());
+    for (size_t i = 0; i < content.size(); ++i)
+        if (!(content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n'))
+            text += content[i];
+
+    // Every comment goes on a line of its own. (Newlines are inserted as
+    // characters: GCC 12 at -O3 reports a false overlap for a one-byte literal.)
     for (char& c : text)
         if (c == '\n' || c == '\t') c = ' ';
     for (size_t pos = text.find("/*"); pos != std::string::npos; pos = text.find("/*", pos)) {
-        text.insert(pos, "\n");
+        text.insert(pos, 1, '\n');
         size_t close = text.find("*/", pos + 3);
         if (close == std::string::npos) break;
-        text.insert(close + 2, "\n");
+        text.insert(close + 2, 1, '\n');
         pos = close + 3;
     }
 
@@ -135,7 +141,6 @@ bool CUserStyleSheet::ReadFile(const std::string& path, bool append) {
         pending.clear();
         pos = close + 1;
     }
-    return true;
 }
 
 CStyleRule* CUserStyleSheet::ParseRule(const std::string& selector, const std::string& declarations,

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelva::foundation {
@@ -44,6 +45,9 @@ class CUserStyleSheet {
     // with warning COMN_20000001 and the standard message box when it
     // cannot be read.
     bool ReadFile(const std::string& path, bool append);
+    // Merges in the rules of a style sheet's text, as ReadFile does with
+    // the file's.
+    void ParseText(std::string_view text);
     // Writes every rule as one replacement of the file. False with warning
     // COMN_20000001 and the standard message box when it cannot be written
     // (the file then keeps its old content).

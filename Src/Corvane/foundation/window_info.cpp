@@ -20,6 +20,7 @@ void CWindowInfo::SetPath(std::string_view folder) {
 bool CWindowInfo::Load() {
     platform::NamedMutex mutex(kMutexName);
     platform::NamedMutexLock lock(mutex);
+    ParsedOnce parsed(*this);
     RECT* rects[] = {&m_frameRect, &m_keyboardRect};
     for (int i = 0; i < 2; ++i) {
         rects[i]->left = ReadInt(kSections[i], "左", 0);

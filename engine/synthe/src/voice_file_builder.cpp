@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -264,7 +265,11 @@ std::vector<uint8_t> VoiceFileBuilder::Build() const {
     auto append = [&](const std::vector<uint8_t>& section) {
         uint64_t offset = file.size() - kHeaderSize;
         if (offset > 0xFFFFFFFFull) throw std::length_error("voice file too large");
-        file.insert(file.end(), section.begin(), section.end());
+        // Grown and then copied into: GCC 12 at -O3 misreads an insert at the end
+        // of the fixed-size header as writing past it.
+        const size_t at = file.size();
+        file.resize(at + section.size());
+        if (!section.empty()) std::memcpy(file.data() + at, section.data(), section.size());
         return static_cast<uint32_t>(offset);
     };
     file[kSignatureAt] = kSignature;

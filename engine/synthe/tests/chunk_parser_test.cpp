@@ -40,7 +40,10 @@ Items Parse(const std::string& text) {
 
 std::string Show(const Items& items) {
     std::string s;
-    for (Item i : items) s += "{" + std::to_string(i.first) + "," + std::to_string(i.second) + "}";
+    for (Item i : items) {
+        s.append("{").append(std::to_string(i.first)).append(",");
+        s.append(std::to_string(i.second)).append("}");
+    }
     return s;
 }
 

@@ -31,9 +31,11 @@ DurationRecords Durations(const std::string& text, double rate) {
 
 std::string Show(const DurationRecords& records) {
     std::string s;
-    for (const DurationRecord& r : records)
-        s += "{" + std::to_string(r.code) + "," + std::to_string(r.second) + "," +
-             std::to_string(r.value) + "}";
+    for (const DurationRecord& r : records) {
+        s.append("{").append(std::to_string(r.code)).append(",");
+        s.append(std::to_string(r.second)).append(",");
+        s.append(std::to_string(r.value)).append("}");
+    }
     return s;
 }
 

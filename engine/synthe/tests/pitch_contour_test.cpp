@@ -13,19 +13,28 @@ namespace c = consonant;
 namespace v = vowel;
 namespace ic = item_code;
 
+// Built by appending: GCC 12 at -O3 reports false overflows when a literal is
+// prepended to a temporary string.
+std::string Braced(std::initializer_list<long long> values) {
+    std::string s = "{";
+    for (long long v : values) s.append(s.size() > 1 ? "," : "").append(std::to_string(v));
+    return s.append("}");
+}
+
 std::string Show(const PitchCommands& p) {
     auto shape = [](const ShapeCommand& s) {
-        return "{" + std::to_string(s.start) + "," + std::to_string(s.peak) + "," +
-               std::to_string(s.end) + "," + std::to_string(s.fallEnd) + "," +
-               std::to_string(s.amplitude) + "}";
+        return Braced({s.start, s.peak, s.end, s.fallEnd, s.amplitude});
     };
-    std::string out = "frames " + std::to_string(p.frameCount) + " accents";
+    std::string out = "frames ";
+    out += std::to_string(p.frameCount);
+    out += " accents";
     for (const ShapeCommand& a : p.accents) out += shape(a);
     out += " phrases";
     for (const ShapeCommand& a : p.phrases) out += shape(a);
-    if (p.final)
-        out += " final{" + std::to_string(p.final->start) + "," + std::to_string(p.final->end) +
-               "," + std::to_string(p.final->amplitude) + "}";
+    if (p.final) {
+        out += " final";
+        out += Braced({p.final->start, p.final->end, p.final->amplitude});
+    }
     return out;
 }
 

@@ -89,6 +89,11 @@ CBitmap::~CBitmap() {
     if (m_surface) cairo_surface_destroy(m_surface);
 }
 
+void CBitmap::Reset() {
+    if (m_surface) cairo_surface_destroy(m_surface);
+    m_surface = nullptr;
+}
+
 bool CBitmap::Create(int width, int height, COLORREF fill) {
     if (width <= 0 || height <= 0) return false;
     if (m_surface) cairo_surface_destroy(m_surface);
@@ -224,6 +229,31 @@ void CDC::StretchBitmap(const CBitmap& bmp, const RECT& dest) {
     cairo_scale(m_cr, static_cast<double>(w) / s.cx, static_cast<double>(h) / s.cy);
     cairo_set_source_surface(m_cr, bmp.Surface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
+}
+
+void CDC::StretchBitmap(const CBitmap& bmp, const RECT& dest, const RECT& src) {
+    int w = dest.right - dest.left, h = dest.bottom - dest.top;
+    int sw = src.right - src.left, sh = src.bottom - src.top;
+    if (!bmp.Surface() || sw <= 0 || sh <= 0 || w <= 0 || h <= 0) return;
+    cairo_save(m_cr);
+    cairo_rectangle(m_cr, dest.left, dest.top, w, h);
+    cairo_clip(m_cr);
+    cairo_translate(m_cr, dest.left, dest.top);
+    cairo_scale(m_cr, static_cast<double>(w) / sw, static_cast<double>(h) / sh);
+    cairo_set_source_surface(m_cr, bmp.Surface(), -src.left, -src.top);
+    cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
+}
+
+void CDC::DrawBitmap(const CBitmap& bmp, const RECT& dest) {
+    if (!bmp.Surface() || dest.right <= dest.left || dest.bottom <= dest.top) return;
+    cairo_save(m_cr);
+    cairo_rectangle(m_cr, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top);
+    cairo_clip(m_cr);
+    cairo_set_source_surface(m_cr, bmp.Surface(), dest.left, dest.top);
     cairo_paint(m_cr);
     cairo_restore(m_cr);
 }

@@ -114,6 +114,13 @@ void WaitKeyReleased(UINT vk) {
     RemoveQueuedKeys();
 }
 
+void PauseSwallowingKeys(unsigned ms) {
+    bool old = gSwallowKeys;
+    gSwallowKeys = true;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
+    gSwallowKeys = old;
+}
+
 void RemoveQueuedKeys() {
     platform::RemoveQueuedMessages(nullptr, WM_KEYFIRST, WM_KEYLAST);
     GdkDisplay* display = gdk_display_get_default();

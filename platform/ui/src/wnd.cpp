@@ -7,6 +7,7 @@
 
 #include "ui/dc.h"
 #include "ui/keyboard.h"
+#include "ui/message_loop.h"
 #include "ui_internal.h"
 
 namespace kelva::ui {
@@ -109,8 +110,21 @@ struct WndEvents {
         return TRUE;
     }
 
+    static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+        LPARAM pt = (static_cast<LPARAM>(e->y) << 16) | (static_cast<LPARAM>(e->x) & 0xFFFF);
+        static_cast<CWnd*>(self)->SendMessage(WM_MOUSEMOVE, 0, pt);
+        return FALSE;
+    }
+
+    static gboolean Leave(GtkWidget*, GdkEventCrossing* e, gpointer self) {
+        // A pointer grab of our own (a held button) is no leaving.
+        if (e->mode == GDK_CROSSING_NORMAL) static_cast<CWnd*>(self)->SendMessage(WM_MOUSELEAVE);
+        return FALSE;
+    }
+
     static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer self) {
         CDC dc(cr);
+        ++static_cast<CWnd*>(self)->m_paints;
         static_cast<CWnd*>(self)->OnPaint(dc);
         return TRUE;
     }
@@ -123,6 +137,10 @@ void SetMenuOwner(CWnd* owner) {
 }
 
 }  // namespace detail
+
+void MessageBeep() {
+    if (GdkDisplay* d = gdk_display_get_default()) gdk_display_beep(d);
+}
 
 CWnd::CWnd() = default;
 
@@ -165,7 +183,8 @@ bool CWnd::Attach(GtkWidget* widget, CWnd* parent, UINT id, DWORD style, const R
     } else {
         gtk_widget_add_events(widget, GDK_FOCUS_CHANGE_MASK | GDK_KEY_PRESS_MASK |
                                           GDK_KEY_RELEASE_MASK | GDK_BUTTON_PRESS_MASK |
-                                          GDK_BUTTON_RELEASE_MASK);
+                                          GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                          GDK_LEAVE_NOTIFY_MASK);
         g_signal_connect(widget, "focus-in-event", G_CALLBACK(WndEvents::Focus), this);
         g_signal_connect(widget, "focus-out-event", G_CALLBACK(WndEvents::Focus), this);
         if (m_paintsItself) {
@@ -175,6 +194,8 @@ bool CWnd::Attach(GtkWidget* widget, CWnd* parent, UINT id, DWORD style, const R
             g_signal_connect(widget, "key-release-event", G_CALLBACK(WndEvents::ControlKey), this);
             g_signal_connect(widget, "button-press-event", G_CALLBACK(WndEvents::Button), this);
             g_signal_connect(widget, "button-release-event", G_CALLBACK(WndEvents::Button), this);
+            g_signal_connect(widget, "motion-notify-event", G_CALLBACK(WndEvents::Motion), this);
+            g_signal_connect(widget, "leave-notify-event", G_CALLBACK(WndEvents::Leave), this);
         }
         gtk_widget_set_size_request(widget, rect.right - rect.left, rect.bottom - rect.top);
         if (parent && parent->GetClientContainer()) {
@@ -283,6 +304,18 @@ void CWnd::MoveWindow(const RECT& rect) {
         gtk_fixed_move(GTK_FIXED(m_parent->GetClientContainer()), m_widget, rect.left, rect.top);
 }
 
+void CWnd::SetWindowSize(int cx, int cy) {
+    if (!m_widget) return;
+    cx = std::max(cx, 0);
+    cy = std::max(cy, 0);
+    if (GTK_IS_WINDOW(m_widget)) {
+        if (m_client) gtk_widget_set_size_request(m_client, cx, cy);
+        gtk_window_resize(GTK_WINDOW(m_widget), std::max(cx, 1), std::max(cy, 1));
+        return;
+    }
+    gtk_widget_set_size_request(m_widget, cx, cy);
+}
+
 RECT CWnd::GetClientRect() const {
     if (!m_widget) return RECT{0, 0, 0, 0};
     GtkWidget* area = m_client ? m_client : m_widget;
@@ -297,6 +330,15 @@ RECT CWnd::GetClientRect() const {
 
 void CWnd::Invalidate() {
     if (m_widget) gtk_widget_queue_draw(m_widget);
+}
+
+void CWnd::UpdateWindow() {
+    if (!m_widget || !gtk_widget_is_drawable(m_widget)) return;
+    unsigned before = m_paints;
+    HWND self = m_hWnd;
+    Invalidate();
+    PumpUntil([&] { return FromHandle(self) != this || m_paints != before; },
+              std::chrono::milliseconds(200));
 }
 
 CWnd* CWnd::SetFocus() {

@@ -154,6 +154,52 @@ TEST_F(OptionDataTest, ZoomZeroLoadsAsTheDefaultAndOtherValuesAreKept) {
     EXPECT_EQ(options.m_colorSize.m_colorNumber, 99);
 }
 
+TEST_F(OptionDataTest, NumbersAreKeptInRangeAndTextThatIsNoNumberGivesTheDefault) {
+    using Field = int64_t (*)(const COptionData&);
+    Field volume = [](const COptionData& o) -> int64_t { return o.m_speech.m_volume; };
+    Field speed = [](const COptionData& o) -> int64_t { return o.m_speech.m_speed; };
+    Field pause = [](const COptionData& o) -> int64_t { return o.m_speech.m_pauseUnits; };
+    Field interval = [](const COptionData& o) -> int64_t { return o.m_support.m_autoScanInterval; };
+    Field dwell = [](const COptionData& o) -> int64_t { return o.m_support.m_dwellTime; };
+    Field width = [](const COptionData& o) -> int64_t { return o.m_support.m_focusWidth; };
+    Field back = [](const COptionData& o) -> int64_t { return o.m_support.m_returnFocus; };
+    Field colour = [](const COptionData& o) -> int64_t { return o.m_colorSize.m_colorNumber; };
+    Field zoom = [](const COptionData& o) -> int64_t { return o.m_colorSize.m_zoom; };
+    Field scroll = [](const COptionData& o) -> int64_t { return o.m_menu.m_scrollSpeed; };
+    struct Case {
+        const char* line;  // in its section
+        Field field;
+        int64_t loaded;
+    } cases[] = {
+        {"[読み上げ]\r\n音量=999", volume, 9},
+        {"[読み上げ]\r\n音量=-1", volume, 0},
+        {"[読み上げ]\r\n音量= 4 ", volume, 4},
+        {"[読み上げ]\r\n読み上げ速度=abc", speed, 5},
+        {"[読み上げ]\r\n読み上げ速度=12", speed, 9},
+        {"[読み上げ]\r\n段落で読みの間隔をあける単位=x", pause, 1},
+        {"[入力支援]\r\nオートスキャン間隔=-5", interval, 2},
+        {"[入力支援]\r\nオートスキャン間隔=3600", interval, 60},
+        {"[入力支援]\r\nマウスの自動クリックまでの時間=0", dwell, 3},
+        {"[入力支援]\r\nマウスの自動クリックまでの時間=10", dwell, 10},
+        {"[入力支援]\r\nフォーカス枠の太さ=2147483647", width, 20},
+        {"[入力支援]\r\nフォーカス枠の太さ=0", width, 1},
+        {"[入力支援]\r\n文字決定後フォーカスを戻るに移行=yes", back, 1},
+        {"[色と大きさ]\r\n色番号=-99", colour, -1},
+        {"[色と大きさ]\r\n色番号=99", colour, 99},
+        {"[色と大きさ]\r\n色番号=", colour, -1},
+        {"[色と大きさ]\r\n拡大率=big", zoom, 100},
+        {"[色と大きさ]\r\n拡大率=250", zoom, 250},
+        {"[メニュー]\r\n上へ／下へのスクロール速度=fast", scroll, 10},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(OptionPath(), std::string(c.line) + "\r\n");
+        COptionData options;
+        Prepare(options);
+        options.Load();
+        EXPECT_EQ(c.field(options), c.loaded) << ::testing::PrintToString(std::string(c.line));
+    }
+}
+
 TEST_F(OptionDataTest, AFailedSaveReportsFailureAndKeepsTheOldFile) {
     COptionData options;
     Prepare(options);

@@ -61,6 +61,8 @@ void ExpectEquality(const std::vector<std::pair<const char*, std::function<void(
     }
 }
 
+// One-letter texts are assigned as strings: GCC 12 at -O3 reports a false
+// overflow when the literal is copied in place.
 TEST(OptionGroupsTest, EqualityTestsCompareTheirListedFields) {
     using C = CCvOptionColorSizeData;
     ExpectEquality<C>({{"use", [](C& g) { g.m_useColorSize = "しない"; }},
@@ -83,13 +85,13 @@ TEST(OptionGroupsTest, EqualityTestsCompareTheirListedFields) {
                        {"intonation", [](S& g) { g.m_intonation = 1; }},
                        {"volume", [](S& g) { g.m_volume = 1; }},
                        {"tone", [](S& g) { g.m_tone = 1; }},
-                       {"dictionary", [](S& g) { g.m_voiceDictionary = "x"; }},
+                       {"dictionary", [](S& g) { g.m_voiceDictionary = std::string("x"); }},
                        {"separate", [](S& g) { g.m_separateMode = 0; }},
                        {"numeric", [](S& g) { g.m_numericMode = 0; }},
                        {"sign", [](S& g) { g.m_signMode = 0; }},
                        {"command", [](S& g) { g.m_textCommandMode = 0; }},
-                       {"body", [](S& g) { g.m_bodyVoice = "x"; }},
-                       {"link", [](S& g) { g.m_linkVoice = "x"; }},
+                       {"body", [](S& g) { g.m_bodyVoice = std::string("x"); }},
+                       {"link", [](S& g) { g.m_linkVoice = std::string("x"); }},
                        {"pause", [](S& g) { g.m_pauseAtParagraph = "しない"; }},
                        {"units", [](S& g) { g.m_pauseUnits = 3; }},
                        {"content", [](S& g) { g.m_showReadingContent = "しない"; }}},
@@ -114,7 +116,7 @@ TEST(OptionGroupsTest, EqualityTestsCompareTheirListedFields) {
                        {"speed", [](M& g) { g.m_scrollSpeed = 50; }}},
                       {"speed"});
     using E = CCvOptionEtcData;
-    ExpectEquality<E>({{"first", [](E& g) { g.m_firstPage = "x"; }},
+    ExpectEquality<E>({{"first", [](E& g) { g.m_firstPage = std::string("x"); }},
                        {"max", [](E& g) { g.m_maximize = "する"; }},
                        {"top", [](E& g) { g.m_topmost = "する"; }},
                        {"new", [](E& g) { g.m_newWindow = "しない"; }},

@@ -53,6 +53,7 @@ TEST_F(ProfileFileTest, ReadsNamesAndValuesAsThePrivateProfileFunctionsDo) {
         ";dup=comment\r\n"
         "noequals\r\n"
         "empty=\r\n"
+        "cr=before\rafter\r\n"
         "[Section2]\n"
         "lf=only\n"
         "[ゾーン]\r\n"
@@ -71,6 +72,7 @@ TEST_F(ProfileFileTest, ReadsNamesAndValuesAsThePrivateProfileFunctionsDo) {
         {"ゾーン", "single", "x"},
         {"ゾーン", "dup", "first"},
         {"ゾーン", "empty", ""},
+        {"ゾーン", "cr", "before"},
         {"ゾーン", "noequals", "(default)"},
         {"ゾーン", ";dup", "(default)"},
         {"ゾーン", "later", "(default)"},
@@ -129,6 +131,14 @@ TEST_F(ProfileFileTest, LongValuesAreCutAtACharacterBoundary) {
     CProfileFile file = Open("[s]\r\nascii=" + ascii + "\r\nkana=" + kana + "\r\n");
     EXPECT_EQ(file.ReadString("s", "ascii", ""), std::string(511, 'x'));
     EXPECT_EQ(file.ReadString("s", "kana", ""), std::string(510, 'y'));
+
+    // A file cut inside a double-byte character: the lone lead byte goes.
+    CProfileFile cut =
+        Open("[s]\r\nend=表示\x95\r\nnul=表\x95" + std::string(1, '\0') + "after\r\nlast=ゾ\x83");
+    EXPECT_EQ(cut.ReadString("s", "end", ""), "表示");
+    EXPECT_EQ(cut.ReadString("s", "nul", ""), "表");
+    EXPECT_EQ(cut.ReadString("s", "last", ""), "ゾ");
+    EXPECT_EQ(cut.ReadString("s", "missing", "a\x82"), "a");
 }
 
 TEST_F(ProfileFileTest, WritesKeepTheRestOfTheFileAndReadBackExactly) {
@@ -156,16 +166,51 @@ TEST_F(ProfileFileTest, WritesKeepTheRestOfTheFileAndReadBackExactly) {
 }
 
 TEST_F(ProfileFileTest, WritesThatWouldBreakTheFileAreRefused) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } refused[] = {
+        {"s", "k", "line\r\n[evil]"},
+        {"s", "k=x", "v"},
+        {"s]x", "k", "v"},
+        {"s", "", "v"},
+        {"s", "[k", "v"},
+        {"s", ";k", "v"},
+        {"s", " k", "v"},
+        {"s ", "k", "v"},
+        // A lead byte at the end would take the "]", "=" or line end after it.
+        {"s\x82", "k", "v"},
+        {"表\x95", "k", "v"},
+        {"s", "k\x82", "v"},
+        {"s", "k", "v\x82"},
+    };
     CProfileFile file = Open("[s]\r\nk=v\r\n");
-    EXPECT_FALSE(file.WriteString("s", "k", "line\r\n[evil]"));
-    EXPECT_FALSE(file.WriteString("s", "k=x", "v"));
-    EXPECT_FALSE(file.WriteString("s]x", "k", "v"));
-    EXPECT_FALSE(file.WriteString("s", "", "v"));
-    EXPECT_FALSE(file.WriteString("s", "[k", "v"));
-    EXPECT_FALSE(file.WriteString("s", " k", "v"));
+    for (int round = 0; round < 2; ++round)  // a second write adds no second copy
+        for (const Case& c : refused)
+            EXPECT_FALSE(file.WriteString(c.section, c.key, c.value))
+                << ::testing::PrintToString(std::string(c.section) + "/" + c.key + "/" + c.value);
     EXPECT_TRUE(file.WriteString("ゾーン", "k", "v"));  // 0x5D only as a second byte
+    EXPECT_TRUE(file.WriteString("s", "表", "ゾ"));     // whole characters at the ends
     EXPECT_TRUE(file.Flush());
-    EXPECT_EQ(ReadBytes(Path()), "[s]\r\nk=v\r\n[ゾーン]\r\nk=v\r\n");
+    EXPECT_EQ(ReadBytes(Path()), "[s]\r\nk=v\r\n表=ゾ\r\n[ゾーン]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileFileTest, ValuesWithARangeTakeTheDefaultUnlessTheyAreNumbers) {
+    CProfileFile file = Open(
+        "[n]\r\nplain=7\r\nblanks=  -3  \r\nplus=+4\r\nhigh=999\r\nlow=-5\r\n"
+        "huge=99999999999999999999\r\nletters=abc\r\ntrailing=5x\r\nsign=-\r\nempty=\r\n"
+        "wide=５\r\n");
+    struct Case {
+        const char* key;
+        int64_t expected;  // default 42, range -4 … 9
+    } cases[] = {
+        {"plain", 7}, {"blanks", -3}, {"plus", 4},     {"high", 9},
+        {"low", -4},  {"huge", 9},    {"letters", 42}, {"trailing", 42},
+        {"sign", 42}, {"empty", 42},  {"wide", 42},    {"missing", 42},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(file.ReadNumber("n", c.key, 42, -4, 9), c.expected) << c.key;
 }
 
 TEST_F(ProfileFileTest, AFailedFlushReportsFailureAndKeepsTheOldFile) {

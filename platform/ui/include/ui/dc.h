@@ -66,6 +66,9 @@ class CBitmap {
     // Reads an image file (BMP, JPEG, PNG); false when it cannot be read.
     bool LoadFromFile(const std::string& path);
     SIZE GetSize() const;
+    bool IsNull() const { return m_surface == nullptr; }
+    // Lets the image go.
+    void Reset();
     cairo_surface_t* Surface() const { return m_surface; }
 
   private:
@@ -117,6 +120,10 @@ class CDC {
     // neighbour sampling (no smoothing, like a colour-on-colour stretch).
     void DrawBitmap(const CBitmap& bmp, int x, int y);
     void StretchBitmap(const CBitmap& bmp, const RECT& dest);
+    // The part src of bmp stretched into dest, nearest-neighbour.
+    void StretchBitmap(const CBitmap& bmp, const RECT& dest, const RECT& src);
+    // bmp unscaled from its top-left corner, cut to dest's size.
+    void DrawBitmap(const CBitmap& bmp, const RECT& dest);
 
     // Text: the selected font (the default interface font at first).
     const CFont* SelectFont(const CFont* font);  // returns the previous one

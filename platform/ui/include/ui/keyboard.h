@@ -29,6 +29,9 @@ short GetKeyState(UINT vk);
 // once. Returns at once (after dropping) when vk is not down.
 void WaitKeyReleased(UINT vk);
 void RemoveQueuedKeys();
+// Runs the loop for ms milliseconds (painting goes on), throwing key
+// events away meanwhile: a visible pause during which keys do not act.
+void PauseSwallowingKeys(unsigned ms);
 
 // Key codes from and to GDK key values; 0 when there is none.
 UINT VirtualKeyFromKeyval(unsigned keyval);

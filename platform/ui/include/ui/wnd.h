@@ -27,6 +27,9 @@ namespace kelva::ui {
 
 class CDC;
 
+// Sounds the display's bell, the alert of a message box.
+void MessageBeep();
+
 class CWnd {
   public:
     CWnd();
@@ -60,8 +63,14 @@ class CWnd {
     void ShowWindow(bool show);
     bool IsWindowVisible() const;
     void MoveWindow(const RECT& rect);
+    // New size, same place: a child's size, a top-level window's client
+    // size.
+    void SetWindowSize(int cx, int cy);
     RECT GetClientRect() const;
     void Invalidate();
+    // Repaints now: runs the loop until the window has painted (briefly
+    // at most, so a hidden window does not hold it up).
+    void UpdateWindow();
 
     // Keyboard focus: this window's widget grabs it. GetFocus gives the
     // layer window holding it in the active window, or null.
@@ -132,6 +141,7 @@ class CWnd {
     UINT m_id = 0;
     DWORD m_style = 0;
     bool m_enabled = true;
+    unsigned m_paints = 0;
     std::string m_text;  // CP932
 };
 
