@@ -436,6 +436,68 @@ int Run(const std::string& folder, const std::string& outputPath) {
             sets[size_t(n)][size_t(k)] = Number(line, "0x" + line.fields[size_t(1 + k)], 0, 255);
     }
 
+    // Accent-connection rules: combination type (high nibble) and offset
+    // (low nibble, 15 for -1) of each context.
+    auto accentRule = [](const Line& line, const std::string& rule) -> int {
+        if (rule == "-" || rule == "C1" || rule == "P1" || rule == "P2") return 0;
+        if (rule == "C2") return 0x51;
+        if (rule == "C3") return 0x50;
+        if (rule == "C4" || rule == "F5") return 0x70;
+        if (rule == "C5") return 0x60;
+        if (rule == "F1") return 0x10;
+        if (rule.size() > 3 && rule[0] == 'F' && rule[2] == '@' && rule[1] >= '2' &&
+            rule[1] <= '4') {
+            const int type = rule[1] == '2' ? 3 : rule[1] == '3' ? 4 : 5;
+            const int offset = Number(line, rule.substr(3), -1, 14);
+            return type << 4 | (offset < 0 ? 15 : offset);
+        }
+        line.Fail("unknown accent-connection rule: " + rule);
+    };
+    std::vector<std::vector<int>> accentPairs(29, std::vector<int>(2, 0));
+    std::vector<std::vector<int>> accentExtras(48, std::vector<int>(4, 0));
+    for (const Line& line : ReadLines(folder + "/accent_connections.txt")) {
+        if (line.fields[0] == "pair" && line.fields.size() == 3) {
+            auto& pair = accentPairs[size_t(Number(line, line.fields[1], 1, 28))];
+            // Prefix rules set phrase marker 1: P1 passes the next word's
+            // accent on, P2 ends an accent phrase after the prefix.
+            pair[0] = line.fields[2] == "P1" ? 2 : line.fields[2] == "P2" ? 1 : 0;
+            pair[1] = accentRule(line, line.fields[2]);
+        } else if (line.fields[0] == "extra" && line.fields.size() == 4) {
+            auto& extra = accentExtras[size_t(Number(line, line.fields[1], 1, 47))];
+            for (int k = 0; k < 2; ++k) {
+                const int v = accentRule(line, line.fields[size_t(2 + k)]);
+                extra[size_t(2 * k)] = v >> 4;
+                extra[size_t(2 * k + 1)] = v & 15;
+            }
+        } else {
+            line.Fail("expected \"pair n rule\" or \"extra n rule rule\"");
+        }
+    }
+
+    // Dependency scores by head class, modifier ending class and the
+    // candidate's ending class: kind x 10 + strength.
+    auto numberList = [](const Line& line, const std::string& field, int high) {
+        std::vector<int> values;
+        for (const auto& part : Split(field, ',')) {
+            const size_t dash = part.find('-');
+            const int first = Number(line, part.substr(0, dash), 1, high);
+            const int last = dash == std::string::npos
+                                 ? first
+                                 : Number(line, part.substr(dash + 1), first, high);
+            for (int v = first; v <= last; ++v) values.push_back(v);
+        }
+        return values;
+    };
+    std::vector<uint8_t> scores(10 * 56, 0);
+    for (const Line& line : ReadLines(folder + "/dependency_scores.txt")) {
+        if (line.fields.size() != 4) line.Fail("expected 4 fields");
+        const int kind = Number(line, line.fields[2], 0, 9),
+                  strength = Number(line, line.fields[3], 0, 9);
+        for (int head : numberList(line, line.fields[0], 10))
+            for (int ending : numberList(line, line.fields[1], 56))
+                scores[size_t((head - 1) * 56 + ending - 1)] = uint8_t(kind * 10 + strength);
+    }
+
     // Lexicon mapping.
     struct Block {
         std::string name, form;
@@ -538,7 +600,21 @@ int Run(const std::string& folder, const std::string& outputPath) {
     for (const auto& set : sets)
         out << "    {" << set[0] << ", " << set[1] << ", " << set[2] << ", " << set[3] << ", "
             << set[4] << "},\n";
-    out << "};\n\nconst LexiconBlockEntry kLexiconBlocks[] = {\n";
+    out << "};\n\nconst uint8_t kAccentPairs[kAccentPairCount + 1][2] = {\n";
+    for (const auto& pair : accentPairs) out << "    {" << pair[0] << ", " << pair[1] << "},\n";
+    out << "};\n\nconst uint8_t kAccentExtras[kAccentExtraCount + 1][4] = {\n";
+    for (const auto& extra : accentExtras)
+        out << "    {" << extra[0] << ", " << extra[1] << ", " << extra[2] << ", " << extra[3]
+            << "},\n";
+    out << "};\n\nconst uint8_t kDependencyScores[kDependencyScoreSize] = {";
+    for (int head = 0; head < 10; ++head)
+        for (int high = 0; high < 3; ++high)
+            for (int ending = 0; ending < 56; ++ending) {
+                out << "\n   ";
+                for (int low = 0; low < 20; ++low)
+                    out << " " << int(scores[size_t(head * 56 + ending)]) << ",";
+            }
+    out << "\n};\n\nconst LexiconBlockEntry kLexiconBlocks[] = {\n";
     for (const Block& b : blocks) {
         out << "    {";
         WriteBytes(out, b.name);

@@ -15,6 +15,11 @@ DictionaryTables MakeTables() {
     for (int i = 0; i <= DictionaryTables::kAttributeSets; ++i)
         for (int k = 0; k < 5; ++k)
             t.attributeSets[size_t(i)][size_t(k)] = grammar::kAttributeSets[i][k];
+    for (int i = 0; i <= DictionaryTables::kAccentPairs; ++i)
+        for (int k = 0; k < 2; ++k)
+            t.accentPairs[size_t(i)][size_t(k)] = grammar::kAccentPairs[i][k];
+    for (int i = 0; i <= DictionaryTables::kExtras; ++i)
+        for (int k = 0; k < 4; ++k) t.extras[size_t(i)][size_t(k)] = grammar::kAccentExtras[i][k];
     for (int i = 0; i < 6; ++i) t.shortPosCodes[size_t(i)] = grammar::kShortPosCodes[i];
     return t;
 }

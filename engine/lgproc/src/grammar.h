@@ -32,6 +32,27 @@ struct PosRow {
 extern const PosRow kPosRows[kMaxPosCode + 1];
 extern const uint8_t kConnectionMatrix[kMatrixSize];
 extern const uint8_t kAttributeSets[kAttributeSetCount + 1][5];
+// Accent-attribute pairs (phrase markers 0 and 1 in one byte, slot-0
+// combination type and offset in the other) and extra attributes (slot-1
+// and slot-2 type and offset, one nibble a byte), from the lexicon's
+// accent-connection rules.
+constexpr int kAccentPairCount = 28;
+constexpr int kAccentExtraCount = 47;
+extern const uint8_t kAccentPairs[kAccentPairCount + 1][2];
+extern const uint8_t kAccentExtras[kAccentExtraCount + 1][4];
+// Dependency scores, kind x 10 + strength, at
+// ((head - 1) x 3 + (e - 1) / 20) x 1120 + (ending - 1) x 20 + (e - 1) % 20
+// for a candidate of head class 1-10 and ending class e 1-56 and a
+// modifier of ending class 1-56.
+constexpr size_t kDependencyScoreSize = 10 * 3 * 56 * 20;
+extern const uint8_t kDependencyScores[kDependencyScoreSize];
+inline uint8_t DependencyScore(int head, int candidateEnding, int modifierEnding) {
+    if (head < 1 || head > 10 || candidateEnding < 1 || candidateEnding > 56 ||
+        modifierEnding < 1 || modifierEnding > 56)
+        return 0;
+    return kDependencyScores[size_t(((head - 1) * 3 + (candidateEnding - 1) / 20) * 1120 +
+                                    (modifierEnding - 1) * 20 + (candidateEnding - 1) % 20)];
+}
 
 // The row of a code, or null when the code has none.
 inline const PosRow* RowOf(int code) {

@@ -31,6 +31,13 @@ struct PhoneticWord {
     uint8_t accentMarkKind = 0;  // 0 "’", 1 "＊", 2 "”"
     uint8_t boundary = kBoundaryNone;
     uint8_t category = 0;  // prosodic category of the word
+    uint8_t subcategory = 0;
+    uint8_t thirdAttribute = 0;
+    // Phrase markers 0 and 1, then combination type and offset of slots
+    // 0, 1 and 2.
+    uint8_t accentAttributes[8] = {};
+    int posCode = 0;
+    int phrase = -1;  // index of the phrase the word belongs to
     // Voice command: its letter ("Ｍ", "Ｆ", ...) and value.
     SjisChar commandLetter = 0;
     int commandValue = 0;

@@ -10,8 +10,15 @@
 
 namespace kelva::lgproc {
 
+// The dependency link of a phrase.
+struct PhraseLink {
+    int head = -1;  // index of the phrase it modifies; -1 none
+    int kind = 0;
+};
+
 struct UnitToWrite {
     std::vector<PhoneticWord> words;
+    std::vector<PhraseLink> phrases;
     bool noPause = false;  // the unit carried the "no pause" command
     // When word preparation removed every word: the boundary of the last
     // removed word (1..4); 0 otherwise.

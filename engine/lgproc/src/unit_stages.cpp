@@ -3,15 +3,20 @@
 #include <optional>
 #include <vector>
 
+#include "accent_rules.h"
 #include "analysis_context.h"
 #include "best_path.h"
 #include "char_classes.h"
+#include "grammar.h"
 #include "in_text_command.h"
 #include "lng_codes.h"
+#include "morpheme_dump.h"
 #include "number_segments.h"
+#include "number_words.h"
 #include "numeral_readings.h"
 #include "path_reshape.h"
 #include "phonetic_writer.h"
+#include "phrase_grouping.h"
 #include "platform/byte_order.h"
 #include "sentence_scanner.h"
 #include "word_lattice.h"
@@ -32,14 +37,71 @@ int PunctuationBoundary(std::string_view surface) {
         case ch::kTouten:
         case ch::kComma:
             return kBoundaryComma;
+        case ch::kMiddleDot:
+            return kBoundaryShortPause;
         default:
             return 0;
     }
 }
 
-// Interim accents and pauses: each word an accent phrase of its own with
-// the dictionary's accent; punctuation becomes the boundary before it.
-void PrepareWords(const Lattice& lattice, int signMode, UnitToWrite& unit) {
+// Prosodic category, subcategory and third attribute of a path word.
+void SetCategories(const LatticeNode& node, PhoneticWord& word) {
+    const WordRecord& w = *node.word;
+    const int code = node.posCode;
+    const int next = node.next ? node.next->posCode : 0;
+    if (w.kind == kWordPlain || w.kind == kWordLoanword) {
+        word.category = 1;
+        const SjisChar c = w.surfaceLength ? CharAt(w.Surface(), 0) : 0;
+        word.subcategory = w.kind == kWordPlain && IsLatinLetter(c) ? 5 : 2;
+    } else if (const grammar::PosRow* row = grammar::RowOf(code)) {
+        word.category = row->accent[0];
+        word.thirdAttribute = row->accent[1];
+        word.subcategory = row->accent[2];
+    } else if (code == kPosCompound) {
+        word.category = 1;
+    }
+    if (code == 41 || code == 42 || code == 67 || code == 68 || code == 99 || code == 100) {
+        if ((next >= 147 && next <= 153) || (next >= 161 && next <= 178) ||
+            (next >= 181 && next <= 184))
+            word.thirdAttribute = 1;
+        else if (next < 480 || next > 484)
+            word.thirdAttribute = 2;
+    }
+    if (code == 127 && (next < 504 || next > 522))
+        word.category = 1, word.thirdAttribute = 0, word.subcategory = 7;
+    if (node.flags & kNodeJoined) word.subcategory = 8;
+    if (code >= 5 && code <= 8) word.subcategory = 6;
+    // The other-symbol code is the dash class and the space word the
+    // short pause, as the symbol rules read them.
+    if (code >= kCodeSymbolPause && code <= kCodeSpace && code != kCodeSymbol) word.category = 16;
+    if (code == kCodeSentenceEnd) word.subcategory = 1;
+    if (code == kCodeSymbolPause) word.subcategory = 4;
+    if (code == kCodeClosing) word.subcategory = 3;
+    if (code == kCodeComma) word.subcategory = 2;
+    if (code == kCodeOtherSymbol) {
+        word.subcategory = 5;
+        if (w.readingLength && next >= 250 && next <= 313) word.category = 1, word.subcategory = 4;
+    }
+    if (code == kCodeSpace) word.subcategory = 6;
+    word.posCode = code;
+    // Phrase markers and combination rules from the dictionary.
+    const uint8_t* items = w.Items() + ((w.itemFlags & kItemCost) ? 2 : 0);
+    if (w.itemFlags & kItemAccentPair) {
+        for (int k = 0; k < 2; ++k) {
+            word.accentAttributes[2 * k] = uint8_t(items[k] >> 4);
+            word.accentAttributes[2 * k + 1] = uint8_t(items[k] & 15);
+        }
+        items += 2;
+    }
+    if (w.itemFlags & kItemCompound) items += kCompoundRecordSize;
+    if (w.itemFlags & kItemExtra)
+        for (int k = 0; k < 4; ++k) word.accentAttributes[4 + k] = uint8_t(items[k] & 15);
+}
+
+// The words to write: punctuation becomes the boundary before it.
+void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, int signMode,
+                  UnitToWrite& unit) {
+    size_t phrase = 0;
     // The marks of a piece that ends at a word without reading go with the
     // word before it (or, at the start, the next word read).
     std::optional<uint8_t> pending;
@@ -55,6 +117,8 @@ void PrepareWords(const Lattice& lattice, int signMode, UnitToWrite& unit) {
     };
     for (const LatticeNode* node = lattice.start->next; node && node != lattice.end;
          node = node->next) {
+        const int phraseIndex = int(phrase);
+        if (phrase < phrases.size() && node == phrases[phrase].last) ++phrase;
         const WordRecord& w = *node->word;
         if (w.kind == kWordVoiceCommand) {
             PhoneticWord command;
@@ -68,11 +132,22 @@ void PrepareWords(const Lattice& lattice, int signMode, UnitToWrite& unit) {
         // Pause and punctuation symbols in sign mode 1 read nothing,
         // whatever their reading, unless the user gave them one.
         const int code = node->posCode;
+        bool silentPause = false;
         const bool silentSymbol = signMode == 1 && w.kind != kWordUser &&
                                   (code == kCodeSymbolPause || code == kCodeComma ||
                                    code == kCodeSentenceEnd || code == kCodeSpace);
-        if (int boundary = PunctuationBoundary(w.Surface());
-            boundary && (w.readingLength == 0 || silentSymbol)) {
+        int boundary = PunctuationBoundary(w.Surface());
+        // A pause symbol or a space that is not read is a short pause.
+        if (!boundary && (code == kCodeSymbolPause || code == kCodeSpace))
+            boundary = kBoundaryShortPause;
+        // A middle dot that joins no numerals separates the items of a list.
+        if (!boundary && code == kCodeNumeralDot && w.readingLength == 0 &&
+            !(IsNumeralWord(node->prev) && IsNumeralWord(node->next)))
+            boundary = kBoundaryShortPause;
+        // Brackets and quotes stand as commas.
+        if (!boundary && code == kCodeClosing) boundary = kBoundaryComma;
+        if (boundary && code == kCodeSymbolPause && signMode != 2) silentPause = true;
+        if (boundary && (w.readingLength == 0 || silentSymbol || silentPause)) {
             if (!unit.words.empty())
                 unit.words.back().boundary =
                     uint8_t(std::min<int>(unit.words.back().boundary, boundary));
@@ -99,7 +174,17 @@ void PrepareWords(const Lattice& lattice, int signMode, UnitToWrite& unit) {
             word.accentType = w.accentType;
             word.accentPosition = w.accentType;
         }
-        word.boundary = kBoundaryAccentPhrase;
+        SetCategories(*node, word);
+        word.phrase = phraseIndex;
+        // A silent space between letters is a short pause.
+        if (word.category == 16 && word.subcategory == 6 && w.readingLength == 0) {
+            if (!unit.words.empty())
+                unit.words.back().boundary =
+                    uint8_t(std::min<int>(unit.words.back().boundary, kBoundaryShortPause));
+            continue;
+        }
+        // A symbol that is read keeps its pause after it.
+        word.boundary = boundary ? uint8_t(boundary) : uint8_t(kBoundaryNone);
         unit.words.push_back(word);
     }
     if (!unit.words.empty() && unit.words.back().boundary > kBoundaryComma)
@@ -115,12 +200,8 @@ struct UnitState {
     UnitToWrite unit;
     std::vector<NumberSegment> segments;
     std::string_view text;  // the normalised unit
+    std::vector<Phrase> phrases;
 };
-
-// Stages still to come pass the unit through unchanged.
-int PassThrough(AnalysisContext&, UnitState&, const UnitRequest&) {
-    return kLngOk;
-}
 
 int SplitPhrases(AnalysisContext& c, UnitState& u, const UnitRequest&) {
     return SplitCompounds(u.lattice, *c.arena);
@@ -163,17 +244,23 @@ int Numerals(AnalysisContext& c, UnitState& u, const UnitRequest&) {
     return ReadNumbers(u.lattice, c.numericMode, c.SignMode(), *c.arena);
 }
 
-// Interim grouping: every path word stands alone; a unit without words
-// has no phrase.
-int GroupPhrases(AnalysisContext&, UnitState& u, const UnitRequest&) {
-    return u.lattice.start->next == u.lattice.end ? kLngUnit : kLngOk;
+int Dump(AnalysisContext&, UnitState& u, const UnitRequest& request) {
+    AppendMorphemeDump(u.lattice, *request.dump);
+    return kLngOk;
+}
+
+int Group(AnalysisContext&, UnitState& u, const UnitRequest&) {
+    if (int r = GroupPhrases(u.lattice, u.phrases)) return r;
+    LinkPhrases(u.phrases);
+    return kLngOk;
 }
 
 int SetAccentAttributes(AnalysisContext& c, UnitState& u, const UnitRequest& request) {
     u.unit.noPause = u.scan.noPause;
     u.unit.division = request.division;
-    PrepareWords(u.lattice, c.SignMode(), u.unit);
-    return kLngOk;
+    PrepareWords(u.lattice, u.phrases, c.SignMode(), u.unit);
+    for (const Phrase& p : u.phrases) u.unit.phrases.push_back({p.head, p.kind});
+    return ApplyAccentRules(u.unit, c.morae) ? kLngOk : kLngMemory;
 }
 
 int WriteUnit(AnalysisContext& c, UnitState& u, const UnitRequest& request) {
@@ -219,10 +306,9 @@ int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest
         {Divide, request.division != 0},
         {Signs, c.SignMode() == 1},
         {Segments, true},
-        {PassThrough, true},  // accent attributes copied
         {Numerals, true},
-        {PassThrough, request.dump != nullptr},  // morpheme dump
-        {GroupPhrases, true},
+        {Dump, request.dump != nullptr},
+        {Group, true},
         {SetAccentAttributes, true},
         {WriteUnit, true},
     };

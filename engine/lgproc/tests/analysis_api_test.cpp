@@ -150,14 +150,14 @@ TEST_F(ContextTest, GoldenPhoneticStrings) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"今日は晴れ。", "キョ’ー　ワ　ハレ．"},
-        {"明日は雨です。", "アシ％タ　ワ　ア’メ　デ’ス％．"},
+        {"今日は晴れ。", "キョ’ーワ　ハレ．"},
+        {"明日は雨です。", "アシ％タ’ワ　ア＊メデス％．"},
         {"学校、鏡、汽車", "ガッコー，カガ＆ミ，キ％シャ，"},
         {"＜速さ５＞今日", "Ｓ５　・キョ’ー，"},
         {"<男声3>今日?", "Ｍ３　・キョ’ー？"},
         {"＜発音：今日：キョ’ー＞", "キョ’ー，"},
         {"雨＜ポーズなし＞。", "ア’メ＠０．"},
-        {"お早う", "オ　ハヨー，"},
+        {"お早う", "オハ’ヨー，"},
         {"ーアイ", "ア’イ，"},
         {"今日。。", "キョ’ー．"},
         {"＠＠", ""},
@@ -206,22 +206,22 @@ TEST_F(ContextTest, EmptyTextAndArguments) {
 TEST_F(ContextTest, UnitModesAdvanceTheText) {
     const char* text = "今日は晴れ。明日は雨です。学校";
     ASSERT_EQ(Analyze(text, LNG_UNIT_FIRST), 0);
-    EXPECT_EQ(result_, "キョ’ー　ワ　ハレ．");
+    EXPECT_EQ(result_, "キョ’ーワ　ハレ．");
     EXPECT_STREQ(rest_, "明日は雨です。学校");
     ASSERT_EQ(Analyze(rest_, LNG_UNIT_CONTINUE), 0);
-    EXPECT_EQ(result_, "アシ％タ　ワ　ア’メ　デ’ス％．");
+    EXPECT_EQ(result_, "アシ％タ’ワ　ア＊メデス％．");
     EXPECT_STREQ(rest_, "学校");
     ASSERT_EQ(Analyze(rest_, LNG_UNIT_WHOLE_END), 0);
     EXPECT_EQ(*rest_, '\0');
     ASSERT_EQ(Analyze(text), 0);
-    EXPECT_EQ(result_, "キョ’ー　ワ　ハレ．アシ％タ　ワ　ア’メ　デ’ス％．ガッコー，");
+    EXPECT_EQ(result_, "キョ’ーワ　ハレ．アシ％タ’ワ　ア＊メデス％．ガッコー，");
 }
 
 TEST_F(ContextTest, FailureInTheSecondUnitKeepsTheFirst) {
     int units = 0;
     context_->unitHookForTest = [&] { return ++units == 2 ? -3 : 0; };
     EXPECT_EQ(Analyze("今日は晴れ。明日は雨です。"), -3);
-    EXPECT_EQ(result_, "キョ’ー　ワ　ハレ．");
+    EXPECT_EQ(result_, "キョ’ーワ　ハレ．");
     EXPECT_STREQ(rest_, "明日は雨です。");
 }
 
@@ -294,7 +294,11 @@ TEST_F(ContextTest, LongLinesOfOneCharacterAreCutNotRefused) {
     ASSERT_EQ(Analyze(lines.c_str()), 0);
     // Two units of 254 and 46 characters, each closed by "，".
     std::string expected;
-    for (int i = 1; i <= 300; ++i) expected += i == 254 || i == 300 ? "ア，" : "ア　";
+    for (int i = 1; i <= 300; ++i) {
+        // No accent phrase runs over 32 morae.
+        const int inUnit = i <= 254 ? i : i - 254;
+        expected += i == 254 || i == 300 ? "ア，" : inUnit % 32 == 0 ? "ア　" : "ア";
+    }
     EXPECT_EQ(result_, expected);
 }
 

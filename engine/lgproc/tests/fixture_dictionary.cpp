@@ -289,6 +289,10 @@ Dictionary Standard() {
         if (w.surface == "今") w.cost = w.reading == "コン" ? 40000 : 30000;
         // A stem that would win a tie against the whole word "かく".
         if (w.surface == "か" && w.posCode == 91) w.cost = 9;
+        // Accent-connection rules: ます always puts the nucleus on its
+        // first mora (F4@1), です only after a flat word (F2@1).
+        if (w.surface == "ます") w.accentPair = 7, w.extra = 7;
+        if (w.surface == "です") w.accentPair = 3, w.extra = 3;
     }
     return d;
 }

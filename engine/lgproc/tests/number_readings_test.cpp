@@ -210,9 +210,10 @@ TEST_F(NumberTest, KatakanaRunsBecomeOneLoanword) {
         {"コンピューター", "コンピュ’ーター，"},
         // Only fallback characters: joined as well.
         {"コンピュータ", "コンピュ’ータ，"},
-        {"ジョン・スミス", "ジョ’ン　ス’ミス，"},
-        // Letters stay letters; a dictionary word among them is spelled out.
-        {"ＡＢＣ", "エー　ビー　シー，"},
+        {"ジョン・スミス", "ジョ’ン・ス’ミス，"},
+        // Letters stay letters, read as one compound; a dictionary word
+        // among them is spelled out.
+        {"ＡＢＣ", "エービーシ’ー，"},
         {"ＡＢ", "エービ’ー，"},
         // Dots that are no decimal points are symbols: a pause, not read.
         {"コン．", "コ’ン．"},
@@ -283,15 +284,15 @@ TEST_F(DivisionTest, PiecesAreTheCallersOwnText) {
 
 TEST_F(DivisionTest, MarksInThePhoneticString) {
     Divide("今日は晴れ。", 3);
-    EXPECT_EQ(result_, "キョ’ー　ワ　＄Ｗハレ．＄Ｗ＄Ｓ");
+    EXPECT_EQ(result_, "キョ’ーワ　＄Ｗハレ．＄Ｗ＄Ｓ");
     Divide("今日は晴れ。", 2);
-    EXPECT_EQ(result_, "キョ’ー　ワ　＄Ｗハレ．＄Ｗ");
+    EXPECT_EQ(result_, "キョ’ーワ　＄Ｗハレ．＄Ｗ");
     Divide("今日は晴れ。", 1);
-    EXPECT_EQ(result_, "キョ’ー　ワ　ハレ．＄Ｓ");
+    EXPECT_EQ(result_, "キョ’ーワ　ハレ．＄Ｓ");
     // The moved currency sign carries the marks of the number.
     const Pieces money = {{"￥１００", 2}, {"今日", 3}};
     EXPECT_EQ(Divide("￥１００今日", 2), money);
-    EXPECT_NE(result_.find("エ’ン　＄Ｗキョ"), std::string::npos);
+    EXPECT_NE(result_.find("ヒャクエン　＄Ｗキョ"), std::string::npos);
     // Without division nothing is handed out.
     LNG_ANALYZEPARAM p{};
     p.text = "今日は晴れ。";

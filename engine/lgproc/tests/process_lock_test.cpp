@@ -77,7 +77,7 @@ TEST_F(SharedLockProcessTest, TwoProcessesAnalyseAtOnce) {
     // whole analysis of its own.
     pid_t a = Child([&] {
         return AnalyseOnce(
-            dictionary_, "今日は晴れ。", "キョ’ー　ワ　ハレ．", [&](AnalysisContext* c) {
+            dictionary_, "今日は晴れ。", "キョ’ーワ　ハレ．", [&](AnalysisContext* c) {
                 c->unitHookForTest = [&] {
                     char go = 'a';
                     if (write(toParent_[1], &go, 1) != 1 || read(toChild_[0], &go, 1) != 1)
@@ -87,9 +87,8 @@ TEST_F(SharedLockProcessTest, TwoProcessesAnalyseAtOnce) {
             });
     });
     ASSERT_EQ(ReadFromChild(), 'a');
-    pid_t b = Child([&] {
-        return AnalyseOnce(dictionary_, "明日は雨です。", "アシ％タ　ワ　ア’メ　デ’ス％．");
-    });
+    pid_t b = Child(
+        [&] { return AnalyseOnce(dictionary_, "明日は雨です。", "アシ％タ’ワ　ア＊メデス％．"); });
     EXPECT_EQ(ExitStatus(b), 0);
     char go = 'g';
     ASSERT_EQ(write(toChild_[1], &go, 1), 1);

@@ -46,9 +46,9 @@ TEST_F(UserDictionaryTest, RegisteredWordsAreSpokenAtOnceInEveryContext) {
     ASSERT_TRUE(a && b);
     const std::string before = Analyse(a, "雨");
     EXPECT_EQ(before, "ア’メ，");
-    EXPECT_EQ(Analyse(a, "明日は雨です。"), "アシ％タ　ワ　ア’メ　デ’ス％．");
+    EXPECT_EQ(Analyse(a, "明日は雨です。"), "アシ％タ’ワ　ア＊メデス％．");
     ASSERT_EQ(Regist(a, 1, "雨", "ウ’ル", 1), 0);
-    EXPECT_EQ(Analyse(a, "明日は雨です。"), "アシ％タ　ワ　ウ’ル　デ’ス％．");
+    EXPECT_EQ(Analyse(a, "明日は雨です。"), "アシ％タ’ワ　ウ＊ルデス％．");
     EXPECT_EQ(Analyse(a, "雨"), "ウ’ル，");
     EXPECT_EQ(Analyse(b, "雨"), "ウ’ル，");
     EXPECT_EQ(Pickup(b, 2), (Words{"雨,ウ’ル,1"}));
@@ -154,7 +154,7 @@ TEST_F(UserDictionaryTest, LoadResultsAndChangesOfDictionaries) {
     swap.userDictionaries[0] = other.c_str();
     swap.userDictionaries[1] = good.c_str();
     ASSERT_EQ(LNG_changeUsrDic(c, &swap), 0);
-    EXPECT_EQ(Analyse(c, "晴れ雨"), "ア　ウ，");
+    EXPECT_EQ(Analyse(c, "晴れ雨"), "アウ，");
     EXPECT_EQ(c->userSlots[1].user, kept);
     EXPECT_EQ(c->userSlots[2].entry, 0u);
     // A context of user dictionaries only is made but cannot analyse.

@@ -53,23 +53,28 @@ class LatticeTest : public ContextTest {
 
 TEST_F(LatticeTest, GoldenStringsOfTheBestPath) {
     std::string forbidden, forbiddenRead;
-    for (int i = 0; i < 22; ++i) forbidden += "ぬゑ", forbiddenRead += i ? "　ヌ　エ" : "ヌ　エ";
+    // Twenty-two phrases of four morae: a phrase pause after every seventh.
+    for (int i = 0; i < 22; ++i)
+        forbidden += "ぬゑ", forbiddenRead += i == 0              ? "ヌエ"
+                                              : i == 7 || i == 14 ? "／ヌエ"
+                                                                  : "　ヌエ";
     forbiddenRead += "，";
     struct Case {
         const char* what;
         std::string text;
         std::string expected;
     } cases[] = {
-        // The longest word at the first position leaves "活" to a fallback.
-        {"longest match loses", "大学生活", "ダイガ＆ク　セーカツ，"},
+        // The longest word at the first position leaves "活" to a fallback;
+        // the compound of two flat nouns is accented on the second's first mora.
+        {"longest match loses", "大学生活", "ダイガ＆クセ’ーカツ，"},
         {"fallback for an unknown kanji", "鬱", "ウツ，"},
-        {"filler for a character without entry", "雨〒雨", "ア’メ　ア’メ，"},
-        {"phrase split into its members", "すみません", "スミ　マセ　ン，"},
-        {"honorific prefix merged with stem and ending", "御読みに", "オヨミ　ニ，"},
-        {"stem and ending joined before an auxiliary", "書きます", "カキ　マ’ス，"},
+        {"filler for a character without entry", "雨〒雨", "ア’メ　ア＊メ，"},
+        {"phrase split into its members", "すみません", "スミ　マセン，"},
+        {"honorific prefix merged with stem and ending", "御読みに", "オヨミニ，"},
+        {"stem and ending joined before an auxiliary", "書きます", "カキマ’ス，"},
         {"too long a join stays two words", "長きます",
-         "ナ’ガ＆ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆　キ　マ’ス，"},
-        {"a grammatical stem beats the noun of the same surface", "書く", "カ　ク，"},
+         "ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆キマ’ス，"},
+        {"a grammatical stem beats the noun of the same surface", "書く", "カ’ク，"},
         {"a whole word beats stem plus ending", "かく", "カ’ク，"},
         {"equal scores: the larger cost wins", "今", "コ’ン，"},
         {"twenty-two forbidden connections", forbidden, forbiddenRead},
@@ -111,9 +116,9 @@ TEST_F(LatticeTest, UnitOfSpacesAndUnknownCharactersSaysNothing) {
 TEST_F(LatticeTest, LexiconWinsOverTheSystemDictionaryOnlyWhenAsked) {
     context_->lexicon.Add({ToChars("今日"), ToChars("コンニチ"), 4});
     ASSERT_EQ(AnalyzeEx("今日は晴れ。"), 0);
-    EXPECT_EQ(result_, "コンニチ　ワ　ハレ．");
+    EXPECT_EQ(result_, "コンニチワ　ハレ．");
     ASSERT_EQ(Analyze("今日は晴れ。"), 0);
-    EXPECT_EQ(result_, "キョ’ー　ワ　ハレ．");
+    EXPECT_EQ(result_, "キョ’ーワ　ハレ．");
 }
 
 // One compiled user dictionary of the given words, in one bucket.
@@ -176,7 +181,7 @@ TEST(LatticeExtra, ExtraDictionaryWordsWinTies) {
     LNG_ANALYZEPARAM p{};
     p.text = "雨です";
     ASSERT_EQ(LNG_analyze(c, &p), 0);
-    EXPECT_STREQ(p.result, "ア’マ　デ’ス，");
+    EXPECT_STREQ(p.result, "ア’マデス，");
     std::free(p.result);
     EXPECT_EQ(LNG_analyzeEnd(c), 0);
 }

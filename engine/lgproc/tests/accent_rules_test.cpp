@@ -1,0 +1,134 @@
+// Accent nuclei, accent phrases and pauses of whole sentences analysed
+// with the fixture dictionary.
+#include "lgproc_fixture.h"
+
+namespace kelva::lgproc::testing {
+namespace {
+
+class AccentTest : public ContextTest {
+  protected:
+    fixture::Dictionary MakeDictionary() override {
+        auto d = ContextTest::MakeDictionary();
+        fixture::AddNumberWords(d);
+        auto words = fixture::ParseWordList(
+            "東京,トーキョー,8,0\n駅,エキ,1,1\n英,エー,1,1\n語,ゴ,1,0\n"
+            "の,ノ,149,0\nが,ガ,140,0\n「,,530\n」,,530\n？,,534\n"
+            "花,ハナ,1,2\n島,シマ,1,2\n"
+            "東京大学生活協同組合連合,トーキョーダイガクセーカツキョードークミアイレンゴー,1,5\n");
+        for (auto& w : words) {
+            // Compound rules: 駅 puts the nucleus on the left part's last
+            // mora (C3), 語 makes the compound flat (C4).
+            if (w.surface == "駅") w.accentPair = 12;
+            if (w.surface == "語") w.accentPair = 13;
+        }
+        d.words.insert(d.words.end(), words.begin(), words.end());
+        return d;
+    }
+};
+
+TEST_F(AccentTest, GoldenSentences) {
+    const struct {
+        const char* what;
+        const char* text;
+        const char* phonetic;
+    } cases[] = {
+        // Two flat nouns: the nucleus goes to the right word's first mora.
+        {"compound of flat nouns", "東京大学", "トーキョーダ’イガ＆ク，"},
+        {"compound rule C3, moved off the long vowel", "東京駅", "トーキョ’ーエキ，"},
+        {"compound rule C4", "英語", "エーゴ，"},
+        {"verb and auxiliary (F4@1)", "読みます", "ヨミマ’ス，"},
+        {"copula after a flat noun (F2@1)", "学校です", "ガッコーデ’ス，"},
+        {"copula after an accented noun keeps its nucleus", "雨です", "ア’メデス，"},
+        {"noun and particle chain stays flat", "学校には", "ガッコーニワ，"},
+        {"numeral and counter", "三本", "サンボン，"},
+        {"short accented number before a pause", "七冊。", "ナ＊ナサツ％．"},
+        {"counter with a sound change", "四分。", "ヨ＊ンプン．"},
+        {"a number in a sentence keeps the plain mark", "七冊の雨", "ナ’ナサツノ　ア＊メ，"},
+        {"list with a middle dot", "学校・大学", "ガッコー・ダイガ＆ク，"},
+        {"question", "雨？", "ア’メ？"},
+        // The comma's phrase has no word left; the stretch starts after it.
+        {"comma inside a sentence", "学校には、明日は雨が鏡に花が島に",
+         "ガッコーニワ，アシ％タ’ワ　ア＊メガ＆　カガ＆ミ＊ニ　ハナ＊ガ＆　シマ＊ニ，"},
+        {"quotes and brackets", "「雨」は花", "ア’メ，ワ　ハナ，"},
+        {"accented phrase after an accented one", "雨の大学生", "ア’メノ　ダイガ＆＊ク％セー，"},
+        // More than 13 morae since the last pause: a phrase pause where
+        // the stretch is balanced; の links bind too tightly for one.
+        {"long sentence gets a phrase pause", "東京大学の学校には明日は雨が鏡に花が島に",
+         "トーキョーダ’イガ＆クノ　ガッコーニワ　アシ％タ’ワ／ア’メガ＆　カガ＆ミ＊ニ　ハナ＊ガ＆　"
+         "シマ＊ニ，"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Analyze(k.text), 0) << k.what;
+        EXPECT_EQ(result_, k.phonetic) << k.what;
+    }
+}
+
+TEST_F(AccentTest, MiddleDotIsAPauseOrReadBySignMode) {
+    const struct {
+        const char* text;
+        const char* modeOne;
+        const char* modeTwo;
+    } cases[] = {
+        // Between letters the dot is a silent space in either mode.
+        {"Ａ・Ｂ", "エー・ビー，", "エー・ビー，"},
+        // Read in sign mode 2, with its pause after it.
+        {"学校・大学", "ガッコー・ダイガ＆ク，", "ガッコー　チュ’ーテン・ダイガ＆ク，"},
+    };
+    for (const auto& k : cases) {
+        ASSERT_EQ(LNG_setSign(context_, 1), 0);
+        EXPECT_EQ(Analyze(k.text), 0);
+        EXPECT_EQ(result_, k.modeOne) << k.text;
+        ASSERT_EQ(LNG_setSign(context_, 2), 0);
+        EXPECT_EQ(Analyze(k.text), 0);
+        EXPECT_EQ(result_, k.modeTwo) << k.text;
+    }
+}
+
+TEST_F(AccentTest, NoAccentPhraseExceeds32Morae) {
+    // Forty morae of one-character nouns without punctuation.
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "あ";
+    ASSERT_EQ(Analyze(text.c_str()), 0);
+    int run = 0, longest = 0;
+    for (size_t i = 0; i + 1 < result_.size(); i += 2) {
+        if (result_.compare(i, 2, "ア") == 0)
+            longest = std::max(longest, ++run);
+        else
+            run = 0;
+    }
+    EXPECT_EQ(longest, 32);
+}
+
+class DumpTest : public AccentTest {
+  protected:
+    std::string Dump(const char* text) {
+        LNG_ANALYZEPARAM p{};
+        p.text = text;
+        char* dump = nullptr;
+        EXPECT_EQ(LNG_analyzeWithDPR(context_, &p, &dump), 0);
+        std::free(p.result);
+        std::string lines = dump ? dump : "";
+        EXPECT_EQ(LNG_DpResultFree(dump), 0);
+        return lines;
+    }
+};
+
+TEST_F(DumpTest, GoldenLines) {
+    // Columns: surface (20), origin (9), surface length, reading (24),
+    // morae, accent, three spaces, code, cost.
+    EXPECT_EQ(
+        Dump("今日は晴れ。"),
+        "今日                           2 キョー                    2  1       4        \r\n"
+        "は                             1 ワ                        1  0     160        \r\n"
+        "晴れ                           2 ハレ                      2  2       1        \r\n"
+        "。                             1                           0  0     534        \r\n");
+    // An unknown kanji is marked; a surface over ten characters is cut.
+    EXPECT_EQ(
+        Dump("鬱東京大学生活協同組合連合"),
+        "鬱                   (未知語)  1 ウツ                      2  0       1        \r\n"
+        "東京大学生活協同組合          12 トーキョーダイガクセーカ 14  5       1        \r\n");
+    EXPECT_EQ(Dump(""), "");
+}
+
+}  // namespace
+}  // namespace kelva::lgproc::testing
