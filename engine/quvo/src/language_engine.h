@@ -64,6 +64,8 @@ class LanguageEngine : public HeapObject {
     const std::vector<std::string>& userPaths() const { return users_; }
     const std::vector<std::string>& extraPaths() const { return extras_; }
     MutexHandle& lock() { return lock_; }
+    // The analysis context, for calls made under lock().
+    AnalysisContext* context() const { return handle_; }
 
     static void FreeWordList(QUVO_WORDLIST* list);
 
