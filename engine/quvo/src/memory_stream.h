@@ -20,6 +20,8 @@ class MemoryStream : public FileStream {
     bool setSize(size_t bytes);
 
     size_t capacity() const { return capacity_; }
+    size_t contentSize() const { return size_; }
+    size_t position() const { return position_; }
     const char* data() const { return buffer_; }
 
     Heap& heap() override;
