@@ -11,7 +11,6 @@ namespace kelva::quvo {
 
 namespace {
 
-constexpr size_t kHeaderSize = 256;
 constexpr uint8_t kSignature = 0x80;
 constexpr uint8_t kLittleEndianFlag = 0x80;
 constexpr size_t kRateAt = 48;
@@ -94,20 +93,27 @@ bool ReadVoiceHeader(const char* path, QUVO_WAVEDICINFO& info, PitchLevels* pitc
     if (!file.open(path, kStreamRead | kStreamShareRead)) return Fail(QUVO_ERR_WAVEDIC_OPEN);
     uint64_t size = 0;
     if (!file.size(size)) return Fail(QUVO_ERR_SYSTEM);
-    if (size < kHeaderSize) return Fail(QUVO_ERR_WAVEDIC_HEADER);
-    uint8_t header[kHeaderSize];
+    if (size < kVoiceHeaderSize) return Fail(QUVO_ERR_WAVEDIC_HEADER);
+    uint8_t header[kVoiceHeaderSize];
     size_t got = 0;
-    if (!file.read(header, kHeaderSize, &got) || got != kHeaderSize) return Fail(QUVO_ERR_SYSTEM);
-    if (header[0] != kSignature) return Fail(QUVO_ERR_WAVEDIC_HEADER);
+    if (!file.read(header, kVoiceHeaderSize, &got) || got != kVoiceHeaderSize)
+        return Fail(QUVO_ERR_SYSTEM);
+    return ParseVoiceHeader(header, info, pitchLevels, littleEndian);
+}
 
+bool ParseVoiceHeader(std::span<const uint8_t> header, QUVO_WAVEDICINFO& info,
+                      PitchLevels* pitchLevels, bool* littleEndian) {
+    if (header.size() < kVoiceHeaderSize || header[0] != kSignature)
+        return Fail(QUVO_ERR_WAVEDIC_HEADER);
     const uint8_t flags = header[1];
     const bool little = (flags & kLittleEndianFlag) != 0;
     QUVO_WAVEDICINFO out{};
     out.size = kInfoSize;
     out.voiceFlags = ((flags >> 1) & 1u) | ((flags & 1u) << 1);
     out.version = static_cast<DWORD>(header[3]) << 16 | header[2];
-    if (!ParseCreationDate(header + kDateAt, out.created)) return Fail(QUVO_ERR_WAVEDIC_HEADER);
-    const uint32_t rate = Read32(header + kRateAt, little);
+    if (!ParseCreationDate(header.data() + kDateAt, out.created))
+        return Fail(QUVO_ERR_WAVEDIC_HEADER);
+    const uint32_t rate = Read32(header.data() + kRateAt, little);
     out.format.wFormatTag = WAVE_FORMAT_PCM;
     out.format.nChannels = 1;
     out.format.nSamplesPerSec = rate;
@@ -118,7 +124,7 @@ bool ReadVoiceHeader(const char* path, QUVO_WAVEDICINFO& info, PitchLevels* pitc
     if (pitchLevels) {
         for (size_t i = 0; i < pitchLevels->size(); ++i)
             (*pitchLevels)[i] = static_cast<uint16_t>(
-                Read16(header + kPitchLevelsAt + 2 * i, little) >> kPitchLevelShift);
+                Read16(header.data() + kPitchLevelsAt + 2 * i, little) >> kPitchLevelShift);
     }
     if (littleEndian) *littleEndian = little;
     info = out;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "qd7mts6.h"
@@ -15,12 +16,18 @@ namespace kelva::quvo {
 
 using PitchLevels = std::array<uint16_t, 5>;  // Hz of levels 1 to 5, lowest first
 
+inline constexpr size_t kVoiceHeaderSize = 256;
+
 // Reads the 256-byte header: QUVO_ERR_ARGUMENT for a null path,
 // QUVO_ERR_WAVEDIC_OPEN when the file cannot be opened,
 // QUVO_ERR_WAVEDIC_HEADER when it is short or its header is not valid.
 // pitchLevels (may be null) gets the voice's pitch frequencies.
 bool ReadVoiceHeader(const char* path, QUVO_WAVEDICINFO& info, PitchLevels* pitchLevels,
                      bool* littleEndian = nullptr);
+
+// The same for the header's bytes (at least kVoiceHeaderSize of them).
+bool ParseVoiceHeader(std::span<const uint8_t> header, QUVO_WAVEDICINFO& info,
+                      PitchLevels* pitchLevels, bool* littleEndian = nullptr);
 
 // The format of one capability flag with tag 1 (PCM) or 7 (mu-law).
 bool MakeWaveFormat(int tag, uint32_t capability, WAVEFORMATEX& format);
