@@ -2,6 +2,7 @@
 // objects and every failure into its QUVO_ERROR. No logic lives here.
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 #include "last_error.h"
 #include "qd7mts6.h"
