@@ -14,7 +14,7 @@ MemoryStream::~MemoryStream() {
 }
 
 void MemoryStream::init(Heap& heap) {
-    close();
+    MemoryStream::close();  // frees the block on the heap it came from
     heap_ = &heap;
     step_ = platform::MappingGranularity();
 }

@@ -244,7 +244,8 @@ bool SynthesisEngine::generateHmkPcmStart(int phrase, const char* slots, int len
 }
 
 bool SynthesisEngine::checkHmkParam(int phrase, const char* slots, int length) {
-    if (!ready()) return false;
+    MutexLock guard(lock_);
+    if (!guard || !ready()) return false;
     return status(phrases_.checkParam(handle_, phrase, slots, length));
 }
 

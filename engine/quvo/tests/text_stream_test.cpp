@@ -112,5 +112,16 @@ TEST_F(TextStreamTest, CompactDropsConsumedBytesAndShortensTheirSegments) {
     EXPECT_EQ(window_.kind(), 0u);
 }
 
+TEST_F(TextStreamTest, MovesToAnotherHeapWithoutKeepingTheOldBlock) {
+    ASSERT_TRUE(window_.write("abc", 3));
+    PrivateHeap heap;
+    ASSERT_TRUE(heap.create());
+    ASSERT_TRUE(window_.init(heap));
+    EXPECT_STREQ(window_.text(), "");
+    ASSERT_TRUE(window_.write("de", 2));
+    EXPECT_STREQ(window_.text(), "de");
+    window_.init(ProcessHeap());  // the block goes back to the private heap before it closes
+}
+
 }  // namespace
 }  // namespace kelva::quvo
