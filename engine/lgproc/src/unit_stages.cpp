@@ -1,5 +1,6 @@
 #include "unit_stages.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -84,6 +85,11 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
     }
     if (code == kCodeSpace) word.subcategory = 6;
     word.posCode = code;
+    const std::string_view surface = w.Surface();
+    int kanji = 0;
+    for (size_t i = 0; i + 1 < surface.size(); i += 2, ++kanji)
+        if (!IsKanji(CharAt(surface, i))) kanji = -1000;
+    word.kanjiChars = uint8_t(std::clamp(kanji, 0, 255));
     // Phrase markers and combination rules from the dictionary.
     const uint8_t* items = w.Items() + ((w.itemFlags & kItemCost) ? 2 : 0);
     if (w.itemFlags & kItemAccentPair) {
@@ -96,6 +102,51 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
     if (w.itemFlags & kItemCompound) items += kCompoundRecordSize;
     if (w.itemFlags & kItemExtra)
         for (int k = 0; k < 4; ++k) word.accentAttributes[4 + k] = uint8_t(items[k] & 15);
+    // A flat compound of kanji keeps a compound it ends flat, unless the
+    // lexicon gave it a rule of its own.
+    const bool kanjiStart = surface.size() >= 6 && IsKanji(CharAt(surface, 0)) &&
+                            IsKanji(CharAt(surface, 2)) && IsKanji(CharAt(surface, 4));
+    if (word.category == 1 && kanjiStart && w.readingLength > 6 && w.accentType == 0 &&
+        word.accentAttributes[2] == 0)
+        word.accentAttributes[2] = 7;
+    // A word of a pronunciation command stands as an accent phrase of its own.
+    if (node.flags & kNodePronunciation) word.accentAttributes[0] = word.accentAttributes[1] = 1;
+}
+
+// A reading with "＿" inside is one accent phrase per part; the parts
+// after the first begin their own accent phrase.
+void AppendSplitWords(PhoneticWord word, std::vector<PhoneticWord>& words) {
+    std::u16string reading = word.reading;
+    while (!reading.empty() && reading.front() == ch::kUnderscore) reading.erase(0, 1);
+    while (!reading.empty() && reading.back() == ch::kUnderscore) reading.pop_back();
+    size_t start = 0;
+    for (bool first = true;; first = false) {
+        const size_t end = reading.find(char16_t(ch::kUnderscore), start);
+        PhoneticWord part = word;
+        part.reading = reading.substr(start, end == std::u16string::npos ? end : end - start);
+        if (!first) part.accentAttributes[0] = 1;
+        if (end == std::u16string::npos) {
+            words.push_back(std::move(part));
+            return;
+        }
+        part.endsPiece = false;
+        part.boundary = kBoundaryNone;
+        words.push_back(std::move(part));
+        start = end + 1;
+    }
+}
+
+bool IsKanaSurface(std::string_view surface) {
+    for (size_t i = 0; i + 1 < surface.size(); i += 2)
+        if (!IsKatakana(CharAt(surface, i)) && !IsHiragana(CharAt(surface, i)) &&
+            CharAt(surface, i) != ch::kLongVowel)
+            return false;
+    return !surface.empty();
+}
+
+bool IsLoneSmallKana(std::u16string_view reading) {
+    return reading.size() == 1 &&
+           (IsSmallKana(reading[0]) || reading[0] == 0x8395 || reading[0] == 0x8396);  // ヵ ヶ
 }
 
 // The words to write: punctuation becomes the boundary before it.
@@ -105,6 +156,7 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
     // The marks of a piece that ends at a word without reading go with the
     // word before it (or, at the start, the next word read).
     std::optional<uint8_t> pending;
+    bool previousKana = false;  // the last word kept has a kana surface
     auto carryPiece = [&](const LatticeNode* node) {
         if (!node->piece) return;
         const uint8_t flags = uint8_t(node->piece->flags);
@@ -183,9 +235,29 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
                     uint8_t(std::min<int>(unit.words.back().boundary, kBoundaryShortPause));
             continue;
         }
-        // A symbol that is read keeps its pause after it.
-        word.boundary = boundary ? uint8_t(boundary) : uint8_t(kBoundaryNone);
-        unit.words.push_back(word);
+        // A symbol that is read keeps its pause after it; a number that
+        // another number follows ends an accent phrase.
+        word.boundary = boundary                         ? uint8_t(boundary)
+                        : (node->flags & kNodeNumberEnd) ? uint8_t(kBoundaryAccentPhrase)
+                                                         : uint8_t(kBoundaryNone);
+        // A lone small kana joins the kana word before it.
+        const bool kana = IsKanaSurface(w.Surface());
+        if (kana && previousKana && IsLoneSmallKana(word.reading) && !unit.words.empty()) {
+            PhoneticWord& before = unit.words.back();
+            if (before.boundary == kBoundaryNone && !before.reading.empty() &&
+                !IsLoneSmallKana(before.reading.substr(before.reading.size() - 1))) {
+                before.reading += word.reading;
+                before.boundary = word.boundary;
+                before.endsPiece = before.endsPiece || word.endsPiece;
+                before.pieceFlags |= word.pieceFlags;
+                continue;
+            }
+        }
+        previousKana = kana;
+        if (word.accentFromReading)
+            AppendSplitWords(std::move(word), unit.words);
+        else
+            unit.words.push_back(std::move(word));
     }
     if (!unit.words.empty() && unit.words.back().boundary > kBoundaryComma)
         unit.words.back().boundary = kBoundaryComma;

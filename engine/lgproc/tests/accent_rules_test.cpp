@@ -14,12 +14,15 @@ class AccentTest : public ContextTest {
             "東京,トーキョー,8,0\n駅,エキ,1,1\n英,エー,1,1\n語,ゴ,1,0\n"
             "の,ノ,149,0\nが,ガ,140,0\n「,,530\n」,,530\n？,,534\n"
             "花,ハナ,1,2\n島,シマ,1,2\n"
-            "東京大学生活協同組合連合,トーキョーダイガクセーカツキョードークミアイレンゴー,1,5\n");
+            "東京大学生活協同組合連合,トーキョーダイガクセーカツキョードークミアイレンゴー,1,5\n"
+            "行,イ,91,0\nまし,マシ,252,1\nしかし,シカシ,25,2\nその,ソノ,73,0\n猫,ネコ,1,1\n"
+            "日本,ニホン,8,2\n都,ト,1,1\nふ,フ,1,0\nぁ,ァ,1,0\n");
         for (auto& w : words) {
             // Compound rules: 駅 puts the nucleus on the left part's last
             // mora (C3), 語 makes the compound flat (C4).
             if (w.surface == "駅") w.accentPair = 12;
             if (w.surface == "語") w.accentPair = 13;
+            if (w.surface == "まし") w.accentPair = 7, w.extra = 7;
         }
         d.words.insert(d.words.end(), words.begin(), words.end());
         return d;
@@ -49,12 +52,27 @@ TEST_F(AccentTest, GoldenSentences) {
         // The comma's phrase has no word left; the stretch starts after it.
         {"comma inside a sentence", "学校には、明日は雨が鏡に花が島に",
          "ガッコーニワ，アシ％タ’ワ　ア＊メガ＆　カガ＆ミ＊ニ　ハナ＊ガ＆　シマ＊ニ，"},
-        {"quotes and brackets", "「雨」は花", "ア’メ，ワ　ハナ，"},
-        {"accented phrase after an accented one", "雨の大学生", "ア’メノ　ダイガ＆＊ク％セー，"},
-        // More than 13 morae since the last pause: a phrase pause where
-        // the stretch is balanced; の links bind too tightly for one.
-        {"long sentence gets a phrase pause", "東京大学の学校には明日は雨が鏡に花が島に",
-         "トーキョーダ’イガ＆クノ　ガッコーニワ　アシ％タ’ワ／ア’メガ＆　カガ＆ミ＊ニ　ハナ＊ガ＆　"
+        // The particle left after the quote modifies the next flat phrase.
+        {"quotes and brackets", "「雨」は花", "ア’メ，ワハナ，"},
+        {"accented phrase after an accented one", "雨が大学生", "ア’メガ＆　ダイガ＆＊ク％セー，"},
+        {"a short modifier with の takes the noun's accent", "雨の大学生",
+         "アメノダイガ＆’ク％セー，"},
+        {"an adnominal before its noun", "その猫", "ソノネ’コ，"},
+        {"two flat phrases of one link are one accent phrase", "学校に行く", "ガッコーニイク，"},
+        {"an accented phrase keeps its own", "雨に行く", "ア’メニ　イク，"},
+        {"verb and auxiliaries", "読みました", "ヨミマ’シ％タ，"},
+        {"pause after a conjunction", "しかし雨", "シ％カ’シ・ア’メ，"},
+        {"short kanji word after a short kanji head stays flat", "東京都", "トーキョート，"},
+        {"place name and language", "日本語", "ニホンゴ，"},
+        {"a reading in parts is one accent phrase per part",
+         "<発音:東京大学:トーキョー＿ダ’イガク>です", "トーキョー　ダ’イガ＆クデス，"},
+        {"a lone small kana joins the kana before it", "ふぁ", "ファ，"},
+        {"a number that a number follows, then its counter", "五・六人", "ゴー・ロクニ＊ン，"},
+        // More than 13 morae since the last pause and a head far away: a
+        // short pause; the の link binds too tightly for one.
+        {"long sentence gets a pause", "東京大学の学校には明日は雨が鏡に花が島に",
+         "トーキョーダ’イガ＆クノ　ガッコーニワ・アシ％タ’ワ　ア＊メガ＆　カガ＆ミ＊ニ　ハナ＊ガ＆"
+         "　"
          "シマ＊ニ，"},
     };
     for (const auto& k : cases) {
