@@ -170,7 +170,7 @@ void PrepareCombination(Context& c) {
             } else if (c.Morae(v) == 2) {
                 const char* second = c.MoraOf(v, 1).text;
                 if (std::strcmp(c.MoraOf(v, 0).text, "ツ") == 0 &&
-                    (std::strcmp(second, "キ゜") == 0 || std::strcmp(second, "ギ") == 0))
+                    (std::strcmp(second, "キ゜") == 0 || std::strncmp(second, "ギ", 2) == 0))
                     attr[2] = 1;
             } else if (prev->accentAttributes[1] == 5) {
                 attr[2] = 1;
@@ -213,7 +213,7 @@ void PrepareCombination(Context& c) {
               (next->thirdAttribute == 2 || next->thirdAttribute == 5)) ||
              (next->category == kCatSuffix && next->subcategory == 1)))
             LowerAccent(word, 1);
-        if ((code == 41 || code == 42 || code == 67 || code == 68) && word.thirdAttribute == 2) {
+        if (word.lowersAccent) {
             LowerAccent(word, 1);
             if (attr[2] == 5 && attr[5] > 1 && attr[5] != 15) --attr[5];
         }

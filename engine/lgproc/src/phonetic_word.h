@@ -43,6 +43,8 @@ struct PhoneticWord {
     // Starts a new part of a long run of auxiliaries and particles, whose
     // accent phrase is marked with the second mark kind.
     bool longCompoundPart = false;
+    // A dependent noun or verb compound whose accent comes one mora earlier.
+    bool lowersAccent = false;
     // Voice command: its letter ("Ｍ", "Ｆ", ...) and value.
     SjisChar commandLetter = 0;
     int commandValue = 0;

@@ -58,16 +58,17 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
         word.category = row->accent[0];
         word.thirdAttribute = row->accent[1];
         word.subcategory = row->accent[2];
-    } else if (code == kPosCompound) {
-        word.category = 1;
     }
+    const bool beforeParticle = (next >= 147 && next <= 153) || (next >= 161 && next <= 178) ||
+                                (next >= 181 && next <= 184);
     if (code == 41 || code == 42 || code == 67 || code == 68 || code == 99 || code == 100) {
-        if ((next >= 147 && next <= 153) || (next >= 161 && next <= 178) ||
-            (next >= 181 && next <= 184))
+        if (beforeParticle)
             word.thirdAttribute = 1;
         else if (next < 480 || next > 484)
             word.thirdAttribute = 2;
     }
+    if ((code == 41 || code == 42 || code == 67 || code == 68) && word.thirdAttribute == 2)
+        word.lowersAccent = true;
     if (code == 127 && (next < 504 || next > 522))
         word.category = 1, word.thirdAttribute = 0, word.subcategory = 7;
     if (node.flags & kNodeJoined) word.subcategory = 8;
@@ -99,14 +100,25 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
         }
         items += 2;
     }
-    if (w.itemFlags & kItemCompound) items += kCompoundRecordSize;
+    if (w.itemFlags & kItemCompound) {
+        // A compound takes its category from its record; one that ends
+        // as an ichidan or suru verb stem lowers its accent, unless a
+        // particle or an ichidan ending follows.
+        if (code == kPosCompound) {
+            word.category = items[10] ? items[10] : 1;
+            if (items[3] == 8 && (items[4] == 2 || items[4] == 3) && !beforeParticle &&
+                (next < 480 || next > 484))
+                word.lowersAccent = true;
+        }
+        items += kCompoundRecordSize;
+    }
     if (w.itemFlags & kItemExtra)
         for (int k = 0; k < 4; ++k) word.accentAttributes[4 + k] = uint8_t(items[k] & 15);
     // A flat compound of kanji keeps a compound it ends flat, unless the
     // lexicon gave it a rule of its own.
     const bool kanjiStart = surface.size() >= 6 && IsKanji(CharAt(surface, 0)) &&
                             IsKanji(CharAt(surface, 2)) && IsKanji(CharAt(surface, 4));
-    if (word.category == 1 && kanjiStart && w.readingLength > 6 && w.accentType == 0 &&
+    if (word.category == 1 && kanjiStart && w.readingLength > 3 && w.accentType == 0 &&
         word.accentAttributes[2] == 0)
         word.accentAttributes[2] = 7;
     // A word of a pronunciation command stands as an accent phrase of its own.

@@ -1,5 +1,7 @@
 // Accent nuclei, accent phrases and pauses of whole sentences analysed
 // with the fixture dictionary.
+#include "accent_rules.h"
+
 #include "lgproc_fixture.h"
 
 namespace kelva::lgproc::testing {
@@ -16,7 +18,7 @@ class AccentTest : public ContextTest {
             "花,ハナ,1,2\n島,シマ,1,2\n"
             "東京大学生活協同組合連合,トーキョーダイガクセーカツキョードークミアイレンゴー,1,5\n"
             "行,イ,91,0\nまし,マシ,252,1\nしかし,シカシ,25,2\nその,ソノ,73,0\n猫,ネコ,1,1\n"
-            "日本,ニホン,8,2\n都,ト,1,1\nふ,フ,1,0\nぁ,ァ,1,0\n");
+            "日本,ニホン,8,2\n都,ト,1,1\nふ,フ,1,0\nぁ,ァ,1,0\n生活協同,セーカツキョードー,1,0\n");
         for (auto& w : words) {
             // Compound rules: 駅 puts the nucleus on the left part's last
             // mora (C3), 語 makes the compound flat (C4).
@@ -64,6 +66,8 @@ TEST_F(AccentTest, GoldenSentences) {
         {"pause after a conjunction", "しかし雨", "シ％カ’シ・ア’メ，"},
         {"short kanji word after a short kanji head stays flat", "東京都", "トーキョート，"},
         {"place name and language", "日本語", "ニホンゴ，"},
+        {"a flat kanji compound keeps the compound flat", "東京生活協同",
+         "トーキョーセーカツ％キョードー，"},
         {"a reading in parts is one accent phrase per part",
          "<発音:東京大学:トーキョー＿ダ’イガク>です", "トーキョー　ダ’イガ＆クデス，"},
         {"a lone small kana joins the kana before it", "ふぁ", "ファ，"},
@@ -79,6 +83,69 @@ TEST_F(AccentTest, GoldenSentences) {
         EXPECT_EQ(Analyze(k.text), 0) << k.what;
         EXPECT_EQ(result_, k.phonetic) << k.what;
     }
+}
+
+// Rules that words of the fixture dictionary do not reach, on words made
+// by hand: all of one phrase unless the case says otherwise.
+PhoneticWord Word(const char* reading, int category, int accent, int code = 0) {
+    PhoneticWord w;
+    w.reading = ToChars(reading);
+    w.category = uint8_t(category);
+    w.accentType = w.accentPosition = accent;
+    w.posCode = code;
+    w.phrase = 0;
+    return w;
+}
+
+PhoneticWord WithRule(PhoneticWord w, int slot, int type, int offset) {
+    w.accentAttributes[2 + 2 * slot] = uint8_t(type);
+    w.accentAttributes[3 + 2 * slot] = uint8_t(offset);
+    return w;
+}
+
+std::string Accented(std::vector<PhoneticWord> words) {
+    UnitToWrite unit;
+    unit.words = std::move(words);
+    unit.words.back().boundary = kBoundaryComma;
+    unit.phrases.assign(size_t(unit.words.back().phrase + 1), PhraseLink{});
+    MoraBuffer morae;
+    StringBuffer out(4096, 4096);
+    EXPECT_TRUE(ApplyAccentRules(unit, morae));
+    EXPECT_EQ(WritePhoneticString(unit, morae, out), 0);
+    return std::string(out.Text());
+}
+
+TEST(AccentRules, CompoundRulesOnHandMadeWords) {
+    PhoneticWord suffix = Word("サ", 12, 0);
+    suffix.subcategory = 1;
+    const struct {
+        const char* what;
+        std::vector<PhoneticWord> words;
+        const char* phonetic;
+    } cases[] = {
+        // A rule that would move a nucleus already placed, inside a run of
+        // auxiliaries, starts a new part marked "”".
+        {"long run of auxiliaries",
+         {Word("ヨミ", 6, 0), WithRule(Word("マセ", 10, 1, 252), 1, 5, 1),
+          WithRule(Word("ラレ", 10, 0, 278), 1, 5, 1)},
+         "ヨミマ’セ　ラ”レ，"},
+        {"no nucleus on the second half of ai",
+         {Word("ア", 1, 0), WithRule(Word("カイ", 1, 0), 0, 5, 2)},
+         "アカ’イ，"},
+        {"two-mora adjective before a suffix", {Word("タカ", 7, 2), suffix}, "タ’カサ，"},
+        {"final particle of code 214 after a flat part",
+         {Word("ガッコー", 1, 0), Word("カシラ", 9, 0, 214), Word("ネ", 9, 0, 201)},
+         "ガッコーカシラ’ネ，"},
+        // The negative ん keeps the nucleus of ツギ (type 1) but flattens
+        // a longer noun's final accent (type 2).
+        {"ん after ツギ",
+         {Word("ツギ", 1, 2), WithRule(Word("ン", 10, 0, 251), 0, 2, 0)},
+         "ツギ＆’ン，"},
+        {"ん after a longer noun",
+         {Word("アタマ", 1, 3), WithRule(Word("ン", 10, 0, 251), 0, 2, 0)},
+         "アタマン，"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(Accented(k.words), k.phonetic) << k.what;
 }
 
 TEST_F(AccentTest, MiddleDotIsAPauseOrReadBySignMode) {
