@@ -161,6 +161,39 @@ bool IsLoneSmallKana(std::u16string_view reading) {
            (IsSmallKana(reading[0]) || reading[0] == 0x8395 || reading[0] == 0x8396);  // ヵ ヶ
 }
 
+void LowerBoundary(PhoneticWord& word, int boundary) {
+    word.boundary = uint8_t(std::min<int>(word.boundary, boundary));
+}
+
+// A dash such as "－" standing as a symbol (not as a word before an
+// auxiliary).
+bool IsDash(const LatticeNode& node) {
+    const int next = node.next ? node.next->posCode : 0;
+    return node.posCode == kCodeOtherSymbol && node.word->kind != kWordUser &&
+           !(node.word->readingLength && next >= 250 && next <= 313);
+}
+
+bool IsLetterOrKana(SjisChar c) {
+    return IsLetter(c) || IsKatakana(c) || IsHiragana(c) || c == ch::kLongVowel;
+}
+
+// Whether a dash that is not read separates its neighbours with a comma:
+// between two words with records, when it stands between letters or kana
+// or before a content word, a prefix, a numeral or a symbol.
+bool DashSeparates(const Lattice& lattice, const LatticeNode& dash) {
+    const LatticeNode* before = dash.prev;
+    const LatticeNode* after = dash.next;
+    if (!before || !after || before == lattice.start || after == lattice.end || !before->word ||
+        !after->word || !before->word->surfaceLength || !after->word->surfaceLength)
+        return false;
+    const std::string_view left = before->word->Surface(), right = after->word->Surface();
+    if (IsLetterOrKana(CharAt(left, left.size() - 2)) && IsLetterOrKana(CharAt(right, 0)))
+        return true;
+    PhoneticWord next;
+    SetCategories(*after, next);
+    return next.category <= 8 || next.category == 11 || next.category == 14 || next.category == 16;
+}
+
 // The words to write: punctuation becomes the boundary before it.
 void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, int signMode,
                   UnitToWrite& unit) {
@@ -196,6 +229,19 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
         // Pause and punctuation symbols in sign mode 1 read nothing,
         // whatever their reading, unless the user gave them one.
         const int code = node->posCode;
+        if (IsDash(*node)) {
+            if (signMode == 2 && w.readingLength) {
+                // Read, with a short pause on either side.
+                if (!unit.words.empty()) LowerBoundary(unit.words.back(), kBoundaryShortPause);
+            } else {
+                // Not read: a comma between letters or kana, or before a
+                // content word.
+                if (!unit.words.empty() && DashSeparates(lattice, *node))
+                    LowerBoundary(unit.words.back(), kBoundaryComma);
+                carryPiece(node);
+                continue;
+            }
+        }
         bool silentPause = false;
         const bool silentSymbol = signMode == 1 && w.kind != kWordUser &&
                                   (code == kCodeSymbolPause || code == kCodeComma ||
@@ -247,6 +293,7 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
                     uint8_t(std::min<int>(unit.words.back().boundary, kBoundaryShortPause));
             continue;
         }
+        if (IsDash(*node)) boundary = kBoundaryShortPause;
         // A symbol that is read keeps its pause after it; a number that
         // another number follows ends an accent phrase.
         word.boundary = boundary                         ? uint8_t(boundary)

@@ -156,6 +156,10 @@ TEST_F(AccentTest, MiddleDotIsAPauseOrReadBySignMode) {
     } cases[] = {
         // Between letters the dot is a silent space in either mode.
         {"Ａ・Ｂ", "エー・ビー，", "エー・ビー，"},
+        // A dash that is not read is a comma before a content word, and
+        // nothing before a particle once the sign readings left it there.
+        {"雨－花", "ア’メ，ハナ，", "ア’メ，ハナ，"},
+        {"雨－の", "ア’メ，ノ，", "ア’メ　ノ，"},
         // Read in sign mode 2, with its pause after it.
         {"学校・大学", "ガッコー・ダイガ＆ク，", "ガッコー　チュ’ーテン・ダイガ＆ク，"},
     };
