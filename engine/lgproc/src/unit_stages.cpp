@@ -161,6 +161,8 @@ bool IsLoneSmallKana(std::u16string_view reading) {
            (IsSmallKana(reading[0]) || reading[0] == 0x8395 || reading[0] == 0x8396);  // ヵ ヶ
 }
 
+constexpr size_t kMaxUnitWords = 512;
+
 void LowerBoundary(PhoneticWord& word, int boundary) {
     word.boundary = uint8_t(std::min<int>(word.boundary, boundary));
 }
@@ -318,6 +320,9 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
         else
             unit.words.push_back(std::move(word));
     }
+    // A unit speaks at most 512 words; readings cut in many parts could
+    // make more.
+    if (unit.words.size() > kMaxUnitWords) unit.words.resize(kMaxUnitWords);
     if (!unit.words.empty() && unit.words.back().boundary > kBoundaryComma)
         unit.words.back().boundary = kBoundaryComma;
     if (!unit.words.empty()) unit.removedBoundary = 0;

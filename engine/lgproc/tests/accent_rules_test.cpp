@@ -2,6 +2,7 @@
 // with the fixture dictionary.
 #include "accent_rules.h"
 
+#include "analysis_context.h"
 #include "lgproc_fixture.h"
 
 namespace kelva::lgproc::testing {
@@ -186,6 +187,27 @@ TEST_F(AccentTest, NoAccentPhraseExceeds32Morae) {
             run = 0;
     }
     EXPECT_EQ(longest, 32);
+}
+
+TEST_F(AccentTest, AUnitSpeaksAtMost512Words) {
+    // Forty words of a reading in sixteen parts make 640 words to speak.
+    std::string reading;
+    for (const char* part : {"ア", "イ", "ウ", "エ", "オ", "カ", "キ", "ク", "ケ", "コ", "サ", "シ",
+                             "ス", "セ", "ソ", "タ"})
+        reading += std::string(reading.empty() ? "" : "＿") + part;
+    ASSERT_EQ(context_->lexicon.Add({ToChars("ぬ"), ToChars(reading), 1}), 0);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "ぬ";
+    LNG_ANALYZEPARAM p{};
+    p.text = text.c_str();
+    ASSERT_EQ(LNG_analyzeEx(context_, &p, 0, nullptr), 0);
+    const std::string result = p.result ? p.result : "";
+    std::free(p.result);
+    int morae = 0;
+    for (size_t i = 0; i + 1 < result.size(); i += 2) morae += result.compare(i, 2, "　") != 0;
+    // 512 morae and the closing comma.
+    EXPECT_EQ(morae, 513);
+    EXPECT_EQ(result.substr(result.size() - 8), "ソ　タ，");
 }
 
 class DumpTest : public AccentTest {
