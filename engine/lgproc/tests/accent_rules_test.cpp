@@ -117,6 +117,8 @@ std::string Accented(std::vector<PhoneticWord> words) {
 }
 
 TEST(AccentRules, CompoundRulesOnHandMadeWords) {
+    PhoneticWord unit = Word("オク", 14, 0, 18);
+    unit.boundary = kBoundaryAccentPhrase;
     PhoneticWord suffix = Word("サ", 12, 0);
     suffix.subcategory = 1;
     const struct {
@@ -145,6 +147,16 @@ TEST(AccentRules, CompoundRulesOnHandMadeWords) {
         {"ん after a longer noun",
          {Word("アタマ", 1, 3), WithRule(Word("ン", 10, 0, 251), 0, 2, 0)},
          "アタマン，"},
+        // A unit word that ends a number another number follows, far from
+        // the last break, takes a phrase break instead of its accent
+        // phrase boundary; near, it keeps that boundary.
+        {"unit word far from the last break",
+         {Word("ナガナガナガナガナガナガナ", 1, 0), Word("イチ", 14, 0, 12), unit,
+          Word("ニ", 14, 0, 12)},
+         "ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆ナガ＆ナイチオ’ク／ニ，"},
+        {"unit word near the last break",
+         {Word("イチ", 14, 0, 12), unit, Word("ニ", 14, 0, 12)},
+         "イチオ’ク　ニ，"},
     };
     for (const auto& k : cases) EXPECT_EQ(Accented(k.words), k.phonetic) << k.what;
 }
