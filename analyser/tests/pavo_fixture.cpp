@@ -154,7 +154,10 @@ int OpenKernelCore(Core& core, const kelva::testing::TempFolder& dir, const Kern
     dir.Write("morvel.ict", files.ict);
     if (!files.ics.empty()) dir.Write("morvel.ics", files.ics);
     if (!BuildDictionary(dir.File("zivadav.idx"), files.words).empty()) return 3;
+    if (!files.userWords.empty() && !BuildDictionary(dir.File("user.idx"), files.userWords).empty())
+        return 3;
     if (install_builtin_parameters(core)) return 9;
+    if (!files.userWords.empty()) set_field_value(core, kUserDictList, "user.idx");
     set_field_value(core, kLibrarySearchPath, dir.Path().c_str());
     set_field_value(core, kDictSearchPath, dir.Path().c_str());
     if (OpenKernelDicts(core)) return 3;

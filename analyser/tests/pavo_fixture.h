@@ -53,6 +53,8 @@ struct KernelFiles {
     std::string pos;      // morvel.pos
     std::string ctb, sct, cct, ict, ics;
     std::vector<FixtureWord> words;  // the system dictionary zivadav.idx
+    // A user dictionary user.idx when not empty (the slot after the system's).
+    std::vector<FixtureWord> userWords;
 };
 
 // A matrix file: the sizes, then rcSize rows of lcSize cells of value.
