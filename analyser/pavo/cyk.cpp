@@ -71,7 +71,7 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
         if (t_hitFailed) return 1;
         for (; r; r = r->next) {
             auto* hit = static_cast<LatticeHit*>(r->value);
-            if (!hit) continue;
+            if (!hit || hit->end < x || hit->end > core.analysis.table.order - 2) continue;
             const IndexRecord rec = DecodeIndexRecord(hit->record);
             if ((rec.flags & ENTRY_ERRONEOUS) && (cutMask >> kCutErroneous) & 1) continue;
             Morph* m = new_morph(core);
@@ -97,7 +97,7 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
 // A one-character unknown word over the first arc is in its cell.
 bool HasOneCharUnknown(Core& core, const vell* v, int x) {
     const vell_arc* arc = v->nodes[x - 1].arcs;
-    if (!arc) return true;
+    if (!arc || arc->to->index < x) return true;
     for (MorphCell* c = core.analysis.table.Cell(x, arc->to->index - x); c; c = c->next) {
         const Morph* m = c->morph;
         if (m->dict_id == DICT_UNKNOWN && m->hit && m->hit->arc_count == 1 &&

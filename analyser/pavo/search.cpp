@@ -207,7 +207,7 @@ int lattice_parse(Core& core, vell* lattice, int length, MorphCallback callback,
         return PARSE_BAD_METHOD;
     }
     if (!lattice || length < 0 ||
-        (length > 0 && (length >= lattice->cnnum || !lattice->node_work[0] ||
+        (length > 0 && (length != lattice->cnnum - 1 || !lattice->node_work[0] ||
                         !lattice->node_work[1] || !lattice->node_work[2])))
         return PARSE_ERROR;
     mem_reset();

@@ -168,6 +168,7 @@ int make_unknown_word(Core& core, int x, Output output, const vell_arc* const* a
     const int b = 2 * codes;
     if (b > kMaxUnknownBytes || count == 0) return 0;
     const int y = arcs[count - 1]->to->index - x;
+    if (y < 0) return 0;
     if (output == WORD) {
         bool check = true;
         if (state == kHiraganaState) {
@@ -411,7 +412,7 @@ int unknown_extract(Core& core, vell* v, int x) {
 
 int make_one_char_unknown(Core& core, vell* v, int x) {
     const vell_arc* arc = v->nodes[x - 1].arcs;
-    if (!arc) return 0;
+    if (!arc || arc->to->index < x) return 0;
     Morph* m = new_morph(core);
     LatticeHit* hit = m ? MakeHit(&arc, 1) : nullptr;
     if (!hit) return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pavo/search.h"
+#include "pavo/vell_paths.h"
 #include "pavo_fixture.h"
 
 namespace kelva::pavo {
@@ -86,6 +87,39 @@ TEST(AnalysisTest, PathHandsOutBeginWordsAndEnd) {
     testing::Analysis empty = testing::AnalyseText(*core, "");
     EXPECT_EQ(empty.result, PARSE_OK);
     EXPECT_EQ(empty.morphs.size(), 2u);
+}
+
+TEST(AnalysisTest, AlternativeArcsCarryTheirRecognitionCost) {
+    kelva::testing::TempFolder dir("pavo");
+    auto core = testing::OpenSampleCore(dir);
+    CoreScope scope(*core);
+    core->lattice.Reset();
+    // 東 京 都, and an expansion arc 東京 over the first two positions.
+    vell* v = nullptr;
+    ASSERT_EQ(vell_create(&v), VELL_OK);
+    const char8_t* chars[] = {u8"東", u8"京", u8"都"};
+    vell_arc* arc = nullptr;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(vell_add_arc(v, i, i + 1, &arc), VELL_OK);
+        vell_arc_set_codes_from_string(arc, Sjis(chars[i]).c_str());
+    }
+    ASSERT_EQ(vell_add_arc(v, 0, 2, &arc), VELL_OK);
+    vell_arc_set_codes_from_string(arc, Sjis(u8"東京").c_str());
+    vell_arc_set_value(arc, 3);
+    ASSERT_EQ(vell_init_for_perse(v), VELL_OK);
+    testing::Analysis a = testing::Analyse(*core, v, 3);
+    ASSERT_EQ(a.result, PARSE_OK);
+    EXPECT_EQ(a.Words(*core), Sjis(u8"東京/PLACE 都/SUF_PLACE"));
+    EXPECT_EQ(a.morphs[1]->hit->arc_count, 2);
+    EXPECT_EQ(a.morphs[1]->cost, 0);
+    // Made dearer, the chain of characters gives way to the single arc.
+    v->nodes[0].arcs->next->value = -3;
+    a = testing::Analyse(*core, v, 3);
+    ASSERT_EQ(a.result, PARSE_OK);
+    EXPECT_EQ(a.morphs[1]->hit->arc_count, 1);
+    EXPECT_EQ(a.morphs[1]->cost, -3);
+    // The length must be the lattice's.
+    EXPECT_EQ(testing::Analyse(*core, v, 2).result, PARSE_ERROR);
 }
 
 TEST(AnalysisTest, EqualCostsPreferTheHigherDictionary) {
