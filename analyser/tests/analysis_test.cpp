@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 
 #include "pavo/search.h"
 #include "pavo/vell_paths.h"
@@ -212,6 +213,59 @@ TEST(AnalysisTest, FailuresAreReportedNotFatal) {
     }
     core->arena.FailNthBlock(0);
     EXPECT_EQ(testing::Analyse(*core, v, 250).result, PARSE_OK);
+}
+
+TEST(AnalysisTest, RandomLatticesGiveAWholePathOrSayWhy) {
+    kelva::testing::TempFolder dir("pavo");
+    auto core = testing::OpenSampleCore(dir);
+    std::mt19937 random(kelva::testing::TestSeed());
+    // Characters of every class, some from the dictionary, and codes
+    // outside the tables.
+    const std::string pool = Sjis(u8"東京都にでをはきものここ行く見る本人三百一ＡＢ１２カタナ－，ー々　。、");
+    std::vector<uint16_t> codes;
+    for (size_t i = 0; i + 1 < pool.size(); i += 2)
+        codes.push_back(uint16_t(uint8_t(pool[i]) << 8 | uint8_t(pool[i + 1])));
+    codes.push_back(0x4142);
+    codes.push_back(0xFD40);
+    for (int round = 0; round < 150; ++round) {
+        CoreScope scope(*core);
+        core->lattice.Reset();
+        vell* v = nullptr;
+        ASSERT_EQ(vell_create(&v), VELL_OK);
+        const int length = 1 + int(random() % (round < 140 ? 12 : 255));
+        auto addArc = [&](int from, int to) {
+            vell_arc* arc = nullptr;
+            ASSERT_EQ(vell_add_arc(v, from, to, &arc), VELL_OK);
+            uint16_t text[4];
+            const int count = 1 + int(random() % 3);
+            for (int i = 0; i < count; ++i) text[i] = codes[random() % codes.size()];
+            vell_arc_set_codes(arc, text, count);
+            vell_arc_set_value(arc, int(random() % 20));
+        };
+        for (int i = 0; i < length; ++i) addArc(i, i + 1);
+        for (int extra = int(random() % 6); extra > 0; --extra) {
+            const int from = int(random() % unsigned(length));
+            addArc(from, from + 1 + int(random() % unsigned(std::min(4, length - from))));
+        }
+        ASSERT_EQ(vell_init_for_perse(v), VELL_OK);
+        for (int method : {SEARCH_BEST, SEARCH_BEST_RANKS}) {
+            std::FILE* sink = std::tmpfile();
+            core->analysis.nbestOut = sink;
+            testing::Analysis a = testing::Analyse(*core, v, length, method, 3);
+            core->analysis.nbestOut = nullptr;
+            std::fclose(sink);
+            ASSERT_EQ(a.result, PARSE_OK) << round;
+            if (method != SEARCH_BEST) continue;
+            // Begin, words that meet end to start, end.
+            ASSERT_GE(a.morphs.size(), 3u);
+            int boundary = 0;
+            for (size_t i = 1; i + 1 < a.morphs.size(); ++i) {
+                EXPECT_EQ(a.morphs[i]->x - 1, boundary) << round;
+                boundary = a.morphs[i]->x + a.morphs[i]->y;
+            }
+            EXPECT_EQ(boundary, length) << round;
+        }
+    }
 }
 
 // The N-best text of one analysis.
