@@ -421,6 +421,8 @@ int make_one_char_unknown(Core& core, vell* v, int x) {
     m->y = arc->to->index - x;
     m->hit = hit;
     m->cost = WeightedMorphCost(core, unknown_word_cost(core, *m), hit->recognition_cost);
+    // Raising max_y keeps the word linkable when its arc is longer than
+    // every other candidate.
     return cyk_table_add_candidate(core, x, m->y, m);
 }
 

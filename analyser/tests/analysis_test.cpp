@@ -121,6 +121,22 @@ TEST(AnalysisTest, AlternativeArcsCarryTheirRecognitionCost) {
     EXPECT_EQ(a.morphs[1]->cost, -3);
     // The length must be the lattice's.
     EXPECT_EQ(testing::Analyse(*core, v, 2).result, PARSE_ERROR);
+
+    // Characters no word may start with, and an arc over two of them that
+    // comes first: only the one-character unknown word over that arc starts
+    // the text, and the path still reaches the end.
+    core->lattice.Reset();
+    ASSERT_EQ(vell_create(&v), VELL_OK);
+    ASSERT_EQ(vell_add_arc(v, 0, 2, &arc), VELL_OK);
+    vell_arc_set_codes_from_string(arc, Sjis(u8"ーー").c_str());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(vell_add_arc(v, i, i + 1, &arc), VELL_OK);
+        vell_arc_set_codes_from_string(arc, Sjis(u8"ー").c_str());
+    }
+    ASSERT_EQ(vell_init_for_perse(v), VELL_OK);
+    a = testing::Analyse(*core, v, 2);
+    EXPECT_EQ(a.result, PARSE_OK);
+    EXPECT_EQ(a.Words(*core), Sjis(u8"ーー/UNDEF"));
 }
 
 TEST(AnalysisTest, EqualCostsPreferTheHigherDictionary) {
