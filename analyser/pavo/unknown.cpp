@@ -229,13 +229,13 @@ void PushArcs(std::vector<WalkEntry>& walk, const vell_node& node, int parent, i
 void char_tables_build() { std::call_once(g_charsBuilt, Build); }
 
 uint16_t char_flags(uint16_t code) {
-    if (code < kFirstCode) return 0;
+    if (code < kFirstCode || code > kLastCode) return 0;
     char_tables_build();
     return g_chars.flags[code - kFirstCode];
 }
 
 uint8_t char_class(uint16_t code) {
-    if (code < kFirstCode) return 0;
+    if (code < kFirstCode || code > kLastCode) return 0;
     char_tables_build();
     return g_chars.classes[code - kFirstCode];
 }

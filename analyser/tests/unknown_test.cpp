@@ -72,6 +72,8 @@ TEST(CharTablesTest, FlagsAndClasses) {
     }
     EXPECT_EQ(char_flags(0x4142), 0);
     EXPECT_EQ(char_class(0x80FF), 0);
+    EXPECT_EQ(char_flags(0xFD40), 0);
+    EXPECT_EQ(char_class(0xFFFF), 0);
 }
 
 TEST(ConnectInfoTest, NumbersAndSymbols) {
