@@ -50,7 +50,9 @@ std::vector<std::string> LoadUnits(const char* path) {
     return units;
 }
 
-void CollectNothing(pv::Morph*, void* count) { ++*static_cast<size_t*>(count); }
+void CollectNothing(pv::Morph*, void* count) {
+    ++*static_cast<size_t*>(count);
+}
 
 void Pavo_AnalyseText(benchmark::State& state) {
     const char* path = std::getenv("KELVA_JA_TEXT");
@@ -93,8 +95,7 @@ void Pavo_AnalyseText(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(chars));
     state.counters["chars"] = double(chars);
     state.counters["units"] = double(units.size());
-    state.counters["morphs_per_char"] =
-        double(morphs) / double(chars) / double(state.iterations());
+    state.counters["morphs_per_char"] = double(morphs) / double(chars) / double(state.iterations());
     state.counters["failed_units"] = failures;
 }
 BENCHMARK(Pavo_AnalyseText)->Unit(benchmark::kMillisecond)->MinTime(2.0);

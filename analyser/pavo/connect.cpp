@@ -271,9 +271,13 @@ int read_ict_tables(Core& core) {
     return ReadOptionalCells(core, kIcsFile, m, CellRule::Cost, kIcsTexts);
 }
 
-void connect_tables_free(Core& core) { core.connect.cnct = CostMatrix{}; }
+void connect_tables_free(Core& core) {
+    core.connect.cnct = CostMatrix{};
+}
 
-void ict_free(Core& core) { core.connect.ict = CostMatrix{}; }
+void ict_free(Core& core) {
+    core.connect.ict = CostMatrix{};
+}
 
 int32_t connect_cost(const Core& core, int frontRc, int frontSc, int backLc) {
     if (frontSc == 7) {

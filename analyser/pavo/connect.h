@@ -19,13 +19,9 @@ struct CostMatrix {
     int lc_size = 0;
     int rc_size = 0;
     std::vector<int32_t> cells;
-    bool Holds(int rc, int lc) const {
-        return rc >= 0 && rc < rc_size && lc >= 0 && lc < lc_size;
-    }
+    bool Holds(int rc, int lc) const { return rc >= 0 && rc < rc_size && lc >= 0 && lc < lc_size; }
     int32_t& At(int rc, int lc) { return cells[size_t(rc) * size_t(lc_size) + size_t(lc)]; }
-    int32_t At(int rc, int lc) const {
-        return cells[size_t(rc) * size_t(lc_size) + size_t(lc)];
-    }
+    int32_t At(int rc, int lc) const { return cells[size_t(rc) * size_t(lc_size) + size_t(lc)]; }
 };
 
 struct ConnectTables {

@@ -204,7 +204,9 @@ int cyk_table_append_bos_and_eos(Core& core, int beginX, int endX) {
     return cyk_table_add(core, endX, 0, &st.eos);
 }
 
-void morph_stack_clear(Core& core) { core.analysis.stack = nullptr; }
+void morph_stack_clear(Core& core) {
+    core.analysis.stack = nullptr;
+}
 
 int morph_stack_push(Core& core, Morph* morph) {
     auto* cell = static_cast<MorphCell*>(mem_alloc(sizeof(MorphCell)));
@@ -224,7 +226,9 @@ Morph* morph_stack_pop(Core& core) {
     return top->morph;
 }
 
-bool morph_stack_is_empty(const Core& core) { return core.analysis.stack == nullptr; }
+bool morph_stack_is_empty(const Core& core) {
+    return core.analysis.stack == nullptr;
+}
 
 int lattice_lookup(Core& core, vell* v, int length, uint16_t cutMask) {
     dict_set_result_maker(core, MakeLatticeHit);
@@ -258,14 +262,30 @@ int32_t dict_word_cost(const Core& core, const Morph& m, int x) {
             cost = c.one_char_alpha_cost;
         } else {
             switch (major) {
-                case 1: cost = c.one_char_common_noun_cost; break;
-                case 2: cost = c.one_char_proper_noun_cost; break;
-                case 8: cost = c.one_char_adj_noun_cost; break;
-                case 14: cost = c.one_char_adj_prefix_cost; break;
-                case 16: cost = c.one_char_adn_prefix_cost; break;
-                case 19: cost = c.one_char_suffix_cost; break;
-                case 21: cost = c.one_char_counter_cost; break;
-                default: cost = 0; break;
+                case 1:
+                    cost = c.one_char_common_noun_cost;
+                    break;
+                case 2:
+                    cost = c.one_char_proper_noun_cost;
+                    break;
+                case 8:
+                    cost = c.one_char_adj_noun_cost;
+                    break;
+                case 14:
+                    cost = c.one_char_adj_prefix_cost;
+                    break;
+                case 16:
+                    cost = c.one_char_adn_prefix_cost;
+                    break;
+                case 19:
+                    cost = c.one_char_suffix_cost;
+                    break;
+                case 21:
+                    cost = c.one_char_counter_cost;
+                    break;
+                default:
+                    cost = 0;
+                    break;
             }
         }
     } else if (b >= c.long_registered_length) {

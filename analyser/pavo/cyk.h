@@ -53,7 +53,7 @@ struct Morph {
     uint32_t entry;   // entry position in the data file
     LatticeHit* hit;
     int32_t n_prev;
-    MorphLink* prev;    // kMaxPrev slots, or inline_prev for a single one
+    MorphLink* prev;  // kMaxPrev slots, or inline_prev for a single one
     MorphLink inline_prev;
 };
 

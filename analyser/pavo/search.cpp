@@ -34,8 +34,7 @@ bool AddAndSort(Core& core, Queue& q, Morph* morph, QueueNode* parent, int64_t g
                      ? static_cast<QueueNode*>(mem_alloc(sizeof(QueueNode)))
                      : nullptr;
     if (!node) {
-        core.Message("A_add_and_sort: %s: %d: A_NODE用メモリが確保できません", __FILE__,
-                     __LINE__);
+        core.Message("A_add_and_sort: %s: %d: A_NODE用メモリが確保できません", __FILE__, __LINE__);
         return false;
     }
     ++q.nodes;
@@ -119,8 +118,7 @@ int make_morph_lattice(Core& core, int order, int* last, int kind) {
                     const int64_t connection = connection_cost(core, *p, m);
                     const int64_t total = connection + p->total_cost + m.cost;
                     if (total > kMaxPathCost || total < 0) {
-                        core.Message(
-                            "make_morph_lattice: コストが、表現できる最大値を越えました");
+                        core.Message("make_morph_lattice: コストが、表現できる最大値を越えました");
                         return 1;
                     }
                     if (total < best || (total == best && bestP && p->dict_id > bestP->dict_id)) {

@@ -48,9 +48,10 @@ void Build() {
     SetRange(0x824F, 0x8258, CHAR_DIGIT);
     SetChars("ー", CHAR_LONG_VOWEL);
     SetChars("がはにをでとへもかよねの", CHAR_PARTICLE);
-    SetChars("ぁぃぅぇぉっゃゅょゎをんァィゥェォッャュョヮヲヵヶンー々゛゜"
-             "…・！？）］｝】〕」』。、％／“”「『゛゜ヽヾゝゞ―　",
-             CHAR_NO_START);
+    SetChars(
+        "ぁぃぅぇぉっゃゅょゎをんァィゥェォッャュョヮヲヵヶンー々゛゜"
+        "…・！？）］｝】〕」』。、％／“”「『゛゜ヽヾゝゞ―　",
+        CHAR_NO_START);
     SetChars("を", CHAR_WO);
     for (size_t i = 0; i < kCodes; ++i) {
         const uint16_t f = g_chars.flags[i];
@@ -226,7 +227,9 @@ void PushArcs(std::vector<WalkEntry>& walk, const vell_node& node, int parent, i
 
 }  // namespace
 
-void char_tables_build() { std::call_once(g_charsBuilt, Build); }
+void char_tables_build() {
+    std::call_once(g_charsBuilt, Build);
+}
 
 uint16_t char_flags(uint16_t code) {
     if (code < kFirstCode || code > kLastCode) return 0;

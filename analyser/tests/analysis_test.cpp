@@ -237,7 +237,8 @@ TEST(AnalysisTest, RandomLatticesGiveAWholePathOrSayWhy) {
     std::mt19937 random(kelva::testing::TestSeed());
     // Characters of every class, some from the dictionary, and codes
     // outside the tables.
-    const std::string pool = Sjis(u8"東京都にでをはきものここ行く見る本人三百一ＡＢ１２カタナ－，ー々　。、");
+    const std::string pool =
+        Sjis(u8"東京都にでをはきものここ行く見る本人三百一ＡＢ１２カタナ－，ー々　。、");
     std::vector<uint16_t> codes;
     for (size_t i = 0; i + 1 < pool.size(); i += 2)
         codes.push_back(uint16_t(uint8_t(pool[i]) << 8 | uint8_t(pool[i + 1])));

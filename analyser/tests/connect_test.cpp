@@ -51,16 +51,16 @@ TEST(ConnectTablesTest, CostFunctionsAndCodesOutsideTheTables) {
         int rc, sc, lc;
         int32_t connect, ict;
     } cases[] = {
-        {0, 7, 7, -35, 0},        // sc 7 before lc 7, whatever the tables say
-        {1, 7, 3, 0, 5},          // sc 7 before another lc: the tables
-        {0, 7, 1, 10000, 9},      // ... even when it forbids
-        {0, 1, 1, -11, 0},        // sc names the next lc
-        {2, 0, 3, -7, 3},         //
-        {0, 0, 4, 10000, 0},      // back lc beyond the table
-        {3, 9, 0, 10000, 0},      // front rc beyond the table
-        {-1, 9, 0, 10000, 0},     //
-        {200, 0, 1, 10000, 0},    //
-        {1, 0, -5, 10000, 0},     //
+        {0, 7, 7, -35, 0},      // sc 7 before lc 7, whatever the tables say
+        {1, 7, 3, 0, 5},        // sc 7 before another lc: the tables
+        {0, 7, 1, 10000, 9},    // ... even when it forbids
+        {0, 1, 1, -11, 0},      // sc names the next lc
+        {2, 0, 3, -7, 3},       //
+        {0, 0, 4, 10000, 0},    // back lc beyond the table
+        {3, 9, 0, 10000, 0},    // front rc beyond the table
+        {-1, 9, 0, 10000, 0},   //
+        {200, 0, 1, 10000, 0},  //
+        {1, 0, -5, 10000, 0},   //
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.rc << " " << k.sc << " " << k.lc);

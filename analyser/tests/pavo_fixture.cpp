@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/byte_order.h"
-#include "platform/cp932.h"
 #include "pavo/unknown.h"
 #include "pavo/vell_paths.h"
+#include "platform/byte_order.h"
+#include "platform/cp932.h"
 #include "trcrtid.h"
 
 namespace kelva::pavo::testing {
@@ -128,19 +128,19 @@ KernelFiles SampleKernelFiles() {
     f.ics = "";
     // lc rc sc pos, as the code scheme gives them.
     auto w = [](const char8_t* key, int lc, int rc, int sc, int pos) {
-        return FixtureWord{Sjis(key),       uint8_t(lc), uint8_t(rc), uint8_t(sc), uint8_t(pos), 0,
-                           std::string(), {}};
+        return FixtureWord{Sjis(key),    uint8_t(lc), uint8_t(rc),   uint8_t(sc),
+                           uint8_t(pos), 0,           std::string(), {}};
     };
     f.words = {
-        w(u8"東京", 7, 12, 92, 73),    w(u8"京都", 7, 12, 92, 73),   w(u8"都", 92, 1, 81, 91),
-        w(u8"ここ", 1, 13, 93, 69),    w(u8"きもの", 1, 1, 81, 57),  w(u8"はきもの", 1, 1, 81, 57),
-        w(u8"学生", 1, 1, 81, 57),     w(u8"生活", 1, 3, 83, 74),    w(u8"学", 1, 1, 81, 57),
-        w(u8"活", 1, 1, 81, 57),       w(u8"に", 33, 34, 0, 55),     w(u8"で", 33, 34, 0, 55),
-        w(u8"は", 35, 35, 0, 55),      w(u8"では", 35, 35, 0, 55),   w(u8"を", 36, 44, 0, 55),
-        w(u8"の", 33, 33, 0, 55),      w(u8"行", 15, 63, 77, 118),   w(u8"く", 77, 48, 0, 119),
-        w(u8"見", 15, 63, 127, 128),   w(u8"る", 127, 48, 0, 129),   w(u8"ぬ", 15, 63, 66, 109),
-        w(u8"ぐ", 66, 48, 0, 110),     w(u8"本", 88, 1, 81, 84),     w(u8"人", 88, 1, 81, 84),
-        w(u8"、", 31, 31, 0, 95),      w(u8"。", 31, 31, 0, 95),
+        w(u8"東京", 7, 12, 92, 73),  w(u8"京都", 7, 12, 92, 73),  w(u8"都", 92, 1, 81, 91),
+        w(u8"ここ", 1, 13, 93, 69),  w(u8"きもの", 1, 1, 81, 57), w(u8"はきもの", 1, 1, 81, 57),
+        w(u8"学生", 1, 1, 81, 57),   w(u8"生活", 1, 3, 83, 74),   w(u8"学", 1, 1, 81, 57),
+        w(u8"活", 1, 1, 81, 57),     w(u8"に", 33, 34, 0, 55),    w(u8"で", 33, 34, 0, 55),
+        w(u8"は", 35, 35, 0, 55),    w(u8"では", 35, 35, 0, 55),  w(u8"を", 36, 44, 0, 55),
+        w(u8"の", 33, 33, 0, 55),    w(u8"行", 15, 63, 77, 118),  w(u8"く", 77, 48, 0, 119),
+        w(u8"見", 15, 63, 127, 128), w(u8"る", 127, 48, 0, 129),  w(u8"ぬ", 15, 63, 66, 109),
+        w(u8"ぐ", 66, 48, 0, 110),   w(u8"本", 88, 1, 81, 84),    w(u8"人", 88, 1, 81, 84),
+        w(u8"、", 31, 31, 0, 95),    w(u8"。", 31, 31, 0, 95),
     };
     return f;
 }

@@ -57,11 +57,11 @@ TEST(CharTablesTest, FlagsAndClasses) {
         uint16_t flags;
         int cls;
     } cases[] = {
-        {u8"亜", 0x41, 1},  {u8"々", 0x441, 1},     {u8"ぁ", 0x442, 2},  {u8"が", 0x242, 2},
-        {u8"を", 0xE42, 2}, {u8"ー", 0x544, 3},     {u8"ヶ", 0x444, 3},  {u8"三", 0x49, 4},
-        {u8"〇", 0x48, 4},  {u8"Ａ", 0x50, 5},      {u8"ｚ", 0x50, 5},   {u8"０", 0x60, 6},
-        {u8"―", 0x1440, 7}, {u8"－", 0x1040, 8},    {u8"，", 0x40, 9},   {u8"．", 0x40, 9},
-        {u8"　", 0x440, 10}, {u8"「", 0x440, 10},   {u8"＃", 0x40, 10},
+        {u8"亜", 0x41, 1},   {u8"々", 0x441, 1},  {u8"ぁ", 0x442, 2}, {u8"が", 0x242, 2},
+        {u8"を", 0xE42, 2},  {u8"ー", 0x544, 3},  {u8"ヶ", 0x444, 3}, {u8"三", 0x49, 4},
+        {u8"〇", 0x48, 4},   {u8"Ａ", 0x50, 5},   {u8"ｚ", 0x50, 5},  {u8"０", 0x60, 6},
+        {u8"―", 0x1440, 7},  {u8"－", 0x1040, 8}, {u8"，", 0x40, 9},  {u8"．", 0x40, 9},
+        {u8"　", 0x440, 10}, {u8"「", 0x440, 10}, {u8"＃", 0x40, 10},
     };
     for (const Case& k : cases) {
         const std::string s = Sjis(k.ch);
@@ -128,18 +128,18 @@ TEST(UnknownWordsTest, RunsOfEachScript) {
     auto core = testing::OpenSampleCore(dir);
     // Katakana: a word ends after every character; one character 55,
     // below the long length 42.
-    EXPECT_EQ(Of(Candidates(*core, Sjis(u8"カタカナ")), DICT_UNKNOWN),
-              Want({u8"1:0 カ 55", u8"1:1 カタ 42", u8"1:2 カタカ 42", u8"1:3 カタカナ 42",
-                    u8"2:0 タ 55", u8"2:1 タカ 42", u8"2:2 タカナ 42", u8"3:0 カ 55",
-                    u8"3:1 カナ 42", u8"4:0 ナ 55"}));
+    EXPECT_EQ(
+        Of(Candidates(*core, Sjis(u8"カタカナ")), DICT_UNKNOWN),
+        Want({u8"1:0 カ 55", u8"1:1 カタ 42", u8"1:2 カタカ 42", u8"1:3 カタカナ 42", u8"2:0 タ 55",
+              u8"2:1 タカ 42", u8"2:2 タカナ 42", u8"3:0 カ 55", u8"3:1 カナ 42", u8"4:0 ナ 55"}));
     // Eight katakana are long: 150 - 16 + 16.
     auto eight = Candidates(*core, Sjis(u8"カタカナカタカナ"));
     EXPECT_EQ(Of(eight, DICT_UNKNOWN)[7], Sjis(u8"1:7 カタカナカタカナ 150"));
     // Letters at the end of the lattice: one word over the run, none
     // starting inside it.
-    EXPECT_EQ(Of(Candidates(*core, Sjis(u8"ＡＢ１２")), DICT_UNKNOWN),
-              Want({u8"1:0 Ａ 42", u8"1:3 ＡＢ１２ 42", u8"2:0 Ｂ 42", u8"3:0 １ 42",
-                    u8"4:0 ２ 42"}));
+    EXPECT_EQ(
+        Of(Candidates(*core, Sjis(u8"ＡＢ１２")), DICT_UNKNOWN),
+        Want({u8"1:0 Ａ 42", u8"1:3 ＡＢ１２ 42", u8"2:0 Ｂ 42", u8"3:0 １ 42", u8"4:0 ２ 42"}));
     // Numerals: over the digits only, never one digit alone.
     auto digits = Candidates(*core, Sjis(u8"１２３が"));
     EXPECT_EQ(Of(digits, DICT_NUMERAL), Want({u8"1:2 １２３ 0"}));
@@ -202,11 +202,11 @@ TEST(WordCostTest, RegisteredWords) {
         const char8_t* ch;
         int codes, pos, x, cost;
     } cases[] = {
-        {u8"堺", 1, 73, 2, 17},  // one-character proper noun
-        {u8"カ", 1, 73, 2, 0},   // one katakana character
-        {u8"Ａ", 1, 57, 2, 0},   //
-        {u8"本", 1, 84, 2, 11},  // one-character counter
-        {u8"学", 1, 57, 2, 0},   //
+        {u8"堺", 1, 73, 2, 17},   // one-character proper noun
+        {u8"カ", 1, 73, 2, 0},    // one katakana character
+        {u8"Ａ", 1, 57, 2, 0},    //
+        {u8"本", 1, 84, 2, 11},   // one-character counter
+        {u8"学", 1, 57, 2, 0},    //
         {u8"学", 40, 57, 2, 51},  // 80 bytes: 35 - 64 + 80
         {u8"学", 31, 57, 2, 0},   //
         {u8"学", 32, 57, 2, 35},  //
