@@ -3,7 +3,6 @@
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <mutex>
 
 #include "pavo/core.h"
 
@@ -21,7 +20,6 @@ struct CharTables {
 };
 
 CharTables g_chars;
-std::once_flag g_charsBuilt;
 
 void SetRange(uint16_t first, uint16_t last, uint16_t flag) {
     for (uint32_t c = first; c <= last; ++c) g_chars.flags[c - kFirstCode] |= flag;
@@ -228,7 +226,9 @@ void PushArcs(std::vector<WalkEntry>& walk, const vell_node& node, int parent, i
 }  // namespace
 
 void char_tables_build() {
-    std::call_once(g_charsBuilt, Build);
+    // Built once, thread-safely, by the first caller.
+    static const bool built = (Build(), true);
+    (void)built;
 }
 
 uint16_t char_flags(uint16_t code) {

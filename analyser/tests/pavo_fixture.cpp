@@ -86,7 +86,11 @@ namespace kelva::pavo::testing {
 std::string UniformMatrix(int lcSize, int rcSize, int value) {
     std::string out = std::to_string(lcSize) + " " + std::to_string(rcSize) + "\n";
     std::string row;
-    for (int lc = 0; lc < lcSize; ++lc) row += (lc ? " " : "") + std::to_string(value);
+    const std::string cell = std::to_string(value);
+    for (int lc = 0; lc < lcSize; ++lc) {
+        if (lc) row += ' ';
+        row += cell;
+    }
     row += "\n";
     for (int rc = 0; rc < rcSize; ++rc) out += row;
     return out;
