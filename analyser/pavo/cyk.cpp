@@ -75,7 +75,10 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
             const IndexRecord rec = DecodeIndexRecord(hit->record);
             if ((rec.flags & ENTRY_ERRONEOUS) && (cutMask >> kCutErroneous) & 1) continue;
             Morph* m = new_morph(core);
-            if (!m) return 1;
+            if (!m) {
+                core.Message("new_morph: 形態素構造体が確保できません");
+                return 1;
+            }
             m->lc = rec.lc;
             m->rc = rec.rc;
             m->sc = rec.sc;
@@ -236,10 +239,7 @@ int lattice_lookup(Core& core, vell* v, int length, uint16_t cutMask) {
     AnalysisState& st = core.analysis;
     for (int x = 1; x <= length; ++x) {
         st.found = false;
-        if (LookupDictionaries(core, v, x, cutMask)) {
-            core.Message("new_morph: 形態素構造体が確保できません");
-            return 1;
-        }
+        if (LookupDictionaries(core, v, x, cutMask)) return 1;
         if (unknown_extract(core, v, x)) return 1;
         if ((core.costs.one_char_unknown && !HasOneCharUnknown(core, v, x)) || !st.found) {
             if (make_one_char_unknown(core, v, x)) return 1;
