@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "pavo/dict_ops.h"
 #include "pavo/symbols.h"
 #include "session.h"
 
@@ -303,7 +304,12 @@ KVO_EXPORT int kvo_dict_match_sysdic(kvo_session session, const char*, const uns
     return Keep(session, NotBuilt(KVO_CAT_DICT));
 }
 
-KVO_EXPORT int kvo_dict_create_empty_usrdic(const char*) { return NotBuilt(KVO_CAT_EMPTY_DICT); }
+KVO_EXPORT int kvo_dict_create_empty_usrdic(const char* index) {
+    return Guard(KVO_CAT_EMPTY_DICT, [&] {
+        int r = dictwrap_create_empty(index);
+        return r ? r | KVO_CAT_EMPTY_DICT : 0;
+    });
+}
 
 KVO_EXPORT int kvo_create_dict(const char*, kvo_entry_callback) { return NotBuilt(KVO_CAT_DICT); }
 

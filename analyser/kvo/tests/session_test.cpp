@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "pavo/dict_ops.h"
 #include "pavo_fixture.h"
 #include "qelanlz.h"
 #include "session.h"
@@ -348,6 +350,36 @@ TEST(SessionTest, PartOfSpeechQueries) {
     EXPECT_EQ(std::string(formatted), Formatted(u8"名詞", u8"地域"));
     EXPECT_EQ(kvo_pos_formatted_string(s, -1, &formatted), -1);
     EXPECT_EQ(formatted, nullptr);
+}
+
+}  // namespace
+}  // namespace kelva::kvo
+
+namespace kelva::kvo {
+namespace {
+
+TEST(SessionTest, EmptyUserDictionaryCreatedAndReloaded) {
+    SharedSession shared;
+    kvo_session s = shared.s;
+    ASSERT_NE(s, nullptr);
+    kelva::testing::TempFolder dir("kvo");
+    const std::string index = dir.File("u.idx");
+    EXPECT_EQ(kvo_dict_create_empty_usrdic(index.c_str()), 0);
+    EXPECT_TRUE(std::ifstream(dir.File("u.dic")).good());
+    // The new dictionary opens as the session's user dictionary and the
+    // analysis is as before.
+    EXPECT_EQ(kvo_reload_usrdict(s, index.c_str()), 0);
+    int id = -1;
+    EXPECT_EQ(kvo_get_dict_id(s, index.c_str(), &id), 0);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(pavo::pvl_get_user_dict_id(s->kernel), 1);
+    EXPECT_EQ(Analyse(s, u8"東京に行く"), Sjis(u8"東京/73 に/55 行/118 く/119"));
+
+    // A folder that cannot be written, a name too short for a data file.
+    const int failed = KVO_CAT_EMPTY_DICT | pavo::DICT_OP_BUILD;
+    EXPECT_EQ(kvo_dict_create_empty_usrdic(dir.File("none/u.idx").c_str()), failed);
+    EXPECT_EQ(kvo_dict_create_empty_usrdic("ab"), failed);
+    EXPECT_EQ(kvo_dict_create_empty_usrdic(nullptr), failed);
 }
 
 }  // namespace
