@@ -27,15 +27,15 @@ std::vector<std::string> WordLabels(const Word& word) {
         if (first) {
             std::snprintf(buf, sizeof buf,
                           "/A:xx+xx+xx/B:xx-xx_xx/C:xx_xx+xx/D:02+xx_xx/E:xx_xx!xx_xx-xx"
-                          "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:%d_%d%%0_xx_xx/H:xx_xx"
+                          "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:%d_0%%0_xx_xx/H:xx_xx"
                           "/I:xx-xx@xx+xx&xx-xx|xx+xx/J:1_%d/K:1+1-%d",
-                          morae, morae, morae, morae);
+                          morae, morae, morae);
         } else if (last) {
             std::snprintf(buf, sizeof buf,
-                          "/A:xx+xx+xx/B:02-xx_xx/C:xx_xx+xx/D:xx+xx_xx/E:%d_%d!0_xx-xx"
+                          "/A:xx+xx+xx/B:02-xx_xx/C:xx_xx+xx/D:xx+xx_xx/E:%d_0!0_xx-xx"
                           "/F:xx_xx#xx_xx@xx_xx|xx_xx/G:xx_xx%%xx_xx_xx/H:1_%d"
                           "/I:xx-xx@xx+xx&xx-xx|xx+xx/J:xx_xx/K:1+1-%d",
-                          morae, morae, morae, morae);
+                          morae, morae, morae);
         } else {
             // Without a nucleus the accent counts as falling after the last mora.
             int m = moraOf[i];
