@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     }
     kelva::testing::TempFolder folder;
     std::string dictionary = folder.Path() + "qd7mlg6.dic";
-    kelva::lgproc::fixture::Write(dictionary,
-                                  kelva::lgproc::fixture::Build(kelva::lgproc::fixture::Standard()));
+    kelva::lgproc::fixture::Write(
+        dictionary, kelva::lgproc::fixture::Build(kelva::lgproc::fixture::Standard()));
     LNG_INITPARAM init{};
     init.systemDictionary = dictionary.c_str();
     AnalysisContext* context = nullptr;
@@ -121,9 +121,9 @@ int main(int argc, char** argv) {
                 rc = SYT_generatePcm(synth, chunk.data(), static_cast<int>(chunk.size()), &written);
                 if (rc < 0) break;
                 if (first && written > 0) {
-                    firstChunk.push_back(std::chrono::duration<double>(
-                                             std::chrono::steady_clock::now() - start)
-                                             .count());
+                    firstChunk.push_back(
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                            .count());
                     first = false;
                 }
                 bytes += written;
