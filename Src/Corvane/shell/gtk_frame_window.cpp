@@ -1,6 +1,8 @@
 #include "gtk_frame_window.h"
 
 #include "shell_ids.h"
+#include "sys_colors.h"
+#include "ui/dc.h"
 #include "ui/frame.h"
 
 namespace kelva::shell {
@@ -66,6 +68,17 @@ const std::vector<ui::PopupMenuDef>& DefaultMenu() {
     return menu;
 }
 
+// Where the page view goes: an empty page in a sunken border.
+class PagePlaceholder : public ui::CWnd {
+  protected:
+    void OnPaint(ui::CDC& dc) override {
+        RECT r = GetClientRect();
+        dc.FillSolidRect(r, foundation::GetSysColor(foundation::COLOR_WINDOW));
+        dc.Draw3dRect(r, foundation::GetSysColor(foundation::COLOR_BTNSHADOW),
+                      foundation::GetSysColor(foundation::COLOR_BTNHIGHLIGHT));
+    }
+};
+
 }  // namespace
 
 class GtkFrameWindow::Wnd : public ui::CFrameWnd {
@@ -88,7 +101,10 @@ class GtkFrameWindow::Wnd : public ui::CFrameWnd {
 };
 
 GtkFrameWindow::GtkFrameWindow() = default;
-GtkFrameWindow::~GtkFrameWindow() = default;
+GtkFrameWindow::~GtkFrameWindow() {
+    m_page.reset();
+    m_wnd.reset();
+}
 
 bool GtkFrameWindow::Create(IFrameMessages* owner, const RECT& rect, bool topmost) {
     if (m_wnd) return false;
@@ -107,11 +123,14 @@ bool GtkFrameWindow::Create(IFrameMessages* owner, const RECT& rect, bool topmos
         {ID_INDICATOR_SCRL, "SCRL", 38, false, true, false},
     });
     wnd->SetKeepAbove(topmost);
+    m_page = std::make_unique<PagePlaceholder>();
+    m_page->Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 1}, wnd->GetClientArea(), 0);
     m_wnd = std::move(wnd);
     return true;
 }
 
 void GtkFrameWindow::Destroy() {
+    if (m_page) m_page->DestroyWindow();
     // The object stays until this one goes: a handler of its own may be
     // what closes it.
     if (m_wnd) m_wnd->DestroyWindow();

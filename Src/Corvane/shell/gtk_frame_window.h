@@ -59,12 +59,14 @@ class GtkFrameWindow : public IFrameWindow {
 
     // The window layer's window (for tests and the view).
     ui::CFrameWnd* GetFrameWnd() const;
-    // The area where the page view goes.
+    // The area where the page view goes; until the view exists it holds
+    // an empty page.
     ui::CWnd* GetPageArea() const;
 
   private:
     class Wnd;
     std::unique_ptr<Wnd> m_wnd;
+    std::unique_ptr<ui::CWnd> m_page;
     bool m_caption = true;
 };
 

@@ -72,6 +72,18 @@ struct CFrameWnd::Events {
         static_cast<CFrameWnd*>(self)->PostMessage(WM_COMMAND, id, 0);
     }
 
+    // The client area's first window fills it, as a view fills its frame.
+    // It is given the whole area after the area placed it at its own size,
+    // so its size never holds the window back from shrinking.
+    static void ClientAllocated(GtkWidget* fixed, GdkRectangle* a, gpointer) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(fixed));
+        if (children) {
+            GtkAllocation full{a->x, a->y, a->width, a->height};
+            gtk_widget_size_allocate(GTK_WIDGET(children->data), &full);
+        }
+        g_list_free(children);
+    }
+
     static gboolean DrawProgress(GtkWidget* w, cairo_t* cr, gpointer data) {
         auto* pane = static_cast<Pane*>(data);
         int width = gtk_widget_get_allocated_width(w);
@@ -167,6 +179,8 @@ bool CFrameWnd::CreateFrame(const RECT& rect, const std::vector<PopupMenuDef>& m
     auto client = std::make_unique<CPanelWnd>();
     client->CreatePanel(this, 0);
     gtk_box_pack_start(GTK_BOX(m_box), client->GetWidget(), TRUE, TRUE, 0);
+    g_signal_connect_after(client->GetWidget(), "size-allocate",
+                           G_CALLBACK(Events::ClientAllocated), nullptr);
     m_clientArea = std::move(client);
     gtk_box_pack_start(GTK_BOX(m_box), m_bottomBox, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(m_box), m_statusBar, FALSE, FALSE, 0);

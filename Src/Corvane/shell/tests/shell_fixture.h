@@ -1,6 +1,6 @@
 // A program folder, a user data folder and a runtime folder of the test's
-// own, an application object whose frames get fake windows, and the
-// thread's queue on a fake clock.
+// own, and an application object. ShellTest gives its frames fake windows
+// and runs the thread's queue on a fake clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@
 
 namespace kelva::shell::testing {
 
-class ShellTest : public ::testing::Test {
+class ShellFoldersTest : public ::testing::Test {
   protected:
-    ShellTest()
+    ShellFoldersTest()
         : m_dataEnv("XDG_DATA_HOME", m_data.Path().c_str()),
           m_runtimeEnv("KELVA_RUNTIME_DIR", m_runtime.Path().c_str()) {
         platform::OverrideProgramFolder(m_program.Path());
@@ -36,9 +36,8 @@ class ShellTest : public ::testing::Test {
         options.SetDefaults();
         GetAppServices() = AppServices{};
         app = std::make_unique<CCorvaneApp>();
-        app->SetWindowFactory([] { return std::make_unique<FakeFrameWindow>(); });
     }
-    ~ShellTest() override {
+    ~ShellFoldersTest() override {
         app.reset();
         platform::OverrideProgramFolder("");
         GetAppServices() = AppServices{};
@@ -64,7 +63,7 @@ class ShellTest : public ::testing::Test {
         }
         return all;
     }
-    FakeFrameWindow& WindowOf(CCorvaneFrame* frame) {
+    static FakeFrameWindow& WindowOf(CCorvaneFrame* frame) {
         return static_cast<FakeFrameWindow&>(frame->Window());
     }
     bool Start(std::vector<std::string> args = {}) {
@@ -74,7 +73,6 @@ class ShellTest : public ::testing::Test {
         return ok;
     }
 
-    platform::MessagePump pump;
     std::unique_ptr<CCorvaneApp> app;
     int exitCode = -1;
 
@@ -84,6 +82,14 @@ class ShellTest : public ::testing::Test {
     kelva::testing::TempFolder m_runtime{"runtime"};
     kelva::testing::ScopedEnv m_dataEnv;
     kelva::testing::ScopedEnv m_runtimeEnv;
+};
+
+class ShellTest : public ShellFoldersTest {
+  protected:
+    ShellTest() {
+        app->SetWindowFactory([] { return std::make_unique<FakeFrameWindow>(); });
+    }
+    platform::MessagePump pump;
 };
 
 }  // namespace kelva::shell::testing

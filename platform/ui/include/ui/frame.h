@@ -62,6 +62,7 @@ class CFrameWnd : public CWnd {
     void DockBarSlot(int n, bool bottom);
     void ShowBarSlot(int n, bool show);
     bool IsBarSlotVisible(int n) const;
+    // The client area; its first child window is kept at its full size.
     CWnd* GetClientArea() const { return m_clientArea.get(); }
 
     void ShowMenu(bool show);
