@@ -128,6 +128,28 @@ TEST_F(FrameGuiTest, NoSavedPlaceOpensMaximisedAndTheRightButtonFollowsTheOption
     EXPECT_NE(Read(UserFolder() + "WinInfo.dat").find("右=0"), std::string::npos);
 }
 
+TEST_F(FrameGuiTest, AHeldShortcutActsOnceAndPrintScreenPrintsThePage) {
+    Write(UserFolder() + "WinInfo.dat", "[フレーム]\r\n左=10\r\n上=10\r\n右=610\r\n下=410\r\n");
+    ASSERT_TRUE(Start());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    FakeView view;
+    frame->SetView(&view);
+    ui::CFrameWnd& wnd = FrameWnd(frame);
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
+    // F12 held: its repeats are thrown away; one press, one mode change.
+    for (int i = 0; i < 3; ++i) ui::testing::PutKeyEvent(wnd, VK_F1 + 11, true);
+    ui::testing::PutKeyEvent(wnd, VK_F1 + 11, false);
+    ui::PumpUntil([] { return false; }, 300ms);
+    EXPECT_EQ(frame->GetWindowMode(), WindowMode::WithoutControls);
+    // PrintScreen going up prints the page of the active frame.
+    PressKey(wnd, VK_SNAPSHOT);
+    EXPECT_TRUE(ui::PumpUntil([&] { return !view.log.empty(); }, 2s));
+    EXPECT_EQ(view.log, (std::vector<std::string>{"print"}));
+    wnd.PostMessage(WM_CLOSE);
+    EXPECT_EQ(app->ExitInstance(ui::RunMessageLoop()), 0);
+    EXPECT_EQ(view.log.back(), "stop");
+}
+
 // The program itself, from the program folder of the build.
 class KelvaProgramProcessTest : public ShellFoldersTest {
   protected:
