@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app_option_data.h"
+#include "frame_hooks.h"
 #include "corvane_doc.h"
 #include "corvane_frame.h"
 #include "foundation/app_folders.h"
@@ -44,6 +45,33 @@ CCorvaneApp::~CCorvaneApp() {
     m_doc.reset();
 }
 
+void CCorvaneApp::InstallFrameHooks() {
+    // The buttons of the bars and dialogs ask the frame they work for: the
+    // active one, else the main one.
+    auto current = [this]() -> CCorvaneFrame* {
+        CCorvaneFrame* f = FindForegroundFrame();
+        return f ? f : m_mainFrame;
+    };
+    foundation::FrameHooks& hooks = foundation::GetFrameHooks();
+    hooks.setAutoScan = [current](bool restart) {
+        if (CCorvaneFrame* f = current()) f->SetAutoScan(restart);
+    };
+    hooks.showCommandHelp = [current](UINT id) {
+        if (CCorvaneFrame* f = current()) f->ShowCommandHelp(id);
+    };
+    hooks.colorSetIndex = [current]() -> int32_t {
+        CCorvaneFrame* f = current();
+        return f ? f->Options().m_colorSize.GetColorNumber() : -1;
+    };
+    hooks.presetColors = [this](int32_t index, COLORREF& text, COLORREF& back) {
+        if (index < 0 || index >= m_config.m_colorPatternCount) return false;
+        COLORREF link, active, visited;
+        m_config.GetColorPattern(index, text, link, active, visited, back);
+        return true;
+    };
+    m_frameHooksInstalled = true;
+}
+
 void CCorvaneApp::InstallHooks() {
     ui::SetAppMessageFilter([this](MSG* msg) { return PreTranslateMessage(msg); });
     ui::SetKeyHook([this](UINT vk, bool down) {
@@ -54,6 +82,8 @@ void CCorvaneApp::InstallHooks() {
 }
 
 void CCorvaneApp::RemoveHooks() {
+    if (m_frameHooksInstalled) foundation::GetFrameHooks() = foundation::FrameHooks{};
+    m_frameHooksInstalled = false;
     if (!m_hooksInstalled) return;
     ui::SetKeyHook(nullptr);
     ui::SetAppMessageFilter(nullptr);
@@ -157,6 +187,7 @@ bool CCorvaneApp::InitInstance(const std::vector<std::string>& args, int* exitCo
     platform::DeleteFile(GetUserDataFolder() + "Temp/Kelvaupdate.exe");
     CCorvaneFrame* frame = OpenNewFrame();
     if (!frame) return false;
+    InstallFrameHooks();
     m_started = true;
     frame->Window().BringToTop();
     if (IsRectEmpty(m_windowInfo.m_frameRect)) frame->Window().Show(SW_SHOWMAXIMIZED);

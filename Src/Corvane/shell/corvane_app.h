@@ -128,6 +128,8 @@ class CCorvaneApp {
     // The key filter and the keyboard hook of the window layer.
     void InstallHooks();
     void RemoveHooks();
+    // What the owner-drawn buttons ask of the frame.
+    void InstallFrameHooks();
 
     WindowFactory m_windowFactory;
     DisplayOpener m_openDisplay;
@@ -145,6 +147,7 @@ class CCorvaneApp {
     CCorvaneFrame* m_mainFrame = nullptr;
     bool m_started = false;
     bool m_hooksInstalled = false;
+    bool m_frameHooksInstalled = false;
 };
 
 // The one application object.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "frame_hooks.h"
 #include "shell/shell_ids.h"
 #include "shell_fixture.h"
 
@@ -311,6 +312,25 @@ TEST_F(FrameTest, TheCaptionIsThePageTitleAndTheApplicationTitle) {
     view.title = "";
     frame->OnUpdateFrameTitle();
     EXPECT_EQ(window->title, "Kelva V01L40");
+}
+
+TEST_F(FrameTest, TheButtonsReachTheFrameThroughItsHooksOnceStarted) {
+    EXPECT_FALSE(foundation::GetFrameHooks().showCommandHelp);
+    auto started = std::make_unique<CCorvaneApp>();
+    started->SetWindowFactory([] { return std::make_unique<FakeFrameWindow>(); });
+    int code = 0;
+    ASSERT_TRUE(started->InitInstance({}, &code));
+    CCorvaneFrame* main = started->GetMainFrame();
+    const foundation::FrameHooks& hooks = foundation::GetFrameHooks();
+    hooks.showCommandHelp(ID_UNUSABLE_BUTTON);
+    EXPECT_EQ(WindowOf(main).status, "このボタンは使用できません");
+    main->Options().m_colorSize.m_colorNumber = 1;
+    EXPECT_EQ(hooks.colorSetIndex(), 1);
+    COLORREF text = 0, back = 0;
+    EXPECT_TRUE(hooks.presetColors(0, text, back));
+    EXPECT_FALSE(hooks.presetColors(-1, text, back));
+    started.reset();
+    EXPECT_FALSE(foundation::GetFrameHooks().showCommandHelp);
 }
 
 TEST_F(FrameTest, PrintScreenPrintsTheActiveFramesPage) {
