@@ -167,13 +167,15 @@ bool CFrameWnd::CreateFrame(const RECT& rect, const std::vector<PopupMenuDef>& m
     gtk_widget_set_margin_bottom(m_statusBar, 2);
 
     int x = rect.left, y = rect.top;
-    RECT size{0, 0, std::max(rect.right - rect.left, 1), std::max(rect.bottom - rect.top, 1)};
-    if (rect.left == kDefaultPosition || rect.top == kDefaultPosition) size = RECT{0, 0, 800, 600};
+    bool placed = x != kDefaultPosition && y != kDefaultPosition;
+    RECT size{0, 0, 800, 600};  // the size of a window the system places
+    if (placed)
+        size = RECT{0, 0, std::max(rect.right - rect.left, 1), std::max(rect.bottom - rect.top, 1)};
     if (!Attach(window, nullptr, 0, 0, size)) {
         gtk_widget_destroy(window);
         return false;
     }
-    if (x != kDefaultPosition && y != kDefaultPosition) gtk_window_move(GTK_WINDOW(window), x, y);
+    if (placed) gtk_window_move(GTK_WINDOW(window), x, y);
     m_normalRect = GetWindowRect();
 
     auto client = std::make_unique<CPanelWnd>();

@@ -17,6 +17,10 @@
 #include "ui/message_loop.h"
 #include "x11_close.h"
 
+// The sanitizer suppressions every GUI test process uses
+// (gui_test_env.cpp).
+extern "C" const char* __lsan_default_suppressions();
+
 namespace kelva::shell::testing {
 
 namespace {
@@ -155,6 +159,11 @@ class KelvaProgramProcessTest : public ShellFoldersTest {
   protected:
     platform::ProcessId StartKelva() {
         kelva::testing::ScopedEnv noBridge("NO_AT_BRIDGE", "1");
+        // In a sanitizer build the program reports what GTK keeps for the
+        // life of the process, as the tests' own suppressions say.
+        std::string suppressions =
+            "suppressions=" + m_tmp.Write("lsan.supp", __lsan_default_suppressions());
+        kelva::testing::ScopedEnv lsan("LSAN_OPTIONS", suppressions.c_str());
         std::string error;
         std::string program = KELVA_TEST_DIST_DIR;
         program.append("/Kelva");
@@ -162,6 +171,8 @@ class KelvaProgramProcessTest : public ShellFoldersTest {
         EXPECT_GT(pid, 0) << error;
         return pid;
     }
+    kelva::testing::TempFolder m_tmp{"kelva"};
+
     // Its end, or the kill of a program that did not end in time.
     static platform::ProcessExit WaitForExit(platform::ProcessId pid) {
         platform::ProcessExit exit = platform::WaitForProcess(pid, 20s);
