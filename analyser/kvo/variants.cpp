@@ -316,32 +316,31 @@ int ReadRuleTable(const std::string& text, RuleTable& out) {
     return 0;
 }
 
+namespace {
+
+// Reads one table file; an empty name leaves the table absent.
+template <typename Table>
+void LoadTable(const std::string& name, std::optional<Table>& table, int& status,
+               int (*parse)(const std::string&, Table&)) {
+    if (name.empty()) return;
+    std::string text;
+    Table rows;
+    status = ReadFile(name, text);
+    if (!status) status = parse(text, rows);
+    if (!status) table = std::move(rows);
+}
+
+}  // namespace
+
 int rule_tables_load(const std::array<std::string, 5>& names, VariantTables& t) {
     try {
         t = VariantTables{};
-        auto twoColumn = [&](const std::string& name, std::optional<TwoColumnTable>& table,
-                             int& status) {
-            if (name.empty()) return;
-            std::string text;
-            TwoColumnTable rows;
-            status = ReadFile(name, text);
-            if (!status) status = ReadTwoColumnTable(text, rows);
-            if (!status) table = std::move(rows);
-        };
-        auto rules = [&](const std::string& name, std::optional<RuleTable>& table, int& status) {
-            if (name.empty()) return;
-            std::string text;
-            RuleTable rows;
-            status = ReadFile(name, text);
-            if (!status) status = ReadRuleTable(text, rows);
-            if (!status) table = std::move(rows);
-        };
-        twoColumn(names[0], t.a, t.status[0]);
+        LoadTable(names[0], t.a, t.status[0], ReadTwoColumnTable);
         t.bSharesA = names[1] == "-" || names[1] == names[0];
-        if (!t.bSharesA) twoColumn(names[1], t.b, t.status[1]);
-        rules(names[2], t.c, t.status[2]);
-        rules(names[3], t.d, t.status[3]);
-        rules(names[4], t.e, t.status[4]);
+        if (!t.bSharesA) LoadTable(names[1], t.b, t.status[1], ReadTwoColumnTable);
+        LoadTable(names[2], t.c, t.status[2], ReadRuleTable);
+        LoadTable(names[3], t.d, t.status[3], ReadRuleTable);
+        LoadTable(names[4], t.e, t.status[4], ReadRuleTable);
     } catch (const std::bad_alloc&) {
         return VARIANT_MEMORY;
     }
