@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -26,15 +27,57 @@ int KernelCode(pvlp kernel) {
     return code;
 }
 
-// The sentence layer's step. Expansion and proofreading are not part of
-// this build, so every session analyses only, as with "展開処理禁止".
+constexpr const char* kVariantFiles[5][2] = {
+    {"音韻構造変換規則", "morph"},
+    {nullptr, "-"},
+    {"展開規則", "tupple.d"},
+    {"漢字同一化規則", "ctable"},
+    {"平仮名同一化規則", "htable"},
+};
+
+void FreeSentenceLayer(kvo_session s) {
+    if (!s->tparam) return;
+    rule_tables_free(s->tparam->tables);
+    delete s->tparam;
+    s->tparam = nullptr;
+}
+
+// The sentence layer's step: the variant tables beside the profile, the
+// bunsetsu classes and the byte parameters; nothing when the profile
+// forbids expansion. 0, KVO_MEMORY or 0x300 | a table status.
 int SentenceLayerStep(kvo_session s) {
     if (failAfterKernel) {
         failAfterKernel = false;
         return KVO_MEMORY;
     }
-    (void)pvl_get_parameter(s->kernel, kNoExpansion);
-    s->tparam = nullptr;
+    const pvlp k = s->kernel;
+    const char* forbid = pvl_get_parameter(k, kNoExpansion);
+    if (forbid && std::strcmp(forbid, "yes") == 0) return 0;
+    auto* p = new (std::nothrow) SentenceParams;
+    if (!p) return KVO_MEMORY;
+    s->tparam = p;
+    const char* folderValue = pvl_get_parameter(k, kVariantFolder);
+    std::string folder = folderValue && *folderValue ? folderValue : ".";
+    if (folder.back() != '/') folder += '/';
+    std::array<std::string, 5> names;
+    for (size_t n = 0; n < names.size(); ++n) {
+        const char* value = kVariantFiles[n][0] ? pvl_get_parameter(k, kVariantFiles[n][0]) : nullptr;
+        names[n] = n == 1 ? "-" : folder + (value ? value : kVariantFiles[n][1]);
+    }
+    if (int r = rule_tables_load(names, p->tables)) return 0x300 | r;
+    p->pos_class = PosClasses();
+    const std::pair<const char*, uint8_t*> bytes[] = {
+        {"文節に分割するカタカナ長さ", &p->split_katakana_length},
+        {"文節に分割する漢字長さ", &p->split_kanji_length},
+        {"カタカナ想定単語長", &p->katakana_word_length},
+        {"漢字想定単語長", &p->kanji_word_length},
+        {"同音異義語展開コスト", &p->homonym_cost},
+        {"カタカナ表記揺れ展開コスト重み", &p->katakana_variant_weight},
+        {"漢字表記揺れ展開コスト重み", &p->kanji_variant_weight},
+        {"平仮名表記揺れ展開コスト重み", &p->hiragana_variant_weight},
+    };
+    for (const auto& [key, field] : bytes)
+        if (const char* value = pvl_get_parameter(k, key)) *field = uint8_t(std::atoi(value));
     return 0;
 }
 
@@ -97,6 +140,7 @@ int Create(kvo_session* out, const char* userDict, const char* profile) {
     if (!step) step = pvl_open(k);
     int status = step ? KernelCode(k) : SentenceLayerStep(s);
     if (status) {
+        FreeSentenceLayer(s);
         ReleaseKernel(s, false);
         delete s;
         return status | KVO_CAT_CREATE;
@@ -122,6 +166,7 @@ int CreateShared(kvo_session* out, const kvo_initdata* init) {
     ++sharedCount;
     if (int status = SentenceLayerStep(s)) {
         // The share taken above goes with the session that failed.
+        FreeSentenceLayer(s);
         ReleaseKernel(s, true);
         delete s;
         return status | KVO_CAT_CREATE;
@@ -136,9 +181,21 @@ int Destroy(kvo_session s) {
         s->status = 1 | KVO_CAT_DESTROY;
         return s->status;
     }
+    FreeSentenceLayer(s);
     ReleaseKernel(s, s->kernel && s->kernel == sharedKernel);
     delete s;
     return 0;
+}
+
+std::array<uint8_t, 256> PosClasses() {
+    std::array<uint8_t, 256> c;
+    c.fill(4);
+    for (int code = 97; code <= 221; ++code) c[size_t(code)] = 3;
+    for (int code : {96, 100, 109, 118, 127, 128, 143, 152, 161, 170, 179, 180, 197, 206, 215})
+        c[size_t(code)] = 2;
+    for (int code : {57, 65, 66, 67, 68, 69, 70, 71, 73, 74, 77, 78, 79, 222}) c[size_t(code)] = 1;
+    for (int code = 81; code <= 93; ++code) c[size_t(code)] = 1;
+    return c;
 }
 
 int SharedCount() {

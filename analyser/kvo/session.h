@@ -11,13 +11,35 @@
 
 #include "pavo/kernel.h"
 #include "qelanlz.h"
+#include "variants.h"
+
+namespace kelva::kvo {
+
+// The sentence layer's parameters of a session.
+struct SentenceParams {
+    VariantTables tables;
+    std::array<uint8_t, 256> pos_class{};  // bunsetsu classes 1 to 4
+    uint8_t split_katakana_length = 8;
+    uint8_t split_kanji_length = 4;
+    uint8_t katakana_word_length = 4;
+    uint8_t kanji_word_length = 2;
+    uint8_t homonym_cost = 10;
+    uint8_t katakana_variant_weight = 1;
+    uint8_t kanji_variant_weight = 1;
+    uint8_t hiragana_variant_weight = 1;
+};
+
+// The bunsetsu class of each part-of-speech code.
+std::array<uint8_t, 256> PosClasses();
+
+}  // namespace kelva::kvo
 
 struct kvo_session_rec {
     int status = 0;
     uint8_t refer_famed = 1;
     // The sentence layer's parameters; null while the session does not
     // expand or proofread.
-    void* tparam = nullptr;
+    kelva::kvo::SentenceParams* tparam = nullptr;
     uint8_t allow_erroneous = 0;
     kelva::pavo::pvlp kernel = nullptr;
     std::string user_dict = "NONE";
@@ -41,8 +63,8 @@ int AnalyzeText(kelva::pavo::pvlp kernel, char* text, kelva::pavo::pvl_morph_nod
                 int method = 0, int count = 1);
 
 namespace testing {
-// Makes the next creation fail after its kernel step (memory for the
-// sentence layer).
+// Makes the next creation fail after its kernel step, as when the
+// sentence layer has no memory.
 void FailAfterKernelStep();
 }  // namespace testing
 

@@ -166,8 +166,14 @@ bool WriteKernelFiles(const kelva::testing::TempFolder& dir, const KernelFiles& 
 std::string WriteKernelFolder(const kelva::testing::TempFolder& dir, const KernelFiles& files,
                               const char8_t* extra) {
     if (!WriteKernelFiles(dir, files)) return {};
+    // The spelling-variation tables, one rule each.
+    dir.Write("morph", Sjis(u8"ヴァ a\nバ a\n"));
+    dir.Write("tupple.d", Sjis(u8"ア イ\n"));
+    dir.Write("ctable", Sjis(u8"3:付 附\n"));
+    dir.Write("htable", Sjis(u8"2:を お\n"));
     std::string profile = std::string(kDictSearchPath) + ": " + dir.Path() + "\n" +
-                          kLibrarySearchPath + ": " + dir.Path() + "\n";
+                          kLibrarySearchPath + ": " + dir.Path() + "\n" +
+                          Sjis(u8"表記揺れテーブル格納ディレクトリ: ") + dir.Path() + "\n";
     if (!files.userWords.empty()) profile += std::string(kUserDictList) + ": user.idx\n";
     return dir.Write("zivadav.prf", profile + Sjis(extra));
 }

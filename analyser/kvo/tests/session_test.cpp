@@ -311,18 +311,62 @@ TEST(SessionTest, RetriesNoPathAndSearchMethods) {
     EXPECT_EQ(kvo_destroy(s), 0);
 }
 
-TEST(SessionTest, SentenceLayerCallsOfAnAnalysingSession) {
-    SharedSession shared;
-    kvo_session s = shared.s;
-    ASSERT_NE(s, nullptr);
-    std::string text = Sjis(u8"東京") + '\0';
-    kvo_correction_rec* corrections = nullptr;
-    EXPECT_EQ(kvo_correct_string(s, text.data(), 100, &corrections), KVO_NO_EXPANSION);
-    EXPECT_EQ(kvo_analyze_zivadav_with_tenkai(s, text.data(), 0, 1), KVO_NO_EXPANSION);
-    EXPECT_EQ(kvo_not_refer_famed(s, 2), 0x2103);
-    EXPECT_EQ(kvo_not_refer_famed(s, 0), 0);
-    EXPECT_EQ(s->refer_famed, 0);
-    EXPECT_EQ(kvo_get_error_code(s), 0);
+TEST(SessionTest, SentenceLayerParametersAndTables) {
+    {
+        Folder folder(pavo::testing::SampleKernelFiles(), u8"同音異義語展開コスト: 300\n");
+        kvo_initdata init = folder.Init();
+        kvo_session s = nullptr;
+        ASSERT_EQ(kvo_create_on_initdata(&s, &init), 0);
+        ASSERT_NE(s->tparam, nullptr);
+        const SentenceParams& p = *s->tparam;
+        EXPECT_EQ(p.homonym_cost, 44);  // the low byte of 300
+        EXPECT_EQ(p.split_katakana_length, 8);
+        EXPECT_EQ(p.kanji_word_length, 2);
+        EXPECT_EQ(p.pos_class[96], 2);
+        EXPECT_EQ(p.pos_class[97], 3);
+        EXPECT_EQ(p.pos_class[222], 1);
+        EXPECT_EQ(p.pos_class[0], 4);
+        EXPECT_EQ(p.pos_class[223], 4);
+        // The tables beside the profile are in use.
+        std::vector<std::string> entries;
+        EXPECT_EQ(generate_variants(Sjis(u8"ヴァイオリンを寄付"), 7, 31, p.tables, entries), 0);
+        // Every rule's variant is spelled both ways in katakana.
+        std::string all;
+        for (const std::string& e : entries) all += e;
+        EXPECT_EQ(all, Sjis(u8"0:バイオリンを寄付 2:ヴァイオリンお寄付 2:バイオリンお寄付 "
+                            u8"3:ヴァイオリンを寄附 3:バイオリンを寄附 "
+                            u8"10:ヴァアオリンを寄付 10:バアオリンを寄付 "));
+        EXPECT_EQ(kvo_not_refer_famed(s, 2), 0x2103);
+        EXPECT_EQ(kvo_not_refer_famed(s, 0), 0);
+        EXPECT_EQ(s->refer_famed, 0);
+        EXPECT_EQ(kvo_get_error_code(s), 0);
+        EXPECT_EQ(kvo_destroy(s), 0);
+    }
+    {
+        // A session that does not expand still analyses.
+        Folder folder(pavo::testing::SampleKernelFiles(), u8"展開処理禁止: yes\n");
+        kvo_session s = nullptr;
+        ASSERT_EQ(kvo_create_on_another_profile(&s, folder.profile.c_str()), 0);
+        EXPECT_EQ(s->tparam, nullptr);
+        std::string text = Sjis(u8"東京") + '\0';
+        kvo_correction_rec* corrections = nullptr;
+        EXPECT_EQ(kvo_correct_string(s, text.data(), 100, &corrections), KVO_NO_EXPANSION);
+        EXPECT_EQ(kvo_analyze_zivadav_with_tenkai(s, text.data(), 0, 1), KVO_NO_EXPANSION);
+        EXPECT_EQ(Analyse(s, u8"東京"), Sjis(u8"東京/73"));
+        EXPECT_EQ(kvo_destroy(s), 0);
+    }
+    {
+        // A missing variant table fails the creation after the kernel step;
+        // its share of the kernel goes with it.
+        Folder folder(pavo::testing::SampleKernelFiles(), u8"漢字同一化規則: none\n");
+        kvo_initdata init = folder.Init();
+        kvo_session s = nullptr;
+        EXPECT_EQ(kvo_create_on_initdata(&s, &init), KVO_CAT_CREATE | 0x300 | VARIANT_OPEN);
+        EXPECT_EQ(s, nullptr);
+        EXPECT_EQ(SharedCount(), 0);
+        EXPECT_EQ(kvo_create_on_another_profile(&s, folder.profile.c_str()),
+                  KVO_CAT_CREATE | 0x300 | VARIANT_OPEN);
+    }
 }
 
 TEST(SessionTest, PartOfSpeechQueries) {
