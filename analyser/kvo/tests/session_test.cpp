@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pavo/dict_ops.h"
 #include "pavo_fixture.h"
+#include "platform/byte_order.h"
 #include "qelanlz.h"
 #include "session.h"
 
@@ -38,7 +40,7 @@ struct SharedSession {
     explicit SharedSession(const pavo::testing::KernelFiles& files =
                                pavo::testing::SampleKernelFiles())
         : folder(files) {
-        kvo_initdata init = folder.Init();
+        kvo_initdata init = folder.Init(files.userWords.empty() ? nullptr : "user.idx");
         EXPECT_EQ(kvo_create_on_initdata(&s, &init), 0);
     }
     ~SharedSession() {
@@ -424,6 +426,86 @@ TEST(SessionTest, EmptyUserDictionaryCreatedAndReloaded) {
     EXPECT_EQ(kvo_dict_create_empty_usrdic(dir.File("none/u.idx").c_str()), failed);
     EXPECT_EQ(kvo_dict_create_empty_usrdic("ab"), failed);
     EXPECT_EQ(kvo_dict_create_empty_usrdic(nullptr), failed);
+}
+
+}  // namespace
+}  // namespace kelva::kvo
+
+namespace kelva::kvo {
+namespace {
+
+// The index's binary record of a word: lengths, key, the five codes and
+// the entry body.
+std::string Entry(const std::string& key, uint8_t lc, uint8_t rc, uint8_t sc, uint8_t pos,
+                  const std::string& app) {
+    std::string data{char(lc), char(rc), char(sc), char(pos), char(0)};
+    data += pavo::testing::EntryBody(app, {});
+    std::string r;
+    kelva::platform::AppendLe16(r, uint16_t(key.size() + data.size() + 5));
+    r.push_back(char(key.size()));
+    r += key;
+    kelva::platform::AppendLe16(r, uint16_t(data.size()));
+    return r + data;
+}
+
+TEST(SessionTest, DumpDuringALiveSessionThenAnalyseAndAddAWord) {
+    pavo::testing::KernelFiles files = pavo::testing::SampleKernelFiles();
+    files.userWords = {{Sjis(u8"学園"), 1, 1, 81, 57, 0, "", {}}};
+    SharedSession shared(files);
+    kvo_session s = shared.s;
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(Analyse(s, u8"猫町"), Sjis(u8"猫町/222"));
+
+    // A temporary kernel on the system dictionary dumps it and goes.
+    const std::string dump = shared.folder.dir.File("zivadav.bin");
+    pavo::pvlp temp = nullptr;
+    ASSERT_EQ(pavo::pvl_create(&temp), 0);
+    pavo::pvl_set_dict_list(temp, shared.folder.dir.File("zivadav.idx").c_str());
+    pavo::pvl_set_user_dict_list(temp, "");
+    ASSERT_EQ(pavo::pvl_open_dicts(temp), 0);
+    EXPECT_EQ(pavo::dictwrap_dump(pavo::dict_handle(temp->core, 0), dump.c_str()), 0);
+    EXPECT_EQ(pavo::pvl_destroy(temp), 0);
+    std::ifstream in(dump, std::ios::binary);
+    std::string dumped((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(dumped.find(Sjis(u8"東京")), std::string::npos);
+    EXPECT_EQ(pavo::dictwrap_dump(pavo::dict_handle(s->kernel->core, 0),
+                                  shared.folder.dir.File("none/x.bin").c_str()),
+              pavo::DICT_OP_DUMP_CREATE);
+
+    // The session goes on, and a word added to its user dictionary is
+    // found by the next analysis and by a lookup.
+    EXPECT_EQ(Analyse(s, u8"東京に行く"), Sjis(u8"東京/73 に/55 行/118 く/119"));
+    const int user = pavo::pvl_get_user_dict_id(s->kernel);
+    ASSERT_EQ(user, 1);
+    tp* trie = pavo::dict_handle(s->kernel->core, user);
+    const std::string word = Sjis(u8"猫町");
+    const std::string entry = Entry(word, 7, 12, 92, 73, "XY");
+    EXPECT_EQ(pavo::dictwrap_add(trie, word.c_str(), nullptr), pavo::DICT_OP_NO_ENTRY);
+    EXPECT_EQ(pavo::dictwrap_add(trie, word.c_str(), entry.data()), 0);
+    EXPECT_EQ(pavo::dictwrap_add(trie, word.c_str(), entry.data()), pavo::DICT_OP_DUPLICATE);
+    EXPECT_EQ(Analyse(s, u8"猫町"), Sjis(u8"猫町/73"));
+    std::vector<pavo::DictMatch> hits;
+    EXPECT_EQ(pavo::dictwrap_match(s->kernel->core, trie, word.c_str(), user, hits), 0);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].text, word);
+    EXPECT_EQ(hits[0].dict_id, 1);
+    EXPECT_EQ(std::vector<int>(hits[0].info, hits[0].info + 5), (std::vector<int>{7, 12, 92, 73, 0}));
+    unsigned char app[300] = {};
+    EXPECT_EQ(pavo::entry_get_application_data(s->kernel->core, user, hits[0].entry, app, sizeof app),
+              5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(app) + 2, 2), "XY");
+    // Prefixes of a text, in search order; no hit is no failure.
+    EXPECT_EQ(pavo::dictwrap_match_prefixes(s->kernel->core, pavo::dict_handle(s->kernel->core, 0),
+                                            Sjis(u8"京都に").c_str(), 0, hits),
+              0);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].text, Sjis(u8"京都"));
+    EXPECT_EQ(pavo::dictwrap_match(s->kernel->core, trie, Sjis(u8"犬").c_str(), user, hits), 0);
+    EXPECT_TRUE(hits.empty());
+
+    EXPECT_EQ(pavo::dictwrap_delete(trie, word.c_str(), entry.data()), 0);
+    EXPECT_EQ(pavo::dictwrap_delete(trie, word.c_str(), entry.data()), pavo::DICT_OP_NOT_FOUND);
+    EXPECT_EQ(Analyse(s, u8"猫町"), Sjis(u8"猫町/222"));
 }
 
 }  // namespace
