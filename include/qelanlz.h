@@ -24,9 +24,11 @@
  * Threads: creation and destruction must not run on two threads at once;
  * the sessions of one kernel are used from one thread at a time.
  *
- * Exports that belong to the sentence layer (expansion, bunsetsu,
- * proofreading), to dictionary maintenance, the reading lattice and the
- * diagnostic printing return KVO_NOT_BUILT | category in this build. */
+ * Not yet in this build, returning KVO_NOT_BUILT | category: expansion,
+ * bunsetsu and proofreading on a session that expands (one that does not
+ * returns KVO_NO_EXPANSION), kvo_analyze_lattice, kvo_dict_add, _delete,
+ * _match and their 2 and _sysdic forms, kvo_create_dict, kvo_dump_dict,
+ * the reading lattice and the printing of lattices and bunsetsu. */
 #ifndef QELANLZ_H
 #define QELANLZ_H
 

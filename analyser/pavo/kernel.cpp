@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "pavo/dict_ops.h"
 #include "pavo/unknown.h"
 
 namespace kelva::pavo {
@@ -223,6 +224,30 @@ int pvl_get_user_dict_id(const pvl_kernel* kernel) {
     const Dictionaries& d = kernel->core.dicts;
     int slot = d.firstUserSlot;
     return slot < kDictSlots && dict_is_open(kernel->core, slot) ? slot : -1;
+}
+
+int pvl_get_user_dict(const pvl_kernel* kernel, tp** out) {
+    int id = pvl_get_user_dict_id(kernel);
+    *out = id < 0 ? nullptr : dict_handle(kernel->core, id);
+    return *out ? 0 : DICT_OP_NO_USER_DICT;
+}
+
+tp* pvl_get_dict_by_id(const pvl_kernel* kernel, int id) {
+    return id >= 0 && id < kDictSlots && dict_is_open(kernel->core, id)
+               ? dict_handle(kernel->core, id)
+               : nullptr;
+}
+
+tp* pvl_get_dict_by_name(const pvl_kernel* kernel, const char* name) {
+    return pvl_get_dict_by_id(kernel, pvl_get_dict_id(kernel, name));
+}
+
+int pvl_entry_get_list_text(pvlp kernel, int id, uint32_t position, char* out, size_t size) {
+    if (!HasEntry(id)) {
+        if (out && size) out[0] = 0;
+        return 0;
+    }
+    return entry_get_list_text(kernel->core, id, position, out, size);
 }
 
 int pvl_get_dict_id(const pvl_kernel* kernel, const char* name) {

@@ -111,7 +111,15 @@ int pvl_vell_sprint_mcode(const Morph& m, char* out, size_t size);
 const char* pvl_morph_get_formatted_pos_name(const pvl_kernel* kernel, const Morph& m);
 
 // Dictionaries.
+// The index of the first user slot: 0, or DICT_OP_NO_USER_DICT (32).
+int pvl_get_user_dict(const pvl_kernel* kernel, tp** out);
 int pvl_get_user_dict_id(const pvl_kernel* kernel);
+// The index of an open slot, else null.
+tp* pvl_get_dict_by_id(const pvl_kernel* kernel, int id);
+tp* pvl_get_dict_by_name(const pvl_kernel* kernel, const char* name);
+// The entry's items joined by ",": the bytes written, 0 for ids without
+// an entry, -1 when it cannot be read or does not fit.
+int pvl_entry_get_list_text(pvlp kernel, int id, uint32_t position, char* out, size_t size);
 // The first open slot whose path is the name, or -1.
 int pvl_get_dict_id(const pvl_kernel* kernel, const char* name);
 // Closes the user slots and opens the list's names ("r+", else "r").

@@ -111,7 +111,13 @@ TEST(KernelTest, CutMaskSwitchesAndDictionaryIds) {
     testing::KernelFiles files = testing::SampleKernelFiles();
     KernelPtr k = OpenKernel(dir, files);
     EXPECT_EQ(pvl_get_user_dict_id(k.get()), -1);
+    tp* user = reinterpret_cast<tp*>(1);
+    EXPECT_EQ(pvl_get_user_dict(k.get(), &user), 32);
+    EXPECT_EQ(user, nullptr);
     const std::string system = dir.File("zivadav.idx");
+    EXPECT_EQ(pvl_get_dict_by_name(k.get(), system.c_str()), dict_handle(k->core, 0));
+    EXPECT_EQ(pvl_get_dict_by_id(k.get(), 1), nullptr);
+    EXPECT_EQ(pvl_get_dict_by_id(k.get(), 99), nullptr);
     EXPECT_EQ(pvl_get_dict_id(k.get(), system.c_str()), 0);
     EXPECT_EQ(pvl_cut_dict(k.get(), "nothing.idx"), 1);
     EXPECT_EQ(k->cut_mask, 0);
@@ -131,6 +137,8 @@ TEST(KernelTest, CutMaskSwitchesAndDictionaryIds) {
                     .empty());
     EXPECT_EQ(pvl_reload_user_dict(k.get(), other.File("user.idx").c_str()), 0);
     EXPECT_EQ(pvl_get_user_dict_id(k.get()), 1);
+    EXPECT_EQ(pvl_get_user_dict(k.get(), &user), 0);
+    EXPECT_EQ(user, dict_handle(k->core, 1));
     vell* v = testing::TextLattice(k->core, Sjis(u8"京都"));
     pvl_morph_node* list = nullptr;
     ASSERT_EQ(pvl_parse_vell(k.get(), v, 2, &list), PVL_OK);

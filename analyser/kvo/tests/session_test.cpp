@@ -260,6 +260,15 @@ TEST(SessionTest, MorphAttributes) {
     EXPECT_EQ(seen[0].rc, 12);
     EXPECT_EQ(seen[0].sc, 92);
     EXPECT_EQ(seen[0].app, (std::vector<unsigned char>{2, 0, 'A', 'B'}));
+    {
+        int id = 0;
+        uint32_t position = 0;
+        pavo::pvl_morph_get_dict_entry(*reinterpret_cast<pavo::pvl_morph_node*>(list)->morph, &id,
+                                       &position);
+        char items[16];
+        EXPECT_EQ(pavo::pvl_entry_get_list_text(s->kernel, id, position, items, sizeof items), 1);
+        EXPECT_STREQ(items, "x");
+    }
     EXPECT_EQ(seen[1].lex, Sjis(u8"で"));
     EXPECT_EQ(seen[1].at, 4);
     EXPECT_EQ(seen[1].app, (std::vector<unsigned char>{0, 0}));
