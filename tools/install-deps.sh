@@ -11,7 +11,8 @@ packages=(
   mecab-ipadic darts libdatrie-dev
   # benchmarks: Japanese text made from the message catalogues (msgunfmt)
   gettext
-  # the speech lexicon whose parts of speech the grammar must map (tests)
+  # the speech lexicon: the language dictionary is generated from it in the
+  # build, and the grammar test maps its parts of speech
   open-jtalk-mecab-naist-jdic
   # signed-data checks
   libssl-dev openssl

@@ -1,9 +1,10 @@
 // Speaks a sentence end to end through the staged speech libraries: the
 // text becomes a phonetic string (language library), the phonetic string
 // becomes 16-bit PCM (synthesis library), and the PCM is written as a WAV
-// file. The dictionary and voice are the small synthetic ones the tests
-// use, so the sound is only as good as they are: phonemes the test voice
-// has no recording of are silent.
+// file. The language dictionary is the one the build generates into the
+// program folder ("VOFILE/qd7mlg6.dic"); the voice is the small synthetic
+// one the tests use, so the sound is only as good as it is: phonemes the
+// test voice has no recording of are silent.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "fixture_dictionary.h"
 #include "platform/cp932.h"
+#include "platform/file_io.h"
+#include "platform/folders.h"
 #include "qd7mlg6.h"
 #include "qd7msy6.h"
 #include "test_voice.h"
@@ -32,9 +34,12 @@ int main(int argc, char** argv) {
     }
 
     kelva::synthe::testing::TempFolder folder;
-    std::string dictionary = folder.Path() + "qd7mlg6.dic";
-    kelva::lgproc::fixture::Write(
-        dictionary, kelva::lgproc::fixture::Build(kelva::lgproc::fixture::Standard()));
+    const std::string dictionary = kelva::platform::ProgramFolder() + "VOFILE/qd7mlg6.dic";
+    if (!kelva::platform::PathExists(dictionary)) {
+        std::fprintf(stderr, "the language dictionary %s is missing (the build generates it)\n",
+                     dictionary.c_str());
+        return 1;
+    }
     std::string voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
 
     LNG_INITPARAM init{};

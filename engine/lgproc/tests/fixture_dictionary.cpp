@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "dictionary_writer.h"
-#include "sjis_char.h"
 #include "phrase_table.h"
 #include "platform/byte_order.h"
+#include "sjis_char.h"
 
 namespace kelva::lgproc::fixture {
 

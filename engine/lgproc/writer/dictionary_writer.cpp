@@ -174,8 +174,7 @@ std::vector<uint8_t> BuildDictionaryFile(std::vector<DictionaryWord> words,
                                          const RejectFunction& reject) {
     auto refuse = [&reject](const DictionaryWord& w, RejectReason why) {
         if (!reject)
-            throw std::invalid_argument(std::string("dictionary entry: ") +
-                                        RejectReasonText(why));
+            throw std::invalid_argument(std::string("dictionary entry: ") + RejectReasonText(why));
         reject(w, why);
     };
     const int columns = layout.columns188 ? 188 : 189;
