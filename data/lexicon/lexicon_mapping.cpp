@@ -66,6 +66,21 @@ std::vector<std::pair<int, std::vector<std::string>>> WordLines(const std::strin
     return lines;
 }
 
+// Content words written in hiragana only that the lexicon rates rare
+// (葉 as "は", 野 as "の", 拝する as "はい"): the analysis weighs no
+// word costs, so such spellings would take the place of particles and
+// common words wherever their kana stand.
+bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
+                  int cost) {
+    for (char32_t c : surface)
+        if (c < 0x3041 || c > 0x309F) return false;
+    const bool content = (pos1 == "名詞" && pos2 != "非自立" && pos2 != "接尾" &&
+                          pos2 != "代名詞" && pos2 != "数") ||
+                         pos1 == "フィラー" || pos1 == "感動詞" ||
+                         (pos1 == "動詞" && pos2 == "自立");
+    return content && cost >= (surface.size() == 1 ? 8000 : 9500);
+}
+
 }  // namespace
 
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
@@ -282,6 +297,10 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     const std::string pos = std::string(f[0]) + "," + std::string(f[1]) + "," + std::string(f[2]) +
                             "," + std::string(f[3]);
+    if (RareKanaWord(*surface32, f[0], f[1], cost)) {
+        out.refused = "rare content word written in hiragana only";
+        return out;
+    }
     const std::string_view type = f[4], form = f[5];
     const auto codes = kelva::lgproc::grammar::MapLexiconEntry(pos, type, form, surface);
     if (!codes.found) {
