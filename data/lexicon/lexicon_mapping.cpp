@@ -66,6 +66,10 @@ std::vector<std::pair<int, std::vector<std::string>>> WordLines(const std::strin
     return lines;
 }
 
+// How much costlier than the surface's best entry an entry may be before
+// it counts as a rare reading.
+constexpr int kRareCostMargin = 3000;
+
 // Content words written in hiragana only that the lexicon rates rare
 // (葉 as "は", 野 as "の", 拝する as "はい"): the analysis weighs no
 // word costs, so such spellings would take the place of particles and
@@ -79,6 +83,16 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
                          pos1 == "フィラー" || pos1 == "感動詞" ||
                          (pos1 == "動詞" && pos2 == "自立");
     return content && cost >= (surface.size() == 1 ? 8000 : 9500);
+}
+
+// An uncommon reading or use of a surface whose common entry the lexicon
+// rates far likelier (強い read ジー beside ツヨイ): with no word costs
+// in the analysis it would compete with the common one as an equal.
+bool RareReading(std::string_view pos1, std::string_view pos2, int cost, int bestCost) {
+    const bool content = (pos1 == "名詞" && pos2 != "非自立" && pos2 != "接尾" && pos2 != "数") ||
+                         pos1 == "副詞" || pos1 == "感動詞" || pos1 == "フィラー" ||
+                         pos1 == "接続詞" || pos1 == "連体詞" || pos1 == "接頭詞";
+    return content && cost >= bestCost + kRareCostMargin;
 }
 
 }  // namespace
@@ -278,7 +292,8 @@ void LexiconMapper::AccentRule(std::string_view rule, kelva::lgproc::DictionaryW
     }
 }
 
-MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view features, int cost) {
+MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view features, int cost,
+                               int bestCost) {
     MappedEntry out;
     const auto f = SplitView(features, ',');
     if (f.size() != 11) {
@@ -299,6 +314,10 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
                             "," + std::string(f[3]);
     if (RareKanaWord(*surface32, f[0], f[1], cost)) {
         out.refused = "rare content word written in hiragana only";
+        return out;
+    }
+    if (RareReading(f[0], f[1], cost, bestCost)) {
+        out.refused = "rare reading of a surface that has a far more common entry";
         return out;
     }
     const std::string_view type = f[4], form = f[5];

@@ -69,7 +69,8 @@ class LexiconMapper {
   public:
     LexiconMapper(AccentConnections accents, std::map<std::u32string, int> counterClasses);
 
-    MappedEntry Map(std::string_view surface, std::string_view features, int cost);
+    // bestCost is the lowest cost of all entries with this surface.
+    MappedEntry Map(std::string_view surface, std::string_view features, int cost, int bestCost);
 
     // The one-character fallback reading of a character, when its own
     // entries give one.

@@ -90,11 +90,10 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
     // The best one-character reading of each character that has a word of
     // its own, for the fallback entries.
     std::unordered_map<char16_t, MappedWord> single;
-    report.tokens = reader.ForEach([&](const LexiconToken& token) {
-        MappedEntry entry = mapper.Map(token.surface, token.features, token.cost);
+    auto add = [&](std::string_view surface, std::string_view features, int cost, int best) {
+        MappedEntry entry = mapper.Map(surface, features, cost, best);
         auto example = [&](const std::string& why) {
-            report.examples.try_emplace(
-                why, std::string(token.surface) + " " + std::string(token.features));
+            report.examples.try_emplace(why, std::string(surface) + " " + std::string(features));
         };
         for (const auto& note : entry.notes) ++report.simplified[note], example(note);
         if (entry.words.empty()) {
@@ -106,13 +105,29 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
         const auto& first = entry.words.front().word;
         if (entry.words.size() == 1 && first.surface.size() == 1 && !first.reading.empty()) {
             auto [it, added] = single.try_emplace(first.surface[0], entry.words.front());
-            if (!added && token.cost < it->second.lexiconCost) it->second = entry.words.front();
+            if (!added && cost < it->second.lexiconCost) it->second = entry.words.front();
         }
         for (auto& w : entry.words) {
             ++report.words;
             merger.Add(std::move(w));
         }
+    };
+    // The tokens of one surface arrive together: each is weighed against
+    // the surface's best.
+    std::string surface;
+    std::vector<std::pair<std::string_view, int>> group;
+    auto flush = [&] {
+        int best = 0x7FFF;
+        for (const auto& [features, cost] : group) best = std::min(best, cost);
+        for (const auto& [features, cost] : group) add(surface, features, cost, best);
+        group.clear();
+    };
+    report.tokens = reader.ForEach([&](const LexiconToken& token) {
+        if (!group.empty() && token.surface != surface) flush();
+        surface = token.surface;
+        group.emplace_back(token.features, token.cost);
     });
+    flush();
 
     // Fallbacks: every kana reads as itself; symbols read nothing (the
     // symbol rules read them); every other character its best word.

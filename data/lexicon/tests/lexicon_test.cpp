@@ -135,7 +135,21 @@ TEST(LexiconMapping, EntriesBecomeWordsOrStemsAndEndings) {
          "refused: no code for 動詞 五段・カ往促音便 基本形"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Describe(mapper.Map(c.surface, c.features, 100)), c.expected) << c.surface;
+        EXPECT_EQ(Describe(mapper.Map(c.surface, c.features, 100, 100)), c.expected) << c.surface;
+}
+
+// Entries that would crowd out common words in an analysis without word
+// costs are left out: rare kana spellings and far rarer readings.
+TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
+    auto mapper = Mapper();
+    EXPECT_EQ(Describe(mapper.Map("は", "名詞,一般,*,*,*,*,は,ハ,ハ,1/1,C3", 10224, 3143)),
+              "refused: rare content word written in hiragana only");
+    EXPECT_EQ(Describe(mapper.Map("は", "助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,*", 3143, 3143)),
+              "は/ワ/160/0/0/0/0");
+    EXPECT_EQ(Describe(mapper.Map("強い", "名詞,一般,*,*,*,*,強い,ジイ,ジー,1/2,C3", 12451, 3873)),
+              "refused: rare reading of a surface that has a far more common entry");
+    EXPECT_EQ(Describe(mapper.Map("雨", "名詞,一般,*,*,*,*,雨,アマ,アマ,1/2,C3", 6000, 4134)),
+              "雨/アマ/1/1/0/12/0");
 }
 
 TEST(LexiconMapping, SimplificationsAreNoted) {
@@ -144,13 +158,13 @@ TEST(LexiconMapping, SimplificationsAreNoted) {
         mapper.Map("ありがとうございました",
                    "感動詞,*,*,*,*,*,ありがとう:ございました,アリガトウ:ゴザイマシタ,アリガトー:"
                    "ゴザイマシタ,2/5:4/6,-1",
-                   0);
+                   0, 0);
     EXPECT_EQ(Describe(joined), "ありがとうございました/アリガトーゴザイマシタ/26/2/0/0/0");
     EXPECT_EQ(joined.notes,
               (std::vector<std::string>{"several accent phrases joined into one word",
                                         "accent-connection rule not understood, left out"}));
     const auto offset =
-        mapper.Map("た", "助動詞,*,*,*,特殊・タ,基本形,た,タ,タ,0/1,動詞%F2@1/形容詞%F4@-2", 0);
+        mapper.Map("た", "助動詞,*,*,*,特殊・タ,基本形,た,タ,タ,0/1,動詞%F2@1/形容詞%F4@-2", 0, 0);
     EXPECT_EQ(Describe(offset), "た/タ/250/0/0/0/18");
     EXPECT_EQ(offset.notes,
               (std::vector<std::string>{"accent rule offset outside -1 to 14 dropped"}));
