@@ -82,6 +82,8 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
                           pos2 != "代名詞" && pos2 != "数") ||
                          pos1 == "フィラー" || pos1 == "感動詞" ||
                          (pos1 == "動詞" && pos2 == "自立");
+    // A one-kana suffix of the lexicon's rare kind ("け") fares the same.
+    if (surface.size() == 1 && pos1 == "名詞" && pos2 == "接尾") return cost >= 8000;
     return content && cost >= (surface.size() == 1 ? 8000 : 9500);
 }
 
