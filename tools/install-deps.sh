@@ -9,6 +9,9 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # benchmarks: the IPA dictionary source as key set, peer tries
   mecab-ipadic darts libdatrie-dev
+  # benchmarks: the peer speech front end (bench/front_end_agreement.py only,
+  # never a runtime dependency)
+  open-jtalk
   # benchmarks: Japanese text made from the message catalogues (msgunfmt)
   gettext
   # the speech lexicon: the language dictionary is generated from it in the
