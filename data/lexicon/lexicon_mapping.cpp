@@ -69,6 +69,8 @@ std::vector<std::pair<int, std::vector<std::string>>> WordLines(const std::strin
 // How much costlier than the surface's best entry an entry may be before
 // it counts as a rare reading.
 constexpr int kRareCostMargin = 3000;
+// The cost from which a noun spelled kana-then-kanji counts as rare.
+constexpr int kRareMixedCost = 7000;
 
 // Content words written in hiragana only that the lexicon rates rare
 // (葉 as "は", 野 as "の", 拝する as "はい"): the analysis weighs no
@@ -91,10 +93,25 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
 // rates far likelier (強い read ジー beside ツヨイ): with no word costs
 // in the analysis it would compete with the common one as an equal.
 bool RareReading(std::string_view pos1, std::string_view pos2, int cost, int bestCost) {
-    const bool content = (pos1 == "名詞" && pos2 != "非自立" && pos2 != "接尾" && pos2 != "数") ||
-                         pos1 == "副詞" || pos1 == "感動詞" || pos1 == "フィラー" ||
-                         pos1 == "接続詞" || pos1 == "連体詞" || pos1 == "接頭詞";
+    const bool content = (pos1 == "名詞" && pos2 != "数") || pos1 == "副詞" || pos1 == "感動詞" ||
+                         pos1 == "フィラー" || pos1 == "接続詞" || pos1 == "連体詞" ||
+                         pos1 == "接頭詞";
     return content && cost >= bestCost + kRareCostMargin;
+}
+
+// Words spelled with leading kana and then kanji ("は行" for 覇行, "く切"
+// for 区切, "し入れる" for 仕入れる) that the lexicon rates rare: they would read a particle or an
+// ending and the kanji word after it as one noun.
+bool RareMixedSpelling(std::u32string_view surface, std::string_view pos1, int cost) {
+    const auto hiragana = [](char32_t c) { return c >= 0x3041 && c <= 0x309F; };
+    const auto kanji = [](char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; };
+    size_t i = 0;
+    while (i < surface.size() && hiragana(surface[i])) ++i;
+    if (i == 0 || i == surface.size() || !kanji(surface[i])) return false;
+    if (pos1 == "名詞") return cost >= kRareMixedCost;
+    // Verbs and adjectives are common in such spellings ("お話し"): only the
+    // rarest go.
+    return (pos1 == "動詞" || pos1 == "形容詞") && cost >= kRareMixedCost + 2000;
 }
 
 }  // namespace
@@ -316,6 +333,10 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
                             "," + std::string(f[3]);
     if (RareKanaWord(*surface32, f[0], f[1], cost)) {
         out.refused = "rare content word written in hiragana only";
+        return out;
+    }
+    if (RareMixedSpelling(*surface32, f[0], cost)) {
+        out.refused = "rare spelling that starts in hiragana and goes on in kanji";
         return out;
     }
     if (RareReading(f[0], f[1], cost, bestCost)) {

@@ -148,6 +148,9 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
               "は/ワ/160/0/0/0/0");
     EXPECT_EQ(Describe(mapper.Map("強い", "名詞,一般,*,*,*,*,強い,ジイ,ジー,1/2,C3", 12451, 3873)),
               "refused: rare reading of a surface that has a far more common entry");
+    EXPECT_EQ(
+        Describe(mapper.Map("は行", "名詞,サ変接続,*,*,*,*,は行,ハコウ,ハコー,1/3,C1", 7446, 7446)),
+        "refused: rare spelling that starts in hiragana and goes on in kanji");
     EXPECT_EQ(Describe(mapper.Map("雨", "名詞,一般,*,*,*,*,雨,アマ,アマ,1/2,C3", 6000, 4134)),
               "雨/アマ/1/1/0/12/0");
 }
