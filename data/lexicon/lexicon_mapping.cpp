@@ -351,8 +351,9 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         return out;
     }
 
-    // Symbols are read by the library's own symbol rules, not by a reading.
-    const bool symbol = f[0] == "記号" && f[1] != "アルファベット";
+    // Symbols and the dots between digits are read by the library's own
+    // rules, not by a reading.
+    const bool symbol = codes.code == 16 || (codes.code >= 529 && codes.code <= 535);
     std::u32string pron;
     if (!symbol) {
         std::string_view p = f[8];
