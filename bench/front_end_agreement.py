@@ -106,9 +106,12 @@ def parse_peer(trace):
 
 
 def spans(phrases):
+    """(start mora, morae, nucleus). The peer's labels give a flat phrase
+    the nucleus on its last mora, which sounds the same inside the phrase:
+    both count as flat."""
     out, start = [], 0
     for n, nucleus in phrases:
-        out.append((start, n, nucleus))
+        out.append((start, n, 0 if nucleus == n else nucleus))
         start += n
     return out
 
