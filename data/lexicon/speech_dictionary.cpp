@@ -36,7 +36,19 @@ struct WordKeyHash {
 struct Merged {
     MappedWord best;   // decides the accent
     int costItem = 0;  // the best cost item of all merged words
+    size_t uses = 1;   // how many lexicon words it stands for
 };
+
+// Endings of split words: godan, ichidan, adjective-type and irregular.
+bool IsEnding(int code) {
+    return (code >= 400 && code <= 484) || (code >= 548 && code <= 631) ||
+           (code >= 644 && code <= 727);
+}
+
+// An ending that fewer lexicon words than this use is a colloquial
+// contraction ("ねえ" of 鮮ねえ, "しい" of 気やしい): any stem of its kind
+// would take it, and the longer ending would win over the true split.
+constexpr size_t kMinEndingUses = 20;
 
 bool Better(const MappedWord& a, const MappedWord& b) {
     return std::tie(a.priority, b.lexiconCost) > std::tie(b.priority, a.lexiconCost);
@@ -55,13 +67,19 @@ class Merger {
             return;
         }
         it->second.costItem = std::max(it->second.costItem, w.word.cost);
+        ++it->second.uses;
         if (Better(w, it->second.best)) it->second.best = std::move(w);
     }
-    std::vector<DictionaryWord> Words() const {
+    // The merged words; rare endings are counted in rareEndings instead.
+    std::vector<DictionaryWord> Words(size_t& rareEndings) const {
         std::vector<DictionaryWord> words;
         words.reserve(order_.size());
         for (const WordKey* key : order_) {
             const Merged& m = merged_.at(*key);
+            if (IsEnding(m.best.word.posCode) && m.uses < kMinEndingUses) {
+                ++rareEndings;
+                continue;
+            }
             DictionaryWord w = m.best.word;
             w.cost = m.costItem;
             words.push_back(std::move(w));
@@ -131,7 +149,7 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
 
     // Fallbacks: every kana reads as itself; symbols read nothing (the
     // symbol rules read them); every other character its best word.
-    std::vector<DictionaryWord> words = merger.Words();
+    std::vector<DictionaryWord> words = merger.Words(report.rareEndings);
     std::map<char16_t, DictionaryWord> fallbacks;
     for (const auto& [c, w] : single) {
         DictionaryWord f;
@@ -184,6 +202,8 @@ std::string FormatReport(const GenerationReport& r) {
         << "entries mapped onto words: " << r.mappedTokens << "\n"
         << "words before merging duplicates: " << r.words << "\n"
         << "one-character fallback entries: " << r.fallbacks << "\n"
+        << "ending words left out, used by fewer than " << kMinEndingUses
+        << " lexicon words: " << r.rareEndings << "\n"
         << "entries in the dictionary file: " << r.entries << "\n";
     size_t refused = 0;
     for (const auto& [why, n] : r.refused) refused += n;

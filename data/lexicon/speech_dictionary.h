@@ -20,6 +20,7 @@ struct GenerationReport {
     size_t mappedTokens = 0;                         // entries that gave words
     size_t words = 0;                                // words before merging
     size_t fallbacks = 0;                            // one-character fallback entries
+    size_t rareEndings = 0;                          // colloquial ending words left out
     size_t entries = 0;                              // entries in the file
     std::map<std::string, size_t> refused;           // entries left out, by reason
     std::map<std::string, size_t> simplified;        // entries kept with a detail lost, by reason
