@@ -39,15 +39,16 @@ struct Merged {
     size_t uses = 1;   // how many lexicon words it stands for
 };
 
-// Endings of split words: godan, ichidan, adjective-type and irregular.
-bool IsEnding(int code) {
-    return (code >= 400 && code <= 484) || (code >= 548 && code <= 631) ||
-           (code >= 644 && code <= 727);
+// Endings of split adjective-type words.
+bool IsAdjectiveEnding(int code) {
+    return code >= 548 && code <= 631;
 }
 
-// An ending that fewer lexicon words than this use is a colloquial
-// contraction ("ねえ" of 鮮ねえ, "しい" of 気やしい): any stem of its kind
-// would take it, and the longer ending would win over the true split.
+// An adjective ending that fewer lexicon words than this use is a
+// colloquial contraction ("ねえ" of 鮮ねえ, "しい" of 気やしい): any stem of
+// its kind would take it, and the longer ending would win over the true
+// split. (Verb endings are left alone: small conjugation classes such as
+// ラ行特殊 have few words.)
 constexpr size_t kMinEndingUses = 20;
 
 bool Better(const MappedWord& a, const MappedWord& b) {
@@ -76,7 +77,7 @@ class Merger {
         words.reserve(order_.size());
         for (const WordKey* key : order_) {
             const Merged& m = merged_.at(*key);
-            if (IsEnding(m.best.word.posCode) && m.uses < kMinEndingUses) {
+            if (IsAdjectiveEnding(m.best.word.posCode) && m.uses < kMinEndingUses) {
                 ++rareEndings;
                 continue;
             }
@@ -202,7 +203,7 @@ std::string FormatReport(const GenerationReport& r) {
         << "entries mapped onto words: " << r.mappedTokens << "\n"
         << "words before merging duplicates: " << r.words << "\n"
         << "one-character fallback entries: " << r.fallbacks << "\n"
-        << "ending words left out, used by fewer than " << kMinEndingUses
+        << "adjective endings left out, used by fewer than " << kMinEndingUses
         << " lexicon words: " << r.rareEndings << "\n"
         << "entries in the dictionary file: " << r.entries << "\n";
     size_t refused = 0;

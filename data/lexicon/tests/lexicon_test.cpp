@@ -183,14 +183,15 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
         {"東", "名詞,固有名詞,人名,姓,*,*,東,アズマ,アズマ,1/3,C1", 6000},
         {"書く", "動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク,1/2,*", 100},
         {"書か", "動詞,自立,*,*,五段・カ行イ音便,未然形,書く,カカ,カカ,2/2,*", 100},
+        {"気やしい", "形容詞,自立,*,*,形容詞・イ段,基本形,気やすい,キヤシイ,キヤシー,2/4,*", 100},
         {"𩹉", "名詞,一般,*,*,*,*,𩹉,ナマズ,ナマズ,0/3,C2", 0},
         {"。", "記号,句点,*,*,*,*,。,。,。,*/*,*", 0},
     };
     auto mapper = Mapper();
     GenerationReport report;
     auto bytes = MakeSpeechDictionary(BuildSysDic(tokens), mapper, report);
-    EXPECT_EQ(report.tokens, 8u);
-    EXPECT_EQ(report.mappedTokens, 7u);
+    EXPECT_EQ(report.tokens, 9u);
+    EXPECT_EQ(report.mappedTokens, 8u);
     EXPECT_EQ(report.refused.at("surface character without a double-byte code page 932 form"), 1u);
     EXPECT_NE(FormatReport(report).find("lexicon entries left out: 1"), std::string::npos);
 
@@ -219,6 +220,9 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
     // The stem takes the accent of the dictionary form, once.
     EXPECT_EQ(lookUp("書か"), (std::vector<std::string>{"書/カ/91/1"}));
     EXPECT_EQ(lookUp("か"), (std::vector<std::string>{"か/カ/1/0", "か/カ/408/0"}));
+    // An adjective ending that so few words use is left out.
+    EXPECT_EQ(report.rareEndings, 1u);
+    EXPECT_EQ(lookUp("しい"), (std::vector<std::string>{"し/シ/1/0"}));
     EXPECT_EQ(lookUp("。"), (std::vector<std::string>{"。//1/0", "。//534/0"}));
 }
 
