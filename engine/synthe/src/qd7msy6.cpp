@@ -5,6 +5,7 @@
 #include <new>
 
 #include "phonetic_reader.h"
+#include "qd7mjt5.h"
 #include "synthesis_instance.h"
 
 using namespace kelva::synthe;
@@ -31,7 +32,10 @@ SYT_EXPORT SynthesisInstance* SYT_syntheInit(const char* voiceFile, int voiceFla
     SynthesisInstance* result = nullptr;
     if (voiceFlags != 0 && info && voiceFile) {
         try {
-            result = SynthesisInstance::Create(voiceFile, use16Bit != 0, rc).release();
+            result = SynthesisInstance::Create(voiceFile, use16Bit != 0, rc,
+                                               VoiceFileRegistry::Process(), nullptr,
+                                               {PhonemeConvNV2JEITA, PhonemeConvFree})
+                         .release();
         } catch (...) {
             rc = SYT_ERR_SYNTHESIS;
         }

@@ -17,7 +17,8 @@ std::unique_ptr<ChunkPipeline> DefaultPipeline(const VoiceDictionary& voice) {
 std::unique_ptr<SynthesisInstance> SynthesisInstance::Create(std::string_view voiceFile,
                                                              bool use16Bit, int& error,
                                                              VoiceFileRegistry& registry,
-                                                             PipelineFactory pipeline) {
+                                                             PipelineFactory pipeline,
+                                                             NotationFunctions notation) {
     std::unique_ptr<SynthesisInstance> self;
     try {
         self.reset(new SynthesisInstance());
@@ -37,6 +38,7 @@ std::unique_ptr<SynthesisInstance> SynthesisInstance::Create(std::string_view vo
     }
     try {
         self->sampleBits_ = use16Bit ? 16 : 8;
+        self->notation_ = notation;
         self->settings_ = std::make_unique<SynthesisSettings>(self->voice_->VoiceBits());
         self->pipeline_ = (pipeline ? pipeline : DefaultPipeline)(*self->voice_);
         self->pcm_ = std::make_unique<PcmBuffer>(self->sampleBits_);
@@ -101,6 +103,7 @@ int SynthesisInstance::StartWithMarks(const char* text, int length, const LNG_DI
     int rc = CommonStart(text, length);
     if (rc != SYT_OK) return rc;
     marks_ = std::move(marks);
+    runningOffset_ = 0;
     state_ = GenerationState::WithMarks;
     infoReady_ = false;
     FreeMarkInfo(markInfo_);
@@ -133,7 +136,8 @@ int SynthesisInstance::PullLoop(uint8_t* buffer, size_t size, size_t& filled) {
         }
         // The read position passes the chunk before it is rendered: a chunk
         // that fails to render is lost, and the next call goes on after it.
-        readPosition_ += std::min(plan_.chunk.consumed, rest.size());
+        std::string_view chunkText = rest.substr(0, plan_.chunk.consumed);
+        readPosition_ += chunkText.size();
         bool rendered = false;
         try {
             rendered = pipeline_->Render(plan_, *pcm_);
@@ -143,10 +147,22 @@ int SynthesisInstance::PullLoop(uint8_t* buffer, size_t size, size_t& filled) {
             pcm_->Clear();
             return SYT_ERR_SYNTHESIS;
         }
+        // The buffer was drained before the chunk: what is pending is the
+        // chunk's PCM.
+        if (state_ == GenerationState::WithMarks) ReportChunk(chunkText, pcm_->Pending());
         filled += pcm_->Take(buffer + filled, size - filled);
         if (pcm_->Pending() > 0) return SYT_MORE;
     }
     return SYT_OK;
+}
+
+// A chunk whose information cannot be reported still moves the marks of
+// the chunks after it by its real length.
+void SynthesisInstance::ReportChunk(std::string_view chunkText, uint64_t chunkBytes) {
+    ChunkPcm pcm{runningOffset_, chunkBytes, pcm_->BytesPerSample()};
+    if (ReportPhonemePositions(chunkText, plan_.durations, notation_, pcm, marks_.get(), markInfo_))
+        infoReady_ = true;
+    runningOffset_ += chunkBytes;
 }
 
 int SynthesisInstance::Generate(GenerationState state, char* buffer, int size, int* written,

@@ -12,6 +12,7 @@
 #include "chunk_pipeline.h"
 #include "mark_list.h"
 #include "pcm_buffer.h"
+#include "phoneme_positions.h"
 #include "qd7msy6.h"
 #include "synthesis_settings.h"
 #include "voice_dictionary.h"
@@ -29,11 +30,14 @@ struct SynthesisInstance {
   public:
     // Creates an instance on the voice file: null on failure with error set
     // to -5 (memory, or a voice file without a usable voice type) or -10
-    // (voice file missing or rejected).
+    // (voice file missing or rejected). notation is what generation with
+    // marks converts chunks with; without it every chunk's information is
+    // withheld.
     static std::unique_ptr<SynthesisInstance> Create(
         std::string_view voiceFile, bool use16Bit, int& error,
         kelva::synthe::VoiceFileRegistry& registry = kelva::synthe::VoiceFileRegistry::Process(),
-        kelva::synthe::PipelineFactory pipeline = nullptr);
+        kelva::synthe::PipelineFactory pipeline = nullptr,
+        kelva::synthe::NotationFunctions notation = {});
     ~SynthesisInstance();
 
     int SampleBits() const { return sampleBits_; }
@@ -55,12 +59,15 @@ struct SynthesisInstance {
     SYT_MARKINFO& MarkInfo() { return markInfo_; }
     void SetInfoReady(bool ready) { infoReady_ = ready; }
     kelva::synthe::MarkList* Marks() { return marks_.get(); }
+    // Where the next chunk's PCM starts, in bytes from the start of the text.
+    uint64_t RunningOffset() const { return runningOffset_; }
 
   private:
     SynthesisInstance() = default;
     int CommonStart(const char* text, int length);
     int PullLoop(uint8_t* buffer, size_t size, size_t& filled);
     void DropText();
+    void ReportChunk(std::string_view chunkText, uint64_t chunkBytes);
 
     int sampleBits_ = 16;
     std::unique_ptr<kelva::synthe::VoiceDictionary> voice_;
@@ -75,4 +82,6 @@ struct SynthesisInstance {
     kelva::synthe::GenerationState state_ = kelva::synthe::GenerationState::Idle;
     bool infoReady_ = false;
     SYT_MARKINFO markInfo_{};
+    kelva::synthe::NotationFunctions notation_;
+    uint64_t runningOffset_ = 0;
 };
