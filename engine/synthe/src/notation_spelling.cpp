@@ -41,8 +41,9 @@ std::string_view VowelName(uint8_t v) {
     }
 }
 
+// The phonemes a long vowel may lengthen: a moraic nasal as well.
 bool IsVowelName(std::string_view n) {
-    return n.size() == 1 && std::string_view("AIUEOiu").find(n[0]) != std::string_view::npos;
+    return n.size() == 1 && std::string_view("AIUEOiuN").find(n[0]) != std::string_view::npos;
 }
 
 // Katakana from the small "ァ" to "ヶ", and the long-vowel mark.
@@ -118,7 +119,8 @@ class SpellingIndex {
 
 std::string_view PhonemeName(uint8_t code) {
     if (code >= 1 && code <= consonant::kCount) return kConsonantNames[code - 1];
-    if (code >= item_code::kShortPause) return "Q";  // pauses and chunk ends
+    if (code >= item_code::kShortPause && code <= item_code::kEndQuestion)
+        return "Q";  // pauses and chunk ends
     return VowelName(code);
 }
 

@@ -27,8 +27,8 @@ struct MoraPhonemes {
 MoraPhonemes PhonemesOf(Item mora);
 
 // True when a phoneme of a spelling (spelled) may stand for a phoneme of
-// the timeline (spoken): the same name; a long vowel "-" for any vowel,
-// either way; "I" and "U" for the devoiced "i" and "u", either way.
+// the timeline (spoken): the same name; a long vowel "-" for any vowel
+// or the moraic nasal, either way; "I" and "U" for the devoiced "i" and "u", either way.
 bool PhonemeMatches(std::string_view spelled, std::string_view spoken);
 
 // The kana spelling (CP932) of a mora item in the notation: the shortest
