@@ -97,6 +97,31 @@ SYT_EXPORT const char* SYT_getParagraph(const char* text, unsigned* length, unsi
     return text + n;
 }
 
+SYT_EXPORT SYT_ERROR HMK_setPhraseDic(SynthesisInstance* handle, const char* path) {
+    return Guard(handle, [&](SynthesisInstance& s) { return s.SetPhraseDictionary(path); });
+}
+
+SYT_EXPORT SYT_ERROR HMK_checkParam(SynthesisInstance* handle, int phrase, const char* text,
+                                    int length) {
+    return Guard(handle, [&](SynthesisInstance& s) { return s.CheckPhrase(phrase, text, length); });
+}
+
+SYT_EXPORT SYT_ERROR HMK_generatePcmStart(SynthesisInstance* handle, int phrase, const char* text,
+                                          int length) {
+    return Guard(handle, [&](SynthesisInstance& s) { return s.StartPhrase(phrase, text, length); });
+}
+
+SYT_EXPORT SYT_ERROR HMK_generatePcm(SynthesisInstance* handle, char* buffer, int size,
+                                     int* written) {
+    if (!handle && written) *written = 0;
+    return Guard(handle,
+                 [&](SynthesisInstance& s) { return s.GeneratePhrase(buffer, size, written); });
+}
+
+SYT_EXPORT SYT_ERROR HMK_generatePcmStop(SynthesisInstance* handle) {
+    return Guard(handle, [&](SynthesisInstance& s) { return s.StopPhrase(); });
+}
+
 SYT_EXPORT SYT_ERROR SYT_ModeSet(SynthesisInstance* handle, int mode) {
     return Guard(handle, [&](SynthesisInstance& s) { return s.Settings().SetMode(mode); });
 }

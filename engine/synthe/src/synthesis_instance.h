@@ -4,6 +4,7 @@
 // time, except for the settings (see SynthesisSettings).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,8 @@
 #include "mark_list.h"
 #include "pcm_buffer.h"
 #include "phoneme_positions.h"
+#include "phrase_chunker.h"
+#include "phrase_dictionary.h"
 #include "qd7msy6.h"
 #include "synthesis_settings.h"
 #include "voice_dictionary.h"
@@ -55,6 +58,15 @@ struct SynthesisInstance {
     // Ends the generation in state; 0 or -12.
     int Stop(kelva::synthe::GenerationState state);
 
+    // Phrase insertion (the HMK_ exports; see qd7msy6.h for the codes).
+    // A phrase generation runs apart from plain and marks generation: each
+    // refuses to start (-12) while the other is in progress.
+    int SetPhraseDictionary(const char* path);
+    int CheckPhrase(int number, const char* text, int length);
+    int StartPhrase(int number, const char* text, int length);
+    int GeneratePhrase(char* buffer, int size, int* written);
+    int StopPhrase();
+
     // The record the chunks of the current call report into (marks mode).
     SYT_MARKINFO& MarkInfo() { return markInfo_; }
     void SetInfoReady(bool ready) { infoReady_ = ready; }
@@ -65,7 +77,13 @@ struct SynthesisInstance {
   private:
     SynthesisInstance() = default;
     int CommonStart(const char* text, int length);
-    int PullLoop(uint8_t* buffer, size_t size, size_t& filled);
+    // Hands out pending PCM and renders further chunks while there is
+    // room: next plans a chunk into plan_ and returns 1, or 0 when there
+    // are no more, or an error code. 1 while PCM remains, 0 at the end.
+    int PullLoop(uint8_t* buffer, size_t size, size_t& filled,
+                 const std::function<int(std::string_view&)>& next);
+    int NextTextChunk(std::string_view& chunkText);
+    int NextPhraseChunk();
     void DropText();
     void ReportChunk(std::string_view chunkText, uint64_t chunkBytes);
 
@@ -83,5 +101,8 @@ struct SynthesisInstance {
     bool infoReady_ = false;
     SYT_MARKINFO markInfo_{};
     kelva::synthe::NotationFunctions notation_;
+    kelva::synthe::PhraseDictionary phrases_;
+    std::unique_ptr<kelva::synthe::PhraseChunker> phrase_;
+    bool phraseDone_ = false;
     uint64_t runningOffset_ = 0;
 };
