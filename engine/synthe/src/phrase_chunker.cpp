@@ -13,8 +13,8 @@ using namespace phrase_format;
 
 namespace {
 
-constexpr uint16_t kBar = 0xA1C3;    // "｜"
-constexpr uint16_t kSpace = 0xA1A1;  // "　"
+constexpr uint16_t kBar = 0xA1C3;         // "｜"
+constexpr uint16_t kSpace = 0xA1A1;       // "　"
 constexpr uint16_t kUnderscore = 0xA1B2;  // "＿"
 constexpr size_t kPieceLimit = 128;
 constexpr size_t kChunkRoom = 128;
@@ -72,8 +72,8 @@ int CheckSlotTexts(const PhraseEntry& entry, std::string_view text) {
             commands = first > 0;
             c = c.subspan(first);
         }
-        bool parses = !c.empty() && c[0] != kSpace && c[0] != kUnderscore &&
-                      MoraCount(ParsePiece(c)) > 0;
+        bool parses =
+            !c.empty() && c[0] != kSpace && c[0] != kUnderscore && MoraCount(ParsePiece(c)) > 0;
         if (parses) continue;
         if (commands && pieces.size() == 1) {
             counted = 0;  // commands alone fill no slot
@@ -123,7 +123,8 @@ int PhraseChunker::ExpandSegment() {
         size_t accent = s.accentRule >= 0 ? static_cast<size_t>(s.accentRule) : 0;
         pending_ = s.items;
         if (!pending_.empty())
-            pending_.push_back({item_code::kAccentPlain, static_cast<uint8_t>(std::min(accent, own))});
+            pending_.push_back(
+                {item_code::kAccentPlain, static_cast<uint8_t>(std::min(accent, own))});
         return 0;
     }
     std::optional<std::vector<uint16_t>> piece = NextPiece();
@@ -149,7 +150,9 @@ int PhraseChunker::ExpandSegment() {
         case kAccentAfterEnd:
         case kAccentTwoAfterEnd:
             if (slotAccent == 0)
-                accent = g + (s.accentRule == kAccentAtEnd ? 0 : s.accentRule == kAccentAfterEnd ? 1 : 2);
+                accent = g + (s.accentRule == kAccentAtEnd      ? 0
+                              : s.accentRule == kAccentAfterEnd ? 1
+                                                                : 2);
             break;
         case kNoAccent:
             accent = 0;
@@ -179,19 +182,21 @@ int PhraseChunker::Next(PhraseChunk& chunk) {
             if (rc != 0) return rc;
             atSegmentStart_ = false;
         }
-        // Copy while the chunk has room; an accent phrase cut by the room
-        // is closed here and goes on in the next chunk.
+        // Copy while the chunk has room for a mora, the end of its accent
+        // phrase and a pause; an accent phrase cut by the room is closed
+        // here and goes on in the next chunk.
         size_t done = 0;  // morae of the current accent phrase in this chunk
         while (position_ < pending_.size()) {
             Item item = pending_[position_];
-            if (IsMora(item) && chunk.items.size() + 2 > kChunkRoom) {
+            if (IsMora(item) && chunk.items.size() + 3 > kChunkRoom) {
                 size_t end = position_;
                 while (end < pending_.size() && !IsAccentEnd(pending_[end])) ++end;
                 if (done > 0 && end < pending_.size()) {
                     Item& close = pending_[end];
                     uint8_t here = close.second <= done ? close.second : 0;
                     append({close.first, here});
-                    close.second = close.second > done ? static_cast<uint8_t>(close.second - done) : 0;
+                    close.second =
+                        close.second > done ? static_cast<uint8_t>(close.second - done) : 0;
                 }
                 append({item_code::kEndComma, 30});
                 return 0;

@@ -42,7 +42,8 @@ class PhraseChunker {
   public:
     // Takes the slot texts; the voice commands at the start of the first
     // one go to settings. Throws std::bad_alloc.
-    PhraseChunker(const PhraseEntry& entry, std::string_view slotTexts, SynthesisSettings& settings);
+    PhraseChunker(const PhraseEntry& entry, std::string_view slotTexts,
+                  SynthesisSettings& settings);
 
     // The next chunk: 0, or kFinished when the template is done, kBadSlot,
     // kBadTemplate. Throws std::bad_alloc.

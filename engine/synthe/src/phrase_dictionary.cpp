@@ -161,8 +161,8 @@ PhraseEntry ReadRecord(Reader& data) {
 }  // namespace
 
 size_t PhraseEntry::SlotCount() const {
-    return static_cast<size_t>(
-        std::count_if(segments.begin(), segments.end(), [](const PhraseSegment& s) { return s.slot; }));
+    return static_cast<size_t>(std::count_if(segments.begin(), segments.end(),
+                                             [](const PhraseSegment& s) { return s.slot; }));
 }
 
 PhraseDictionary PhraseDictionary::Parse(std::span<const uint8_t> file) {

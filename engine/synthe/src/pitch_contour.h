@@ -45,7 +45,7 @@ struct PitchCommands {
 // per accent phrase and per breath group of the chunk, in order. A time
 // left out takes the phrase-insertion path's rule value.
 struct TemplateAccent {
-    double share = 1.0;  // of the amplitude, 0 to 1
+    double share = 1.0;                               // of the amplitude, 0 to 1
     std::optional<int> onset, rise, endOffset, fall;  // ms
 };
 struct TemplateGroup {
@@ -59,9 +59,9 @@ struct TemplateProsody {
 };
 
 struct ContourSettings {
-    double speechRate = 7.0;                 // 7.0 is the normal rate
-    std::optional<double> intonationFactor;  // none: commands switched off
-    double baseF0 = 0.0;                     // Hz
+    double speechRate = 7.0;                          // 7.0 is the normal rate
+    std::optional<double> intonationFactor;           // none: commands switched off
+    double baseF0 = 0.0;                              // Hz
     const TemplateProsody* phraseTemplate = nullptr;  // phrase insertion
 };
 
