@@ -40,8 +40,9 @@ struct PhraseChunk {
 
 class PhraseChunker {
   public:
-    // Takes the slot texts; the voice commands at the start of the first
-    // one go to settings. Throws std::bad_alloc.
+    // Takes a copy of the template, so that loading another table does
+    // not pull it away, and the slot texts; the voice commands at the
+    // start of the first one go to settings. Throws std::bad_alloc.
     PhraseChunker(const PhraseEntry& entry, std::string_view slotTexts,
                   SynthesisSettings& settings);
 
@@ -57,7 +58,7 @@ class PhraseChunker {
     std::optional<std::vector<uint16_t>> NextPiece();
     int ExpandSegment();
 
-    const PhraseEntry& entry_;
+    const PhraseEntry entry_;
     std::vector<uint16_t> text_;
     size_t cursor_ = 0;
     std::optional<std::vector<uint16_t>> firstPiece_;  // read with the commands

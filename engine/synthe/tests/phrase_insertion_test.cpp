@@ -285,6 +285,8 @@ TEST_F(PhraseGeneration, ErrorsAndStates) {
     EXPECT_EQ(HMK_generatePcm(h_, buf, 64, &written), SYT_ERR_NO_PHRASE);
 
     ASSERT_EQ(HMK_generatePcmStart(h_, 7, "カ｜ア", 0), SYT_OK);
+    // Loading a table meanwhile leaves the running template whole.
+    ASSERT_EQ(HMK_setPhraseDic(h_, phrases_.c_str()), SYT_OK);
     EXPECT_EQ(HMK_generatePcm(h_, nullptr, 64, &written), SYT_ERR_PARAMETER);
     EXPECT_EQ(HMK_generatePcm(h_, buf, 0, &written), SYT_ERR_PARAMETER);
     EXPECT_EQ(HMK_generatePcm(h_, buf, 64, nullptr), SYT_ERR_PARAMETER);
