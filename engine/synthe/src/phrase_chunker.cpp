@@ -88,13 +88,16 @@ PhraseChunker::PhraseChunker(const PhraseEntry& entry, std::string_view slotText
                              SynthesisSettings& settings)
     : entry_(entry), text_(ReadCodes(slotTexts)) {
     // The first piece's voice commands apply; a piece they leave empty is
-    // passed over.
-    while (std::optional<std::vector<uint16_t>> piece = NextPiece()) {
+    // passed over (an empty piece without commands is a slot that cannot
+    // be read).
+    std::optional<std::vector<uint16_t>> piece = NextPiece();
+    while (piece) {
         size_t first = ApplyVoiceCommands(*piece, settings);
-        if (first < piece->size()) {
+        if (first == 0 || first < piece->size()) {
             firstPiece_.emplace(piece->begin() + static_cast<std::ptrdiff_t>(first), piece->end());
             break;
         }
+        piece = NextPiece();
     }
 }
 
@@ -123,8 +126,8 @@ int PhraseChunker::ExpandSegment() {
         size_t accent = s.accentRule >= 0 ? static_cast<size_t>(s.accentRule) : 0;
         pending_ = s.items;
         if (!pending_.empty())
-            pending_.push_back(
-                {item_code::kAccentPlain, static_cast<uint8_t>(std::min(accent, own))});
+            pending_.push_back({item_code::kAccentPlain,
+                                static_cast<uint8_t>(std::min({accent, own, size_t{255}}))});
         return 0;
     }
     std::optional<std::vector<uint16_t>> piece = NextPiece();

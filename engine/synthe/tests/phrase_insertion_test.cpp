@@ -182,6 +182,13 @@ TEST(PhraseChunks, SlotsFillTheTemplate) {
     ASSERT_EQ(bad.Next(chunk), phrase_result::kBadSlot);
     PhraseChunker missing(*d.Find(7), "カナ", settings);
     ASSERT_EQ(missing.Next(chunk), phrase_result::kBadSlot);
+    PhraseChunker empty(*d.Find(7), "｜カナ｜アサ", settings);
+    ASSERT_EQ(empty.Next(chunk), phrase_result::kBadSlot);
+    // A first piece of commands alone is passed over.
+    PhraseChunker commands(*d.Find(7), "Ｓ７｜カナ｜アサ", settings);
+    ASSERT_EQ(commands.Next(chunk), 0);
+    EXPECT_EQ(settings.Speed(), 7);
+    EXPECT_EQ(chunk.items.front(), (Item{consonant::kK, vowel::kA}));
 }
 
 // A template longer than a chunk goes on in the next chunk, closing the
