@@ -1,12 +1,14 @@
 // The phrase file reader over any bytes; a file it accepts is checked
-// against slot texts and cut into chunks, so that every template it lets
-// through is one the generation can walk.
+// against slot texts, cut into chunks and given its prosody, so that every
+// template it lets through is one the generation can walk.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "mora_durations.h"
 #include "phrase_chunker.h"
 #include "phrase_dictionary.h"
+#include "pitch_contour.h"
 #include "synthesis_settings.h"
 
 using namespace kelva::synthe;
@@ -28,7 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (chunk.items.size() > 128 || chunk.items.size() != chunk.segmentOf.size())
                 __builtin_trap();
             if (n > 100000) __builtin_trap();  // every chunk must make progress
-            (void)chunker.Prosody(chunk);
+            // The template's prosody on the chunk's durations.
+            TemplateProsody prosody = chunker.Prosody(chunk);
+            DurationRecords durations = ComputeDurations(chunk.items, 7.0);
+            ContourSettings contour{7.0, 1.0, 100.0, &prosody};
+            (void)RasteriseContour(MakePitchCommands(durations, contour));
         }
     }
     return 0;

@@ -245,7 +245,11 @@ TemplateProsody PhraseChunker::Prosody(const PhraseChunk& chunk) const {
         int32_t end = entry_.segments[i - 1].end;
         groupOfSegment[i] = groupOfSegment[i - 1] + (end >= 0 || end == kShortPause ? 1 : 0);
     }
-    auto time = [](int32_t v) { return v == kRuleValue ? std::nullopt : std::optional<int>(v); };
+    // Times beyond ten seconds are taken as ten seconds: the contour is
+    // drawn frame by frame over them.
+    auto time = [](int32_t v) {
+        return v == kRuleValue ? std::nullopt : std::optional<int>(std::clamp(v, -10000, 10000));
+    };
     TemplateProsody p;
     size_t phraseMorae = 0, groupMorae = 0;
     std::optional<size_t> groupSegment;
@@ -268,7 +272,8 @@ TemplateProsody PhraseChunker::Prosody(const PhraseChunk& chunk) const {
                 const PhraseGroup& pg = entry_.groups[g];
                 TemplateGroup tg;
                 if (pg.amplitude != kRuleValue) tg.share = pg.amplitude / 100.0;
-                tg.referenceMs = time(pg.referenceMs);
+                if (pg.referenceMs != kRuleValue && pg.referenceMs > 0)
+                    tg.referenceMs = std::min(pg.referenceMs, 600000);
                 tg.onset = time(pg.onset);
                 tg.rise = time(pg.rise);
                 tg.hold = time(pg.hold);

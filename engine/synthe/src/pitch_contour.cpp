@@ -329,7 +329,8 @@ class CommandBuilder {
         if (morae <= 3) end = peak;
         double fallEnd = chunkEnd_;
         if (t.fallLead && t.referenceMs && *t.referenceMs > 0)
-            fallEnd += g_ * *t.fallLead * ((groupEnd - groupStart) / *t.referenceMs);
+            fallEnd += std::clamp(g_ * *t.fallLead * ((groupEnd - groupStart) / *t.referenceMs),
+                                  -10000.0, 10000.0);
         lastPhraseEnd_ = end;
         int endFrame = NearestFrame(end);
         double share = t.share ? std::clamp(*t.share, 0.0, 1.0) * kTemplateAmplitude
