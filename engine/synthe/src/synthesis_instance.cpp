@@ -236,18 +236,18 @@ int SynthesisInstance::StartPhrase(int number, const char* text, int length) {
     StopPhrase();
     DropText();
     // The phrase becomes current only once its first chunk is made.
-    phrase_ = std::make_unique<PhraseChunker>(*entry, std::string_view(text, n), *settings_);
-    phraseDone_ = false;
-    int rc = NextPhraseChunk();
-    bool rendered = false;
-    if (rc == 1) {
-        try {
-            rendered = pipeline_->Render(plan_, *pcm_);
-        } catch (const std::exception&) {
+    int rc = SYT_ERR_SYNTHESIS;
+    try {
+        phrase_ = std::make_unique<PhraseChunker>(*entry, std::string_view(text, n), *settings_);
+        phraseDone_ = false;
+        rc = NextPhraseChunk();
+        if (rc == 1) {
+            rc = pipeline_->Render(plan_, *pcm_) ? SYT_OK : SYT_ERR_SYNTHESIS;
+        } else if (rc == 0) {
+            rc = phrase_result::kFinished;
         }
-        rc = rendered ? SYT_OK : SYT_ERR_SYNTHESIS;
-    } else if (rc == 0) {
-        rc = phrase_result::kFinished;
+    } catch (const std::exception&) {
+        rc = SYT_ERR_SYNTHESIS;
     }
     if (rc != SYT_OK) StopPhrase();
     return rc;
