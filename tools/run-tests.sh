@@ -27,10 +27,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # Threaded modules: only their test executables are built, and only their
 # tests run.
-tsan_targets=(platform_tests synthe_tests lgproc_tests)
+tsan_targets=(platform_tests synthe_tests lgproc_tests quvo_tests)
 echo "== ThreadSanitizer: ${tsan_targets[*]} (at ${SECONDS}s) =="
 cmake -S . -B build-tsan -G Ninja -DKELVA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
-  -R '^(platform_tests|synthe_tests|lgproc_tests)\.'
+  -R '^(platform_tests|synthe_tests|lgproc_tests|quvo_tests)\.'
 echo "All test runs passed in ${SECONDS}s."

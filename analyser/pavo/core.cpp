@@ -51,6 +51,10 @@ void pavoend(Core& core) {
     core.lattice.Reset();
     std::vector<char>().swap(core.inputText);
     std::vector<int16_t>().swap(core.inputPositions);
+    cyk_table_free(core);
+    core.analysis = AnalysisState{};
+    ict_free(core);
+    connect_tables_free(core);
     pos_table_free(core);
     dict_close_all(core);
     symbol_table_free(core);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "pavo/arena.h"
+#include "pavo/connect.h"
+#include "pavo/cyk.h"
 #include "pavo/dict.h"
 #include "pavo/profile.h"
 #include "pavo/support.h"
@@ -43,6 +45,8 @@ struct Core {
     AnalysisArena arena;
     LatticeMemory lattice;
     LineBuffer line;
+    ConnectTables connect;
+    AnalysisState analysis;
 
     // The input buffers the kernel allocates when it opens.
     std::vector<char> inputText;

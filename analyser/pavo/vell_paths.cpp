@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "pavo/unknown.h"
+
 namespace {
 
 template <class T>
@@ -179,7 +181,9 @@ int vell_path_text(char* out, size_t size, const vell_path* path) {
 
 int vell_init_for_perse(vell* v) {
     if (int status = vell_linear_numbering(v)) return status;
-    return vell_alloc_work(v, 20, 2);
+    if (int status = vell_alloc_work(v, 20, 2)) return status;
+    kelva::pavo::mark_position_classes(v);
+    return VELL_OK;
 }
 
 }  // extern "C"

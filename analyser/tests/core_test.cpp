@@ -14,21 +14,17 @@ namespace {
 using testing::FixtureWord;
 using testing::Sjis;
 
-// A kernel's core opened over its own folder: tables and a dictionary.
+// A kernel's core opened over its own folder: the sample tables with these
+// symbols, parts of speech and words.
 std::unique_ptr<Core> OpenCore(const kelva::testing::TempFolder& dir, const char8_t* symbols,
                                const char8_t* pos, const std::vector<FixtureWord>& words) {
-    dir.Write("morvel.sym", Sjis(symbols));
-    dir.Write("morvel.pos", Sjis(pos));
-    EXPECT_EQ(testing::BuildDictionary(dir.File("zivadav.idx"), words), "");
+    testing::KernelFiles files = testing::SampleKernelFiles();
+    files.symbols = Sjis(symbols) + "UNDEF 222\nNNUM 72\n";
+    files.pos = Sjis(pos);
+    files.cct.clear();
+    files.words = words;
     auto core = std::make_unique<Core>();
-    EXPECT_EQ(install_builtin_parameters(*core), 0);
-    set_field_value(*core, kLibrarySearchPath, dir.Path().c_str());
-    set_field_value(*core, kDictSearchPath, dir.Path().c_str());
-    EXPECT_EQ(OpenKernelDicts(*core), 0);
-    EXPECT_EQ(symbol_table_initialize(*core), 0);
-    EXPECT_EQ(pos_table_initialize(*core), 0);
-    convert_cost_settings(*core);
-    EXPECT_EQ(internal_line_buffer_initialize(*core), 0);
+    EXPECT_EQ(testing::OpenKernelCore(*core, dir, files), 0);
     return core;
 }
 

@@ -18,7 +18,9 @@ std::error_code LastError() {
     return std::error_code(errno, std::generic_category());
 }
 
-bool WriteAll(int fd, std::string_view data, std::error_code& ec) {
+}  // namespace
+
+bool detail::WriteAll(int fd, std::string_view data, std::error_code& ec) {
     if (detail::InjectedWriteFailure()) {
         ec = std::make_error_code(std::errc::io_error);
         return false;
@@ -37,8 +39,6 @@ bool WriteAll(int fd, std::string_view data, std::error_code& ec) {
     }
     return true;
 }
-
-}  // namespace
 
 std::optional<FileStatus> StatPath(std::string_view path) {
     struct stat st;
@@ -119,7 +119,7 @@ bool WriteToFile(std::string_view path, std::string_view data, bool truncate, st
         ec = LastError();
         return false;
     }
-    bool ok = WriteAll(fd, data, ec);
+    bool ok = detail::WriteAll(fd, data, ec);
     if (close(fd) != 0 && ok) {
         ec = LastError();
         ok = false;

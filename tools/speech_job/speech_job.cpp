@@ -1,9 +1,9 @@
 // Speaks a sentence end to end through the staged speech libraries: the
 // text becomes a phonetic string (language library), the phonetic string
 // becomes 16-bit PCM (synthesis library), and the PCM is written as a WAV
-// file. The dictionary and voice are the small synthetic ones the tests
-// use, so the sound is only as good as they are: phonemes the test voice
-// has no recording of are silent.
+// file. The voice is the program folder's VOFILE/voxa01.dic when the build
+// rendered it, else the small synthetic test voice (phonemes it has no
+// recording of are silent). The dictionary is the small test one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,8 @@
 
 #include "fixture_dictionary.h"
 #include "platform/cp932.h"
+#include "platform/file_io.h"
+#include "platform/folders.h"
 #include "qd7mlg6.h"
 #include "qd7msy6.h"
 #include "test_voice.h"
@@ -35,7 +37,13 @@ int main(int argc, char** argv) {
     std::string dictionary = folder.Path() + "qd7mlg6.dic";
     kelva::lgproc::fixture::Write(
         dictionary, kelva::lgproc::fixture::Build(kelva::lgproc::fixture::Standard()));
-    std::string voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
+    std::string voice = kelva::platform::ProgramFolder() + "VOFILE/voxa01.dic";
+    if (kelva::platform::PathExists(voice)) {
+        std::printf("voice: %s\n", voice.c_str());
+    } else {
+        std::printf("voice: the synthetic test voice (no %s)\n", voice.c_str());
+        voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
+    }
 
     LNG_INITPARAM init{};
     init.systemDictionary = dictionary.c_str();

@@ -38,6 +38,13 @@ struct PhoneticWord {
     uint8_t accentAttributes[8] = {};
     int posCode = 0;
     int phrase = -1;  // index of the phrase the word belongs to
+    // Surface characters when every one is a kanji, else 0.
+    uint8_t kanjiChars = 0;
+    // Starts a new part of a long run of auxiliaries and particles, whose
+    // accent phrase is marked with the second mark kind.
+    bool longCompoundPart = false;
+    // A dependent noun or verb compound whose accent comes one mora earlier.
+    bool lowersAccent = false;
     // Voice command: its letter ("Ｍ", "Ｆ", ...) and value.
     SjisChar commandLetter = 0;
     int commandValue = 0;

@@ -1,5 +1,6 @@
 #include "unit_stages.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -57,16 +58,17 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
         word.category = row->accent[0];
         word.thirdAttribute = row->accent[1];
         word.subcategory = row->accent[2];
-    } else if (code == kPosCompound) {
-        word.category = 1;
     }
+    const bool beforeParticle = (next >= 147 && next <= 153) || (next >= 161 && next <= 178) ||
+                                (next >= 181 && next <= 184);
     if (code == 41 || code == 42 || code == 67 || code == 68 || code == 99 || code == 100) {
-        if ((next >= 147 && next <= 153) || (next >= 161 && next <= 178) ||
-            (next >= 181 && next <= 184))
+        if (beforeParticle)
             word.thirdAttribute = 1;
         else if (next < 480 || next > 484)
             word.thirdAttribute = 2;
     }
+    if ((code == 41 || code == 42 || code == 67 || code == 68) && word.thirdAttribute == 2)
+        word.lowersAccent = true;
     if (code == 127 && (next < 504 || next > 522))
         word.category = 1, word.thirdAttribute = 0, word.subcategory = 7;
     if (node.flags & kNodeJoined) word.subcategory = 8;
@@ -84,6 +86,11 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
     }
     if (code == kCodeSpace) word.subcategory = 6;
     word.posCode = code;
+    const std::string_view surface = w.Surface();
+    int kanji = 0;
+    for (size_t i = 0; i + 1 < surface.size(); i += 2, ++kanji)
+        if (!IsKanji(CharAt(surface, i))) kanji = -1000;
+    word.kanjiChars = uint8_t(std::clamp(kanji, 0, 255));
     // Phrase markers and combination rules from the dictionary.
     const uint8_t* items = w.Items() + ((w.itemFlags & kItemCost) ? 2 : 0);
     if (w.itemFlags & kItemAccentPair) {
@@ -93,9 +100,100 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
         }
         items += 2;
     }
-    if (w.itemFlags & kItemCompound) items += kCompoundRecordSize;
+    if (w.itemFlags & kItemCompound) {
+        // A compound takes its category from its record; one that ends
+        // as an ichidan or suru verb stem lowers its accent, unless a
+        // particle or an ichidan ending follows.
+        if (code == kPosCompound) {
+            word.category = items[10] ? items[10] : 1;
+            if (items[3] == 8 && (items[4] == 2 || items[4] == 3) && !beforeParticle &&
+                (next < 480 || next > 484))
+                word.lowersAccent = true;
+        }
+        items += kCompoundRecordSize;
+    }
     if (w.itemFlags & kItemExtra)
         for (int k = 0; k < 4; ++k) word.accentAttributes[4 + k] = uint8_t(items[k] & 15);
+    // A flat compound of kanji keeps a compound it ends flat, unless the
+    // lexicon gave it a rule of its own.
+    const bool kanjiStart = surface.size() >= 6 && IsKanji(CharAt(surface, 0)) &&
+                            IsKanji(CharAt(surface, 2)) && IsKanji(CharAt(surface, 4));
+    if (word.category == 1 && kanjiStart && w.readingLength > 3 && w.accentType == 0 &&
+        word.accentAttributes[2] == 0)
+        word.accentAttributes[2] = 7;
+    // A word of a pronunciation command stands as an accent phrase of its own.
+    if (node.flags & kNodePronunciation) word.accentAttributes[0] = word.accentAttributes[1] = 1;
+}
+
+// A reading with "＿" inside is one accent phrase per part; the parts
+// after the first begin their own accent phrase.
+void AppendSplitWords(PhoneticWord word, std::vector<PhoneticWord>& words) {
+    std::u16string reading = word.reading;
+    while (!reading.empty() && reading.front() == ch::kUnderscore) reading.erase(0, 1);
+    while (!reading.empty() && reading.back() == ch::kUnderscore) reading.pop_back();
+    size_t start = 0;
+    for (bool first = true;; first = false) {
+        const size_t end = reading.find(char16_t(ch::kUnderscore), start);
+        PhoneticWord part = word;
+        part.reading = reading.substr(start, end == std::u16string::npos ? end : end - start);
+        if (!first) part.accentAttributes[0] = 1;
+        if (end == std::u16string::npos) {
+            words.push_back(std::move(part));
+            return;
+        }
+        part.endsPiece = false;
+        part.boundary = kBoundaryNone;
+        words.push_back(std::move(part));
+        start = end + 1;
+    }
+}
+
+bool IsKanaSurface(std::string_view surface) {
+    for (size_t i = 0; i + 1 < surface.size(); i += 2)
+        if (!IsKatakana(CharAt(surface, i)) && !IsHiragana(CharAt(surface, i)) &&
+            CharAt(surface, i) != ch::kLongVowel)
+            return false;
+    return !surface.empty();
+}
+
+bool IsLoneSmallKana(std::u16string_view reading) {
+    return reading.size() == 1 &&
+           (IsSmallKana(reading[0]) || reading[0] == 0x8395 || reading[0] == 0x8396);  // ヵ ヶ
+}
+
+constexpr size_t kMaxUnitWords = 512;
+
+void LowerBoundary(PhoneticWord& word, int boundary) {
+    word.boundary = uint8_t(std::min<int>(word.boundary, boundary));
+}
+
+// A dash such as "－" standing as a symbol (not as a word before an
+// auxiliary).
+bool IsDash(const LatticeNode& node) {
+    const int next = node.next ? node.next->posCode : 0;
+    return node.posCode == kCodeOtherSymbol && node.word->kind != kWordUser &&
+           !(node.word->readingLength && next >= 250 && next <= 313);
+}
+
+bool IsLetterOrKana(SjisChar c) {
+    return IsLetter(c) || IsKatakana(c) || IsHiragana(c) || c == ch::kLongVowel;
+}
+
+// Whether a dash that is not read separates its neighbours with a comma:
+// between two words with records, when it stands between letters or kana
+// or before a content word, a prefix, a numeral or a symbol.
+bool DashSeparates(const Lattice& lattice, const LatticeNode& dash) {
+    const LatticeNode* before = dash.prev;
+    const LatticeNode* after = dash.next;
+    if (!before || !after || before == lattice.start || after == lattice.end || !before->word ||
+        !after->word || !before->word->surfaceLength || !after->word->surfaceLength)
+        return false;
+    const std::string_view left = before->word->Surface(), right = after->word->Surface();
+    if (IsLetterOrKana(CharAt(left, left.size() - 2)) && IsLetterOrKana(CharAt(right, 0)))
+        return true;
+    PhoneticWord next;
+    SetCategories(*after, next);
+    return next.category <= 8 || next.category == 11 || next.category == 14 || next.category == 16;
 }
 
 // The words to write: punctuation becomes the boundary before it.
@@ -105,6 +203,7 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
     // The marks of a piece that ends at a word without reading go with the
     // word before it (or, at the start, the next word read).
     std::optional<uint8_t> pending;
+    bool previousKana = false;  // the last word kept has a kana surface
     auto carryPiece = [&](const LatticeNode* node) {
         if (!node->piece) return;
         const uint8_t flags = uint8_t(node->piece->flags);
@@ -132,6 +231,19 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
         // Pause and punctuation symbols in sign mode 1 read nothing,
         // whatever their reading, unless the user gave them one.
         const int code = node->posCode;
+        if (IsDash(*node)) {
+            if (signMode == 2 && w.readingLength) {
+                // Read, with a short pause on either side.
+                if (!unit.words.empty()) LowerBoundary(unit.words.back(), kBoundaryShortPause);
+            } else {
+                // Not read: a comma between letters or kana, or before a
+                // content word.
+                if (!unit.words.empty() && DashSeparates(lattice, *node))
+                    LowerBoundary(unit.words.back(), kBoundaryComma);
+                carryPiece(node);
+                continue;
+            }
+        }
         bool silentPause = false;
         const bool silentSymbol = signMode == 1 && w.kind != kWordUser &&
                                   (code == kCodeSymbolPause || code == kCodeComma ||
@@ -183,10 +295,34 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
                     uint8_t(std::min<int>(unit.words.back().boundary, kBoundaryShortPause));
             continue;
         }
-        // A symbol that is read keeps its pause after it.
-        word.boundary = boundary ? uint8_t(boundary) : uint8_t(kBoundaryNone);
-        unit.words.push_back(word);
+        if (IsDash(*node)) boundary = kBoundaryShortPause;
+        // A symbol that is read keeps its pause after it; a number that
+        // another number follows ends an accent phrase.
+        word.boundary = boundary                         ? uint8_t(boundary)
+                        : (node->flags & kNodeNumberEnd) ? uint8_t(kBoundaryAccentPhrase)
+                                                         : uint8_t(kBoundaryNone);
+        // A lone small kana joins the kana word before it.
+        const bool kana = IsKanaSurface(w.Surface());
+        if (kana && previousKana && IsLoneSmallKana(word.reading) && !unit.words.empty()) {
+            PhoneticWord& before = unit.words.back();
+            if (before.boundary == kBoundaryNone && !before.reading.empty() &&
+                !IsLoneSmallKana(before.reading.substr(before.reading.size() - 1))) {
+                before.reading += word.reading;
+                before.boundary = word.boundary;
+                before.endsPiece = before.endsPiece || word.endsPiece;
+                before.pieceFlags |= word.pieceFlags;
+                continue;
+            }
+        }
+        previousKana = kana;
+        if (word.accentFromReading)
+            AppendSplitWords(std::move(word), unit.words);
+        else
+            unit.words.push_back(std::move(word));
     }
+    // A unit speaks at most 512 words; readings cut in many parts could
+    // make more.
+    if (unit.words.size() > kMaxUnitWords) unit.words.resize(kMaxUnitWords);
     if (!unit.words.empty() && unit.words.back().boundary > kBoundaryComma)
         unit.words.back().boundary = kBoundaryComma;
     if (!unit.words.empty()) unit.removedBoundary = 0;

@@ -292,7 +292,7 @@ TEST_F(DivisionTest, MarksInThePhoneticString) {
     // The moved currency sign carries the marks of the number.
     const Pieces money = {{"￥１００", 2}, {"今日", 3}};
     EXPECT_EQ(Divide("￥１００今日", 2), money);
-    EXPECT_NE(result_.find("ヒャクエン　＄Ｗキョ"), std::string::npos);
+    EXPECT_NE(result_.find("ヒャクエン＄Ｗキョ"), std::string::npos) << result_;
     // Without division nothing is handed out.
     LNG_ANALYZEPARAM p{};
     p.text = "今日は晴れ。";

@@ -53,11 +53,10 @@ class LatticeTest : public ContextTest {
 
 TEST_F(LatticeTest, GoldenStringsOfTheBestPath) {
     std::string forbidden, forbiddenRead;
-    // Twenty-two phrases of four morae: a phrase pause after every seventh.
+    // Twenty-two flat phrases of two morae, each modifying the next: they
+    // merge into one accent phrase up to a phrase pause after every seventh.
     for (int i = 0; i < 22; ++i)
-        forbidden += "ぬゑ", forbiddenRead += i == 0              ? "ヌエ"
-                                              : i == 7 || i == 14 ? "／ヌエ"
-                                                                  : "　ヌエ";
+        forbidden += "ぬゑ", forbiddenRead += i == 7 || i == 14 ? "／ヌエ" : "ヌエ";
     forbiddenRead += "，";
     struct Case {
         const char* what;
@@ -69,7 +68,7 @@ TEST_F(LatticeTest, GoldenStringsOfTheBestPath) {
         {"longest match loses", "大学生活", "ダイガ＆クセ’ーカツ，"},
         {"fallback for an unknown kanji", "鬱", "ウツ，"},
         {"filler for a character without entry", "雨〒雨", "ア’メ　ア＊メ，"},
-        {"phrase split into its members", "すみません", "スミ　マセン，"},
+        {"phrase split into its members", "すみません", "スミ　マセ’ン，"},
         {"honorific prefix merged with stem and ending", "御読みに", "オヨミニ，"},
         {"stem and ending joined before an auxiliary", "書きます", "カキマ’ス，"},
         {"too long a join stays two words", "長きます",
@@ -116,7 +115,8 @@ TEST_F(LatticeTest, UnitOfSpacesAndUnknownCharactersSaysNothing) {
 TEST_F(LatticeTest, LexiconWinsOverTheSystemDictionaryOnlyWhenAsked) {
     context_->lexicon.Add({ToChars("今日"), ToChars("コンニチ"), 4});
     ASSERT_EQ(AnalyzeEx("今日は晴れ。"), 0);
-    EXPECT_EQ(result_, "コンニチワ　ハレ．");
+    // The flat phrase merges with the short phrase it modifies.
+    EXPECT_EQ(result_, "コンニチワハレ．");
     ASSERT_EQ(Analyze("今日は晴れ。"), 0);
     EXPECT_EQ(result_, "キョ’ーワ　ハレ．");
 }

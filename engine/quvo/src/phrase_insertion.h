@@ -1,0 +1,24 @@
+// The synthesis library's phrase-insertion calls, reached through a table
+// so that the adapter builds whether or not the synthesis library offers
+// them. Each returns 0 or 1 (generation: more follows) or a negative
+// SYT_ERROR, as the synthesis library's own calls do.
+#pragma once
+
+#include "qd7msy6.h"
+
+namespace kelva::quvo {
+
+struct PhraseInsertionCalls {
+    int (*setPhraseDic)(SynthesisInstance* handle, const char* path);
+    int (*checkParam)(SynthesisInstance* handle, int phrase, const char* slots, int length);
+    int (*generatePcmStart)(SynthesisInstance* handle, int phrase, const char* slots, int length);
+    int (*generatePcm)(SynthesisInstance* handle, char* buffer, int size, int* written);
+    int (*generatePcmStop)(SynthesisInstance* handle);
+};
+
+// The calls the adapter uses: without phrase insertion in the synthesis
+// library, every phrase finds no phrase dictionary (-82) and generation
+// finds no phrase started (-4).
+const PhraseInsertionCalls& PhraseInsertion();
+
+}  // namespace kelva::quvo
