@@ -22,6 +22,9 @@ packages=(
   # the window layer (GTK 3), its virtual display for GUI tests, and the
   # Japanese gothic fonts the dialogs are drawn with
   libgtk-3-dev xvfb xauth fonts-ipafont-gothic
+  # the voice builder: the HTS engine that renders the source voice, and
+  # the resampler that brings it to the voice file's rate
+  libhtsengine-dev libsoxr-dev
   # libFuzzer runtime of the fuzz targets (KELVA_FUZZ)
   clang libclang-rt-14-dev
 )

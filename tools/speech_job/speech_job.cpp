@@ -2,9 +2,9 @@
 // text becomes a phonetic string (language library), the phonetic string
 // becomes 16-bit PCM (synthesis library), and the PCM is written as a WAV
 // file. The language dictionary is the one the build generates into the
-// program folder ("VOFILE/qd7mlg6.dic"); the voice is the small synthetic
-// one the tests use, so the sound is only as good as it is: phonemes the
-// test voice has no recording of are silent.
+// program folder ("VOFILE/qd7mlg6.dic"). The voice is the program folder's
+// VOFILE/voxa01.dic when the build rendered it, else the small synthetic
+// test voice (phonemes it has no recording of are silent).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +40,13 @@ int main(int argc, char** argv) {
                      dictionary.c_str());
         return 1;
     }
-    std::string voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
+    std::string voice = kelva::platform::ProgramFolder() + "VOFILE/voxa01.dic";
+    if (kelva::platform::PathExists(voice)) {
+        std::printf("voice: %s\n", voice.c_str());
+    } else {
+        std::printf("voice: the synthetic test voice (no %s)\n", voice.c_str());
+        voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
+    }
 
     LNG_INITPARAM init{};
     init.systemDictionary = dictionary.c_str();

@@ -1,11 +1,94 @@
-#include "shell/corvane_app.h"
+#include "corvane_app.h"
 
+#include <cstdlib>
+#include <ctime>
+#include <new>
+
+#include "app_option_data.h"
+#include "frame_hooks.h"
+#include "corvane_doc.h"
+#include "corvane_frame.h"
 #include "foundation/app_folders.h"
+#include "foundation/logs.h"
+#include "foundation/standard_message_box.h"
+#include "platform/file_io.h"
+#include "shell_ids.h"
+#include "ui/keyboard.h"
 
 namespace kelva::shell {
 
+const char* const kFileMutexNames[6] = {
+    "mutex_Kelva_ApplicationFile", "mutex_Kelva_WinInfoFile",           "mutex_Kelva_OptionFile",
+    "mutex_Kelva_InputUrlFile",    "mutex_Kelva_PreviewStyleSheetFile", "mutex_Kelva_FavoriteFile",
+};
+
+AppServices& GetAppServices() {
+    static AppServices services;
+    return services;
+}
+
+namespace {
+
+constexpr size_t kProgramPathLimit = 1023;
+
+void OutOfMemory() {
+    foundation::OnOutOfMemory(0);
+}
+
+}  // namespace
+
 CCorvaneApp::CCorvaneApp() = default;
-CCorvaneApp::~CCorvaneApp() = default;
+
+CCorvaneApp::~CCorvaneApp() {
+    RemoveHooks();
+    // Frames borrow the application's settings: they go first.
+    m_doc.reset();
+}
+
+void CCorvaneApp::InstallFrameHooks() {
+    // The buttons of the bars and dialogs ask the frame they work for: the
+    // active one, else the main one.
+    auto current = [this]() -> CCorvaneFrame* {
+        CCorvaneFrame* f = FindForegroundFrame();
+        return f ? f : m_mainFrame;
+    };
+    foundation::FrameHooks& hooks = foundation::GetFrameHooks();
+    hooks.setAutoScan = [current](bool restart) {
+        if (CCorvaneFrame* f = current()) f->SetAutoScan(restart);
+    };
+    hooks.showCommandHelp = [current](UINT id) {
+        if (CCorvaneFrame* f = current()) f->ShowCommandHelp(id);
+    };
+    hooks.colorSetIndex = [current]() -> int32_t {
+        CCorvaneFrame* f = current();
+        return f ? f->Options().m_colorSize.GetColorNumber() : -1;
+    };
+    hooks.presetColors = [this](int32_t index, COLORREF& text, COLORREF& back) {
+        if (index < 0 || index >= m_config.m_colorPatternCount) return false;
+        COLORREF link, active, visited;
+        m_config.GetColorPattern(index, text, link, active, visited, back);
+        return true;
+    };
+    m_frameHooksInstalled = true;
+}
+
+void CCorvaneApp::InstallHooks() {
+    ui::SetAppMessageFilter([this](MSG* msg) { return PreTranslateMessage(msg); });
+    ui::SetKeyHook([this](UINT vk, bool down) {
+        if (!down) OnHookKey(vk);
+        return false;
+    });
+    m_hooksInstalled = true;
+}
+
+void CCorvaneApp::RemoveHooks() {
+    if (m_frameHooksInstalled) foundation::GetFrameHooks() = foundation::FrameHooks{};
+    m_frameHooksInstalled = false;
+    if (!m_hooksInstalled) return;
+    ui::SetKeyHook(nullptr);
+    ui::SetAppMessageFilter(nullptr);
+    m_hooksInstalled = false;
+}
 
 std::string CCorvaneApp::GetProgramFolder() const {
     return foundation::ProgramFolder();
@@ -17,6 +100,188 @@ std::string CCorvaneApp::GetUserDataFolder() {
 
 const std::string& CCorvaneApp::GetUserName() const {
     return foundation::UserName();
+}
+
+foundation::COptionData& CCorvaneApp::GetOptions() {
+    return foundation::GetAppOptionData();
+}
+
+bool CCorvaneApp::CheckSupportToolMutex() {
+    platform::NamedMutex mutex(kSupportToolMutex);
+    platform::LockResult r = mutex.TryLock();
+    if (platform::Holds(r)) {
+        if (mutex.Unlock()) return false;
+        foundation::ReportError(
+            "COMN_30000101",
+            "ダウンロードツール二重起動防止用ミューテックスの解放に失敗しました。");
+        return true;
+    }
+    if (r == platform::LockResult::Failed) {
+        std::string text =
+            "ダウンロードツール二重起動防止用ミューテックスの確保に失敗しました。\n\t理由:";
+        text += "ロックファイルを開けません。";
+        foundation::LogError("COMN_30000102", text.c_str());
+    }
+    return true;
+}
+
+void CCorvaneApp::SetProgramFolder() {
+    m_programFolder = GetProgramFolder();
+    if (m_programFolder.size() > kProgramPathLimit)
+        foundation::FatalDataError(__FILE__, __LINE__, m_programFolder.c_str(),
+                                   m_programFolder.size());
+}
+
+void CCorvaneApp::CreateFileMutexes() {
+    m_fileMutexes.clear();
+    for (const char* name : kFileMutexNames)
+        m_fileMutexes.push_back(std::make_unique<platform::NamedMutex>(name));
+}
+
+void CCorvaneApp::DeleteFileMutexes() {
+    m_fileMutexes.clear();
+}
+
+void CCorvaneApp::CreateFonts() {
+    DeleteFonts();
+    struct Spec {
+        int tenths;
+        int weight;
+    };
+    constexpr Spec specs[4] = {{100, 800}, {120, 800}, {160, 800}, {240, 400}};
+    for (int i = 0; i < 4; ++i) {
+        m_fonts[i] = std::make_unique<ui::CFont>();
+        m_fonts[i]->CreatePointFont(specs[i].tenths, ui::kFacePGothic, specs[i].weight);
+    }
+}
+
+void CCorvaneApp::DeleteFonts() {
+    for (auto& f : m_fonts) f.reset();
+}
+
+bool CCorvaneApp::InitInstance(const std::vector<std::string>& args, int* exitCode) {
+    *exitCode = 0;
+    if (CheckSupportToolMutex()) {
+        *exitCode = 1;
+        return false;
+    }
+    std::set_new_handler(OutOfMemory);
+    SetProgramFolder();
+    CreateFileMutexes();
+    if (m_openDisplay && !m_openDisplay()) return false;
+    if (!LoadSettings()) return false;
+    foundation::ReportInfo("COMN_00000001", "起動しました。");
+    if (!PrepareUserFiles()) return false;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    CreateFonts();
+    AppServices& services = GetAppServices();
+    if (!services.initHiraganaConverter(m_programFolder, GetUserDataFolder())) {
+        const char* text = "ひらがな変換ライブラリの初期化でエラーが発生しました。";
+        foundation::ReportError("COMN_30000005", text);
+        foundation::ShowStandardMessageBox(text);
+        return false;
+    }
+    m_startUrl = GetOptions().m_etc.m_firstPage;
+    InstallHooks();
+    ProcessCommandLine(args);
+    platform::DeleteFile(GetUserDataFolder() + "Temp/Kelvaupdate.exe");
+    CCorvaneFrame* frame = OpenNewFrame();
+    if (!frame) return false;
+    InstallFrameHooks();
+    m_started = true;
+    frame->Window().BringToTop();
+    if (IsRectEmpty(m_windowInfo.m_frameRect)) frame->Window().Show(SW_SHOWMAXIMIZED);
+    services.detectPdfReader(m_isPdfReadable, m_isAcrobat6);
+    foundation::TraceLog("[PDF] m_isPdfReadable=%d m_isAcrobat6=%d\n", m_isPdfReadable,
+                         m_isAcrobat6);
+    platform::PostMessage(frame->Handle(), UWM_START_INPUT_SUPPORT, 0, 0);
+    return true;
+}
+
+int CCorvaneApp::ExitInstance(int loopResult) {
+    AppServices& services = GetAppServices();
+    RemoveHooks();
+    services.destroyDwellClick();
+    SaveSettings();
+    services.termHiraganaConverter();
+    DeleteFileMutexes();
+    foundation::ReportInfo("COMN_00000002", "終了しました。");
+    DeleteFonts();
+    m_doc.reset();
+    m_mainFrame = nullptr;
+    return loopResult;
+}
+
+bool CCorvaneApp::SaveSettings() {
+    m_windowInfo.Save();
+    if (SaveInputUrl()) return true;
+    foundation::ShowStandardMessageBox("データは保存されませんでした。");
+    return false;
+}
+
+CCorvaneFrame* CCorvaneApp::OpenNewFrame() {
+    if (!m_windowFactory) return nullptr;
+    if (!m_doc) {
+        m_doc = std::make_unique<CCorvaneDoc>();
+        if (!m_doc->OnNewDocument()) {
+            m_doc.reset();
+            return nullptr;
+        }
+    }
+    bool first = m_mainFrame == nullptr;
+    auto frame = std::make_unique<CCorvaneFrame>(*this, *m_doc, m_windowFactory());
+    if (!frame->LoadFrame(first)) return nullptr;
+    CCorvaneFrame* raw = frame.get();
+    m_doc->AddFrame(std::move(frame));
+    if (first) m_mainFrame = raw;
+    raw->ActivateFrame(-1);
+    return raw;
+}
+
+void CCorvaneApp::EndApplication() {
+    if (m_doc) {
+        std::vector<CCorvaneFrame*> frames = m_doc->Frames();
+        for (CCorvaneFrame* f : frames) m_doc->CloseFrame(f);
+    }
+    m_mainFrame = nullptr;
+    platform::PostQuitMessage(0);
+}
+
+CCorvaneFrame* CCorvaneApp::FindForegroundFrame() const {
+    if (!m_doc) return nullptr;
+    for (CCorvaneFrame* f : m_doc->Frames())
+        if (f->Window().IsActive()) return f;
+    return nullptr;
+}
+
+bool CCorvaneApp::BroadcastOptionChange(WPARAM flags, bool notify) {
+    if (m_doc) {
+        std::vector<CCorvaneFrame*> frames = m_doc->Frames();
+        for (CCorvaneFrame* f : frames)
+            platform::SendMessage(f->Handle(), UWM_OPTION_CHANGED, flags, 0);
+    }
+    if (notify) NotifyOtherInstances(static_cast<uint32_t>(flags));
+    return true;
+}
+
+bool CCorvaneApp::NotifyOtherInstances(uint32_t flags) {
+    GetOptions().Save();
+    return GetAppServices().sendInstanceNotice(flags);
+}
+
+bool CCorvaneApp::PreTranslateMessage(MSG* msg) {
+    KeyModifiers mods{ui::IsKeyDown(VK_MENU), ui::IsKeyDown(VK_CONTROL), ui::IsKeyDown(VK_SHIFT)};
+    UINT vk = static_cast<UINT>(msg->wParam);
+    KeyFilterResult r = FilterAppMessage(msg->message, vk, mods, GetOptions().m_etc.m_rightClick);
+    if (r.swallow) return true;
+    if (r.drain) ui::WaitKeyReleased(vk);
+    return false;
+}
+
+void CCorvaneApp::OnHookKey(UINT vk) {
+    if (vk != VK_SNAPSHOT) return;
+    CCorvaneFrame* frame = FindForegroundFrame();
+    if (frame && frame->GetView()) frame->GetView()->Print();
 }
 
 CCorvaneApp& GetCorvaneApp() {

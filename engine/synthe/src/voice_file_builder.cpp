@@ -90,6 +90,19 @@ VoiceFileBuilder& VoiceFileBuilder::CreationDate(std::string_view text) {
     return *this;
 }
 
+VoiceFileBuilder& VoiceFileBuilder::AmplitudeModel(
+    const std::array<double, kAmplitudeModelPhonemes>& intercepts,
+    const std::array<double, kAmplitudeModelPhonemes>& slopes) {
+    auto stored = [](double v) {
+        return static_cast<uint8_t>(std::clamp<long>(std::lround(v / 20), 0, 255));
+    };
+    for (int i = 0; i < kAmplitudeModelPhonemes; ++i) {
+        amplitudeIntercepts_[i] = stored(intercepts[i]);
+        amplitudeSlopes_[i] = stored(slopes[i]);
+    }
+    return *this;
+}
+
 VoiceFileBuilder& VoiceFileBuilder::TailPadding(uint32_t samples) {
     tailPadding_ = samples;
     return *this;
@@ -292,6 +305,9 @@ std::vector<uint8_t> VoiceFileBuilder::Build() const {
     for (int i = 0; i < kPitchLevelCount; ++i)
         SetU16(file, kPitchLevelsAt + 2 * i, pitchLevels_[i]);
     SetU16(file, kLeakAt, leak_);
+    std::copy(amplitudeIntercepts_.begin(), amplitudeIntercepts_.end(),
+              file.begin() + kAmplitudeInterceptsAt);
+    std::copy(amplitudeSlopes_.begin(), amplitudeSlopes_.end(), file.begin() + kAmplitudeSlopesAt);
     // One decode reads at most one unit.
     SetU32(file, kDecodeBufferSizeAt,
            IsCodedEncoding(encoding_) ? std::max(2u * largestUnit, 2u) : 0);

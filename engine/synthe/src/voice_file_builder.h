@@ -38,6 +38,12 @@ class VoiceFileBuilder {
     VoiceFileBuilder& Encoding(voice_format::WaveEncoding encoding, uint16_t leak = 0);
     VoiceFileBuilder& PitchLevels(const std::array<double, voice_format::kPitchLevelCount>& hz);
     VoiceFileBuilder& CreationDate(std::string_view text);  // "Www Mmm dd hh:mm:ss yyyy"
+    // The vowel amplitude model of a, i, u, e, o and N as the voice's own
+    // levels: stored x 20 in a byte each, so at most 5100; 0 keeps the
+    // built-in value.
+    VoiceFileBuilder& AmplitudeModel(
+        const std::array<double, voice_format::kAmplitudeModelPhonemes>& intercepts,
+        const std::array<double, voice_format::kAmplitudeModelPhonemes>& slopes);
     // Silent samples after the last unit, so that a period stretched past
     // its recording still reads waveform.
     VoiceFileBuilder& TailPadding(uint32_t samples);
@@ -74,6 +80,8 @@ class VoiceFileBuilder {
     uint16_t leak_ = 0;
     std::array<uint16_t, voice_format::kPitchLevelCount> pitchLevels_{};
     std::string creationDate_ = "Thu Jan 01 00:00:00 2026";
+    std::array<uint8_t, voice_format::kAmplitudeModelPhonemes> amplitudeIntercepts_{};
+    std::array<uint8_t, voice_format::kAmplitudeModelPhonemes> amplitudeSlopes_{};
     uint32_t tailPadding_ = 1024;
     std::vector<Unit> units_;
     std::vector<uint8_t> segmentRecords_;

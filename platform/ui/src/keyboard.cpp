@@ -15,6 +15,8 @@ namespace {
 std::array<bool, 256> gDown{};
 bool gMenuMode = false;
 bool gSwallowKeys = false;  // while waiting out a held key
+KeyHook gKeyHook;
+AppMessageFilter gAppFilter;
 
 struct KeyName {
     unsigned keyval;
@@ -29,7 +31,8 @@ constexpr KeyName kKeys[] = {
     {GDK_KEY_space, VK_SPACE},    {GDK_KEY_Page_Up, VK_PRIOR},     {GDK_KEY_Page_Down, VK_NEXT},
     {GDK_KEY_End, VK_END},        {GDK_KEY_Home, VK_HOME},         {GDK_KEY_Left, VK_LEFT},
     {GDK_KEY_Up, VK_UP},          {GDK_KEY_Right, VK_RIGHT},       {GDK_KEY_Down, VK_DOWN},
-    {GDK_KEY_Insert, VK_INSERT},  {GDK_KEY_Delete, VK_DELETE},
+    {GDK_KEY_Insert, VK_INSERT},  {GDK_KEY_Delete, VK_DELETE},     {GDK_KEY_Print, VK_SNAPSHOT},
+    {GDK_KEY_Pause, VK_PAUSE},
 };
 
 GdkWindow* KeyTarget() {
@@ -87,6 +90,18 @@ int SendKeyStroke(UINT vk, bool shift, bool ctrl) {
     }
     if (ctrl) PutKey(window, GDK_KEY_Control_L, false, GdkModifierType(state | GDK_CONTROL_MASK));
     return 0;
+}
+
+void SetKeyHook(KeyHook hook) {
+    gKeyHook = std::move(hook);
+}
+
+void SetAppMessageFilter(AppMessageFilter filter) {
+    gAppFilter = std::move(filter);
+}
+
+bool RunAppMessageFilter(MSG* msg) {
+    return gAppFilter && gAppFilter(msg);
 }
 
 void SetMenuMode(bool on) {
@@ -174,6 +189,10 @@ bool FilterKeyEvent(GdkEvent* event) {
         return true;
     }
     if (gMenuMode && !down && vk == VK_TAB) return true;
+    if (gKeyHook && vk != 0) {
+        KeyHook hook = gKeyHook;  // the hook may replace itself
+        return hook(vk, down);
+    }
     return false;
 }
 

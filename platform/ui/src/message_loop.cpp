@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/message_core.h"
+#include "ui/keyboard.h"
 #include "ui/wnd.h"
 #include "ui_internal.h"
 
@@ -45,8 +46,24 @@ gboolean QueueDispatch(GSource*, GSourceFunc, gpointer) {
 
 GSourceFuncs gQueueFuncs = {QueuePrepare, QueueCheck, QueueDispatch, nullptr, nullptr, nullptr};
 
+// A right-button press goes to the application's filter first, as
+// WM_RBUTTONDOWN (or WM_RBUTTONDBLCLK) of the window under the pointer.
+bool FilterRightButton(GdkEvent* event) {
+    if ((event->type != GDK_BUTTON_PRESS && event->type != GDK_2BUTTON_PRESS) ||
+        event->button.button != 3)
+        return false;
+    CWnd* wnd = detail::WindowOfWidget(gtk_get_event_widget(event));
+    if (!wnd) return false;
+    LPARAM pt = (static_cast<LPARAM>(event->button.y) << 16) |
+                (static_cast<LPARAM>(event->button.x) & 0xFFFF);
+    MSG msg{wnd->GetSafeHwnd(), event->type == GDK_BUTTON_PRESS ? WM_RBUTTONDOWN : WM_RBUTTONDBLCLK,
+            0, pt, event->button.time};
+    return RunAppMessageFilter(&msg);
+}
+
 void FilterEvent(GdkEvent* event, gpointer) {
     if (detail::FilterKeyEvent(event)) return;
+    if (FilterRightButton(event)) return;
     gtk_main_do_event(event);
 }
 

@@ -6,6 +6,7 @@
 
 typedef union _GdkEvent GdkEvent;
 typedef struct _GdkWindow GdkWindow;
+typedef struct _GtkWidget GtkWidget;
 
 namespace kelva::ui {
 class CWnd;
@@ -27,6 +28,10 @@ bool FilterKeyEvent(GdkEvent* event);
 // The top-level window whose popup menu runs, or null. A menu takes the
 // input for a while, but its window stays the active one meanwhile.
 void SetMenuOwner(CWnd* owner);
+
+// The layer window a widget belongs to (the widget's or its nearest
+// ancestor's), or null.
+CWnd* WindowOfWidget(GtkWidget* widget);
 
 // CP932 to UTF-8 for the toolkit; bytes with no mapping become "?" so a
 // bad text still shows instead of vanishing.

@@ -136,6 +136,10 @@ void SetMenuOwner(CWnd* owner) {
     gMenuOwner = owner;
 }
 
+CWnd* WindowOfWidget(GtkWidget* widget) {
+    return WndOfWidget(widget);
+}
+
 }  // namespace detail
 
 void MessageBeep() {
@@ -395,6 +399,7 @@ bool CWnd::PreTranslateMessage(MSG*) {
 }
 
 bool CWnd::PreTranslateChain(MSG* msg) {
+    if (RunAppMessageFilter(msg)) return true;
     for (CWnd* w = FromHandle(msg->hwnd); w; w = w->m_parent) {
         HWND self = w->m_hWnd;
         if (w->PreTranslateMessage(msg)) return true;

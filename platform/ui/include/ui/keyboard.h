@@ -4,6 +4,8 @@
 // before GTK handles it. GUI thread only.
 #pragma once
 
+#include <functional>
+
 #include "ui/win_defs.h"
 
 namespace kelva::ui {
@@ -32,6 +34,20 @@ void RemoveQueuedKeys();
 // Runs the loop for ms milliseconds (painting goes on), throwing key
 // events away meanwhile: a visible pause during which keys do not act.
 void PauseSwallowingKeys(unsigned ms);
+
+// The application's keyboard hook: called with every key event of the
+// process (after the menu mode's Tab), with the key and whether it goes
+// down; true swallows the event. Empty removes it.
+using KeyHook = std::function<bool(UINT vk, bool down)>;
+void SetKeyHook(KeyHook hook);
+
+// The application's message filter: runs before any window's
+// PreTranslateMessage for every posted message, every key message and
+// every right-button press (WM_RBUTTONDOWN, WM_RBUTTONDBLCLK at the
+// window under the pointer); true swallows it. Empty removes it.
+using AppMessageFilter = std::function<bool(MSG* msg)>;
+void SetAppMessageFilter(AppMessageFilter filter);
+bool RunAppMessageFilter(MSG* msg);
 
 // Key codes from and to GDK key values; 0 when there is none.
 UINT VirtualKeyFromKeyval(unsigned keyval);

@@ -1,0 +1,63 @@
+// The subsystems the application object and its frames call that live in
+// other parts of the program: the hiragana conversion client, the dwell
+// click, the support tool and instance notices, the PDF reader check and
+// the browser view. Each is a function the owning part installs; until it
+// does, the stand-in here does what an idle part would (nothing, and a
+// start that succeeds). User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/message_core.h"
+
+namespace kelva::shell {
+
+struct AppServices {
+    // Hiragana conversion client: start with the program and user data
+    // folders (false: it could not start), and stop.
+    std::function<bool(const std::string& programFolder, const std::string& userFolder)>
+        initHiraganaConverter = [](const std::string&, const std::string&) { return true; };
+    std::function<void()> termHiraganaConverter = [] {};
+    // The hiragana user dictionary files that start-up copies from the
+    // program folder into "QelFile/" when the user has none yet
+    // ("CvUserQelDic.idx", "CvUserQelDic.dic"); empty until the conversion
+    // chain is part of the program.
+    std::vector<std::string> hiraganaUserDictionaries;
+
+    // Dwell click window: create and start, restart on activation, destroy
+    // (which also ends the mouse hook).
+    std::function<void()> startDwellClick = [] {};
+    std::function<void()> restartDwellClick = [] {};
+    std::function<void()> destroyDwellClick = [] {};
+
+    // The PDF reader check at start-up: sets readable and version 6.
+    std::function<void(int& pdfReadable, int& acrobat6)> detectPdfReader =
+        [](int& readable, int& acrobat6) { readable = acrobat6 = 0; };
+
+    // Sends the option-change flags to the other running copies of this
+    // user; true when one was found. Option.dat is saved before this.
+    std::function<bool(uint32_t flags)> sendInstanceNotice = [](uint32_t) { return false; };
+};
+
+AppServices& GetAppServices();
+
+// What the frame asks of its browser view. Until the view exists the
+// frame has none, and these do nothing.
+class IFrameView {
+  public:
+    virtual ~IFrameView() = default;
+    virtual void Stop() = 0;
+    virtual void RefreshPage() = 0;
+    virtual void ApplyUserStyleSheet() = 0;
+    virtual void OnPageLoaded() = 0;
+    virtual void StopReading() = 0;
+    virtual bool IsReading() const = 0;
+    virtual std::string GetPageTitle() const = 0;
+    virtual std::string GetLocationURL() const = 0;
+    virtual void Print() = 0;
+};
+
+}  // namespace kelva::shell
