@@ -30,6 +30,15 @@ typedef int SYT_ERROR;
 #define SYT_ERR_VOICE_FILE (-10) /* voice file missing, unreadable or corrupt */
 #define SYT_ERR_STATE (-12)      /* the call does not belong to the generation in progress */
 #define SYT_ERR_MODE (-13)       /* the setting does not exist in the current mode */
+#define HMK_ERR_OPEN (-80)            /* the phrase file cannot be opened or read */
+#define HMK_ERR_FORMAT (-81)          /* the phrase file or a template is corrupt */
+#define HMK_ERR_NO_TABLE (-82)        /* no phrase file is loaded */
+#define HMK_ERR_EMPTY (-83)           /* the template yields nothing to speak */
+#define HMK_ERR_UNKNOWN_PHRASE (-84)  /* no template has the phrase number */
+#define HMK_ERR_PIECE_TOO_LONG (-85)  /* a slot text of more than 128 characters */
+#define HMK_ERR_TOO_FEW_PIECES (-86)  /* fewer slot texts than the template has slots */
+#define HMK_ERR_SENTENCE_MARK (-87)   /* a sentence mark in the slot texts */
+#define HMK_ERR_PIECE_UNPARSED (-88)  /* a slot text without morae */
 
 /* The synthesis instance; opaque to callers. */
 typedef struct SynthesisInstance SynthesisInstance;
@@ -89,6 +98,25 @@ void SYT_PcmGenerateFree(SYT_MARKINFO* info);
  * pointer just after it and sets *length to the bytes up to and including
  * it; null and 0 when there is none. */
 const char* SYT_getParagraph(const char* text, unsigned* length, unsigned size);
+
+/* Phrase insertion: templates of prepared morae and prosody from a phrase
+ * file, with slots filled by phonetic text; slot texts are separated by
+ * "｜", one per slot in template order. length 0 means up to the NUL.
+ * A phrase generation and a plain or marks generation of one instance
+ * exclude each other (-12). */
+
+/* Loads a phrase file: 0, -3, -80, -81 or -5. On failure the table loaded
+ * before stays. Not while a phrase generation of the instance runs. */
+SYT_ERROR HMK_setPhraseDic(SynthesisInstance* handle, const char* path);
+/* Checks slot texts against a template: 0, -3, -82, -84, -85 to -88. */
+SYT_ERROR HMK_checkParam(SynthesisInstance* handle, int phrase, const char* text, int length);
+/* Starts speaking a template: 0, or -3, -82, -84, -81, -83, -5, -12; on
+ * failure no phrase is current. */
+SYT_ERROR HMK_generatePcmStart(SynthesisInstance* handle, int phrase, const char* text, int length);
+/* As SYT_generatePcm for the current phrase; -4 when none is current.
+ * buffer, size and written are required. */
+SYT_ERROR HMK_generatePcm(SynthesisInstance* handle, char* buffer, int size, int* written);
+SYT_ERROR HMK_generatePcmStop(SynthesisInstance* handle);
 
 /* Settings: 0 or a negative code; the plain getters return the value. */
 SYT_ERROR SYT_ModeSet(SynthesisInstance* handle, int mode); /* 0 or 1 */

@@ -9,9 +9,13 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # benchmarks: the IPA dictionary source as key set, peer tries
   mecab-ipadic darts libdatrie-dev
+  # benchmarks: the peer speech front end (bench/front_end_agreement.py only,
+  # never a runtime dependency)
+  open-jtalk
   # benchmarks: Japanese text made from the message catalogues (msgunfmt)
   gettext
-  # the speech lexicon whose parts of speech the grammar must map (tests)
+  # the speech lexicon: the language dictionary is generated from it in the
+  # build, and the grammar test maps its parts of speech
   open-jtalk-mecab-naist-jdic
   # signed-data checks
   libssl-dev openssl

@@ -1,9 +1,10 @@
 // Speaks a sentence end to end through the staged speech libraries: the
 // text becomes a phonetic string (language library), the phonetic string
 // becomes 16-bit PCM (synthesis library), and the PCM is written as a WAV
-// file. The voice is the program folder's VOFILE/voxa01.dic when the build
-// rendered it, else the small synthetic test voice (phonemes it has no
-// recording of are silent). The dictionary is the small test one.
+// file. The language dictionary is the one the build generates into the
+// program folder ("VOFILE/qd7mlg6.dic"). The voice is the program folder's
+// VOFILE/voxa01.dic when the build rendered it, else the small synthetic
+// test voice (phonemes it has no recording of are silent).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "fixture_dictionary.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
@@ -34,9 +34,12 @@ int main(int argc, char** argv) {
     }
 
     kelva::synthe::testing::TempFolder folder;
-    std::string dictionary = folder.Path() + "qd7mlg6.dic";
-    kelva::lgproc::fixture::Write(
-        dictionary, kelva::lgproc::fixture::Build(kelva::lgproc::fixture::Standard()));
+    const std::string dictionary = kelva::platform::ProgramFolder() + "VOFILE/qd7mlg6.dic";
+    if (!kelva::platform::PathExists(dictionary)) {
+        std::fprintf(stderr, "the language dictionary %s is missing (the build generates it)\n",
+                     dictionary.c_str());
+        return 1;
+    }
     std::string voice = kelva::platform::ProgramFolder() + "VOFILE/voxa01.dic";
     if (kelva::platform::PathExists(voice)) {
         std::printf("voice: %s\n", voice.c_str());

@@ -33,7 +33,15 @@ bool BucketReader::Next() {
         pos_ = bytes_.size();
         return false;
     }
+    // Reset field by field: the surface and reading keep their storage, so
+    // that walking a large bucket allocates nothing per entry.
+    std::u16string surface = std::move(entry_.surface);
+    std::vector<uint8_t> reading = std::move(entry_.reading);
+    surface.clear();
+    reading.clear();
     entry_ = {};
+    entry_.surface = std::move(surface);
+    entry_.reading = std::move(reading);
     entry_.valid = Parse(bytes_.subspan(pos_, length));
     pos_ += length;
     prevSurface_ = entry_.surface;

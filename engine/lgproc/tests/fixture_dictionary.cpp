@@ -6,145 +6,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "dictionary_file.h"
-#include "dictionary_tables.h"
+#include "dictionary_writer.h"
 #include "phrase_table.h"
 #include "platform/byte_order.h"
+#include "sjis_char.h"
 
 namespace kelva::lgproc::fixture {
 
 namespace {
-
-std::vector<uint8_t> SyllableCodes(const std::string& reading) {
-    const auto& tables = BuiltInTables();
-    std::vector<uint8_t> codes;
-    for (size_t pos = 0; pos < reading.size();) {
-        int found = 0;
-        size_t length = 0;
-        for (size_t len = std::min<size_t>(6, reading.size() - pos); len >= 2 && !found; len -= 2)
-            if (int code = SyllableCode(tables, reading.substr(pos, len)))
-                found = code, length = len;
-        if (!found) throw std::invalid_argument("reading without syllable code: " + reading);
-        codes.push_back(uint8_t(found));
-        pos += length;
-    }
-    return codes;
-}
-
-struct Encoded {
-    std::u16string surface;
-    std::vector<uint8_t> bytes;
-};
-
-void EncodeSurface(const std::u16string& surface, const std::u16string& prev,
-                   std::vector<uint8_t>& out) {
-    size_t repeat = 0;
-    while (repeat + 1 < surface.size() && repeat + 1 < prev.size() &&
-           surface[repeat + 1] == prev[repeat + 1] && repeat < 31)
-        ++repeat;
-    if (repeat) out.push_back(uint8_t(repeat));
-    for (size_t i = repeat + 1; i < surface.size(); ++i) {
-        const SjisChar c = surface[i], before = surface[i - 1];
-        const int trail = c & 0xFF, prevTrail = before & 0xFF;
-        // The one-byte form: same lead, the trail recoverable from f.
-        if ((c >> 8) == (before >> 8)) {
-            int f =
-                prevTrail >= 0x9F ? trail - 0x7E : (trail >= 0x80 ? trail - 0x20 : trail - 0x1F);
-            if (f >= 0x21 && f <= 0x7E) {
-                int back = prevTrail >= 0x9F ? f + 0x7E : f + 0x1F;
-                if (prevTrail < 0x9F && back >= 0x7F) ++back;
-                if (back == trail) {
-                    out.push_back(uint8_t(f));
-                    continue;
-                }
-            }
-        }
-        out.push_back(uint8_t(c >> 8));
-        out.push_back(uint8_t(c & 0xFF));
-    }
-}
-
-Encoded EncodeEntry(const Word& w, const std::u16string& prevSurface,
-                    const std::vector<uint8_t>& prevReading, std::vector<uint8_t>& readingOut) {
-    const auto& tables = BuiltInTables();
-    Encoded e;
-    e.surface = ToChars(w.surface);
-    if (e.surface.empty() || e.surface.size() > 31)
-        throw std::invalid_argument("surface length: " + w.surface);
-    readingOut = SyllableCodes(w.reading);
-
-    std::vector<uint8_t> body;
-    EncodeSurface(e.surface, prevSurface, body);
-
-    size_t repeat = 0;
-    while (repeat < readingOut.size() && repeat < prevReading.size() &&
-           readingOut[repeat] == prevReading[repeat] && repeat < 31)
-        ++repeat;
-    std::vector<uint8_t> reading;
-    if (repeat >= 2) {
-        reading.push_back(uint8_t(256 - repeat));
-        reading.insert(reading.end(), readingOut.begin() + std::ptrdiff_t(repeat),
-                       readingOut.end());
-    } else {
-        reading = readingOut;
-    }
-    if (reading.size() > 31) throw std::invalid_argument("reading too long: " + w.reading);
-    body.insert(body.end(), reading.begin(), reading.end());
-
-    int costForm = 0;
-    if (w.cost == 1) {
-        costForm = 1;
-    } else if (w.cost >= 0 && w.cost < 256) {
-        costForm = 2;
-        body.push_back(uint8_t(w.cost));
-    } else if (w.cost >= 256) {
-        costForm = 3;
-        kelva::platform::AppendBe16(body, uint16_t(w.cost));
-    }
-
-    int posForm = 0;
-    if (w.plain) {
-        posForm = 0;
-    } else if (w.compound) {
-        posForm = 6;
-        body.push_back(uint8_t(0x80 | w.compound));
-    } else {
-        auto shortIt =
-            std::find(tables.shortPosCodes.begin() + 1, tables.shortPosCodes.end(), w.posCode);
-        auto listIt = std::find(tables.posCodes.begin() + 1, tables.posCodes.end(), w.posCode);
-        if (shortIt != tables.shortPosCodes.end()) {
-            posForm = int(shortIt - tables.shortPosCodes.begin());
-        } else if (listIt != tables.posCodes.end()) {
-            posForm = 6;
-            body.push_back(uint8_t(listIt - tables.posCodes.begin()));
-        } else {
-            posForm = 7;
-            kelva::platform::AppendBe16(body, uint16_t(w.posCode));
-        }
-    }
-
-    int accentForm = w.accent;
-    if (w.accent < 0 || w.accent > 6) {
-        accentForm = 7;
-        body.push_back(uint8_t(w.accent));
-    }
-    if (w.attributeSet) body.push_back(uint8_t(w.attributeSet));
-    if (w.accentPair) body.push_back(uint8_t(0x80 + w.accentPair));
-    if (w.extra) body.push_back(uint8_t(0xC0 + w.extra));
-    if (w.rawAttribute) body.push_back(uint8_t(w.rawAttribute));
-
-    const size_t length = body.size() + 3;
-    if (length > 63) throw std::invalid_argument("entry too long: " + w.surface);
-    e.bytes.push_back(uint8_t(length | costForm << 6));
-    e.bytes.push_back(uint8_t(e.surface.size() | posForm << 5));
-    e.bytes.push_back(uint8_t(reading.size() | accentForm << 5));
-    e.bytes.insert(e.bytes.end(), body.begin(), body.end());
-    return e;
-}
-
-void PutBe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    kelva::platform::StoreBe32(out.data() + at, v);
-}
 
 void PutField(std::vector<uint8_t>& out, const std::string& text, size_t width) {
     size_t used = 0;
@@ -210,51 +79,31 @@ std::vector<Word> ParseWordList(const std::string& text) {
 }
 
 std::vector<uint8_t> Build(const Dictionary& d) {
-    const int columns = d.columns188 ? 188 : 189;
-    const size_t buckets = size_t(60 * columns);
-    std::map<int, std::vector<const Word*>> byBucket;
+    static const SyllableEncoder syllables;
+    std::vector<DictionaryWord> words;
+    words.reserve(d.words.size());
     for (const Word& w : d.words) {
-        const int bucket = BucketNumber(CharAt(w.surface, 0), columns);
-        if (bucket < 0) throw std::invalid_argument("no bucket: " + w.surface);
-        byBucket[bucket].push_back(&w);
+        DictionaryWord out;
+        out.surface = ToChars(w.surface);
+        auto reading = syllables.Encode(w.reading);
+        if (!reading) throw std::invalid_argument("reading without syllable code: " + w.reading);
+        out.reading = std::move(*reading);
+        out.posCode = w.posCode;
+        out.plain = w.plain;
+        out.accent = w.accent;
+        out.cost = w.cost;
+        out.attributeSet = w.attributeSet;
+        out.accentPair = w.accentPair;
+        out.extra = w.extra;
+        out.compound = w.compound;
+        out.rawAttribute = w.rawAttribute;
+        words.push_back(std::move(out));
     }
-    std::vector<uint8_t> out(DictionaryFile::kHeaderSize, 0);
-    out[0] = 0x80;
-    out[1] = uint8_t(d.kind);
-    out[2] = d.columns188 ? 1 : 0;
-    out[3] = 0x81;
-    out[4] = 2;
-    const size_t indexOffset = out.size();
-    const size_t indexSize = (buckets + 1) * 4;
-    out.resize(indexOffset + indexSize);
-    PutBe32(out, 40, uint32_t(indexOffset));
-    PutBe32(out, 44, uint32_t(indexSize));
-    auto bucketIt = byBucket.begin();
-    for (size_t b = 0; b <= buckets; ++b) {
-        PutBe32(out, indexOffset + b * 4, uint32_t(out.size()));
-        if (bucketIt == byBucket.end() || size_t(bucketIt->first) != b) continue;
-        auto words = bucketIt->second;
-        std::stable_sort(words.begin(), words.end(), [](const Word* a, const Word* b) {
-            return ToChars(a->surface) < ToChars(b->surface);
-        });
-        std::u16string prevSurface;
-        std::vector<uint8_t> prevReading;
-        for (const Word* w : words) {
-            std::vector<uint8_t> reading;
-            Encoded e = EncodeEntry(*w, prevSurface, prevReading, reading);
-            out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-            prevSurface = e.surface;
-            prevReading = reading;
-        }
-        ++bucketIt;
-    }
-    if (!d.phrases.empty()) {
-        auto section = PhraseSection(d.phrases);
-        PutBe32(out, 56, uint32_t(out.size()));
-        PutBe32(out, 60, uint32_t(section.size()));
-        out.insert(out.end(), section.begin(), section.end());
-    }
-    return out;
+    DictionaryLayout layout;
+    layout.kind = d.kind;
+    layout.columns188 = d.columns188;
+    if (!d.phrases.empty()) layout.phraseSection = PhraseSection(d.phrases);
+    return BuildDictionaryFile(std::move(words), layout);
 }
 
 void Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

@@ -2,23 +2,11 @@
 
 namespace kelva::quvo {
 
-namespace {
-
-constexpr int kNoPhraseDictionary = -82;
-constexpr int kNoPhraseStarted = -4;
-
-const PhraseInsertionCalls kUnavailable = {
-    [](SynthesisInstance*, const char*) { return kNoPhraseDictionary; },
-    [](SynthesisInstance*, int, const char*, int) { return kNoPhraseDictionary; },
-    [](SynthesisInstance*, int, const char*, int) { return kNoPhraseDictionary; },
-    [](SynthesisInstance*, char*, int, int*) { return kNoPhraseStarted; },
-    [](SynthesisInstance*) { return 0; },
-};
-
-}  // namespace
-
 const PhraseInsertionCalls& PhraseInsertion() {
-    return kUnavailable;
+    static const PhraseInsertionCalls calls = {
+        HMK_setPhraseDic, HMK_checkParam, HMK_generatePcmStart, HMK_generatePcm, HMK_generatePcmStop,
+    };
+    return calls;
 }
 
 }  // namespace kelva::quvo

@@ -1,6 +1,5 @@
 // The synthesis library's phrase-insertion calls, reached through a table
-// so that the adapter builds whether or not the synthesis library offers
-// them. Each returns 0 or 1 (generation: more follows) or a negative
+// so that tests can stand in for them. Each returns 0 or 1 (generation: more follows) or a negative
 // SYT_ERROR, as the synthesis library's own calls do.
 #pragma once
 
@@ -16,9 +15,7 @@ struct PhraseInsertionCalls {
     int (*generatePcmStop)(SynthesisInstance* handle);
 };
 
-// The calls the adapter uses: without phrase insertion in the synthesis
-// library, every phrase finds no phrase dictionary (-82) and generation
-// finds no phrase started (-4).
+// The synthesis library's own calls, which the adapter uses by default.
 const PhraseInsertionCalls& PhraseInsertion();
 
 }  // namespace kelva::quvo

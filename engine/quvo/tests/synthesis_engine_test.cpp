@@ -293,10 +293,10 @@ TEST_F(SynthesisEngineTest, PhraseInsertionRunsAsAPlainGenerationOfItsOwn) {
     EXPECT_EQ(FakePhrases::loads, 1);
 }
 
-TEST_F(SynthesisEngineTest, WithoutPhraseInsertionThereIsNoPhraseDictionary) {
+TEST_F(SynthesisEngineTest, TheSynthesisLibrarysPhraseCallsRefuseAMissingPhraseFile) {
     ASSERT_TRUE(engine_.init(path_.c_str(), 3, nullptr));
-    EXPECT_FALSE(engine_.setPhraseDic("phrases.hmk"));
-    EXPECT_EQ(LastErrorSlot::get(), QUVO_ERR_NO_PHRASEDIC);
+    EXPECT_FALSE(engine_.setPhraseDic("no-such-folder/phrases.hmk"));
+    EXPECT_EQ(LastErrorSlot::get(), QUVO_ERR_PHRASEDIC_OPEN);
     EXPECT_FALSE(engine_.generateHmkPcmStart(-1, "カ", 0));
     EXPECT_EQ(LastErrorSlot::get(), QUVO_ERR_NO_PHRASEDIC);
     EXPECT_TRUE(engine_.generatePcmStart(kText, 0, 0, nullptr));

@@ -42,6 +42,12 @@ struct ChunkPlan {
 bool SynthesizeChunk(std::string_view text, SynthesisSettings& settings,
                      const VoiceDictionary& voice, ChunkPlan& plan);
 
+// Gives items (a chunk already parsed, or prepared by a phrase template)
+// their durations and pitch contour, with the settings as they are now;
+// prosody, when given, holds a template's settings.
+void PlanProsody(Items items, SynthesisSettings& settings, const VoiceDictionary& voice,
+                 const TemplateProsody* prosody, ChunkPlan& plan);
+
 // The base F0 in Hz of the settings: mode 0 speaks at one of the voice's
 // five pitch levels, mode 1 scales the middle one; 0 for a level out of range.
 double BaseF0(const VoiceDictionary& voice, const SettingsSnapshot& settings);
@@ -57,6 +63,13 @@ class ChunkPipeline {
     // finished (also when planning ran out of memory: the text ends then).
     virtual bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                                ChunkPlan& plan) = 0;
+    // Plans a chunk of prepared items (phrase insertion). False when
+    // planning ran out of memory, or for a pipeline that plans text only.
+    virtual bool PlanItems(Items items, const TemplateProsody& prosody, SynthesisSettings& settings,
+                           ChunkPlan& plan) {
+        (void)items, (void)prosody, (void)settings, (void)plan;
+        return false;
+    }
     // Renders a planned chunk into out (which it appends to). False on
     // failure; the chunk's PCM is then lost.
     virtual bool Render(const ChunkPlan& plan, PcmBuffer& out) = 0;
@@ -73,9 +86,13 @@ class UnitChunkPipeline : public ChunkPipeline {
 
     bool PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                        ChunkPlan& plan) override;
+    bool PlanItems(Items items, const TemplateProsody& prosody, SynthesisSettings& settings,
+                   ChunkPlan& plan) override;
     bool Render(const ChunkPlan& plan, PcmBuffer& out) override;
 
   private:
+    bool PlanUnits(ChunkPlan& plan);
+
     const VoiceDictionary& voice_;
     UnitPlanner planner_;
     WaveformOutput output_;

@@ -30,16 +30,22 @@ bool SynthesizeChunk(std::string_view text, SynthesisSettings& settings,
             break;
         }
     }
-    UndoDevoicing(plan.items);
     chunk.consumed = consumed;
     plan.chunk = std::move(chunk);
+    PlanProsody(std::move(plan.items), settings, voice, nullptr, plan);
+    return true;
+}
+
+void PlanProsody(Items items, SynthesisSettings& settings, const VoiceDictionary& voice,
+                 const TemplateProsody* prosody, ChunkPlan& plan) {
+    plan.items = std::move(items);
+    UndoDevoicing(plan.items);
     plan.settings = settings.Snapshot();
     plan.durations = ComputeDurations(plan.items, plan.settings.speechRate);
     ContourSettings contour{plan.settings.speechRate, plan.settings.intonationFactor,
-                            BaseF0(voice, plan.settings)};
+                            BaseF0(voice, plan.settings), prosody};
     plan.pitch = MakePitchCommands(plan.durations, contour);
     plan.contour = RasteriseContour(plan.pitch);
-    return true;
 }
 
 }  // namespace kelva::synthe

@@ -396,6 +396,7 @@ MoraTable::MoraTable() {
             text.remove_prefix(c.consumed);
         }
         e.item = {s.consonant, s.vowel};
+        e.text = s.text;
         entries_.push_back(e);
     }
     // Groups by first code, so that a match only tries the entries that can

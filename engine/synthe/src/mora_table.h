@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "mora_items.h"
@@ -18,6 +19,7 @@ struct MoraEntry {
     std::array<uint16_t, 4> codes{};
     size_t length = 0;
     Item item;
+    std::string_view text;  // the spelling as written, CP932
 };
 
 class MoraTable {
@@ -28,6 +30,8 @@ class MoraTable {
     const MoraEntry* Match(std::span<const uint16_t> codes) const;
 
     size_t EntryCount() const { return entries_.size(); }
+    // Every entry, grouped by first code and in code order within a group.
+    std::span<const MoraEntry> Entries() const { return entries_; }
     size_t GroupCount() const { return groups_.size(); }
 
   private:

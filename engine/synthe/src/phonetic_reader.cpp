@@ -90,6 +90,22 @@ PhoneticChar ReadPhoneticChar(std::string_view text) {
     return {};
 }
 
+std::vector<uint16_t> ReadCodes(std::string_view text) {
+    std::vector<uint16_t> codes;
+    while (!text.empty()) {
+        PhoneticChar c = ReadPhoneticChar(text);
+        codes.push_back(c.code);
+        text.remove_prefix(c.consumed ? c.consumed : 1);
+    }
+    return codes;
+}
+
+uint16_t MarkAt(std::span<const uint16_t> codes, size_t i) {
+    if (i + 1 >= codes.size() || codes[i] != kDollar) return 0;
+    uint16_t letter = codes[i + 1];
+    return letter == kLetterW || letter == kLetterS ? letter : 0;
+}
+
 bool IsSentenceMark(uint16_t code) {
     switch (code) {
         case kComma:
@@ -108,6 +124,7 @@ bool IsSentenceMark(uint16_t code) {
 bool ReadChunk(std::string_view text, Chunk& chunk) {
     chunk.codes.clear();
     chunk.consumed = 0;
+    chunk.closedByMark = false;
     size_t pos = 0;
     bool sentenceEnd = false;
     while (pos < text.size() && chunk.codes.size() < kChunkCodeLimit) {
@@ -145,6 +162,7 @@ bool ReadChunk(std::string_view text, Chunk& chunk) {
         chunk.codes.push_back(kWideComma);
     }
     chunk.consumed = pos;
+    chunk.closedByMark = sentenceEnd;
     return !chunk.codes.empty();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,14 @@ struct PhoneticChar {
 // by the end of the text, gives code 0 and 0 bytes.
 PhoneticChar ReadPhoneticChar(std::string_view text);
 
+// Every character of text as a code: an unreadable byte gives 0 and is
+// passed over.
+std::vector<uint16_t> ReadCodes(std::string_view text);
+
+// The mark "＄Ｗ" or "＄Ｓ" starting at codes[i]: its letter (kLetterW or
+// kLetterS), or 0 when there is none.
+uint16_t MarkAt(std::span<const uint16_t> codes, size_t i);
+
 // True for "、", "。", "，", "．", "・", "：" and "？".
 bool IsSentenceMark(uint16_t code);
 
@@ -47,6 +56,9 @@ inline constexpr size_t kChunkCodeRoom = 132;
 struct Chunk {
     std::vector<uint16_t> codes;
     size_t consumed = 0;  // bytes of text
+    // The chunk ends at a sentence mark of the text, not at the cut or the
+    // text's end (where a "，" is appended).
+    bool closedByMark = false;
 };
 
 // Reads the next chunk from the start of text into chunk (cleared first).

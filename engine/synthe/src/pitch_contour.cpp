@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kelva::synthe {
 
@@ -34,6 +35,31 @@ constexpr AccentClass kAccentClasses[16] = {
     {0.0, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
     {0.34, {{-80, 120, -30, 180}, {-120, 160, -80, 180}, {-100, 140, -60, 180}}},
 };
+
+// Accent timings of the phrase-insertion path, per class and mora type.
+constexpr Timing kTemplateAccentTimings[16][3] = {
+    {{-100, 120, -10, 150}, {-120, 120, -10, 150}, {-140, 140, -10, 150}},
+    {{-120, 120, -20, 140}, {-140, 140, -20, 140}, {-160, 160, -20, 140}},
+    {{-120, 120, -40, 140}, {-140, 140, -40, 140}, {-160, 160, -40, 140}},
+    {{-30, 100, 0, 140}, {-50, 100, 0, 140}, {-70, 100, 20, 160}},
+    {{-30, 100, 0, 140}, {-50, 100, 0, 140}, {-70, 100, 20, 160}},
+    {{-30, 100, 0, 140}, {-50, 100, 0, 140}, {-70, 100, 20, 160}},
+    {{-80, 120, 0, 150}, {-80, 120, -20, 150}, {-120, 120, -30, 150}},
+    {{-80, 120, 0, 150}, {-80, 120, -20, 150}, {-120, 120, -30, 150}},
+    {{-80, 120, 0, 150}, {-80, 120, -20, 150}, {-120, 120, -30, 150}},
+    {{-120, 140, -30, 180}, {-120, 140, -30, 180}, {-140, 140, -30, 180}},
+    {{-120, 120, -30, 180}, {-120, 120, -30, 180}, {-120, 120, -30, 180}},
+    {{-80, 130, -30, 180}, {-80, 130, -30, 180}, {-80, 130, -30, 180}},
+    {{-70, 70, -10, 150}, {-70, 70, -10, 150}, {-70, 70, -10, 150}},
+    {{-70, 70, -10, 150}, {-70, 70, -10, 150}, {-70, 70, -10, 150}},
+    {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    {{-120, 120, -20, 90}, {-120, 120, -80, 130}, {-120, 120, -150, 150}},
+};
+constexpr double kTemplateAmplitude = 0.82;
+
+// Phrase-command rule rows of the phrase-insertion path (onset, rise,
+// hold in ms): at the chunk start and after a pause.
+constexpr int kTemplatePhraseRows[2][3] = {{-200, 200, 50}, {-100, 200, 50}};
 
 struct PhraseType {
     int onset, rise, hold, fallLead;
@@ -89,7 +115,10 @@ struct PreviousPhrase {
 class CommandBuilder {
   public:
     CommandBuilder(const DurationRecords& records, const ContourSettings& s)
-        : records_(records), g_(7.0 / s.speechRate), intonation_(*s.intonationFactor) {
+        : records_(records),
+          g_(7.0 / s.speechRate),
+          intonation_(*s.intonationFactor),
+          template_(s.phraseTemplate) {
         for (const DurationRecord& r : records) {
             if (IsChunkEnd(Item{r.code, 0})) break;
             if (!IsAccentEnd(Item{r.code, 0})) chunkEnd_ += r.value;
@@ -124,9 +153,13 @@ class CommandBuilder {
                 phrase.clear();
             } else if (IsPause(asItem) || IsChunkEnd(asItem)) {
                 bool end = IsChunkEnd(asItem);
-                if (groupMorae > 0)
+                if (groupMorae > 0 && template_) {
+                    TemplatePhrase(out, groupType, groupStart, t,
+                                   std::max(groupFirstConsonant, 0.0), groupMorae, end);
+                } else if (groupMorae > 0) {
                     Phrase(out, groupType, groupStart, std::max(groupFirstConsonant, 0.0),
                            groupMorae, end);
+                }
                 if (end && (r.code == item_code::kEndStop || r.code == item_code::kEndQuestion) &&
                     !chunkMorae.empty())
                     Final(out, chunkMorae, r.code == item_code::kEndQuestion);
@@ -205,17 +238,22 @@ class CommandBuilder {
             endAnchor = m[a].vowelStart;
             endType = MoraType(m[a].consonant);
         }
-        const Timing& on = kAccentClasses[c1].byType[onsetType];
-        const Timing& off = kAccentClasses[c2].byType[endType];
-        double onset = onsetAnchor + g_ * on.onset;
-        double peak = onset + g_ * on.rise;
-        double end = std::max(endAnchor + g_ * off.endOffset, peak);
-        double fallEnd = end + g_ * off.fall;
         double s = 1.0;
         if (r.code & item_code::kAngleBit) s = (a == 1 || a == 2) ? 1.75 : 1.5;
-        out.accents.push_back(
-            {NearestFrame(onset), NearestFrame(peak), NearestFrame(end), NearestFrame(fallEnd),
-             ToLogUnits(MarkWeight(r.code) * kAccentClasses[c1].amplitude * intonation_ * s)});
+        if (template_) {
+            TemplateAccentCommand(out, c1, c2, onsetType, endType, onsetAnchor, endAnchor,
+                                  MarkWeight(r.code) * s * (a == 0 ? 0.8 : 1.0));
+        } else {
+            const Timing& on = kAccentClasses[c1].byType[onsetType];
+            const Timing& off = kAccentClasses[c2].byType[endType];
+            double onset = onsetAnchor + g_ * on.onset;
+            double peak = onset + g_ * on.rise;
+            double end = std::max(endAnchor + g_ * off.endOffset, peak);
+            double fallEnd = end + g_ * off.fall;
+            out.accents.push_back(
+                {NearestFrame(onset), NearestFrame(peak), NearestFrame(end), NearestFrame(fallEnd),
+                 ToLogUnits(MarkWeight(r.code) * kAccentClasses[c1].amplitude * intonation_ * s)});
+        }
 
         int question;
         if (k == 1) {
@@ -251,6 +289,59 @@ class CommandBuilder {
             {NearestFrame(onset), NearestFrame(peak), endFrame, fallFrame, ToLogUnits(amplitude)});
     }
 
+    // The accent command of a template's accent phrase: the segment's
+    // timings where it gives them, else the phrase-insertion class table;
+    // the amplitude scaled by the segment's share.
+    void TemplateAccentCommand(PitchCommands& out, int c1, int c2, int onsetType, int endType,
+                               double onsetAnchor, double endAnchor, double weight) {
+        TemplateAccent t;
+        if (accentIndex_ < template_->accents.size()) t = template_->accents[accentIndex_];
+        ++accentIndex_;
+        const Timing& on = kTemplateAccentTimings[c1][onsetType];
+        const Timing& off = kTemplateAccentTimings[c2][endType];
+        double onset = onsetAnchor + g_ * t.onset.value_or(on.onset);
+        double peak = onset + g_ * t.rise.value_or(on.rise);
+        double end = std::max(endAnchor + g_ * t.endOffset.value_or(off.endOffset), peak);
+        double fallEnd = end + g_ * t.fall.value_or(off.fall);
+        int startFrame = std::max(NearestFrame(onset), lastAccentPeak_);
+        int peakFrame = std::max(NearestFrame(peak), startFrame + 1);
+        int endFrame = std::max(NearestFrame(end), peakFrame);
+        int fallFrame = std::max(NearestFrame(fallEnd), endFrame + 1);
+        lastAccentPeak_ = peakFrame;
+        double share = std::clamp(t.share, 0.0, 1.0);
+        out.accents.push_back({startFrame, peakFrame, endFrame, fallFrame,
+                               ToLogUnits(intonation_ * weight * share * kTemplateAmplitude)});
+    }
+
+    // The phrase command of a template's breath group: the phrase item's
+    // times where it gives them, else the phrase-insertion rule rows.
+    void TemplatePhrase(PitchCommands& out, int type, double groupStart, double groupEnd,
+                        double firstConsonant, size_t morae, bool lastGroup) {
+        TemplateGroup t;
+        if (groupIndex_ < template_->groups.size()) t = template_->groups[groupIndex_];
+        ++groupIndex_;
+        const int* row = kTemplatePhraseRows[type == 0 ? 0 : 1];
+        double onset = groupStart + firstConsonant + g_ * t.onset.value_or(row[0]);
+        if (onset < lastPhraseEnd_) onset = lastPhraseEnd_;
+        double peak = onset + g_ * t.rise.value_or(row[1]);
+        double end = peak + g_ * t.hold.value_or(row[2]);
+        end = std::max(std::min(end, chunkEnd_ - 50 * g_), peak);
+        if (morae <= 3) end = peak;
+        double fallEnd = chunkEnd_;
+        if (t.fallLead && t.referenceMs && *t.referenceMs > 0)
+            fallEnd += std::clamp(g_ * *t.fallLead * ((groupEnd - groupStart) / *t.referenceMs),
+                                  -10000.0, 10000.0);
+        lastPhraseEnd_ = end;
+        int endFrame = NearestFrame(end);
+        double share = t.share ? std::clamp(*t.share, 0.0, 1.0) * kTemplateAmplitude
+                               : kPhraseTypes[type].amplitude;
+        double amplitude = intonation_ * share;
+        if (lastGroup && morae == 1) amplitude *= 0.8;
+        out.phrases.push_back({NearestFrame(onset), NearestFrame(peak), endFrame,
+                               std::max(NearestFrame(fallEnd), endFrame + 1),
+                               ToLogUnits(amplitude)});
+    }
+
     void Final(PitchCommands& out, const std::vector<MoraTime>& morae, bool question) {
         const MoraTime& lastMora = morae.back();
         double start, end;
@@ -273,6 +364,10 @@ class CommandBuilder {
     const double intonation_;
     double chunkEnd_ = 0;  // ms up to the chunk's end record
     PreviousPhrase prev_;
+    const TemplateProsody* template_;
+    size_t accentIndex_ = 0, groupIndex_ = 0;
+    int lastAccentPeak_ = INT32_MIN;  // frame
+    double lastPhraseEnd_ = -1e9;     // ms
 };
 
 // Writes a trapezoid into contour, keeping the larger value per frame.

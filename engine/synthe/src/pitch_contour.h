@@ -41,10 +41,28 @@ struct PitchCommands {
     std::optional<FinalCommand> final;
 };
 
+// The settings a phrase-insertion template gives in place of the rules:
+// per accent phrase and per breath group of the chunk, in order. A time
+// left out takes the phrase-insertion path's rule value.
+struct TemplateAccent {
+    double share = 1.0;                               // of the amplitude, 0 to 1
+    std::optional<int> onset, rise, endOffset, fall;  // ms
+};
+struct TemplateGroup {
+    std::optional<double> share;  // of the amplitude, 0 to 1; none: the rule's
+    std::optional<int> referenceMs;
+    std::optional<int> onset, rise, hold, fallLead;  // ms
+};
+struct TemplateProsody {
+    std::vector<TemplateAccent> accents;
+    std::vector<TemplateGroup> groups;
+};
+
 struct ContourSettings {
-    double speechRate = 7.0;                 // 7.0 is the normal rate
-    std::optional<double> intonationFactor;  // none: commands switched off
-    double baseF0 = 0.0;                     // Hz
+    double speechRate = 7.0;                          // 7.0 is the normal rate
+    std::optional<double> intonationFactor;           // none: commands switched off
+    double baseF0 = 0.0;                              // Hz
+    const TemplateProsody* phraseTemplate = nullptr;  // phrase insertion
 };
 
 // The base value of an F0: 0 below 44.698 Hz.

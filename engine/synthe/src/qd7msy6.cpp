@@ -5,6 +5,7 @@
 #include <new>
 
 #include "phonetic_reader.h"
+#include "qd7mjt5.h"
 #include "synthesis_instance.h"
 
 using namespace kelva::synthe;
@@ -31,7 +32,10 @@ SYT_EXPORT SynthesisInstance* SYT_syntheInit(const char* voiceFile, int voiceFla
     SynthesisInstance* result = nullptr;
     if (voiceFlags != 0 && info && voiceFile) {
         try {
-            result = SynthesisInstance::Create(voiceFile, use16Bit != 0, rc).release();
+            result = SynthesisInstance::Create(voiceFile, use16Bit != 0, rc,
+                                               VoiceFileRegistry::Process(), nullptr,
+                                               {PhonemeConvNV2JEITA, PhonemeConvFree})
+                         .release();
         } catch (...) {
             rc = SYT_ERR_SYNTHESIS;
         }
@@ -91,6 +95,31 @@ SYT_EXPORT const char* SYT_getParagraph(const char* text, unsigned* length, unsi
     if (n == 0) return nullptr;
     *length = static_cast<unsigned>(n);
     return text + n;
+}
+
+SYT_EXPORT SYT_ERROR HMK_setPhraseDic(SynthesisInstance* handle, const char* path) {
+    return Guard(handle, [&](SynthesisInstance& s) { return s.SetPhraseDictionary(path); });
+}
+
+SYT_EXPORT SYT_ERROR HMK_checkParam(SynthesisInstance* handle, int phrase, const char* text,
+                                    int length) {
+    return Guard(handle, [&](SynthesisInstance& s) { return s.CheckPhrase(phrase, text, length); });
+}
+
+SYT_EXPORT SYT_ERROR HMK_generatePcmStart(SynthesisInstance* handle, int phrase, const char* text,
+                                          int length) {
+    return Guard(handle, [&](SynthesisInstance& s) { return s.StartPhrase(phrase, text, length); });
+}
+
+SYT_EXPORT SYT_ERROR HMK_generatePcm(SynthesisInstance* handle, char* buffer, int size,
+                                     int* written) {
+    if (!handle && written) *written = 0;
+    return Guard(handle,
+                 [&](SynthesisInstance& s) { return s.GeneratePhrase(buffer, size, written); });
+}
+
+SYT_EXPORT SYT_ERROR HMK_generatePcmStop(SynthesisInstance* handle) {
+    return Guard(handle, [&](SynthesisInstance& s) { return s.StopPhrase(); });
 }
 
 SYT_EXPORT SYT_ERROR SYT_ModeSet(SynthesisInstance* handle, int mode) {

@@ -1,6 +1,7 @@
 #include "synthesis_instance.h"
 
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 
@@ -17,7 +18,8 @@ std::unique_ptr<ChunkPipeline> DefaultPipeline(const VoiceDictionary& voice) {
 std::unique_ptr<SynthesisInstance> SynthesisInstance::Create(std::string_view voiceFile,
                                                              bool use16Bit, int& error,
                                                              VoiceFileRegistry& registry,
-                                                             PipelineFactory pipeline) {
+                                                             PipelineFactory pipeline,
+                                                             NotationFunctions notation) {
     std::unique_ptr<SynthesisInstance> self;
     try {
         self.reset(new SynthesisInstance());
@@ -37,6 +39,7 @@ std::unique_ptr<SynthesisInstance> SynthesisInstance::Create(std::string_view vo
     }
     try {
         self->sampleBits_ = use16Bit ? 16 : 8;
+        self->notation_ = notation;
         self->settings_ = std::make_unique<SynthesisSettings>(self->voice_->VoiceBits());
         self->pipeline_ = (pipeline ? pipeline : DefaultPipeline)(*self->voice_);
         self->pcm_ = std::make_unique<PcmBuffer>(self->sampleBits_);
@@ -81,7 +84,7 @@ int SynthesisInstance::CommonStart(const char* text, int length) {
 
 int SynthesisInstance::StartPlain(const char* text, int length) {
     if (!text || length < 0) return SYT_ERR_PARAMETER;
-    if (state_ == GenerationState::WithMarks) return SYT_ERR_STATE;
+    if (state_ == GenerationState::WithMarks || phrase_) return SYT_ERR_STATE;
     if (length == 0 && text[0] == '\0') return SYT_ERR_PARAMETER;
     int rc = CommonStart(text, length);
     if (rc == SYT_OK) state_ = GenerationState::Plain;
@@ -90,7 +93,7 @@ int SynthesisInstance::StartPlain(const char* text, int length) {
 
 int SynthesisInstance::StartWithMarks(const char* text, int length, const LNG_DIVIDEDTEXT* pieces) {
     if (!text || length < 0) return SYT_ERR_PARAMETER;
-    if (state_ == GenerationState::Plain) return SYT_ERR_STATE;
+    if (state_ == GenerationState::Plain || phrase_) return SYT_ERR_STATE;
     if (length == 0 && text[0] == '\0') return SYT_ERR_PARAMETER;
     std::unique_ptr<MarkList> marks;
     try {
@@ -101,6 +104,7 @@ int SynthesisInstance::StartWithMarks(const char* text, int length, const LNG_DI
     int rc = CommonStart(text, length);
     if (rc != SYT_OK) return rc;
     marks_ = std::move(marks);
+    runningOffset_ = 0;
     state_ = GenerationState::WithMarks;
     infoReady_ = false;
     FreeMarkInfo(markInfo_);
@@ -115,25 +119,15 @@ int SynthesisInstance::Stop(GenerationState state) {
     return SYT_OK;
 }
 
-int SynthesisInstance::PullLoop(uint8_t* buffer, size_t size, size_t& filled) {
+int SynthesisInstance::PullLoop(uint8_t* buffer, size_t size, size_t& filled,
+                                const std::function<int(std::string_view&)>& next) {
     filled += pcm_->Take(buffer + filled, size - filled);
     if (pcm_->Pending() > 0) return SYT_MORE;
-    while (textPending_) {
-        if (filled == size) return SYT_MORE;
-        std::string_view rest = std::string_view(text_).substr(readPosition_);
-        bool planned = false;
-        try {
-            planned = pipeline_->PlanNextChunk(rest, *settings_, plan_);
-        } catch (const std::bad_alloc&) {
-            // Running out of memory while planning ends the text.
-        }
-        if (!planned) {
-            textPending_ = false;
-            break;
-        }
-        // The read position passes the chunk before it is rendered: a chunk
-        // that fails to render is lost, and the next call goes on after it.
-        readPosition_ += std::min(plan_.chunk.consumed, rest.size());
+    while (true) {
+        if (filled == size) return (phrase_ ? !phraseDone_ : textPending_) ? SYT_MORE : SYT_OK;
+        std::string_view chunkText;
+        int planned = next(chunkText);
+        if (planned <= 0) return planned;
         bool rendered = false;
         try {
             rendered = pipeline_->Render(plan_, *pcm_);
@@ -143,10 +137,55 @@ int SynthesisInstance::PullLoop(uint8_t* buffer, size_t size, size_t& filled) {
             pcm_->Clear();
             return SYT_ERR_SYNTHESIS;
         }
+        // The buffer was drained before the chunk: what is pending is the
+        // chunk's PCM.
+        if (state_ == GenerationState::WithMarks) ReportChunk(chunkText, pcm_->Pending());
         filled += pcm_->Take(buffer + filled, size - filled);
         if (pcm_->Pending() > 0) return SYT_MORE;
     }
-    return SYT_OK;
+}
+
+int SynthesisInstance::NextTextChunk(std::string_view& chunkText) {
+    if (!textPending_) return 0;
+    std::string_view rest = std::string_view(text_).substr(readPosition_);
+    bool planned = false;
+    try {
+        planned = pipeline_->PlanNextChunk(rest, *settings_, plan_);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory while planning ends the text.
+    }
+    if (!planned) {
+        textPending_ = false;
+        return 0;
+    }
+    // The read position passes the chunk before it is rendered: a chunk
+    // that fails to render is lost, and the next call goes on after it.
+    chunkText = rest.substr(0, plan_.chunk.consumed);
+    readPosition_ += chunkText.size();
+    return 1;
+}
+
+int SynthesisInstance::NextPhraseChunk() {
+    if (phraseDone_) return 0;
+    PhraseChunk chunk;
+    int rc = phrase_->Next(chunk);
+    if (rc == phrase_result::kFinished) {
+        phraseDone_ = true;
+        return 0;
+    }
+    if (rc != 0) return rc;
+    if (!pipeline_->PlanItems(std::move(chunk.items), phrase_->Prosody(chunk), *settings_, plan_))
+        return SYT_ERR_SYNTHESIS;
+    return 1;
+}
+
+// A chunk whose information cannot be reported still moves the marks of
+// the chunks after it by its real length.
+void SynthesisInstance::ReportChunk(std::string_view chunkText, uint64_t chunkBytes) {
+    ChunkPcm pcm{runningOffset_, chunkBytes, pcm_->BytesPerSample()};
+    if (ReportPhonemePositions(chunkText, plan_.durations, notation_, pcm, marks_.get(), markInfo_))
+        infoReady_ = true;
+    runningOffset_ += chunkBytes;
 }
 
 int SynthesisInstance::Generate(GenerationState state, char* buffer, int size, int* written,
@@ -160,7 +199,8 @@ int SynthesisInstance::Generate(GenerationState state, char* buffer, int size, i
         FreeMarkInfo(markInfo_);
     }
     size_t filled = 0;
-    int rc = PullLoop(reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size), filled);
+    int rc = PullLoop(reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size), filled,
+                      [this](std::string_view& chunkText) { return NextTextChunk(chunkText); });
     if (written) *written = static_cast<int>(filled);
     if (state == GenerationState::WithMarks && rc >= 0 && infoReady_ && info) {
         *info = markInfo_;
@@ -168,4 +208,66 @@ int SynthesisInstance::Generate(GenerationState state, char* buffer, int size, i
         infoReady_ = false;
     }
     return rc;
+}
+
+int SynthesisInstance::SetPhraseDictionary(const char* path) {
+    if (!path) return SYT_ERR_PARAMETER;
+    return LoadPhraseFile(path, phrases_);
+}
+
+// Voice commands of the slot texts would change the settings: a check
+// reads them on a copy.
+int SynthesisInstance::CheckPhrase(int number, const char* text, int length) {
+    if (!text || length < 0) return SYT_ERR_PARAMETER;
+    if (phrases_.Empty()) return HMK_ERR_NO_TABLE;
+    const PhraseEntry* entry = phrases_.Find(static_cast<uint32_t>(number));
+    if (!entry) return HMK_ERR_UNKNOWN_PHRASE;
+    size_t n = length == 0 ? std::strlen(text) : static_cast<size_t>(length);
+    return CheckSlotTexts(*entry, std::string_view(text, n));
+}
+
+int SynthesisInstance::StartPhrase(int number, const char* text, int length) {
+    if (phrases_.Empty()) return HMK_ERR_NO_TABLE;
+    const PhraseEntry* entry = phrases_.Find(static_cast<uint32_t>(number));
+    if (!entry) return HMK_ERR_UNKNOWN_PHRASE;
+    if (!text || length < 0) return SYT_ERR_PARAMETER;
+    if (state_ != GenerationState::Idle) return SYT_ERR_STATE;
+    size_t n = length == 0 ? std::strlen(text) : static_cast<size_t>(length);
+    StopPhrase();
+    DropText();
+    // The phrase becomes current only once its first chunk is made.
+    int rc = SYT_ERR_SYNTHESIS;
+    try {
+        phrase_ = std::make_unique<PhraseChunker>(*entry, std::string_view(text, n), *settings_);
+        phraseDone_ = false;
+        rc = NextPhraseChunk();
+        if (rc == 1) {
+            rc = pipeline_->Render(plan_, *pcm_) ? SYT_OK : SYT_ERR_SYNTHESIS;
+        } else if (rc == 0) {
+            rc = phrase_result::kFinished;
+        }
+    } catch (const std::exception&) {
+        rc = SYT_ERR_SYNTHESIS;
+    }
+    if (rc != SYT_OK) StopPhrase();
+    return rc;
+}
+
+int SynthesisInstance::GeneratePhrase(char* buffer, int size, int* written) {
+    if (written) *written = 0;
+    if (!phrase_) return SYT_ERR_NO_PHRASE;
+    if (!buffer || size <= 0 || !written) return SYT_ERR_PARAMETER;
+    size_t filled = 0;
+    int rc = PullLoop(reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(size), filled,
+                      [this](std::string_view&) { return NextPhraseChunk(); });
+    *written = static_cast<int>(filled);
+    return rc;
+}
+
+int SynthesisInstance::StopPhrase() {
+    if (phrase_) pcm_->Clear();
+    phrase_.reset();
+    plan_ = ChunkPlan();
+    phraseDone_ = false;
+    return SYT_OK;
 }

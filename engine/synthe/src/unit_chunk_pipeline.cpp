@@ -10,6 +10,17 @@ UnitChunkPipeline::UnitChunkPipeline(const VoiceDictionary& voice)
 bool UnitChunkPipeline::PlanNextChunk(std::string_view text, SynthesisSettings& settings,
                                       ChunkPlan& plan) {
     if (!SynthesizeChunk(text, settings, voice_, plan)) return false;
+    return PlanUnits(plan);
+}
+
+bool UnitChunkPipeline::PlanItems(Items items, const TemplateProsody& prosody,
+                                  SynthesisSettings& settings, ChunkPlan& plan) {
+    plan.chunk = Chunk();
+    PlanProsody(std::move(items), settings, voice_, &prosody, plan);
+    return PlanUnits(plan);
+}
+
+bool UnitChunkPipeline::PlanUnits(ChunkPlan& plan) {
     plan.result = planner_.Plan(plan.durations, plan.contour, BaseF0(voice_, plan.settings),
                                 plan.settings.mode == 1 && plan.settings.emphasis == 1, plan.units);
     return plan.result != PlanResult::OutOfMemory;

@@ -20,13 +20,7 @@ namespace ic = item_code;
 constexpr uint8_t kNo = c::kNone;
 
 std::vector<uint16_t> Codes(std::string_view text) {
-    std::vector<uint16_t> codes;
-    while (!text.empty()) {
-        PhoneticChar ch = ReadPhoneticChar(text);
-        codes.push_back(ch.code);
-        text.remove_prefix(ch.consumed ? ch.consumed : 1);
-    }
-    return codes;
+    return ReadCodes(text);
 }
 
 // The items of the first chunk of text, after the devoicing fix.

@@ -1,0 +1,477 @@
+#include "lexicon_mapping.h"
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+#include "grammar.h"
+#include "platform/cp932.h"
+
+namespace kelva::data {
+
+namespace {
+
+std::vector<std::string_view> SplitView(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at == std::string_view::npos ? s.npos : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// A lexicon cost (lower is better) as the cost item that breaks ties
+// between equally scored readings (higher is better).
+int CostItem(int lexiconCost) {
+    return std::clamp(32767 - lexiconCost, 0, 0xFFFF);
+}
+
+bool IsClassical(std::string_view type, std::string_view form) {
+    for (std::string_view p : {"文語", "四段", "上二", "下二", "ラ変"})
+        if (StartsWith(type, p)) return true;
+    return StartsWith(form, "文語");
+}
+
+// Accent type of "n/m" (the first part of "n/m:n/m..."); 0 for "*".
+int AccentType(std::string_view field) {
+    field = field.substr(0, field.find(':'));
+    field = field.substr(0, field.find('/'));
+    int n = 0;
+    for (char c : field) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+        if (n > 255) return 255;
+    }
+    return n;
+}
+
+// The whitespace-separated words of each line that has any, with its
+// line number; "#" starts a comment.
+std::vector<std::pair<int, std::vector<std::string>>> WordLines(const std::string& text) {
+    std::vector<std::pair<int, std::vector<std::string>>> lines;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::vector<std::string> words;
+        for (std::string w; fields >> w;) words.push_back(w);
+        if (!words.empty()) lines.emplace_back(number, std::move(words));
+    }
+    return lines;
+}
+
+// How much costlier than the surface's best entry an entry may be before
+// it counts as a rare reading.
+constexpr int kRareCostMargin = 3000;
+// The cost from which a noun spelled kana-then-kanji counts as rare.
+constexpr int kRareMixedCost = 7000;
+
+// Content words written in hiragana only that the lexicon rates rare
+// (葉 as "は", 野 as "の", 拝する as "はい"): the analysis weighs no
+// word costs, so such spellings would take the place of particles and
+// common words wherever their kana stand.
+bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
+                  int cost) {
+    for (char32_t c : surface)
+        if (c < 0x3041 || c > 0x309F) return false;
+    const bool content = (pos1 == "名詞" && pos2 != "非自立" && pos2 != "接尾" &&
+                          pos2 != "代名詞" && pos2 != "数") ||
+                         pos1 == "フィラー" || pos1 == "感動詞" ||
+                         (pos1 == "動詞" && pos2 == "自立");
+    // A one-kana suffix of the lexicon's rare kind ("け") fares the same.
+    if (surface.size() == 1 && pos1 == "名詞" && pos2 == "接尾") return cost >= 8000;
+    return content && cost >= (surface.size() == 1 ? 8000 : 9500);
+}
+
+// An uncommon reading or use of a surface whose common entry the lexicon
+// rates far likelier (強い read ジー beside ツヨイ): with no word costs
+// in the analysis it would compete with the common one as an equal.
+bool RareReading(std::string_view pos1, std::string_view pos2, int cost, int bestCost) {
+    const bool content = (pos1 == "名詞" && pos2 != "数") || pos1 == "副詞" || pos1 == "感動詞" ||
+                         pos1 == "フィラー" || pos1 == "接続詞" || pos1 == "連体詞" ||
+                         pos1 == "接頭詞";
+    return content && cost >= bestCost + kRareCostMargin;
+}
+
+// Words spelled with leading kana and then kanji ("は行" for 覇行, "く切"
+// for 区切, "し入れる" for 仕入れる) that the lexicon rates rare: they would read a particle or an
+// ending and the kanji word after it as one noun.
+bool RareMixedSpelling(std::u32string_view surface, std::string_view pos1, int cost) {
+    const auto hiragana = [](char32_t c) { return c >= 0x3041 && c <= 0x309F; };
+    const auto kanji = [](char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; };
+    size_t i = 0;
+    while (i < surface.size() && hiragana(surface[i])) ++i;
+    if (i == 0 || i == surface.size() || !kanji(surface[i])) return false;
+    if (pos1 == "名詞") return cost >= kRareMixedCost;
+    // Verbs and adjectives are common in such spellings ("お話し"): only the
+    // rarest go.
+    return (pos1 == "動詞" || pos1 == "形容詞") && cost >= kRareMixedCost + 2000;
+}
+
+}  // namespace
+
+std::optional<std::u32string> DecodeUtf8(std::string_view text) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = uint8_t(text[i]);
+        const int extra = b < 0x80         ? 0
+                          : (b >> 5) == 6  ? 1
+                          : (b >> 4) == 14 ? 2
+                          : (b >> 3) == 30 ? 3
+                                           : -1;
+        if (extra < 0 || i + size_t(extra) >= text.size()) return std::nullopt;
+        char32_t c = extra == 0 ? b : char32_t(b & (0x3F >> extra));
+        for (int k = 1; k <= extra; ++k) {
+            const auto t = uint8_t(text[i + size_t(k)]);
+            if ((t & 0xC0) != 0x80) return std::nullopt;
+            c = c << 6 | (t & 0x3F);
+        }
+        out.push_back(c);
+        i += size_t(extra) + 1;
+    }
+    return out;
+}
+
+std::optional<std::u16string> Cp932Chars::Convert(std::u32string_view text) {
+    std::u16string out;
+    for (char32_t c : text) {
+        auto it = cache_.find(c);
+        if (it == cache_.end()) {
+            char16_t value = 0;
+            std::string utf8;
+            if (c < 0x80) {
+                utf8.push_back(char(c));
+            } else if (c < 0x800) {
+                utf8 = {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+            } else if (c < 0x10000) {
+                utf8 = {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)),
+                        char(0x80 | (c & 0x3F))};
+            } else {
+                utf8 = {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)),
+                        char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+            }
+            if (auto bytes = kelva::platform::TryFromUtf8(utf8);
+                bytes && bytes->size() == 2 && kelva::platform::IsLeadByte((*bytes)[0]))
+                value = char16_t(uint8_t((*bytes)[0]) << 8 | uint8_t((*bytes)[1]));
+            it = cache_.emplace(c, value).first;
+        }
+        if (!it->second) return std::nullopt;
+        out.push_back(it->second);
+    }
+    return out;
+}
+
+std::string Cp932Chars::ToBytes(std::u16string_view chars) const {
+    std::string out;
+    for (char16_t c : chars) out += {char(c >> 8), char(c & 0xFF)};
+    return out;
+}
+
+std::u32string ToKatakana(std::u32string_view text) {
+    std::u32string out(text);
+    for (char32_t& c : out)
+        if (c >= 0x3041 && c <= 0x3096) c += 0x60;
+    return out;
+}
+
+AccentConnections::AccentConnections(const std::string& text) {
+    for (const auto& [number, f] : WordLines(text)) {
+        try {
+            if (f[0] == "pair" && f.size() == 3) {
+                pairs_.emplace(f[2], std::stoi(f[1]));
+                continue;
+            }
+            if (f[0] == "extra" && f.size() == 4) {
+                extras_.emplace(std::make_pair(f[2], f[3]), std::stoi(f[1]));
+                continue;
+            }
+        } catch (const std::exception&) {
+        }
+        throw std::runtime_error("accent_connections.txt:" + std::to_string(number) +
+                                 ": malformed line");
+    }
+}
+
+int AccentConnections::Pair(const std::string& rule) const {
+    auto it = pairs_.find(rule);
+    return it == pairs_.end() ? 0 : it->second;
+}
+
+int AccentConnections::Extra(const std::string& afterVerbs,
+                             const std::string& afterAdjectives) const {
+    auto it = extras_.find({afterVerbs, afterAdjectives});
+    return it == extras_.end() ? 0 : it->second;
+}
+
+std::map<std::u32string, int> ReadCounterClasses(const std::string& text) {
+    std::map<std::u32string, int> classes;
+    for (const auto& [number, f] : WordLines(text)) {
+        int c = 0;
+        if (f[0].size() < 2 || f[0][0] != 'c' || (c = std::atoi(f[0].c_str() + 1)) < 1 || c > 9)
+            throw std::runtime_error("counters.txt:" + std::to_string(number) +
+                                     ": expected a class c1-c9");
+        for (size_t i = 1; i < f.size(); ++i) {
+            auto decoded = DecodeUtf8(f[i]);
+            if (!decoded)
+                throw std::runtime_error("counters.txt:" + std::to_string(number) + ": not UTF-8");
+            classes[*decoded] = c;
+        }
+    }
+    return classes;
+}
+
+LexiconMapper::LexiconMapper(AccentConnections accents,
+                             std::map<std::u32string, int> counterClasses)
+    : accents_(std::move(accents)), counterClasses_(std::move(counterClasses)) {}
+
+std::optional<std::vector<uint8_t>> LexiconMapper::Reading(std::u32string_view katakana) {
+    auto chars = chars_.Convert(katakana);
+    if (!chars) return std::nullopt;
+    return syllables_.Encode(chars_.ToBytes(*chars));
+}
+
+// Rules are "/"-separated items, each an optional part of speech with "%"
+// and a rule: C1-C5, P1, P2 or F1-F5 with an optional "@offset". Rules
+// after nouns (or without a part of speech) are the accent-attribute pair;
+// rules after verbs and adjectives the extra attribute.
+void LexiconMapper::AccentRule(std::string_view rule, kelva::lgproc::DictionaryWord& word,
+                               MappedEntry& out) const {
+    if (rule == "*" || rule.empty()) return;
+    std::string slot[3];  // after nouns, verbs, adjectives
+    size_t i = 0;
+    bool understood = true;
+    while (i < rule.size() && understood) {
+        int target = 0;
+        bool kept = true;
+        static const std::pair<std::string_view, int> kPos[] = {{"特殊助動詞", -1}, {"助動詞", -1},
+                                                                {"形容詞", 2},      {"名詞", 0},
+                                                                {"動詞", 1},        {"助詞", -1}};
+        for (const auto& [name, t] : kPos) {
+            if (StartsWith(rule.substr(i), name)) {
+                i += name.size();
+                target = t;
+                kept = t >= 0;
+                if (i < rule.size() && rule[i] == '%') ++i;
+                break;
+            }
+        }
+        if (i >= rule.size()) {
+            understood = false;
+            break;
+        }
+        const char kind = rule[i];
+        std::string item;
+        if ((kind == 'C' || kind == 'P' || kind == 'F') && i + 1 < rule.size() &&
+            rule[i + 1] >= '1' && rule[i + 1] <= (kind == 'C' || kind == 'F' ? '5' : '2')) {
+            item.assign(rule.substr(i, 2));
+            i += 2;
+            if (kind == 'F' && i < rule.size() && rule[i] == '@') {
+                size_t end = i + 1;
+                if (end < rule.size() && rule[end] == '-') ++end;
+                while (end < rule.size() && rule[end] >= '0' && rule[end] <= '9') ++end;
+                item.append(rule.substr(i, end - i));
+                i = end;
+            }
+        } else {
+            understood = false;
+            break;
+        }
+        if (i < rule.size() && rule[i] == '/') ++i;
+        if (!kept) {
+            out.notes.push_back("accent rule after particles or auxiliaries not held");
+            continue;
+        }
+        if (size_t at = item.find('@'); at != std::string::npos) {
+            const int offset = std::atoi(item.c_str() + at + 1);
+            if (offset < -1 || offset > 14) {
+                out.notes.push_back("accent rule offset outside -1 to 14 dropped");
+                continue;
+            }
+        }
+        if (slot[target].empty()) slot[target] = item;
+    }
+    if (!understood) {
+        out.notes.push_back("accent-connection rule not understood, left out");
+        return;
+    }
+    if (!slot[0].empty()) {
+        word.accentPair = accents_.Pair(slot[0]);
+        if (!word.accentPair) out.notes.push_back("accent rule without a pair in the tables");
+    }
+    if (!slot[1].empty() || !slot[2].empty()) {
+        word.extra =
+            accents_.Extra(slot[1].empty() ? "-" : slot[1], slot[2].empty() ? "-" : slot[2]);
+        if (!word.extra) out.notes.push_back("accent rules without an extra in the tables");
+    }
+}
+
+MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view features, int cost,
+                               int bestCost) {
+    MappedEntry out;
+    const auto f = SplitView(features, ',');
+    if (f.size() != 11) {
+        out.refused = "feature string without eleven fields";
+        return out;
+    }
+    const auto surface32 = DecodeUtf8(surface);
+    if (!surface32 || surface32->empty()) {
+        out.refused = "surface not UTF-8";
+        return out;
+    }
+    const auto chars = chars_.Convert(*surface32);
+    if (!chars) {
+        out.refused = "surface character without a double-byte code page 932 form";
+        return out;
+    }
+    const std::string pos = std::string(f[0]) + "," + std::string(f[1]) + "," + std::string(f[2]) +
+                            "," + std::string(f[3]);
+    if (RareKanaWord(*surface32, f[0], f[1], cost)) {
+        out.refused = "rare content word written in hiragana only";
+        return out;
+    }
+    if (RareMixedSpelling(*surface32, f[0], cost)) {
+        out.refused = "rare spelling that starts in hiragana and goes on in kanji";
+        return out;
+    }
+    if (RareReading(f[0], f[1], cost, bestCost)) {
+        out.refused = "rare reading of a surface that has a far more common entry";
+        return out;
+    }
+    const std::string_view type = f[4], form = f[5];
+    const auto codes = kelva::lgproc::grammar::MapLexiconEntry(pos, type, form, surface);
+    if (!codes.found) {
+        out.refused =
+            "no code for " + std::string(f[0]) + " " + std::string(type) + " " + std::string(form);
+        return out;
+    }
+
+    // Symbols and the dots between digits are read by the library's own
+    // rules, not by a reading.
+    const bool symbol = codes.code == 16 || (codes.code >= 529 && codes.code <= 535);
+    std::u32string pron;
+    if (!symbol) {
+        std::string_view p = f[8];
+        if (p.find(':') != std::string_view::npos)
+            out.notes.push_back("several accent phrases joined into one word");
+        std::string joined;
+        for (char c : p)
+            if (c != ':') joined.push_back(c);
+        auto decoded = DecodeUtf8(joined);
+        if (!decoded || decoded->empty() || joined == "*") {
+            out.refused = "no pronunciation";
+            return out;
+        }
+        pron = std::move(*decoded);
+    }
+    const int accent = symbol ? 0 : AccentType(f[9]);
+    const bool classical = IsClassical(type, form);
+    auto familySet = [classical](int code) {
+        if ((code >= 548 && code <= 631) || (code >= 644 && code <= 727))
+            return classical ? sets::kClassicalConjugation : sets::kModernConjugation;
+        if ((code >= 536 && code <= 547) || (code >= 632 && code <= 643)) return sets::kStemOfBoth;
+        return 0;
+    };
+
+    MappedWord first;
+    first.lexiconCost = cost;
+    first.word.cost = CostItem(cost);
+    first.word.posCode = codes.code;
+    first.word.attributeSet = familySet(codes.code);
+
+    if (!codes.split) {
+        auto reading = symbol ? std::vector<uint8_t>{} : Reading(pron);
+        if (!reading) {
+            out.refused = "pronunciation without syllable codes";
+            return out;
+        }
+        first.word.surface = *chars;
+        first.word.reading = std::move(*reading);
+        first.word.accent = accent;
+        if (codes.code == 15) {
+            for (const auto& native : kelva::lgproc::grammar::kNativeCounters)
+                if (chars_.ToBytes(*chars) == native.surface)
+                    first.word.attributeSet = sets::kNativeCounter;
+            if (!first.word.attributeSet)
+                if (auto it = counterClasses_.find(*surface32); it != counterClasses_.end())
+                    first.word.attributeSet = sets::kFirstCounterClass + it->second;
+        }
+        AccentRule(f[10], first.word, out);
+        out.words.push_back(std::move(first));
+        return out;
+    }
+
+    // A stem and its ending: the stem is the surface's common prefix with
+    // the base form, without the base form's conjugating kana.
+    const auto base = DecodeUtf8(f[6]);
+    const size_t conjugating = (type == "サ変・−スル" || type == "サ変・−ズル") ? 2 : 1;
+    if (!base || base->size() <= conjugating) {
+        out.refused = "split entry whose base form has no stem";
+        return out;
+    }
+    size_t common = 0;
+    while (common < surface32->size() && common < base->size() &&
+           (*surface32)[common] == (*base)[common])
+        ++common;
+    const size_t stemLength = std::min(common, base->size() - conjugating);
+    const size_t endingLength = surface32->size() - stemLength;
+    if (stemLength == 0) {
+        out.refused = "split entry with an empty stem";
+        return out;
+    }
+    if (codes.endingCode == 0 && endingLength > 0) {
+        out.refused = "stem-only form longer than its stem";
+        return out;
+    }
+    // A contracted form that drops its ending kana ("分か" of 分かんない)
+    // is the stem alone.
+    const int endingCode = endingLength == 0 ? 0 : codes.endingCode;
+    if (codes.endingCode != 0 && endingLength == 0)
+        out.notes.push_back("form without ending kana kept as the stem alone");
+    if (pron.size() <= endingLength) {
+        out.refused = "pronunciation shorter than the ending";
+        return out;
+    }
+    auto stemReading = Reading(std::u32string_view(pron).substr(0, pron.size() - endingLength));
+    if (!stemReading) {
+        out.refused = "pronunciation without syllable codes";
+        return out;
+    }
+    first.word.surface = chars->substr(0, stemLength);
+    first.word.reading = std::move(*stemReading);
+    first.word.accent = accent;
+    if (accent > int(first.word.reading.size())) {
+        first.word.accent = int(first.word.reading.size());
+        out.notes.push_back("accent nucleus on the ending moved to the stem's last mora");
+    }
+    if (type == "五段・ラ行特殊") first.word.attributeSet = sets::kRuSpecialStem;
+    first.priority = form == "基本形" ? 2 : 1;
+    AccentRule(f[10], first.word, out);
+    out.words.push_back(std::move(first));
+
+    if (endingCode) {
+        const auto endingKana = ToKatakana(std::u32string_view(*surface32).substr(stemLength));
+        auto endingReading = Reading(endingKana);
+        if (!endingReading) {
+            out.words.clear();
+            out.refused = "ending without syllable codes";
+            return out;
+        }
+        MappedWord ending;
+        ending.lexiconCost = cost;
+        ending.word.cost = CostItem(cost);
+        ending.word.surface = chars->substr(stemLength);
+        ending.word.reading = std::move(*endingReading);
+        ending.word.posCode = endingCode;
+        ending.word.attributeSet = familySet(endingCode);
+        out.words.push_back(std::move(ending));
+    }
+    return out;
+}
+
+}  // namespace kelva::data

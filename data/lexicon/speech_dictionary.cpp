@@ -1,0 +1,228 @@
+#include "speech_dictionary.h"
+
+#include <algorithm>
+#include <sstream>
+#include <tuple>
+#include <unordered_map>
+
+#include "sys_dic_reader.h"
+
+namespace kelva::data {
+
+namespace {
+
+using kelva::lgproc::DictionaryWord;
+
+// Words that are one entry of the file when merged: everything but the
+// accent and the cost item.
+struct WordKey {
+    std::u16string surface;
+    std::vector<uint8_t> reading;
+    int code;
+    bool plain;
+    int attributeSet, accentPair, extra;
+    bool operator==(const WordKey&) const = default;
+};
+struct WordKeyHash {
+    size_t operator()(const WordKey& k) const {
+        size_t h = std::hash<std::u16string>()(k.surface);
+        for (uint8_t b : k.reading) h = h * 131 + b;
+        return h ^ (size_t(k.code) << 20) ^ (size_t(k.plain) << 31) ^
+               (size_t(k.attributeSet) << 40) ^ (size_t(k.accentPair) << 48) ^
+               (size_t(k.extra) << 56);
+    }
+};
+
+struct Merged {
+    MappedWord best;   // decides the accent
+    int costItem = 0;  // the best cost item of all merged words
+    size_t uses = 1;   // how many lexicon words it stands for
+};
+
+// Endings of split adjective-type words.
+bool IsAdjectiveEnding(int code) {
+    return code >= 548 && code <= 631;
+}
+
+// An adjective ending that fewer lexicon words than this use is a
+// colloquial contraction ("ねえ" of 鮮ねえ, "しい" of 気やしい): any stem of
+// its kind would take it, and the longer ending would win over the true
+// split. (Verb endings are left alone: small conjugation classes such as
+// ラ行特殊 have few words.)
+constexpr size_t kMinEndingUses = 20;
+
+bool Better(const MappedWord& a, const MappedWord& b) {
+    return std::tie(a.priority, b.lexiconCost) > std::tie(b.priority, a.lexiconCost);
+}
+
+class Merger {
+  public:
+    void Add(MappedWord w) {
+        WordKey key{w.word.surface,      w.word.reading,    w.word.posCode, w.word.plain,
+                    w.word.attributeSet, w.word.accentPair, w.word.extra};
+        auto [it, added] = merged_.try_emplace(std::move(key));
+        if (added) {
+            order_.push_back(&it->first);
+            it->second.best = std::move(w);
+            it->second.costItem = it->second.best.word.cost;
+            return;
+        }
+        it->second.costItem = std::max(it->second.costItem, w.word.cost);
+        ++it->second.uses;
+        if (Better(w, it->second.best)) it->second.best = std::move(w);
+    }
+    // The merged words; rare endings are counted in rareEndings instead.
+    std::vector<DictionaryWord> Words(size_t& rareEndings) const {
+        std::vector<DictionaryWord> words;
+        words.reserve(order_.size());
+        for (const WordKey* key : order_) {
+            const Merged& m = merged_.at(*key);
+            if (IsAdjectiveEnding(m.best.word.posCode) && m.uses < kMinEndingUses) {
+                ++rareEndings;
+                continue;
+            }
+            DictionaryWord w = m.best.word;
+            w.cost = m.costItem;
+            words.push_back(std::move(w));
+        }
+        return words;
+    }
+
+  private:
+    std::unordered_map<WordKey, Merged, WordKeyHash> merged_;
+    std::vector<const WordKey*> order_;
+};
+
+bool IsKana(char32_t c) {
+    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, LexiconMapper& mapper,
+                                          GenerationReport& report) {
+    SysDicReader reader(sysDic);
+    if (reader.Charset() != "UTF-8" && reader.Charset() != "utf-8" && reader.Charset() != "utf8")
+        throw LexiconFileError("the lexicon is in " + std::string(reader.Charset()) +
+                               ", not UTF-8");
+    Merger merger;
+    // The best one-character reading of each character that has a word of
+    // its own, for the fallback entries.
+    std::unordered_map<char16_t, MappedWord> single;
+    auto add = [&](std::string_view surface, std::string_view features, int cost, int best) {
+        MappedEntry entry = mapper.Map(surface, features, cost, best);
+        auto example = [&](const std::string& why) {
+            report.examples.try_emplace(why, std::string(surface) + " " + std::string(features));
+        };
+        for (const auto& note : entry.notes) ++report.simplified[note], example(note);
+        if (entry.words.empty()) {
+            ++report.refused[entry.refused];
+            example(entry.refused);
+            return;
+        }
+        ++report.mappedTokens;
+        const auto& first = entry.words.front().word;
+        if (entry.words.size() == 1 && first.surface.size() == 1 && !first.reading.empty()) {
+            auto [it, added] = single.try_emplace(first.surface[0], entry.words.front());
+            if (!added && cost < it->second.lexiconCost) it->second = entry.words.front();
+        }
+        for (auto& w : entry.words) {
+            ++report.words;
+            merger.Add(std::move(w));
+        }
+    };
+    // The tokens of one surface arrive together: each is weighed against
+    // the surface's best.
+    std::string surface;
+    std::vector<std::pair<std::string_view, int>> group;
+    auto flush = [&] {
+        int best = 0x7FFF;
+        for (const auto& [features, cost] : group) best = std::min(best, cost);
+        for (const auto& [features, cost] : group) add(surface, features, cost, best);
+        group.clear();
+    };
+    report.tokens = reader.ForEach([&](const LexiconToken& token) {
+        if (!group.empty() && token.surface != surface) flush();
+        surface = token.surface;
+        group.emplace_back(token.features, token.cost);
+    });
+    flush();
+
+    // Fallbacks: every kana reads as itself; symbols read nothing (the
+    // symbol rules read them); every other character its best word.
+    std::vector<DictionaryWord> words = merger.Words(report.rareEndings);
+    std::map<char16_t, DictionaryWord> fallbacks;
+    for (const auto& [c, w] : single) {
+        DictionaryWord f;
+        f.surface = std::u16string(1, c);
+        f.reading = w.word.reading;
+        f.accent = w.word.accent;
+        f.plain = true;
+        fallbacks[c] = f;
+    }
+    for (char32_t c = 0x3041; c <= 0x30FC; ++c) {
+        if (!IsKana(c)) continue;
+        const std::u32string text(1, c);
+        auto chars = mapper.Chars().Convert(text);
+        auto reading = chars ? mapper.Syllables().Encode(mapper.Chars().ToBytes(
+                                   *mapper.Chars().Convert(ToKatakana(text))))
+                             : std::nullopt;
+        if (!chars || !reading) continue;
+        DictionaryWord f;
+        f.surface = *chars;
+        f.reading = *reading;
+        f.plain = true;
+        fallbacks[(*chars)[0]] = f;
+    }
+    for (const auto& w : words)
+        if (w.posCode >= 529 && w.posCode <= 535 && w.surface.size() == 1 &&
+            !fallbacks.count(w.surface[0])) {
+            DictionaryWord f;
+            f.surface = w.surface;
+            f.plain = true;
+            fallbacks[w.surface[0]] = f;
+        }
+    report.fallbacks = fallbacks.size();
+    for (auto& [c, f] : fallbacks) words.push_back(std::move(f));
+
+    kelva::lgproc::DictionaryLayout layout;
+    size_t rejected = 0;
+    auto bytes = kelva::lgproc::BuildDictionaryFile(
+        words, layout, [&](const DictionaryWord&, kelva::lgproc::RejectReason why) {
+            ++report.rejectedByFormat[kelva::lgproc::RejectReasonText(why)];
+            ++rejected;
+        });
+    report.entries = words.size() - rejected;
+    for (const auto& w : words) ++report.codes[w.plain ? 0 : w.posCode];
+    return bytes;
+}
+
+std::string FormatReport(const GenerationReport& r) {
+    std::ostringstream out;
+    out << "lexicon entries read: " << r.tokens << "\n"
+        << "entries mapped onto words: " << r.mappedTokens << "\n"
+        << "words before merging duplicates: " << r.words << "\n"
+        << "one-character fallback entries: " << r.fallbacks << "\n"
+        << "adjective endings left out, used by fewer than " << kMinEndingUses
+        << " lexicon words: " << r.rareEndings << "\n"
+        << "entries in the dictionary file: " << r.entries << "\n";
+    size_t refused = 0;
+    for (const auto& [why, n] : r.refused) refused += n;
+    out << "lexicon entries left out: " << refused << "\n";
+    auto line = [&](const std::string& why, size_t n) {
+        out << "  " << n << "  " << why;
+        if (auto it = r.examples.find(why); it != r.examples.end())
+            out << "  (e.g. " << it->second << ")";
+        out << "\n";
+    };
+    for (const auto& [why, n] : r.refused) line(why, n);
+    out << "lexicon entries kept with a detail simplified:\n";
+    for (const auto& [why, n] : r.simplified) line(why, n);
+    out << "words the file format refused:";
+    if (r.rejectedByFormat.empty()) out << " none";
+    out << "\n";
+    for (const auto& [why, n] : r.rejectedByFormat) out << "  " << n << "  " << why << "\n";
+    return out.str();
+}
+
+}  // namespace kelva::data

@@ -1,0 +1,230 @@
+// The lexicon reader on small files written here in the packaged
+// lexicon's form, the mapping of entries onto dictionary words, and the
+// generated dictionary read back by the language library.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "dictionary_file.h"
+#include "dictionary_tables.h"
+#include "platform/cp932.h"
+#include "speech_dictionary.h"
+#include "synthetic_sys_dic.h"
+#include "sys_dic_reader.h"
+#include "unit_arena.h"
+
+namespace kelva::data {
+namespace {
+
+using testing::BuildSysDic;
+using testing::SyntheticToken;
+
+std::string ReadSource(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+LexiconMapper Mapper() {
+    return LexiconMapper(AccentConnections(ReadSource(KELVA_GRAMMAR_DIR "/accent_connections.txt")),
+                         ReadCounterClasses(ReadSource(KELVA_COUNTERS_FILE)));
+}
+
+// A word as UTF-8 text: surface/reading/code/accent/set/pair/extra.
+std::string Describe(const kelva::lgproc::DictionaryWord& w) {
+    std::string surface, reading;
+    for (char16_t c : w.surface) surface += {char(c >> 8), char(c & 0xFF)};
+    for (uint8_t code : w.reading) reading += kelva::lgproc::BuiltInTables().syllables[code];
+    std::ostringstream out;
+    out << kelva::platform::ToUtf8(surface) << "/" << kelva::platform::ToUtf8(reading) << "/"
+        << w.posCode << "/" << w.accent << "/" << w.attributeSet << "/" << w.accentPair << "/"
+        << w.extra;
+    return out.str();
+}
+
+std::string Describe(const MappedEntry& e) {
+    if (e.words.empty()) return "refused: " + e.refused;
+    std::string out;
+    for (const auto& w : e.words) out += (out.empty() ? "" : " + ") + Describe(w.word);
+    return out;
+}
+
+TEST(SysDicReader, WalksEveryKeyAndToken) {
+    const std::vector<SyntheticToken> tokens = {
+        {"東京", "a", 10}, {"東", "b", -5}, {"東京都", "c", 3}, {"東", "d", 7}, {"あ", "e", 0}};
+    const auto bytes = BuildSysDic(tokens);
+    SysDicReader reader(bytes);
+    EXPECT_EQ(reader.Charset(), "UTF-8");
+    std::vector<std::string> seen;
+    const size_t n = reader.ForEach([&](const LexiconToken& t) {
+        seen.push_back(std::string(t.surface) + ":" + std::string(t.features) + ":" +
+                       std::to_string(t.cost));
+    });
+    EXPECT_EQ(n, 5u);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"あ:e:0", "東:b:-5", "東:d:7", "東京:a:10", "東京都:c:3"}));
+}
+
+TEST(SysDicReader, RefusesBrokenFiles) {
+    const auto good = BuildSysDic({{"東", "feature", 1}});
+    auto shorter = good;
+    shorter.resize(shorter.size() - 3);  // the feature section runs past the end
+    EXPECT_THROW(SysDicReader{shorter}, LexiconFileError);
+    EXPECT_THROW(SysDicReader(std::span<const uint8_t>(good.data(), 40)), LexiconFileError);
+    auto unterminated = good;
+    unterminated.back() = 'x';  // the feature string has no NUL
+    SysDicReader reader(unterminated);
+    EXPECT_THROW(reader.ForEach([](const LexiconToken&) {}), LexiconFileError);
+    auto badToken = good;
+    // The key's value names tokens beyond the token section.
+    size_t units = 0;
+    std::memcpy(&units, &good[24], 4);
+    for (size_t u = 0; u < units / 8; ++u) {
+        int32_t base;
+        std::memcpy(&base, &badToken[72 + u * 8], 4);
+        if (base < 0) {
+            const int32_t value = (5 << 8 | 1);
+            const int32_t broken = -value - 1;
+            std::memcpy(&badToken[72 + u * 8], &broken, 4);
+        }
+    }
+    SysDicReader bad(badToken);
+    EXPECT_THROW(bad.ForEach([](const LexiconToken&) {}), LexiconFileError);
+}
+
+TEST(LexiconMapping, EntriesBecomeWordsOrStemsAndEndings) {
+    auto mapper = Mapper();
+    const struct {
+        const char* surface;
+        const char* features;
+        const char* expected;
+    } cases[] = {
+        {"東京", "名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2",
+         "東京/トーキョー/8/0/0/11/0"},
+        {"食べる", "動詞,自立,*,*,一段,基本形,食べる,タベル,タベル,2/3,*",
+         "食べ/タベ/99/2/0/0/0 + る/ル/480/0/0/0/0"},
+        {"食べ", "動詞,自立,*,*,一段,連用形,食べる,タベ,タベ,2/2,*", "食べ/タベ/99/2/0/0/0"},
+        {"書い", "動詞,自立,*,*,五段・カ行イ音便,連用タ接続,書く,カイ,カイ,1/2,*",
+         "書/カ/91/1/0/0/0 + い/イ/411/0/0/0/0"},
+        {"言う", "動詞,自立,*,*,五段・ワ行促音便,基本形,言う,イウ,ユー,0/2,*",
+         "言/ユ/90/0/0/0/0 + う/ウ/404/0/0/0/0"},
+        {"高い", "形容詞,自立,*,*,形容詞・アウオ段,基本形,高い,タカイ,タカイ,2/3,C1",
+         "高/タカ/536/2/5/10/0 + い/イ/548/0/3/0/0"},
+        {"勉強する",
+         "動詞,自立,*,*,サ変・−スル,基本形,勉強する,ベンキョウスル,ベンキョースル,0/5,*",
+         "勉強/ベンキョー/116/0/0/0/0 + する/スル/118/0/0/0/0"},
+        {"する", "動詞,自立,*,*,サ変・スル,基本形,する,スル,スル,0/2,*", "する/スル/118/0/0/0/0"},
+        {"迄", "助詞,副助詞,*,*,*,*,迄,マデ,マデ,1/2,名詞%F2@1/動詞%F2@1", "迄/マデ/179/1/0/3/18"},
+        {"は", "助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,名詞%F1/動詞%F2@0/形容詞%F2@0",
+         "は/ワ/160/0/0/1/16"},
+        {"。", "記号,句点,*,*,*,*,。,。,。,*/*,*", "。//534/0/0/0/0"},
+        {"？", "記号,一般,*,*,*,*,？,？,？,*/*,*", "？//534/0/0/0/0"},
+        {"．", "名詞,数,*,*,*,*,．,．,．,*/*,*", "．//16/0/0/0/0"},
+        {"本", "名詞,接尾,助数詞,*,*,*,本,ホン,ホン,1/2,C3", "本/ホン/15/1/12/12/0"},
+        {"人", "名詞,接尾,助数詞,*,*,*,人,ニン,ニン,1/2,C3", "人/ニン/15/1/8/12/0"},
+        {"分か", "動詞,自立,*,*,五段・ラ行,体言接続特殊２,分かる,ワカ,ワカ,2/2,*",
+         "分か/ワカ/98/2/0/0/0"},
+        {"𩹉", "名詞,一般,*,*,*,*,𩹉,ナマズ,ナマズ,0/3,C2",
+         "refused: surface character without a double-byte code page 932 form"},
+        {"あ", "名詞,一般,*,*,*,*,あ,ア,ア", "refused: feature string without eleven fields"},
+        {"Ｘ", "名詞,一般,*,*,*,*,Ｘ,ｘ,ｘ,1/1,C1",
+         "refused: pronunciation without syllable codes"},
+        {"往く", "動詞,自立,*,*,五段・カ往促音便,基本形,往く,イク,イク,0/2,*",
+         "refused: no code for 動詞 五段・カ往促音便 基本形"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(mapper.Map(c.surface, c.features, 100, 100)), c.expected) << c.surface;
+}
+
+// Entries that would crowd out common words in an analysis without word
+// costs are left out: rare kana spellings and far rarer readings.
+TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
+    auto mapper = Mapper();
+    EXPECT_EQ(Describe(mapper.Map("は", "名詞,一般,*,*,*,*,は,ハ,ハ,1/1,C3", 10224, 3143)),
+              "refused: rare content word written in hiragana only");
+    EXPECT_EQ(Describe(mapper.Map("は", "助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,*", 3143, 3143)),
+              "は/ワ/160/0/0/0/0");
+    EXPECT_EQ(Describe(mapper.Map("強い", "名詞,一般,*,*,*,*,強い,ジイ,ジー,1/2,C3", 12451, 3873)),
+              "refused: rare reading of a surface that has a far more common entry");
+    EXPECT_EQ(
+        Describe(mapper.Map("は行", "名詞,サ変接続,*,*,*,*,は行,ハコウ,ハコー,1/3,C1", 7446, 7446)),
+        "refused: rare spelling that starts in hiragana and goes on in kanji");
+    EXPECT_EQ(Describe(mapper.Map("雨", "名詞,一般,*,*,*,*,雨,アマ,アマ,1/2,C3", 6000, 4134)),
+              "雨/アマ/1/1/0/12/0");
+}
+
+TEST(LexiconMapping, SimplificationsAreNoted) {
+    auto mapper = Mapper();
+    const auto joined =
+        mapper.Map("ありがとうございました",
+                   "感動詞,*,*,*,*,*,ありがとう:ございました,アリガトウ:ゴザイマシタ,アリガトー:"
+                   "ゴザイマシタ,2/5:4/6,-1",
+                   0, 0);
+    EXPECT_EQ(Describe(joined), "ありがとうございました/アリガトーゴザイマシタ/26/2/0/0/0");
+    EXPECT_EQ(joined.notes,
+              (std::vector<std::string>{"several accent phrases joined into one word",
+                                        "accent-connection rule not understood, left out"}));
+    const auto offset =
+        mapper.Map("た", "助動詞,*,*,*,特殊・タ,基本形,た,タ,タ,0/1,動詞%F2@1/形容詞%F4@-2", 0, 0);
+    EXPECT_EQ(Describe(offset), "た/タ/250/0/0/0/18");
+    EXPECT_EQ(offset.notes,
+              (std::vector<std::string>{"accent rule offset outside -1 to 14 dropped"}));
+}
+
+TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
+    const std::vector<SyntheticToken> tokens = {
+        {"東京", "名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2", 3000},
+        {"東京", "名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー,0/4,C2", 2000},
+        {"東", "名詞,一般,*,*,*,*,東,ヒガシ,ヒガシ,0/3,C1", 5000},
+        {"東", "名詞,固有名詞,人名,姓,*,*,東,アズマ,アズマ,1/3,C1", 6000},
+        {"書く", "動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク,1/2,*", 100},
+        {"書か", "動詞,自立,*,*,五段・カ行イ音便,未然形,書く,カカ,カカ,2/2,*", 100},
+        {"気やしい", "形容詞,自立,*,*,形容詞・イ段,基本形,気やすい,キヤシイ,キヤシー,2/4,*", 100},
+        {"𩹉", "名詞,一般,*,*,*,*,𩹉,ナマズ,ナマズ,0/3,C2", 0},
+        {"。", "記号,句点,*,*,*,*,。,。,。,*/*,*", 0},
+    };
+    auto mapper = Mapper();
+    GenerationReport report;
+    auto bytes = MakeSpeechDictionary(BuildSysDic(tokens), mapper, report);
+    EXPECT_EQ(report.tokens, 9u);
+    EXPECT_EQ(report.mappedTokens, 8u);
+    EXPECT_EQ(report.refused.at("surface character without a double-byte code page 932 form"), 1u);
+    EXPECT_NE(FormatReport(report).find("lexicon entries left out: 1"), std::string::npos);
+
+    kelva::lgproc::DictionaryFile file;
+    file.Attach(bytes);
+    ASSERT_TRUE(file.CheckHeader());
+    ASSERT_TRUE(file.IsSystem());
+    auto arena = kelva::lgproc::UnitArena::Create();
+    ASSERT_TRUE(arena);
+    auto lookUp = [&](const char* utf8) {
+        const auto text = kelva::lgproc::ToChars(kelva::platform::FromUtf8(utf8));
+        std::vector<kelva::lgproc::DictionaryFile::Match> matches;
+        EXPECT_EQ(file.Lookup(text, 0, *arena, matches), 0);
+        std::vector<std::string> found;
+        for (const auto& m : matches)
+            found.push_back(kelva::platform::ToUtf8(m.word->Surface()) + "/" +
+                            kelva::platform::ToUtf8(m.word->Reading()) + "/" +
+                            std::to_string(m.word->posCode) + "/" +
+                            std::to_string(m.word->accentType));
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    // The two 東京 entries merge; 東 has a word per reading and a fallback.
+    EXPECT_EQ(lookUp("東京"), (std::vector<std::string>{"東/アズマ/5/1", "東/ヒガシ/1/0",
+                                                        "東/ヒガシ/1/0", "東京/トーキョー/8/0"}));
+    // The stem takes the accent of the dictionary form, once.
+    EXPECT_EQ(lookUp("書か"), (std::vector<std::string>{"書/カ/91/1"}));
+    EXPECT_EQ(lookUp("か"), (std::vector<std::string>{"か/カ/1/0", "か/カ/408/0"}));
+    // An adjective ending that so few words use is left out.
+    EXPECT_EQ(report.rareEndings, 1u);
+    EXPECT_EQ(lookUp("しい"), (std::vector<std::string>{"し/シ/1/0"}));
+    EXPECT_EQ(lookUp("。"), (std::vector<std::string>{"。//1/0", "。//534/0"}));
+}
+
+}  // namespace
+}  // namespace kelva::data
