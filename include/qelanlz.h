@@ -11,9 +11,9 @@
  * codes: 1 memory, 2 profile, 3 dictionaries, 4 part-of-speech table,
  * 5 symbol table, 6 unknown words, 7 connection tables, 8 input buffers,
  * 9 built-in parameters, 10 analysis (memory or cost overflow), 11 an
- * unknown search method, 12 no analysis reaches the end of the text. 0x200 | 0x102 is a text the analyser cannot take
- * (over 255 characters, or bytes that are not double-byte characters).
- * Exports never throw.
+ * unknown search method, 12 no analysis reaches the end of the text. 0x200 | 0x102 is a text the
+ * analyser cannot take (over 255 characters, or bytes that are not double-byte characters). Exports
+ * never throw.
  *
  * Sessions made by kvo_create_on_initdata share one kernel, opened by the
  * first of them and destroyed with the last; kvo_create and
@@ -46,9 +46,9 @@ extern "C" {
 #define KVO_MEMORY 0x101
 #define KVO_TOO_LONG 0x102
 #define KVO_LATTICE 0x200
-#define KVO_NO_EXPANSION 0x1A0   /* the session does not expand or proofread */
+#define KVO_NO_EXPANSION 0x1A0 /* the session does not expand or proofread */
 #define KVO_CREATE_MEMORY 0x1101
-#define KVO_CREATE_NAME 0x1102   /* user dictionary name over 64 bytes */
+#define KVO_CREATE_NAME 0x1102 /* user dictionary name over 64 bytes */
 #define KVO_CREATE_INITDATA 0x1103
 #define KVO_NO_DICT 0x4020
 #define KVO_NOT_BUILT 0xFF

@@ -18,8 +18,12 @@ using kelva::kvo::kSurfaceMax;
 namespace {
 
 // A caller's morph is a node of the kernel's morph list.
-pvl_morph_node* Node(kvo_morph m) { return reinterpret_cast<pvl_morph_node*>(m); }
-kvo_morph Handle(pvl_morph_node* n) { return reinterpret_cast<kvo_morph>(n); }
+pvl_morph_node* Node(kvo_morph m) {
+    return reinterpret_cast<pvl_morph_node*>(m);
+}
+kvo_morph Handle(pvl_morph_node* n) {
+    return reinterpret_cast<kvo_morph>(n);
+}
 
 // Runs f; a throw becomes memory exhaustion in the category.
 template <typename F>
@@ -38,16 +42,19 @@ int Keep(kvo_session s, int status) {
 }
 
 // Statuses of the exports whose families this build leaves out.
-constexpr int NotBuilt(int category) { return KVO_NOT_BUILT | category; }
+constexpr int NotBuilt(int category) {
+    return KVO_NOT_BUILT | category;
+}
 
 // A morph's entry attributes need a kernel morph.
-const Morph& M(kvo_morph m) { return *Node(m)->morph; }
+const Morph& M(kvo_morph m) {
+    return *Node(m)->morph;
+}
 
 void PrintMorph(pvlp kernel, const Morph& m) {
     if (pvl_morph_is_special(m)) return;
     const char* pos = pvl_morph_get_formatted_pos_name(kernel, m);
-    std::printf("%3d %3d %3d %s %s\n", m.lc, m.rc, m.sc, pos ? pos : "",
-                MorphSurface(m).c_str());
+    std::printf("%3d %3d %3d %s %s\n", m.lc, m.rc, m.sc, pos ? pos : "", MorphSurface(m).c_str());
 }
 
 const PosRow* Pos(kvo_session s, int code) {
@@ -74,7 +81,9 @@ KVO_EXPORT int kvo_destroy(kvo_session session) {
     return Guard(KVO_CAT_DESTROY, [&] { return kelva::kvo::Destroy(session); });
 }
 
-KVO_EXPORT int kvo_get_error_code(kvo_session session) { return session->status; }
+KVO_EXPORT int kvo_get_error_code(kvo_session session) {
+    return session->status;
+}
 
 // Analysis and the morph walk.
 
@@ -109,8 +118,7 @@ KVO_EXPORT int kvo_analyze_zivadav(kvo_session session, char* text, int method, 
         return Keep(session, PVL_E_METHOD | KVO_CAT_ANALYSIS);
     int r = Guard(KVO_CAT_ANALYSIS, [&] {
         pvl_morph_node* kernelList = nullptr;
-        int status =
-            kelva::kvo::AnalyzeText(session->kernel, text, &kernelList, method, count);
+        int status = kelva::kvo::AnalyzeText(session->kernel, text, &kernelList, method, count);
         if (status) return status | KVO_CAT_ANALYSIS;
         for (pvl_morph_node* n = kernelList; n; n = n->next) PrintMorph(session->kernel, *n->morph);
         std::fflush(stdout);
@@ -220,8 +228,7 @@ KVO_EXPORT int kvo_correct_protected_string(kvo_session session, char*, int,
     return KVO_SENTENCE_LAYER(session);
 }
 
-KVO_EXPORT int kvo_correct_morph_list(kvo_session session, kvo_morph,
-                                      kvo_correction_rec** list) {
+KVO_EXPORT int kvo_correct_morph_list(kvo_session session, kvo_morph, kvo_correction_rec** list) {
     *list = nullptr;
     return KVO_SENTENCE_LAYER(session);
 }
@@ -291,10 +298,9 @@ KVO_EXPORT int kvo_dict_delete2(kvo_session session, const char*, const char*, u
     return Keep(session, NotBuilt(KVO_CAT_DICT));
 }
 
-KVO_EXPORT int kvo_dict_match2(kvo_session session, const char*, const char*,
-                               const unsigned char*, const unsigned char*, const unsigned char*,
-                               const int*, const int*, const unsigned char**,
-                               kvo_match_callback) {
+KVO_EXPORT int kvo_dict_match2(kvo_session session, const char*, const char*, const unsigned char*,
+                               const unsigned char*, const unsigned char*, const int*, const int*,
+                               const unsigned char**, kvo_match_callback) {
     return Keep(session, NotBuilt(KVO_CAT_DICT));
 }
 
@@ -311,9 +317,13 @@ KVO_EXPORT int kvo_dict_create_empty_usrdic(const char* index) {
     });
 }
 
-KVO_EXPORT int kvo_create_dict(const char*, kvo_entry_callback) { return NotBuilt(KVO_CAT_DICT); }
+KVO_EXPORT int kvo_create_dict(const char*, kvo_entry_callback) {
+    return NotBuilt(KVO_CAT_DICT);
+}
 
-KVO_EXPORT int kvo_dump_dict(const char*, kvo_match_callback) { return NotBuilt(KVO_CAT_DICT); }
+KVO_EXPORT int kvo_dump_dict(const char*, kvo_match_callback) {
+    return NotBuilt(KVO_CAT_DICT);
+}
 
 KVO_EXPORT int kvo_reload_usrdict(kvo_session session, const char* user_dicts) {
     int r = Guard(KVO_CAT_DICT, [&] {
@@ -412,8 +422,7 @@ KVO_EXPORT int kvo_pos_code(kvo_session session, const char* major, const char* 
     return 0;
 }
 
-KVO_EXPORT int kvo_pos_name(kvo_session session, int code, const char** major,
-                            const char** minor) {
+KVO_EXPORT int kvo_pos_name(kvo_session session, int code, const char** major, const char** minor) {
     *major = *minor = nullptr;
     const PosRow* row = Pos(session, code);
     if (row) {
@@ -435,7 +444,9 @@ KVO_EXPORT int kvo_pos_formatted_string(kvo_session session, int code, const cha
 
 // Diagnostic printing.
 
-KVO_EXPORT int kvo_print_lattice(kvo_lattice*) { return NotBuilt(KVO_CAT_ANALYSIS); }
+KVO_EXPORT int kvo_print_lattice(kvo_lattice*) {
+    return NotBuilt(KVO_CAT_ANALYSIS);
+}
 
 KVO_EXPORT int kvo_print_mlist(kvo_session session, kvo_morph morphs) {
     for (pvl_morph_node* n = Node(morphs); n; n = n->next) PrintMorph(session->kernel, *n->morph);
@@ -443,6 +454,10 @@ KVO_EXPORT int kvo_print_mlist(kvo_session session, kvo_morph morphs) {
     return 0;
 }
 
-KVO_EXPORT int kvo_print_bunsetsu(kvo_bunsetsu_set*) { return NotBuilt(KVO_CAT_ANALYSIS); }
+KVO_EXPORT int kvo_print_bunsetsu(kvo_bunsetsu_set*) {
+    return NotBuilt(KVO_CAT_ANALYSIS);
+}
 
-KVO_EXPORT int kvo_print_correction_list(kvo_session, kvo_correction_rec*) { return 0; }
+KVO_EXPORT int kvo_print_correction_list(kvo_session, kvo_correction_rec*) {
+    return 0;
+}

@@ -28,10 +28,8 @@ int KernelCode(pvlp kernel) {
 }
 
 constexpr const char* kVariantFiles[5][2] = {
-    {"音韻構造変換規則", "morph"},
-    {nullptr, "-"},
-    {"展開規則", "tupple.d"},
-    {"漢字同一化規則", "ctable"},
+    {"音韻構造変換規則", "morph"},  {nullptr, "-"},
+    {"展開規則", "tupple.d"},       {"漢字同一化規則", "ctable"},
     {"平仮名同一化規則", "htable"},
 };
 
@@ -61,7 +59,8 @@ int SentenceLayerStep(kvo_session s) {
     if (folder.back() != '/') folder += '/';
     std::array<std::string, 5> names;
     for (size_t n = 0; n < names.size(); ++n) {
-        const char* value = kVariantFiles[n][0] ? pvl_get_parameter(k, kVariantFiles[n][0]) : nullptr;
+        const char* value =
+            kVariantFiles[n][0] ? pvl_get_parameter(k, kVariantFiles[n][0]) : nullptr;
         names[n] = n == 1 ? "-" : folder + (value ? value : kVariantFiles[n][1]);
     }
     if (int r = rule_tables_load(names, p->tables)) return 0x300 | r;
@@ -98,9 +97,8 @@ int OpenShared(const kvo_initdata* init) {
     const std::string folder = ProfileFolder(init->profile);
     if (pvl_set_profile_filename(k, init->profile) || pvl_read_profile(k) ||
         pvl_set_parameter(k, kLibrarySearchPath, folder.c_str()) ||
-        pvl_set_parameter(k, kVariantFolder, folder.c_str()) ||
-        pvl_set_dict_list(k, init->dicts) || pvl_set_user_dict_list(k, init->user_dicts) ||
-        pvl_open(k)) {
+        pvl_set_parameter(k, kVariantFolder, folder.c_str()) || pvl_set_dict_list(k, init->dicts) ||
+        pvl_set_user_dict_list(k, init->user_dicts) || pvl_open(k)) {
         int code = KernelCode(k);
         pvl_destroy(k);
         return code;

@@ -11,7 +11,9 @@ namespace kelva::kvo {
 
 namespace {
 
-bool Blank(char c) { return c == ' ' || c == '\t'; }
+bool Blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // The lines of a text without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
@@ -38,7 +40,9 @@ int ReadFile(const std::string& name, std::string& out) {
     return 0;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // One rule item token; false on a format error.
 bool ParseItem(const std::string& token, int& cost, RuleItem& item) {
@@ -96,7 +100,9 @@ const RuleRow* MatchRule(const RuleTable& table, const std::string& marked, size
     return nullptr;
 }
 
-bool Lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool Lead(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 bool Katakana(const std::string& s, size_t i) {
     return i + 1 < s.size() && ((unsigned char)s[i] == 0x83 ||
                                 ((unsigned char)s[i] == 0x81 && (unsigned char)s[i + 1] == 0x5B));

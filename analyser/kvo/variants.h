@@ -16,8 +16,8 @@ namespace kelva::kvo {
 
 enum VariantStatus {
     VARIANT_OK = 0,
-    VARIANT_OPEN = 2,    // a file could not be opened
-    VARIANT_EMPTY = 3,   // empty input
+    VARIANT_OPEN = 2,   // a file could not be opened
+    VARIANT_EMPTY = 3,  // empty input
     VARIANT_MEMORY = 5,
     VARIANT_FORMAT = 6,  // a format error in a file
 };
@@ -71,7 +71,7 @@ struct Variant {
 // "%d:%s " of the examined variants spelled otherwise than the text, at
 // most max - 1. Mode 0 gives the text itself as the only entry. 0 or
 // VARIANT_EMPTY.
-int generate_variants(const std::string& text, int mode, size_t max,
-                      const VariantTables& tables, std::vector<std::string>& entries);
+int generate_variants(const std::string& text, int mode, size_t max, const VariantTables& tables,
+                      std::vector<std::string>& entries);
 
 }  // namespace kelva::kvo

@@ -1,12 +1,11 @@
 #include "pavo/dict_ops.h"
 
-#include <string>
-#include <vector>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "pavo/arena.h"
 #include "pavo/core.h"
@@ -33,7 +32,8 @@ void* MakePlainHit(const char* keyBegin, const char* keyEnd, const void* record,
     hit->key = keyBegin;
     hit->key_length = uint16_t(keyBegin && keyEnd ? keyEnd - keyBegin : 0);
     std::memset(hit->record, 0, sizeof hit->record);
-    std::memcpy(hit->record, record, std::min<size_t>(size_t(std::max(length, 0)), kIndexRecordSize));
+    std::memcpy(hit->record, record,
+                std::min<size_t>(size_t(std::max(length, 0)), kIndexRecordSize));
     return hit;
 }
 
@@ -85,8 +85,7 @@ int dictwrap_delete(tp* trie, const char* key, const void* entry) {
     return errno == TRIE_E_NO_KEY ? DICT_OP_NOT_FOUND : DICT_OP_DELETE;
 }
 
-int dictwrap_match(Core& core, tp* trie, const char* key, int dictId,
-                   std::vector<DictMatch>& out) {
+int dictwrap_match(Core& core, tp* trie, const char* key, int dictId, std::vector<DictMatch>& out) {
     return Match(core, trie, key, false, dictId, out);
 }
 
@@ -111,9 +110,9 @@ int dictwrap_create_empty(const char* indexName) {
     const std::string dataName = DataFileName(indexName);
     if (dataName.empty()) return DICT_OP_BUILD;
     // The empty device as input: the index gets its arrays and no record.
-    std::vector<std::string> args = {"trcrtid", "-d", "NUL", "-i",  indexName, "-a",
-                                     "10000",   "-s", "5",   "-b",  "2",       "-c",
-                                     "2",       "-Q", "5",   "-R",  dataName,  "-q"};
+    std::vector<std::string> args = {"trcrtid", "-d", "NUL", "-i", indexName, "-a",
+                                     "10000",   "-s", "5",   "-b", "2",       "-c",
+                                     "2",       "-Q", "5",   "-R", dataName,  "-q"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     tp* handle = nullptr;

@@ -34,7 +34,7 @@ enum DictOpStatus {
 struct DictMatch {
     std::string text;  // the key
     int dict_id = 0;
-    uint32_t entry = 0;  // position of the entry in the data file
+    uint32_t entry = 0;    // position of the entry in the data file
     uint8_t info[5] = {};  // lc, rc, sc, part of speech, flags
 };
 
@@ -44,8 +44,7 @@ int dictwrap_add(tp* trie, const char* key, const void* entry);
 int dictwrap_delete(tp* trie, const char* key, const void* entry);
 // Exact and prefix lookups, hits in search order. They reset the core's
 // analysis arena, so an earlier morph list is no longer valid. 0 or 1.
-int dictwrap_match(Core& core, tp* trie, const char* key, int dictId,
-                   std::vector<DictMatch>& out);
+int dictwrap_match(Core& core, tp* trie, const char* key, int dictId, std::vector<DictMatch>& out);
 int dictwrap_match_prefixes(Core& core, tp* trie, const char* text, int dictId,
                             std::vector<DictMatch>& out);
 // Every record of the index into the file, in the index builder's input

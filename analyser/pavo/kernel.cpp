@@ -152,7 +152,9 @@ int pvl_analyze_vell(pvlp kernel, vell* lattice, int length, pvl_morph_node** li
         c = saved;
         return result;
     };
-    auto hiragana = [&] { c.unconditional_hiragana_length = c.retry_unconditional_hiragana_length; };
+    auto hiragana = [&] {
+        c.unconditional_hiragana_length = c.retry_unconditional_hiragana_length;
+    };
     auto relaxed = [&] {
         hiragana();
         c.forbidden_connect_cost = c.default_connect_cost + 1;
@@ -196,7 +198,9 @@ void pvl_morph_get_dict_entry(const Morph& m, int* id, uint32_t* position) {
 }
 
 namespace {
-bool HasEntry(int id) { return id >= 0 && id < kDictSlots; }
+bool HasEntry(int id) {
+    return id >= 0 && id < kDictSlots;
+}
 }  // namespace
 
 int pvl_entry_get_application_data_length(pvlp kernel, int id, uint32_t position) {
@@ -276,8 +280,14 @@ int pvl_cut_dict(pvlp kernel, const char* name) {
     return 0;
 }
 
-void pvl_free_cut_dicts(pvlp kernel) { kernel->cut_mask &= kCutErroneous; }
-void pvl_cut_erroneous(pvlp kernel) { kernel->cut_mask |= kCutErroneous; }
-void pvl_allow_erroneous(pvlp kernel) { kernel->cut_mask &= uint16_t(~kCutErroneous); }
+void pvl_free_cut_dicts(pvlp kernel) {
+    kernel->cut_mask &= kCutErroneous;
+}
+void pvl_cut_erroneous(pvlp kernel) {
+    kernel->cut_mask |= kCutErroneous;
+}
+void pvl_allow_erroneous(pvlp kernel) {
+    kernel->cut_mask &= uint16_t(~kCutErroneous);
+}
 
 }  // namespace kelva::pavo

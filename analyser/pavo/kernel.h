@@ -93,8 +93,12 @@ int pvl_analyze_vell(pvlp kernel, vell* lattice, int length, pvl_morph_node** li
 int pvl_reset_lattice_memory(pvlp kernel);
 
 // Morphs.
-inline bool pvl_morph_is_special(const Morph& m) { return m.dict_id == DICT_VIRTUAL; }
-inline bool pvl_morph_is_unregistered(const Morph& m) { return m.dict_id == DICT_UNKNOWN; }
+inline bool pvl_morph_is_special(const Morph& m) {
+    return m.dict_id == DICT_VIRTUAL;
+}
+inline bool pvl_morph_is_unregistered(const Morph& m) {
+    return m.dict_id == DICT_UNKNOWN;
+}
 // First position (0-based; -1 for the sentence begin) and one past the last.
 void pvl_morph_get_position(const Morph& m, int* start, int* end);
 uint32_t pvl_morph_get_flags(const Morph& m);

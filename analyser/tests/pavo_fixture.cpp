@@ -1,12 +1,11 @@
 #include "pavo_fixture.h"
 
-#include "pavo/kernel.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 
+#include "pavo/kernel.h"
 #include "pavo/unknown.h"
 #include "pavo/vell_paths.h"
 #include "platform/byte_order.h"
@@ -160,7 +159,8 @@ bool WriteKernelFiles(const kelva::testing::TempFolder& dir, const KernelFiles& 
     dir.Write("morvel.ict", files.ict);
     if (!files.ics.empty()) dir.Write("morvel.ics", files.ics);
     return BuildDictionary(dir.File("zivadav.idx"), files.words).empty() &&
-           (files.userWords.empty() || BuildDictionary(dir.File("user.idx"), files.userWords).empty());
+           (files.userWords.empty() ||
+            BuildDictionary(dir.File("user.idx"), files.userWords).empty());
 }
 
 std::string WriteKernelFolder(const kelva::testing::TempFolder& dir, const KernelFiles& files,

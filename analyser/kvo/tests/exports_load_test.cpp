@@ -18,16 +18,15 @@ const char* const kExports[] = {
     // The other 40.
     "kvo_create", "kvo_create_on_another_profile", "kvo_analyze_zivadav",
     "kvo_analyze_zivadav_with_tenkai", "kvo_morph_wrong_morph", "kvo_morph_hom",
-    "kvo_morph_dict_id", "kvo_morph_dont_amend", "kvo_correct_string",
-    "kvo_analyze_correct_string", "kvo_correct_protected_string", "kvo_correct_morph_list",
-    "kvo_not_refer_famed", "kvo_get_first_correction", "kvo_get_next_correction_list",
-    "kvo_correction", "kvo_get_bunsetsu", "kvo_make_lattice_from_bunsetsu", "kvo_analyze_lattice",
-    "kvo_dict_add2", "kvo_dict_delete2", "kvo_dict_match2", "kvo_set_cutdict", "kvo_free_cutdict",
-    "kvo_get_dict_id", "kvo_dict_cut_ayamarigo", "kvo_dict_allow_ayamarigo", "kvo_cut_ayamarigo",
-    "kvo_allow_ayamarigo", "kvo_ymorph_application_data", "kvo_yomi_allpaths",
-    "kvo_destroy_ylist", "kvo_pos_code_max", "kvo_pos_code", "kvo_pos_name",
-    "kvo_pos_formatted_string", "kvo_print_lattice", "kvo_print_mlist", "kvo_print_bunsetsu",
-    "kvo_print_correction_list"};
+    "kvo_morph_dict_id", "kvo_morph_dont_amend", "kvo_correct_string", "kvo_analyze_correct_string",
+    "kvo_correct_protected_string", "kvo_correct_morph_list", "kvo_not_refer_famed",
+    "kvo_get_first_correction", "kvo_get_next_correction_list", "kvo_correction",
+    "kvo_get_bunsetsu", "kvo_make_lattice_from_bunsetsu", "kvo_analyze_lattice", "kvo_dict_add2",
+    "kvo_dict_delete2", "kvo_dict_match2", "kvo_set_cutdict", "kvo_free_cutdict", "kvo_get_dict_id",
+    "kvo_dict_cut_ayamarigo", "kvo_dict_allow_ayamarigo", "kvo_cut_ayamarigo",
+    "kvo_allow_ayamarigo", "kvo_ymorph_application_data", "kvo_yomi_allpaths", "kvo_destroy_ylist",
+    "kvo_pos_code_max", "kvo_pos_code", "kvo_pos_name", "kvo_pos_formatted_string",
+    "kvo_print_lattice", "kvo_print_mlist", "kvo_print_bunsetsu", "kvo_print_correction_list"};
 
 TEST(ExportsLoadTest, AllSixtyTwoNamesResolve) {
     static_assert(std::size(kExports) == 62);
@@ -37,8 +36,8 @@ TEST(ExportsLoadTest, AllSixtyTwoNamesResolve) {
     // Only the exports leave the library.
     EXPECT_EQ(library.Symbol("_ZN5kelva4pavo10pvl_createEPPNS0_10pvl_kernelE"), nullptr);
     // A call through the loaded library.
-    auto create = library.Function<int (*)(kvo_session*, const kvo_initdata*)>(
-        "kvo_create_on_initdata");
+    auto create =
+        library.Function<int (*)(kvo_session*, const kvo_initdata*)>("kvo_create_on_initdata");
     kvo_session s = nullptr;
     kvo_initdata init{nullptr, nullptr, nullptr};
     EXPECT_EQ(create(&s, &init), KVO_CREATE_INITDATA);

@@ -1,3 +1,5 @@
+#include "session.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include "pavo_fixture.h"
 #include "platform/byte_order.h"
 #include "qelanlz.h"
-#include "session.h"
 
 namespace kelva::kvo {
 namespace {
@@ -37,8 +38,8 @@ struct Folder {
 struct SharedSession {
     Folder folder;
     kvo_session s = nullptr;
-    explicit SharedSession(const pavo::testing::KernelFiles& files =
-                               pavo::testing::SampleKernelFiles())
+    explicit SharedSession(
+        const pavo::testing::KernelFiles& files = pavo::testing::SampleKernelFiles())
         : folder(files) {
         kvo_initdata init = folder.Init(files.userWords.empty() ? nullptr : "user.idx");
         EXPECT_EQ(kvo_create_on_initdata(&s, &init), 0);
@@ -185,11 +186,11 @@ TEST(SessionTest, TextsTheAnalysisTakesAndRefuses) {
     } cases[] = {
         {long255, 0},
         {long256, refused},
-        {Sjis(u8"東京") + "\x93", refused},        // a lone lead byte
-        {"abc", refused},                          // single-byte characters
+        {Sjis(u8"東京") + "\x93", refused},            // a lone lead byte
+        {"abc", refused},                              // single-byte characters
         {Sjis(u8"東") + "a" + Sjis(u8"京"), refused},  // one inside the text
-        {"\xFD\x40\xFF\xFF", 0},                   // codes beyond the tables
-        {"\xB1\xB2", 0},                           // half-width kana read as a pair
+        {"\xFD\x40\xFF\xFF", 0},                       // codes beyond the tables
+        {"\xB1\xB2", 0},                               // half-width kana read as a pair
         {"", 0},
     };
     for (const Case& c : cases) {
@@ -498,10 +499,11 @@ TEST(SessionTest, DumpDuringALiveSessionThenAnalyseAndAddAWord) {
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].text, word);
     EXPECT_EQ(hits[0].dict_id, 1);
-    EXPECT_EQ(std::vector<int>(hits[0].info, hits[0].info + 5), (std::vector<int>{7, 12, 92, 73, 0}));
+    EXPECT_EQ(std::vector<int>(hits[0].info, hits[0].info + 5),
+              (std::vector<int>{7, 12, 92, 73, 0}));
     unsigned char app[300] = {};
-    EXPECT_EQ(pavo::entry_get_application_data(s->kernel->core, user, hits[0].entry, app, sizeof app),
-              5);
+    EXPECT_EQ(
+        pavo::entry_get_application_data(s->kernel->core, user, hits[0].entry, app, sizeof app), 5);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(app) + 2, 2), "XY");
     // Prefixes of a text, in search order; no hit is no failure.
     EXPECT_EQ(pavo::dictwrap_match_prefixes(s->kernel->core, pavo::dict_handle(s->kernel->core, 0),
