@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "pavo/kernel.h"
 #include "pavo/unknown.h"
 #include "pavo/vell_paths.h"
 #include "platform/byte_order.h"
@@ -149,7 +150,7 @@ KernelFiles SampleKernelFiles() {
     return f;
 }
 
-int OpenKernelCore(Core& core, const kelva::testing::TempFolder& dir, const KernelFiles& files) {
+bool WriteKernelFiles(const kelva::testing::TempFolder& dir, const KernelFiles& files) {
     dir.Write("morvel.sym", files.symbols);
     dir.Write("morvel.pos", files.pos);
     dir.Write("morvel.ctb", files.ctb);
@@ -157,22 +158,33 @@ int OpenKernelCore(Core& core, const kelva::testing::TempFolder& dir, const Kern
     if (!files.cct.empty()) dir.Write("morvel.cct", files.cct);
     dir.Write("morvel.ict", files.ict);
     if (!files.ics.empty()) dir.Write("morvel.ics", files.ics);
-    if (!BuildDictionary(dir.File("zivadav.idx"), files.words).empty()) return 3;
-    if (!files.userWords.empty() && !BuildDictionary(dir.File("user.idx"), files.userWords).empty())
-        return 3;
+    return BuildDictionary(dir.File("zivadav.idx"), files.words).empty() &&
+           (files.userWords.empty() ||
+            BuildDictionary(dir.File("user.idx"), files.userWords).empty());
+}
+
+std::string WriteKernelFolder(const kelva::testing::TempFolder& dir, const KernelFiles& files,
+                              const char8_t* extra) {
+    if (!WriteKernelFiles(dir, files)) return {};
+    // The spelling-variation tables, one rule each.
+    dir.Write("morph", Sjis(u8"ヴァ a\nバ a\n"));
+    dir.Write("tupple.d", Sjis(u8"ア イ\n"));
+    dir.Write("ctable", Sjis(u8"3:付 附\n"));
+    dir.Write("htable", Sjis(u8"2:を お\n"));
+    std::string profile = std::string(kDictSearchPath) + ": " + dir.Path() + "\n" +
+                          kLibrarySearchPath + ": " + dir.Path() + "\n" +
+                          Sjis(u8"表記揺れテーブル格納ディレクトリ: ") + dir.Path() + "\n";
+    if (!files.userWords.empty()) profile += std::string(kUserDictList) + ": user.idx\n";
+    return dir.Write("zivadav.prf", profile + Sjis(extra));
+}
+
+int OpenKernelCore(Core& core, const kelva::testing::TempFolder& dir, const KernelFiles& files) {
+    if (!WriteKernelFiles(dir, files)) return 3;
     if (install_builtin_parameters(core)) return 9;
     if (!files.userWords.empty()) set_field_value(core, kUserDictList, "user.idx");
     set_field_value(core, kLibrarySearchPath, dir.Path().c_str());
     set_field_value(core, kDictSearchPath, dir.Path().c_str());
-    if (OpenKernelDicts(core)) return 3;
-    if (symbol_table_initialize(core)) return 5;
-    if (pos_table_initialize(core)) return 4;
-    convert_cost_settings(core);
-    char_tables_build();
-    if (init_undefined_word_process(core)) return 6;
-    if (read_connect_tables(core) || read_ict_tables(core)) return 7;
-    if (internal_line_buffer_initialize(core)) return 8;
-    return 0;
+    return OpenCore(core);
 }
 
 std::unique_ptr<Core> OpenSampleCore(const kelva::testing::TempFolder& dir) {

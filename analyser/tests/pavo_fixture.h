@@ -66,6 +66,15 @@ std::string UniformMatrix(int lcSize, int rcSize, int value);
 // particles, verb stems and endings, counters, symbols).
 KernelFiles SampleKernelFiles();
 
+// Writes the files and builds the dictionaries in the folder; false when a
+// dictionary cannot be built.
+bool WriteKernelFiles(const kelva::testing::TempFolder& dir, const KernelFiles& files);
+// Writes the kernel files, small spelling-variation tables and a profile
+// "zivadav.prf" into the folder; the profile names the folder as
+// dictionary, table and variant-table folder and adds the extra lines
+// (UTF-8). Returns the profile's path, empty on failure.
+std::string WriteKernelFolder(const kelva::testing::TempFolder& dir, const KernelFiles& files,
+                              const char8_t* extra = u8"");
 // Writes the files into the folder and opens the core over it in the
 // kernel's order (dictionaries, symbols, parts of speech, cost settings,
 // unknown words, connection tables, input buffers). 0, or the kernel code

@@ -1,0 +1,463 @@
+// The library's exports: each forwards to the session layer or the kernel
+// and turns every failure, thrown ones included, into its status code.
+#include "qelanlz.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pavo/dict_ops.h"
+#include "pavo/symbols.h"
+#include "session.h"
+
+using namespace kelva::pavo;
+using kelva::kvo::kSurfaceMax;
+
+#define KVO_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// A caller's morph is a node of the kernel's morph list.
+pvl_morph_node* Node(kvo_morph m) {
+    return reinterpret_cast<pvl_morph_node*>(m);
+}
+kvo_morph Handle(pvl_morph_node* n) {
+    return reinterpret_cast<kvo_morph>(n);
+}
+
+// Runs f; a throw becomes memory exhaustion in the category.
+template <typename F>
+int Guard(int category, F&& f) {
+    try {
+        return f();
+    } catch (...) {
+        return KVO_MEMORY | category;
+    }
+}
+
+// A failing status is kept as the session's last status.
+int Keep(kvo_session s, int status) {
+    if (status) s->status = status;
+    return status;
+}
+
+// Statuses of the exports whose families this build leaves out.
+constexpr int NotBuilt(int category) {
+    return KVO_NOT_BUILT | category;
+}
+
+// A morph's entry attributes need a kernel morph.
+const Morph& M(kvo_morph m) {
+    return *Node(m)->morph;
+}
+
+void PrintMorph(pvlp kernel, const Morph& m) {
+    if (pvl_morph_is_special(m)) return;
+    const char* pos = pvl_morph_get_formatted_pos_name(kernel, m);
+    std::printf("%3d %3d %3d %s %s\n", m.lc, m.rc, m.sc, pos ? pos : "", MorphSurface(m).c_str());
+}
+
+const PosRow* Pos(kvo_session s, int code) {
+    return code >= 0 && code < kPosCodes ? pos_row(s->kernel->core, code) : nullptr;
+}
+
+}  // namespace
+
+// Sessions.
+
+KVO_EXPORT int kvo_create(kvo_session* out, const char* user_dict) {
+    return Guard(KVO_CAT_CREATE, [&] { return kelva::kvo::Create(out, user_dict, nullptr); });
+}
+
+KVO_EXPORT int kvo_create_on_another_profile(kvo_session* out, const char* profile) {
+    return Guard(KVO_CAT_CREATE, [&] { return kelva::kvo::Create(out, nullptr, profile); });
+}
+
+KVO_EXPORT int kvo_create_on_initdata(kvo_session* out, const kvo_initdata* init) {
+    return Guard(KVO_CAT_CREATE, [&] { return kelva::kvo::CreateShared(out, init); });
+}
+
+KVO_EXPORT int kvo_destroy(kvo_session session) {
+    return Guard(KVO_CAT_DESTROY, [&] { return kelva::kvo::Destroy(session); });
+}
+
+KVO_EXPORT int kvo_get_error_code(kvo_session session) {
+    return session->status;
+}
+
+// Analysis and the morph walk.
+
+KVO_EXPORT int kvo_analyze_string(kvo_session session, char* text, int maximum, kvo_morph* list) {
+    *list = nullptr;
+    if (maximum < 0) return Keep(session, KVO_CAT_ANALYSIS | KVO_LATTICE | KVO_TOO_LONG);
+    int r = Guard(KVO_CAT_ANALYSIS, [&] {
+        if (std::strlen(text) > size_t(maximum)) text[maximum] = '\0';
+        pvl_morph_node* kernelList = nullptr;
+        int status = kelva::kvo::AnalyzeText(session->kernel, text, &kernelList);
+        // The caller's list starts after the sentence begin.
+        if (!status && kernelList) *list = Handle(kernelList->next);
+        return status ? status | KVO_CAT_ANALYSIS : 0;
+    });
+    return Keep(session, r);
+}
+
+KVO_EXPORT int kvo_get_first_morph(kvo_session, kvo_morph list, kvo_morph* out) {
+    *out = list;
+    return 0;
+}
+
+KVO_EXPORT int kvo_get_next_morph_list(kvo_session, kvo_morph morph, kvo_morph* out) {
+    pvl_morph_node* next = morph ? Node(morph)->next : nullptr;
+    *out = next && !pvl_morph_is_special(*next->morph) ? Handle(next) : nullptr;
+    return 0;
+}
+
+KVO_EXPORT int kvo_analyze_zivadav(kvo_session session, char* text, int method, int count) {
+    // The method comes from the caller: checked here, before any work.
+    if (method != SEARCH_BEST && method != SEARCH_BEST_RANKS && method != SEARCH_BEST_UP_TO)
+        return Keep(session, PVL_E_METHOD | KVO_CAT_ANALYSIS);
+    int r = Guard(KVO_CAT_ANALYSIS, [&] {
+        pvl_morph_node* kernelList = nullptr;
+        int status = kelva::kvo::AnalyzeText(session->kernel, text, &kernelList, method, count);
+        if (status) return status | KVO_CAT_ANALYSIS;
+        for (pvl_morph_node* n = kernelList; n; n = n->next) PrintMorph(session->kernel, *n->morph);
+        std::fflush(stdout);
+        return 0;
+    });
+    return Keep(session, r);
+}
+
+KVO_EXPORT int kvo_analyze_zivadav_with_tenkai(kvo_session session, char*, int, int) {
+    return session->tparam ? NotBuilt(KVO_CAT_ANALYSIS) : KVO_NO_EXPANSION;
+}
+
+// Morph attributes.
+
+KVO_EXPORT int kvo_morph_lex(kvo_session, kvo_morph morph, char* text, int* length) {
+    int n = pvl_vell_sprint_mcode(M(morph), text, kSurfaceMax);
+    if (n < 0) n = 0;
+    text[n] = '\0';
+    *length = n;
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_in_input(kvo_session, kvo_morph morph, int* position) {
+    int start = 0, end = 0;
+    pvl_morph_get_position(M(morph), &start, &end);
+    *position = start < 0 ? -1 : 2 * start;
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_adjacent_code(kvo_session, kvo_morph morph, unsigned char* lc,
+                                       unsigned char* rc, unsigned char* sc) {
+    const Morph& m = M(morph);
+    *lc = static_cast<unsigned char>(m.lc);
+    *rc = static_cast<unsigned char>(m.rc);
+    *sc = static_cast<unsigned char>(m.sc);
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_unregistered_morph(kvo_session, kvo_morph morph, int* flag) {
+    *flag = pvl_morph_is_unregistered(M(morph)) ? 1 : 0;
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_wrong_morph(kvo_session, kvo_morph morph, int* flag) {
+    *flag = (pvl_morph_get_flags(M(morph)) & ENTRY_ERRONEOUS) ? 1 : 0;
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_hom(kvo_session, kvo_morph morph, int* flag) {
+    *flag = (pvl_morph_get_flags(M(morph)) & ENTRY_HOMONYM) ? 1 : 0;
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_application_data(kvo_session session, kvo_morph morph,
+                                          unsigned char* data) {
+    int id = 0;
+    uint32_t position = 0;
+    pvl_morph_get_dict_entry(M(morph), &id, &position);
+    int length = pvl_entry_get_application_data_length(session->kernel, id, position);
+    if (length == 0) {
+        data[0] = data[1] = 0;
+        return 0;
+    }
+    if (length < 0 ||
+        pvl_entry_get_application_data(session->kernel, id, position, data, kEntryBodyMax) < 0)
+        return Keep(session, PVL_E_DICTS | KVO_CAT_ANALYSIS);
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_pos_code(kvo_session, kvo_morph morph, int* pos) {
+    *pos = M(morph).pos;
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_dict_id(kvo_session, kvo_morph morph, int* id) {
+    uint32_t position = 0;
+    pvl_morph_get_dict_entry(M(morph), id, &position);
+    return 0;
+}
+
+KVO_EXPORT int kvo_morph_dont_amend(kvo_session session, kvo_morph) {
+    // Protected ranges belong to proofreading, which such a session lacks.
+    return session->tparam ? NotBuilt(KVO_CAT_ANALYSIS) : KVO_NO_EXPANSION;
+}
+
+// Proofreading, bunsetsu and caller lattices: the sentence layer.
+
+#define KVO_SENTENCE_LAYER(session) \
+    ((session)->tparam ? NotBuilt(KVO_CAT_ANALYSIS) : KVO_NO_EXPANSION)
+
+KVO_EXPORT int kvo_correct_string(kvo_session session, char*, int, kvo_correction_rec** list) {
+    *list = nullptr;
+    return KVO_SENTENCE_LAYER(session);
+}
+
+KVO_EXPORT int kvo_analyze_correct_string(kvo_session session, char*, int, kvo_morph* morphs,
+                                          kvo_correction_rec** list) {
+    *morphs = nullptr;
+    *list = nullptr;
+    return KVO_SENTENCE_LAYER(session);
+}
+
+KVO_EXPORT int kvo_correct_protected_string(kvo_session session, char*, int,
+                                            const kvo_protected_range*, int,
+                                            kvo_correction_rec** list) {
+    *list = nullptr;
+    return KVO_SENTENCE_LAYER(session);
+}
+
+KVO_EXPORT int kvo_correct_morph_list(kvo_session session, kvo_morph, kvo_correction_rec** list) {
+    *list = nullptr;
+    return KVO_SENTENCE_LAYER(session);
+}
+
+KVO_EXPORT int kvo_not_refer_famed(kvo_session session, int refer) {
+    if (refer != 0 && refer != 1) return 0x2103;
+    session->refer_famed = static_cast<uint8_t>(refer);
+    return 0;
+}
+
+KVO_EXPORT int kvo_get_first_correction(kvo_session, kvo_correction_rec*,
+                                        kvo_correction_rec** out) {
+    *out = nullptr;
+    return NotBuilt(KVO_CAT_ANALYSIS);
+}
+
+KVO_EXPORT int kvo_get_next_correction_list(kvo_session, kvo_correction_rec*,
+                                            kvo_correction_rec** out) {
+    *out = nullptr;
+    return NotBuilt(KVO_CAT_ANALYSIS);
+}
+
+KVO_EXPORT int kvo_correction(kvo_session, kvo_correction_rec*, int*, int*, char**, int*, int*) {
+    return NotBuilt(KVO_CAT_ANALYSIS);
+}
+
+KVO_EXPORT int kvo_get_bunsetsu(kvo_session session, kvo_morph, kvo_bunsetsu_set** out) {
+    *out = nullptr;
+    return KVO_SENTENCE_LAYER(session);
+}
+
+KVO_EXPORT int kvo_make_lattice_from_bunsetsu(kvo_session session, void*, kvo_lattice** out) {
+    *out = nullptr;
+    return KVO_SENTENCE_LAYER(session);
+}
+
+KVO_EXPORT int kvo_analyze_lattice(kvo_session, kvo_lattice*, kvo_morph* out) {
+    *out = nullptr;
+    return NotBuilt(KVO_CAT_ANALYSIS);
+}
+
+// Dictionaries.
+
+KVO_EXPORT int kvo_dict_add(kvo_session session, const char*, unsigned char, unsigned char,
+                            unsigned char, int, int, const unsigned char*) {
+    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}
+
+KVO_EXPORT int kvo_dict_delete(kvo_session session, const char*, unsigned char, unsigned char,
+                               unsigned char, int, int, const unsigned char*) {
+    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}
+
+KVO_EXPORT int kvo_dict_match(kvo_session session, const char*, const unsigned char*,
+                              const unsigned char*, const unsigned char*, const int*, const int*,
+                              const unsigned char**, kvo_match_callback) {
+    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}
+
+KVO_EXPORT int kvo_dict_add2(kvo_session session, const char*, const char*, unsigned char,
+                             unsigned char, unsigned char, int, int, const unsigned char*) {
+    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}
+
+KVO_EXPORT int kvo_dict_delete2(kvo_session session, const char*, const char*, unsigned char,
+                                unsigned char, unsigned char, int, int, const unsigned char*) {
+    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}
+
+KVO_EXPORT int kvo_dict_match2(kvo_session session, const char*, const char*, const unsigned char*,
+                               const unsigned char*, const unsigned char*, const int*, const int*,
+                               const unsigned char**, kvo_match_callback) {
+    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}
+
+KVO_EXPORT int kvo_dict_match_sysdic(kvo_session session, const char*, const unsigned char*,
+                                     const unsigned char*, const unsigned char*, const int*,
+                                     const int*, const unsigned char**, kvo_match_callback) {
+    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}
+
+KVO_EXPORT int kvo_dict_create_empty_usrdic(const char* index) {
+    return Guard(KVO_CAT_EMPTY_DICT, [&] {
+        int r = dictwrap_create_empty(index);
+        return r ? r | KVO_CAT_EMPTY_DICT : 0;
+    });
+}
+
+KVO_EXPORT int kvo_create_dict(const char*, kvo_entry_callback) {
+    return NotBuilt(KVO_CAT_DICT);
+}
+
+KVO_EXPORT int kvo_dump_dict(const char*, kvo_match_callback) {
+    return NotBuilt(KVO_CAT_DICT);
+}
+
+KVO_EXPORT int kvo_reload_usrdict(kvo_session session, const char* user_dicts) {
+    int r = Guard(KVO_CAT_DICT, [&] {
+        return pvl_reload_user_dict(session->kernel, user_dicts)
+                   ? session->kernel->error_code | KVO_CAT_DICT
+                   : 0;
+    });
+    return Keep(session, r);
+}
+
+KVO_EXPORT int kvo_set_cutdict(kvo_session session, const char* dict) {
+    pvl_cut_dict(session->kernel, dict);
+    return 0;
+}
+
+KVO_EXPORT int kvo_free_cutdict(kvo_session session) {
+    pvl_free_cut_dicts(session->kernel);
+    return 0;
+}
+
+KVO_EXPORT int kvo_get_dict_id(kvo_session session, const char* dict, int* id) {
+    *id = pvl_get_dict_id(session->kernel, dict);
+    return 0;
+}
+
+KVO_EXPORT int kvo_dict_cut_ayamarigo(kvo_session session) {
+    pvl_cut_erroneous(session->kernel);
+    return 0;
+}
+
+KVO_EXPORT int kvo_dict_allow_ayamarigo(kvo_session session) {
+    pvl_allow_erroneous(session->kernel);
+    return 0;
+}
+
+KVO_EXPORT int kvo_cut_ayamarigo(kvo_session session) {
+    session->allow_erroneous = 0;
+    return 0;
+}
+
+KVO_EXPORT int kvo_allow_ayamarigo(kvo_session session) {
+    session->allow_erroneous = 1;
+    return 0;
+}
+
+// Reading lattice.
+
+KVO_EXPORT int kvo_get_ylat(kvo_session session, const char*, ylat** out) {
+    *out = nullptr;
+    return Keep(session, NotBuilt(KVO_CAT_READING));
+}
+
+KVO_EXPORT int kvo_destroy_ylat(kvo_session, ylat** lattice) {
+    if (lattice) *lattice = nullptr;
+    return 0;
+}
+
+KVO_EXPORT int kvo_ymorph_application_data(kvo_session, ymorph*, unsigned char*) {
+    return NotBuilt(KVO_CAT_READING);
+}
+
+KVO_EXPORT int kvo_yomi_allpaths(kvo_session session, ylat*, int, ylist** out) {
+    *out = nullptr;
+    return Keep(session, NotBuilt(KVO_CAT_READING));
+}
+
+KVO_EXPORT int kvo_destroy_ylist(kvo_session, ylist** list) {
+    if (list) *list = nullptr;
+    return 0;
+}
+
+// Part-of-speech table.
+
+KVO_EXPORT int kvo_pos_code_max(kvo_session session) {
+    for (int code = kPosCodes - 1; code >= 0; --code)
+        if (const PosRow* row = Pos(session, code); row && row->major_name) return code + 1;
+    session->status = -1;
+    return 0;
+}
+
+KVO_EXPORT int kvo_pos_code(kvo_session session, const char* major, const char* minor, int first,
+                            int end) {
+    if (!major) {
+        session->status = -1;
+        return -1;
+    }
+    if (first < 1) first = 1;
+    if (end < 1 || end > kPosCodes) end = kPosCodes;
+    const bool anyMinor = !minor || !std::strcmp(minor, "*") || !std::strcmp(minor, "\x81\x96");
+    for (int code = first; code < end; ++code) {
+        const PosRow* row = Pos(session, code);
+        if (!row || !row->major_name || *row->major_name != major) continue;
+        if (anyMinor || (row->minor_name && *row->minor_name == minor)) return code;
+    }
+    session->status = -1;
+    return 0;
+}
+
+KVO_EXPORT int kvo_pos_name(kvo_session session, int code, const char** major, const char** minor) {
+    *major = *minor = nullptr;
+    const PosRow* row = Pos(session, code);
+    if (row) {
+        if (row->major_name) *major = row->major_name->c_str();
+        if (row->minor_name) *minor = row->minor_name->c_str();
+    }
+    if (*major && *minor) return 0;
+    session->status = -1;
+    return -1;
+}
+
+KVO_EXPORT int kvo_pos_formatted_string(kvo_session session, int code, const char** name) {
+    const PosRow* row = Pos(session, code);
+    *name = row && row->formatted_name ? row->formatted_name->c_str() : nullptr;
+    if (*name) return 0;
+    session->status = -1;
+    return -1;
+}
+
+// Diagnostic printing.
+
+KVO_EXPORT int kvo_print_lattice(kvo_lattice*) {
+    return NotBuilt(KVO_CAT_ANALYSIS);
+}
+
+KVO_EXPORT int kvo_print_mlist(kvo_session session, kvo_morph morphs) {
+    for (pvl_morph_node* n = Node(morphs); n; n = n->next) PrintMorph(session->kernel, *n->morph);
+    std::fflush(stdout);
+    return 0;
+}
+
+KVO_EXPORT int kvo_print_bunsetsu(kvo_bunsetsu_set*) {
+    return NotBuilt(KVO_CAT_ANALYSIS);
+}
+
+KVO_EXPORT int kvo_print_correction_list(kvo_session, kvo_correction_rec*) {
+    return 0;
+}

@@ -1,0 +1,71 @@
+// Analyser sessions: each holds a kernel, private or shared with every
+// other session made from init data, its last status and its switches;
+// the text analysis that turns a CP932 text into a morph list.
+//
+// Creation and destruction are serialised; the sessions of one kernel are
+// used from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "pavo/kernel.h"
+#include "qelanlz.h"
+#include "variants.h"
+
+namespace kelva::kvo {
+
+// The sentence layer's parameters of a session.
+struct SentenceParams {
+    VariantTables tables;
+    std::array<uint8_t, 256> pos_class{};  // bunsetsu classes 1 to 4
+    uint8_t split_katakana_length = 8;
+    uint8_t split_kanji_length = 4;
+    uint8_t katakana_word_length = 4;
+    uint8_t kanji_word_length = 2;
+    uint8_t homonym_cost = 10;
+    uint8_t katakana_variant_weight = 1;
+    uint8_t kanji_variant_weight = 1;
+    uint8_t hiragana_variant_weight = 1;
+};
+
+// The bunsetsu class of each part-of-speech code.
+std::array<uint8_t, 256> PosClasses();
+
+}  // namespace kelva::kvo
+
+struct kvo_session_rec {
+    int status = 0;
+    uint8_t refer_famed = 1;
+    // The sentence layer's parameters; null while the session does not
+    // expand or proofread.
+    kelva::kvo::SentenceParams* tparam = nullptr;
+    uint8_t allow_erroneous = 0;
+    kelva::pavo::pvlp kernel = nullptr;
+    std::string user_dict = "NONE";
+};
+
+namespace kelva::kvo {
+
+inline constexpr size_t kUserDictNameMax = 64;
+// The longest surface a morph can have (255 characters).
+inline constexpr size_t kSurfaceMax = 510;
+
+int Create(kvo_session* out, const char* userDict, const char* profile);
+int CreateShared(kvo_session* out, const kvo_initdata* init);
+int Destroy(kvo_session session);
+// Sessions currently sharing the kernel.
+int SharedCount();
+
+// The text analysis: 0, a kernel code, or KVO_LATTICE | a lattice status.
+// The list is the kernel's (sentence begin first); null on failure.
+int AnalyzeText(kelva::pavo::pvlp kernel, char* text, kelva::pavo::pvl_morph_node** list,
+                int method = 0, int count = 1);
+
+namespace testing {
+// Makes the next creation fail after its kernel step, as when the
+// sentence layer has no memory.
+void FailAfterKernelStep();
+}  // namespace testing
+
+}  // namespace kelva::kvo
