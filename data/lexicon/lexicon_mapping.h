@@ -81,6 +81,8 @@ class LexiconMapper {
     std::optional<std::vector<uint8_t>> Reading(std::u32string_view katakana);
     void AccentRule(std::string_view rule, kelva::lgproc::DictionaryWord& word,
                     MappedEntry& out) const;
+    static bool BeginsAccentPhrase(int code, std::string_view pos1, std::string_view pos2);
+    void StartAccentPhrase(kelva::lgproc::DictionaryWord& word) const;
 
     AccentConnections accents_;
     std::map<std::u32string, int> counterClasses_;
@@ -96,6 +98,8 @@ constexpr int kStemOfBoth = 5;
 constexpr int kRuSpecialStem = 6;
 constexpr int kNativeCounter = 8;
 constexpr int kFirstCounterClass = 11;  // class c is set 11 + c (1-9)
+constexpr int kIrrealisAuxiliary = 21;
+constexpr int kNotAfterIrrealis = 22;
 }  // namespace sets
 
 // Hiragana to katakana; other characters unchanged.
