@@ -73,7 +73,8 @@ constexpr int kRareCostMargin = 3000;
 constexpr int kRareMixedCost = 7000;
 
 // Content words written in hiragana only that the lexicon rates rare
-// (葉 as "は", 野 as "の", 拝する as "はい"): the analysis weighs no
+// (葉 as "は", 野 as "の", 拝する as "はい"), or rates below a particle or
+// auxiliary of the same spelling (枡 as "ます"): the analysis weighs no
 // word costs, so such spellings would take the place of particles and
 // common words wherever their kana stand.
 bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
@@ -330,7 +331,7 @@ void LexiconMapper::StartAccentPhrase(kelva::lgproc::DictionaryWord& word) const
 }
 
 MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view features, int cost,
-                               int bestCost) {
+                               int bestCost, int bestFunctionCost) {
     MappedEntry out;
     const auto f = SplitView(features, ',');
     if (f.size() != 11) {
@@ -349,7 +350,8 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     const std::string pos = std::string(f[0]) + "," + std::string(f[1]) + "," + std::string(f[2]) +
                             "," + std::string(f[3]);
-    if (RareKanaWord(*surface32, f[0], f[1], f[4], cost)) {
+    if (RareKanaWord(*surface32, f[0], f[1], f[4], cost) ||
+        (cost > bestFunctionCost && RareKanaWord(*surface32, f[0], f[1], f[4], 0x7FFF))) {
         out.refused = "rare content word written in hiragana only";
         return out;
     }
@@ -429,7 +431,8 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         }
         AccentRule(f[10], first.word, out);
         if (BeginsAccentPhrase(codes.code, f[0], f[1])) StartAccentPhrase(first.word);
-        if (!first.word.attributeSet && f[0] == "助動詞" && form == "未然形")
+        // (Every form of ます: its entries of one spelling are one word.)
+        if (!first.word.attributeSet && f[0] == "助動詞" && (form == "未然形" || type == "特殊・マス"))
             first.word.attributeSet = sets::kIrrealisAuxiliary;
         if (f[0] == "名詞" && f[1] == "非自立" && surface == "ん")
             first.word.attributeSet = sets::kNotAfterIrrealis;

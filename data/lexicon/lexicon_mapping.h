@@ -69,8 +69,11 @@ class LexiconMapper {
   public:
     LexiconMapper(AccentConnections accents, std::map<std::u32string, int> counterClasses);
 
-    // bestCost is the lowest cost of all entries with this surface.
-    MappedEntry Map(std::string_view surface, std::string_view features, int cost, int bestCost);
+    // bestCost is the lowest cost of all entries with this surface,
+    // bestFunctionCost that of its particles and auxiliaries (none: above
+    // every cost).
+    MappedEntry Map(std::string_view surface, std::string_view features, int cost, int bestCost,
+                    int bestFunctionCost = 0x7FFF);
 
     // The one-character fallback reading of a character, when its own
     // entries give one.

@@ -161,6 +161,13 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
               "refused: rare content word written in hiragana only");
     EXPECT_EQ(Describe(mapper.Map("は", "助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,*", 3143, 3143)),
               "は/ワ/160/0/0/0/0");
+    // A kana noun that the lexicon rates below the auxiliary it spells.
+    EXPECT_EQ(Describe(mapper.Map("ます", "名詞,一般,*,*,*,*,ます,マス,マス,2/2,C3", 6764, 4383,
+                                  4383)),
+              "refused: rare content word written in hiragana only");
+    EXPECT_EQ(Describe(mapper.Map("なり", "名詞,一般,*,*,*,*,なり,ナリ,ナリ,2/2,C4", 5472, 5472,
+                                  6086)),
+              "なり/ナリ/1/2/0/13/0");
     EXPECT_EQ(Describe(mapper.Map("強い", "名詞,一般,*,*,*,*,強い,ジイ,ジー,1/2,C3", 12451, 3873)),
               "refused: rare reading of a surface that has a far more common entry");
     EXPECT_EQ(
