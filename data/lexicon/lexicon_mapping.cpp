@@ -442,7 +442,13 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
 
     // A stem and its ending: the stem is the surface's common prefix with
     // the base form, without the base form's conjugating kana.
-    const auto base = DecodeUtf8(f[6]);
+    // A base form in parts ("ごまんと:いる") is one word: without the
+    // separator its stem is the whole word but the conjugating kana (a stem
+    // cut at the separator would leave "いる" an ending of every stem).
+    std::string baseText;
+    for (char c : f[6])
+        if (c != ':') baseText.push_back(c);
+    const auto base = DecodeUtf8(baseText);
     const size_t conjugating = (type == "サ変・−スル" || type == "サ変・−ズル") ? 2 : 1;
     if (!base || base->size() <= conjugating) {
         out.refused = "split entry whose base form has no stem";
