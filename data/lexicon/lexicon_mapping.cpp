@@ -464,6 +464,11 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         out.refused = "split entry with an empty stem";
         return out;
     }
+    if (form == "基本形-促音便" && StartsWith(type, "一段")) {
+        // 割れっ beside 割っ: the godan form is read.
+        out.refused = "colloquial ichidan form ending in a small tsu";
+        return out;
+    }
     if (codes.endingCode == 0 && endingLength > 0) {
         out.refused = "stem-only form longer than its stem";
         return out;

@@ -129,6 +129,8 @@ TEST(LexiconMapping, EntriesBecomeWordsOrStemsAndEndings) {
         // A base form in parts is one word: the ending is its last kana.
         {"ごまんといる", "動詞,自立,*,*,一段,基本形,ごまんと:いる,ゴマント:イル,ゴマント:イル,2/4:0/2,*",
          "ごまんとい/ゴマントイ/99/2/0/0/0 + る/ル/480/0/0/0/0"},
+        {"割れっ", "動詞,自立,*,*,一段,基本形-促音便,割る,ワレッ,ワレッ,0/3,*",
+         "refused: colloquial ichidan form ending in a small tsu"},
         // 行く conjugates apart from the other verbs of its row.
         {"行っ", "動詞,自立,*,*,五段・カ行促音便,連用タ接続,行く,イッ,イッ,0/2,*",
          "行/イ/636/0/5/0/0 + っ/ッ/674/0/3/0/0"},
