@@ -15,51 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "analyser_data.h"
 #include "platform/cp932.h"
 #include "qelanlz.h"
 
 namespace {
 
-// The first reading of the application data in hiragana (CP932); empty
-// when the entry has none.
+// The first reading of a morph's application data (hiragana, CP932).
 std::string FirstReading(const unsigned char* data) {
-    const size_t size = data[0] | ((data[1] & 0x7F) << 8);
-    if (size == 0 || (data[1] & 0x80)) return {};
-    const unsigned char* p = data + 2;
-    const unsigned char* end = p + size;
-    if (p >= end) return {};
-    size_t length = *p & 0x7F;
-    const unsigned char* items = p + 1;
-    if (!(*p & 0x80)) {  // a kind byte
-        ++items;
-        length = length ? length - 1 : 0;
-    }
-    const unsigned char* itemsEnd = std::min(items + length, end);
-    while (items + 1 < itemsEnd) {
-        unsigned char tag = items[0];
-        if (tag == 0x6F) {
-            std::string out;
-            const size_t n = items[1];
-            for (size_t i = 0; i < n && items + 2 + i < itemsEnd; ++i) {
-                unsigned char b = items[2 + i];
-                if (b == 7 || b == 8) continue;
-                if (b == 0x5B) {
-                    out += "\x81\x5B";
-                } else {
-                    out.push_back(char(0x82));
-                    out.push_back(char(b));
-                }
-            }
-            return out;
-        }
-        if (tag >= 1 && tag <= 47) items += 1;
-        else if (tag >= 48 && tag <= 63) items += 2;
-        else if (tag >= 64 && tag <= 79) items += 3;
-        else if (tag >= 80 && tag <= 111) items += 2 + items[1];
-        else if (tag >= 112 && tag <= 126) items += 3 + (items + 2 < itemsEnd ? items[2] : 0);
-        else break;
-    }
-    return {};
+    auto readings = kelva::data::ipadic::ReadingsOf(data);
+    return readings.empty() ? std::string() : readings.front();
 }
 
 std::vector<std::string> ReadUnits(const char* path) {

@@ -193,6 +193,12 @@ bool Independent(int pos) {
     return pos == kOtherVerbs.stemPos;  // the rest are endings
 }
 
+const char* MajorOf(int pos) {
+    for (const PosRow& p : kFixedPos)
+        if (p.pos == pos) return p.major;
+    return Independent(pos) ? (pos == 1 ? "ADJ" : "VERB") : "ENDING";
+}
+
 const VerbClass& VerbClassOf(const std::string& ctype) {
     for (const VerbClass& v : kVerbClasses)
         if (StartsWith(ctype, v.type)) return v;
@@ -379,6 +385,47 @@ std::string ReadingData(const std::vector<std::string>& packedReadings, uint8_t 
     return out;
 }
 
+std::vector<std::string> ReadingsOf(const unsigned char* data) {
+    std::vector<std::string> out;
+    const size_t size = data[0] | ((data[1] & 0x7F) << 8);
+    if (data[1] & 0x80) return out;  // the long form holds no reading here
+    const unsigned char* p = data + 2;
+    const unsigned char* const end = p + size;
+    while (p < end) {
+        const bool kindless = *p & 0x80;
+        size_t length = *p & 0x7F;
+        const unsigned char* items = p + 1;
+        if (!kindless) {
+            if (length == 0) break;
+            ++items;  // the kind byte
+            --length;
+        }
+        const unsigned char* const itemsEnd = std::min(items + length, end);
+        p = itemsEnd;
+        while (items + 1 < itemsEnd) {
+            const unsigned char tag = items[0];
+            size_t width = 0;
+            if (tag >= 1 && tag <= 47) width = 1;
+            else if (tag >= 48 && tag <= 63) width = 2;
+            else if (tag >= 64 && tag <= 79) width = 3;
+            else if (tag >= 80 && tag <= 111) width = 2 + items[1];
+            else if (tag >= 112 && tag <= 126 && items + 2 < itemsEnd) width = 3 + items[2];
+            else break;
+            if (tag == 0x6F) {
+                std::string reading;
+                for (size_t i = 0; i < items[1] && items + 2 + i < itemsEnd; ++i) {
+                    const unsigned char b = items[2 + i];
+                    if (b == 7 || b == 8) continue;  // character marks
+                    reading += b == 0x5B ? std::string("\x81\x5B") : std::string{char(0x82), char(b)};
+                }
+                out.push_back(reading);
+            }
+            items += width;
+        }
+    }
+    return out;
+}
+
 bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntry>& out,
             Report& report) {
     const std::string example = row.surface + "," + row.pos1 + "," + row.pos2;
@@ -395,6 +442,18 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
     std::string reading = ToKatakana(row.reading);
     if (!DoubleByteOnly(reading)) reading.clear();
 
+    if (options.kanaWordCostLimit && row.cost >= options.kanaWordCostLimit &&
+        (row.pos1 == "名詞" || row.pos1 == "動詞" || row.pos1 == "形容詞" || row.pos1 == "接頭詞") &&
+        row.pos2 != "非自立" && row.pos2 != "接尾") {
+        bool hiragana = true;
+        for (size_t i = 0; i + 1 < key.size(); i += 2)
+            if (!IsHiragana(Code(key, i))) hiragana = false;
+        if (hiragana) {
+            report.Refuse("rare word spelled in hiragana (lexicon cost at or above the limit)",
+                          example);
+            return false;
+        }
+    }
     const bool verb = row.pos1 == "動詞";
     const bool adjective = row.pos1 == "形容詞";
     if (!verb && !adjective) {
@@ -416,7 +475,11 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
     // A conjugated form: stem (shared with the base form) and ending.
     std::string base = FullWidth(row.base);
     if (base.empty()) base = key;
-    const size_t split = CommonPrefix(key, base);
+    // The stem is what every form shares: the base form less its own
+    // ending (two characters for する, ずる and くる, else one).
+    const bool twoCharEnding = StartsWith(row.ctype, "サ変") || row.ctype == "カ変・クル";
+    const size_t baseEnding = std::min(base.size(), size_t(twoCharEnding ? 4 : 2));
+    const size_t split = std::min(CommonPrefix(key, base), base.size() - baseEnding);
     const std::string stem = key.substr(0, split), ending = key.substr(split);
     if (!KanaOnly(ending)) {
         report.Refuse("conjugated form whose ending is not kana", example);
@@ -565,7 +628,7 @@ bool FirstColumnIsRightId(const std::vector<SourceRow>& rows, const Matrix& m,
     return votes > 0;
 }
 
-// The cost of a connection that the lexicon never makes (before the shift).
+// The cost of a connection that the lexicon never makes.
 constexpr long kUnpairedCost = 1000;
 
 std::string Line(const char* a) {
@@ -620,7 +683,9 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     // costs over the ids of the entries mapped there, weighted by their
     // number of entries; scaled so that a typical common noun's own cost
     // in the lexicon equals the analyser's connection cost of a content
-    // word (60); shifted so that no cell is negative.
+    // word (60); a cell below 0 counts as 0 (the analyser's sums must not
+    // go negative; shifting every cell instead would add a fixed cost to
+    // every word and make unknown words cheap in comparison).
     std::map<int, std::map<int, double>> byRc, byLc;
     std::map<int, std::vector<int>> wordCosts;  // by lc: the lexicon's own costs
     std::map<int, double> baseCost;             // by lc: the analyser's fixed part
@@ -654,7 +719,6 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
         wordTerm[lc] = double(costs[costs.size() / 2]) / scale - baseCost[lc] / costs.size();
     }
     std::map<std::pair<int, int>, long> cells;  // (rc, lc) -> scaled cost
-    long minimum = 0;
     for (auto& [rc, rights] : byRc) {
         double rightWeight = 0;
         for (auto& [id, w] : rights) rightWeight += w;
@@ -667,8 +731,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
                 sum += wl * column;
             }
             const long cost = std::lround(sum / (rightWeight * leftWeight) / scale + wordTerm[lc]);
-            cells[{rc, lc}] = cost;
-            minimum = std::min(minimum, cost);
+            cells[{rc, lc}] = std::max(0L, cost);
         }
     }
     // Classes no lexicon id stands for on one side (the endings of stems
@@ -683,8 +746,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     usedRc.insert(31);
     for (int rc : usedRc)
         for (int lc : usedLc)
-            if (!byRc.count(rc) || !byLc.count(lc)) cells[{rc, lc}] = kUnpairedCost + minimum;
-    report.costShift = int(-minimum);
+            if (!byRc.count(rc) || !byLc.count(lc)) cells[{rc, lc}] = kUnpairedCost;
     report.cells = int(cells.size());
 
     // Records: one per key and codes, its readings by the lexicon's cost.
@@ -782,7 +844,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     std::string cct = "# back lc, front rc, cost: the lexicon's connection costs by class\n";
     for (auto& [pair, cost] : cells)
         cct += std::to_string(pair.second) + " " + std::to_string(pair.first) + " " +
-               std::to_string(cost - minimum) + "\n";
+               std::to_string(cost) + "\n";
     out.tables["morvel.cct"] = cct;
     std::string ict = "128 65\n";
     {
@@ -801,10 +863,41 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     out.tables["tupple.d"] = Line("ヴァ バ") + Line("ヴィ ビ") + Line("ヴェ ベ") + Line("ヴォ ボ");
     out.tables["ctable"] = Line("3:附 付") + Line("3:蔭 陰") + Line("3:讃 賛");
     out.tables["htable"] = Line("2:ぢ じ") + Line("2:づ ず");
-    out.tables[kProfileName] =
+    // One-character words: the analyser's cost for them by internal class
+    // is how much dearer the lexicon makes its one-character words than
+    // the class as a whole. A suffix after a noun meets the noun's
+    // preferred class (sc 81) and so skips the connection table; its cost
+    // there comes back with the one-character suffix cost.
+    std::string profile =
         "# The analyser's profile for the dictionary generated from the IPA dictionary source.\n"
         "未登録語コード: UNDEF\n"
         "未登録数詞コード: NNUM\n";
+    {
+        std::map<std::string, std::vector<int>> all, one;
+        for (const MappedEntry& e : entries) {
+            if (e.leftId < 0) continue;
+            const char* major = MajorOf(e.pos);
+            all[major].push_back(e.cost);
+            if (e.key.size() == 2) one[major].push_back(e.cost);
+        }
+        auto median = [](std::vector<int>& v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0 : v[v.size() / 2];
+        };
+        const std::pair<const char*, const char*> fields[] = {
+            {"COMMON_NOUN", "一文字普通名詞コスト"}, {"PROPER_NOUN", "一文字固有名詞コスト"},
+            {"ADJ_NOUN", "一文字形容動詞コスト"},    {"SUFFIX", "一文字接尾語コスト"},
+            {"COUNTER", "一文字後置助数詞コスト"},   {"ADN_PREFIX", "一文字連体詞的接頭語コスト"},
+        };
+        for (auto [major, field] : fields) {
+            if (one[major].empty()) continue;
+            long cost = std::max(0L, std::lround(double(median(one[major]) - median(all[major])) / scale));
+            if (std::string(major) == "SUFFIX" && cells.count({1, 81}))
+                cost += std::max(0L, cells[{1, 81}] + 11);
+            profile += std::string(field) + ": " + std::to_string(cost) + "\n";
+        }
+    }
+    out.tables[kProfileName] = profile;
     return out;
 }
 
@@ -817,7 +910,7 @@ std::string FormatReport(const Report& r) {
         << "readings written: " << r.readings << "\n"
         << "matrix orientation: " << r.orientation << "\n"
         << "connection costs: " << r.cells << " class pairs, lexicon cost / " << r.costScale
-        << " + " << r.costShift << "\n";
+        << ", below 0 counted as 0\n";
     size_t refused = 0;
     for (auto& [reason, n] : r.refused) refused += n;
     out << "lines left out: " << refused << "\n";

@@ -52,7 +52,7 @@ struct Report {
     std::map<std::string, size_t> simplified;  // kept with a detail lost, by reason
     std::map<std::string, std::string> examples;
     std::string orientation;    // how the matrix's columns were checked
-    int costScale = 0, costShift = 0, cells = 0;
+    int costScale = 0, cells = 0;
     void Refuse(const std::string& reason, const std::string& example);
     void Simplify(const std::string& reason, const std::string& example);
 };
@@ -63,6 +63,12 @@ struct Options {
     // analyser has no per-word cost, and rare names would otherwise win
     // over common words. 0 keeps them all.
     int properNounCostLimit = 0;
+    // Content words (nouns, verbs, adjectives, prefixes; not the
+    // dependent 非自立 and 接尾 ones, which are written in kana) spelled in
+    // hiragana alone whose lexicon cost is at least this are left out:
+    // rare kana spellings would otherwise swallow particles and endings.
+    // 0 keeps them all.
+    int kanaWordCostLimit = 0;
 };
 
 // Maps one row; the entries are appended. False (with the reason counted)
@@ -80,6 +86,10 @@ bool PackReading(const std::string& katakana, std::string& packed);
 // form are dropped and counted in dropped.
 std::string ReadingData(const std::vector<std::string>& packedReadings, uint8_t category,
                         size_t* dropped);
+
+// The readings (hiragana, CP932) held by an entry's application data as
+// the analyser hands it out (length header first), in order.
+std::vector<std::string> ReadingsOf(const unsigned char* data);
 
 // The connection matrix (matrix.def): rows of the previous word's right
 // id, columns of the next word's left id.
@@ -114,8 +124,20 @@ std::string FormatReport(const Report& report);
 // counted in the report and left out.
 std::vector<std::string> ConvertLines(const std::string& eucJp, Report& report);
 
-// The profile and the tables are named as the analyser expects them.
+// The files of the folder: the system dictionary, its data file, the
+// profile and the licence notice (the tables keep the analyser's default
+// names).
 inline constexpr const char* kIndexName = "QelConv.idx";
+inline constexpr const char* kDataName = "QelConv.dic";
 inline constexpr const char* kProfileName = "QEL.prf";
+inline constexpr const char* kNoticeName = "QelConv-LICENSE.txt";
+
+// Reads the lexicon folder (CSV files, matrix.def, left-id.def and
+// right-id.def), maps it and writes the dictionary, the tables, the
+// profile and the licence notice (a copy of the notice file with a header)
+// into the output folder, each file moved into place whole. Throws
+// std::runtime_error with the reason.
+void GenerateFolder(const std::string& source, const std::string& notice,
+                    const std::string& output, const Options& options, Report& report);
 
 }  // namespace kelva::data::ipadic
