@@ -472,6 +472,13 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
         return true;
     }
 
+    // The classical base form of the サ変 verbs (愛す, 信ず) is a bare す or
+    // ず after its stem; as an ending of the class it would follow any
+    // noun, as in "います" read as いま + す.
+    if (verb && StartsWith(row.ctype, "サ変") && row.cform == "文語基本形") {
+        report.Refuse("classical base form of a サ変 verb", example);
+        return false;
+    }
     // A conjugated form: stem (shared with the base form) and ending.
     std::string base = FullWidth(row.base);
     if (base.empty()) base = key;
@@ -866,8 +873,10 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     // One-character words: the analyser's cost for them by internal class
     // is how much dearer the lexicon makes its one-character words than
     // the class as a whole. A suffix after a noun meets the noun's
-    // preferred class (sc 81) and so skips the connection table; its cost
-    // there comes back with the one-character suffix cost.
+    // preferred class (sc 81) and so skips the connection table; two thirds of its
+    // cost there come back with the one-character suffix cost (not all: the
+    // same cost falls on suffixes after words of other classes, which do
+    // pay the table; two thirds agreed best with the peer on a sample).
     std::string profile =
         "# The analyser's profile for the dictionary generated from the IPA dictionary source.\n"
         "未登録語コード: UNDEF\n"
@@ -893,7 +902,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
             if (one[major].empty()) continue;
             long cost = std::max(0L, std::lround(double(median(one[major]) - median(all[major])) / scale));
             if (std::string(major) == "SUFFIX" && cells.count({1, 81}))
-                cost += std::max(0L, cells[{1, 81}] + 11);
+                cost += std::max(0L, cells[{1, 81}] + 11) * 2 / 3;
             profile += std::string(field) + ": " + std::to_string(cost) + "\n";
         }
     }
