@@ -678,6 +678,8 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
         if (r.pos1 == "名詞" && r.pos2 == "一般") contentCosts.push_back(r.cost);
         for (size_t i = before; i < entries.size(); ++i) {
             MappedEntry& e = entries[i];
+            if (r.leftId >= 0 && r.leftId < matrix.leftSize) e.contextLeftId = r.leftId;
+            if (r.rightId >= 0 && r.rightId < matrix.rightSize) e.contextRightId = r.rightId;
             if ((e.leftId >= matrix.leftSize) || (e.rightId >= matrix.rightSize)) {
                 report.Simplify("id outside the matrix: no share in the costs", r.surface);
                 e.leftId = e.rightId = -1;
@@ -761,12 +763,23 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
         uint8_t category;
         std::map<std::string, int> readings;  // katakana -> lowest cost
     };
+    // The readings of a record come from rows of several contexts; they
+    // are ordered by the row's cost in a typical context: its own cost and
+    // the mean cost of joining it from either side.
+    std::vector<double> intoLeft(matrix.leftSize, 0), outOfRight(matrix.rightSize, 0);
+    for (int r = 0; r < matrix.rightSize; ++r)
+        for (int l = 0; l < matrix.leftSize; ++l) {
+            intoLeft[l] += double(matrix.At(r, l)) / matrix.rightSize;
+            outOfRight[r] += double(matrix.At(r, l)) / matrix.leftSize;
+        }
     std::map<std::tuple<std::string, uint8_t, uint8_t, uint8_t, uint8_t>, Group> groups;
     for (const MappedEntry& e : entries) {
         auto [it, fresh] = groups.try_emplace({e.key, e.lc, e.rc, e.sc, e.pos}, Group{e.category, {}});
         if (!e.reading.empty()) {
-            auto [r, added] = it->second.readings.try_emplace(e.reading, e.cost);
-            if (!added) r->second = std::min(r->second, e.cost);
+            const int typical = e.cost + int(e.contextLeftId >= 0 ? intoLeft[e.contextLeftId] : 0) +
+                                int(e.contextRightId >= 0 ? outOfRight[e.contextRightId] : 0);
+            auto [r, added] = it->second.readings.try_emplace(e.reading, typical);
+            if (!added) r->second = std::min(r->second, typical);
         }
     }
     Output out;

@@ -40,6 +40,8 @@ struct MappedEntry {
     // The lexicon ids this entry's lc and rc stand for; -1 when the entry
     // adds nothing to that side's aggregate.
     int leftId = -1, rightId = -1;
+    // The row's own ids, for ordering readings.
+    int contextLeftId = -1, contextRightId = -1;
 };
 
 struct Report {
