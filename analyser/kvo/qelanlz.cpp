@@ -8,6 +8,7 @@
 
 #include "pavo/dict_ops.h"
 #include "pavo/symbols.h"
+#include "dict_maint.h"
 #include "session.h"
 
 using namespace kelva::pavo;
@@ -255,59 +256,122 @@ KVO_EXPORT int kvo_correction(kvo_session, kvo_correction_rec*, int*, int*, char
     return NotBuilt(KVO_CAT_ANALYSIS);
 }
 
-KVO_EXPORT int kvo_get_bunsetsu(kvo_session session, kvo_morph, kvo_bunsetsu_set** out) {
-    *out = nullptr;
+KVO_EXPORT int kvo_get_bunsetsu(kvo_session session, kvo_morph, kvo_bunsetsu_set*) {
     return KVO_SENTENCE_LAYER(session);
 }
 
-KVO_EXPORT int kvo_make_lattice_from_bunsetsu(kvo_session session, void*, kvo_lattice** out) {
-    *out = nullptr;
+KVO_EXPORT int kvo_make_lattice_from_bunsetsu(kvo_session session, const kvo_bunsetsu*,
+                                              kvo_lattice*) {
     return KVO_SENTENCE_LAYER(session);
 }
 
-KVO_EXPORT int kvo_analyze_lattice(kvo_session, kvo_lattice*, kvo_morph* out) {
+KVO_EXPORT int kvo_analyze_lattice(kvo_session, const kvo_lattice*, kvo_morph* out) {
     *out = nullptr;
     return NotBuilt(KVO_CAT_ANALYSIS);
 }
 
 // Dictionaries.
 
-KVO_EXPORT int kvo_dict_add(kvo_session session, const char*, unsigned char, unsigned char,
-                            unsigned char, int, int, const unsigned char*) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+namespace {
+
+// A dictionary call's status, kept in the session unless a callback
+// stopped the call.
+int KeepDict(kvo_session s, int status) {
+    return status == KVO_STOPPED ? status : Keep(s, status);
 }
 
-KVO_EXPORT int kvo_dict_delete(kvo_session session, const char*, unsigned char, unsigned char,
-                               unsigned char, int, int, const unsigned char*) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+int UserSlot(kvo_session s) {
+    return pvl_get_user_dict_id(s->kernel);
 }
 
-KVO_EXPORT int kvo_dict_match(kvo_session session, const char*, const unsigned char*,
-                              const unsigned char*, const unsigned char*, const int*, const int*,
-                              const unsigned char**, kvo_match_callback) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+int NamedSlot(kvo_session s, const char* dict) {
+    return pvl_get_dict_id(s->kernel, dict);
 }
 
-KVO_EXPORT int kvo_dict_add2(kvo_session session, const char*, const char*, unsigned char,
-                             unsigned char, unsigned char, int, int, const unsigned char*) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+kelva::kvo::MatchFilter Filter(const unsigned char* lc, const unsigned char* rc,
+                               const unsigned char* sc, const int* erroneous, const int* famed,
+                               const unsigned char** data) {
+    return kelva::kvo::MatchFilter{lc, rc, sc, erroneous, famed, data};
 }
 
-KVO_EXPORT int kvo_dict_delete2(kvo_session session, const char*, const char*, unsigned char,
-                                unsigned char, unsigned char, int, int, const unsigned char*) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}  // namespace
+
+KVO_EXPORT int kvo_dict_add(kvo_session session, const char* word, unsigned char lc,
+                            unsigned char rc, unsigned char sc, int erroneous, int famed,
+                            const unsigned char* data) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictAdd(session->kernel, UserSlot(session), word, lc,
+                                                   rc, sc, erroneous, famed, data);
+                    }));
 }
 
-KVO_EXPORT int kvo_dict_match2(kvo_session session, const char*, const char*, const unsigned char*,
-                               const unsigned char*, const unsigned char*, const int*, const int*,
-                               const unsigned char**, kvo_match_callback) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+KVO_EXPORT int kvo_dict_delete(kvo_session session, const char* word, unsigned char lc,
+                               unsigned char rc, unsigned char sc, int erroneous, int famed,
+                               const unsigned char* data) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictDelete(session->kernel, UserSlot(session), word, lc,
+                                                      rc, sc, erroneous, famed, data);
+                    }));
 }
 
-KVO_EXPORT int kvo_dict_match_sysdic(kvo_session session, const char*, const unsigned char*,
-                                     const unsigned char*, const unsigned char*, const int*,
-                                     const int*, const unsigned char**, kvo_match_callback) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+KVO_EXPORT int kvo_dict_match(kvo_session session, const char* word, const unsigned char* lc,
+                              const unsigned char* rc, const unsigned char* sc,
+                              const int* erroneous, const int* famed,
+                              const unsigned char** data, kvo_match_callback callback) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictLookup(session->kernel, UserSlot(session), word,
+                                                     Filter(lc, rc, sc, erroneous, famed, data),
+                                                     callback);
+                    }));
+}
+
+KVO_EXPORT int kvo_dict_add2(kvo_session session, const char* dict, const char* word,
+                             unsigned char lc, unsigned char rc, unsigned char sc, int erroneous,
+                             int famed, const unsigned char* data) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictAdd(session->kernel, NamedSlot(session, dict),
+                                                   word, lc, rc, sc, erroneous, famed, data);
+                    }));
+}
+
+KVO_EXPORT int kvo_dict_delete2(kvo_session session, const char* dict, const char* word,
+                                unsigned char lc, unsigned char rc, unsigned char sc,
+                                int erroneous, int famed, const unsigned char* data) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictDelete(session->kernel, NamedSlot(session, dict),
+                                                      word, lc, rc, sc, erroneous, famed, data);
+                    }));
+}
+
+KVO_EXPORT int kvo_dict_match2(kvo_session session, const char* dict, const char* word,
+                               const unsigned char* lc, const unsigned char* rc,
+                               const unsigned char* sc, const int* erroneous, const int* famed,
+                               const unsigned char** data, kvo_match_callback callback) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictLookup(session->kernel, NamedSlot(session, dict),
+                                                     word,
+                                                     Filter(lc, rc, sc, erroneous, famed, data),
+                                                     callback);
+                    }));
+}
+
+KVO_EXPORT int kvo_dict_match_sysdic(kvo_session session, const char* word,
+                                     const unsigned char* lc, const unsigned char* rc,
+                                     const unsigned char* sc, const int* erroneous,
+                                     const int* famed, const unsigned char** data,
+                                     kvo_match_callback callback) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        int end = UserSlot(session);
+                        if (end < 0) end = kDictSlots;
+                        const auto filter = Filter(lc, rc, sc, erroneous, famed, data);
+                        for (int slot = 0; slot < end; ++slot) {
+                            if (!pvl_get_dict_by_id(session->kernel, slot)) break;
+                            if (int r = kelva::kvo::DictLookup(session->kernel, slot, word, filter,
+                                                              callback))
+                                return r;
+                        }
+                        return 0;
+                    }));
 }
 
 KVO_EXPORT int kvo_dict_create_empty_usrdic(const char* index) {
@@ -317,12 +381,12 @@ KVO_EXPORT int kvo_dict_create_empty_usrdic(const char* index) {
     });
 }
 
-KVO_EXPORT int kvo_create_dict(const char*, kvo_entry_callback) {
-    return NotBuilt(KVO_CAT_DICT);
+KVO_EXPORT int kvo_create_dict(const char* index, kvo_entry_callback callback) {
+    return Guard(KVO_CAT_DICT, [&] { return kelva::kvo::CreateDict(index, callback); });
 }
 
-KVO_EXPORT int kvo_dump_dict(const char*, kvo_match_callback) {
-    return NotBuilt(KVO_CAT_DICT);
+KVO_EXPORT int kvo_dump_dict(const char* index, kvo_match_callback callback) {
+    return Guard(KVO_CAT_DICT, [&] { return kelva::kvo::DumpDict(index, callback); });
 }
 
 KVO_EXPORT int kvo_reload_usrdict(kvo_session session, const char* user_dicts) {
