@@ -28,7 +28,8 @@
  * expands; one made with expansion forbidden returns KVO_NO_EXPANSION.
  *
  * The reading lattice takes at most KVO_YLAT_MAX_CHARS characters; a
- * longer text is refused with KVO_CAT_READING | KVO_TOO_LONG. */
+ * longer text, like one of bytes that are not double-byte characters, is
+ * refused with KVO_CAT_READING | KVO_LATTICE | KVO_TOO_LONG. */
 #ifndef QELANLZ_H
 #define QELANLZ_H
 

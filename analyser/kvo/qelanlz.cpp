@@ -10,6 +10,7 @@
 #include "pavo/symbols.h"
 #include "dict_maint.h"
 #include "session.h"
+#include "ylat.h"
 
 using namespace kelva::pavo;
 using kelva::kvo::kSurfaceMax;
@@ -435,27 +436,39 @@ KVO_EXPORT int kvo_allow_ayamarigo(kvo_session session) {
 
 // Reading lattice.
 
-KVO_EXPORT int kvo_get_ylat(kvo_session session, const char*, ylat** out) {
-    *out = nullptr;
-    return Keep(session, NotBuilt(KVO_CAT_READING));
+KVO_EXPORT int kvo_get_ylat(kvo_session session, const char* text, ylat** out) {
+    return Keep(session, Guard(KVO_CAT_READING, [&] {
+                    ylat* y = nullptr;
+                    int r = kelva::kvo::GetYlat(session, text, &y);
+                    if (!r) *out = y;
+                    return r;
+                }));
 }
 
 KVO_EXPORT int kvo_destroy_ylat(kvo_session, ylat** lattice) {
-    if (lattice) *lattice = nullptr;
+    if (lattice) {
+        kelva::kvo::DestroyYlat(*lattice);
+        *lattice = nullptr;
+    }
     return 0;
 }
 
-KVO_EXPORT int kvo_ymorph_application_data(kvo_session, ymorph*, unsigned char*) {
-    return NotBuilt(KVO_CAT_READING);
+KVO_EXPORT int kvo_ymorph_application_data(kvo_session, ymorph* morph, unsigned char* data) {
+    return kelva::kvo::YmorphAppData(morph, data);
 }
 
-KVO_EXPORT int kvo_yomi_allpaths(kvo_session session, ylat*, int, ylist** out) {
+KVO_EXPORT int kvo_yomi_allpaths(kvo_session session, ylat* lattice, int start, ylist** out) {
     *out = nullptr;
-    return Keep(session, NotBuilt(KVO_CAT_READING));
+    return Keep(session, Guard(KVO_CAT_READING, [&] {
+                    return kelva::kvo::YomiAllPaths(session, lattice, start, out);
+                }));
 }
 
 KVO_EXPORT int kvo_destroy_ylist(kvo_session, ylist** list) {
-    if (list) *list = nullptr;
+    if (list) {
+        kelva::kvo::DestroyYlist(*list);
+        *list = nullptr;
+    }
     return 0;
 }
 
