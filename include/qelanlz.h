@@ -57,7 +57,6 @@ extern "C" {
 #define KVO_BAD_ENTRY 0x4102 /* word empty, odd or too long; application data too long */
 #define KVO_STOPPED 0x4100     /* a callback returned a negative value */
 #define KVO_DUMP_SHORT 0x402C  /* a dump record ends early */
-#define KVO_NOT_BUILT 0xFF
 
 typedef struct kvo_session_rec* kvo_session;
 typedef struct kvo_morph_rec* kvo_morph;

@@ -300,8 +300,11 @@ TEST(SessionTest, SentenceLayerParametersAndTables) {
                             u8"3:ヴァイオリンを寄附 3:バイオリンを寄附 "
                             u8"10:ヴァアオリンを寄付 10:バアオリンを寄付 "));
         EXPECT_EQ(kvo_not_refer_famed(s, 2), 0x2103);
-        EXPECT_EQ(kvo_not_refer_famed(s, 0), 0);
+        // "Not refer": 1 leaves famed words out of proofreading, 0 takes them.
+        EXPECT_EQ(kvo_not_refer_famed(s, 1), 0);
         EXPECT_EQ(s->refer_famed, 0);
+        EXPECT_EQ(kvo_not_refer_famed(s, 0), 0);
+        EXPECT_EQ(s->refer_famed, 1);
         EXPECT_EQ(kvo_get_error_code(s), 0);
         EXPECT_EQ(kvo_destroy(s), 0);
     }
