@@ -202,6 +202,11 @@ int CheckTenkai(kvo_session s, const kvo_bunsetsu& b) {
 
 namespace {
 
+// The characters of a bunsetsu that its record holds.
+int Chars(const kvo_bunsetsu& b) {
+    return std::min<int>(b.length, KVO_BUNSETSU_CHARS);
+}
+
 int AddArc(SentenceWork& w, int from, int to, const uint16_t* codes, size_t count, uint8_t kind,
            int cost, bool alternative) {
     // The closing arc always has room: alternatives stop one short.
@@ -283,7 +288,7 @@ bool WantsVariants(const SentenceParams& t, const kvo_bunsetsu& b) {
         for (int c = 0; c < b.morphs[i].length; ++c) morphOf.push_back(i);
     for (int i = 0; i < b.morph_count; ++i)
         if (b.morphs[i].pos == 222) return true;
-    const int n = std::min<int>(b.length, int(morphOf.size()));
+    const int n = std::min<int>(Chars(b), int(morphOf.size()));
     for (int k = 0; k < n;) {
         const int kind = CharKindOf(b.codes[k]);
         int e = k + 1;
@@ -308,7 +313,7 @@ int TenkaiLattice(kvo_session s, const kvo_bunsetsu& b) {
     for (int i = 0; i < b.morph_count; ++i) {
         const kvo_bunsetsu_morph& m = b.morphs[i];
         const int from = p;
-        for (int c = 0; c < m.length && p < b.length; ++c, ++p)
+        for (int c = 0; c < m.length && p < Chars(b); ++c, ++p)
             if (int r = AddArc(w, p, p + 1, &b.codes[p], 1, 0, 0, false)) return r;
         if (m.flags & ENTRY_HOMONYM)
             if (int r = Homonyms(s, m, from)) return r;
@@ -329,13 +334,13 @@ int TenkaiLattice(kvo_session s, const kvo_bunsetsu& b) {
             const int length = b.morphs[i].length;
             if (!homonym) {
                 if (run.empty()) runStart = p;
-                run += Text(&b.codes[p], size_t(std::min(length, b.length - p)));
+                if (p < Chars(b)) run += Text(&b.codes[p], size_t(std::min(length, Chars(b) - p)));
             }
             p += length;
         }
     }
     const uint16_t zero = 0;
-    return AddArc(w, b.length, b.length + 1, &zero, 1, 0, 0, false);
+    return AddArc(w, Chars(b), Chars(b) + 1, &zero, 1, 0, 0, false);
 }
 
 bool FindDifference(const std::string& piece, const std::string& variant, Difference& out) {
@@ -484,8 +489,8 @@ int KouseiText(kvo_session s, const std::string& chunk) {
     return ProofreadBunsetsu(s);
 }
 
-// The records in hand, erroneous words merged by offset among the others,
-// linked in that order.
+}  // namespace
+
 int MergeAndLink(SentenceWork& w, int count, kvo_correction_rec** out) {
     *out = nullptr;
     if (count == 0) return 0;
@@ -503,6 +508,8 @@ int MergeAndLink(SentenceWork& w, int count, kvo_correction_rec** out) {
     *out = &w.corrections[0];
     return 0;
 }
+
+namespace {
 
 // Copies the chunk's items into the records; false when they are full.
 bool CopyItems(SentenceWork& w, int chunkOffset, int& count) {
@@ -653,7 +660,7 @@ int TenkaiAndAnalyze(kvo_session s, const std::string& text, int method, int cou
         if (CheckTenkai(s, b) == 0) {
             status = TenkaiLattice(s, b);
         } else {
-            for (int p = 0; !status && p < b.length; ++p)
+            for (int p = 0; !status && p < Chars(b); ++p)
                 status = AddArc(w, p, p + 1, &b.codes[p], 1, 0, 0, false);
         }
         pvl_morph_node* list = nullptr;

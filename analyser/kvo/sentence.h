@@ -48,6 +48,11 @@ bool FindDifference(const std::string& piece, const std::string& variant, Differ
 int AnalyzeArcs(kvo_session s, const kvo_lattice_arc* arcs, int count,
                 pavo::pvl_morph_node** list, int method = -1, int n = 0);
 
+// Orders the first count records, erroneous words merged by offset among
+// the others (an erroneous word first only at a smaller offset), and links
+// them; the list is the first record, null for none.
+int MergeAndLink(SentenceWork& w, int count, kvo_correction_rec** out);
+
 // Proofreading: 0 or a status with its category; the list handed out is
 // the session's records.
 int CorrectString(kvo_session s, char* text, int maximum, kvo_correction_rec** out);
