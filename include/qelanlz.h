@@ -1,6 +1,7 @@
 /* The morphological analyser: sessions over an analysis kernel, text
- * analysis into morphs and their attributes, the dictionaries and the
- * part-of-speech table.
+ * analysis into morphs and their attributes, bunsetsu and candidate
+ * lattices, proofreading, the dictionaries and their maintenance, the
+ * reading lattice, the part-of-speech table and diagnostic printing.
  *
  * Text is CP932 (Shift-JIS) double-byte characters; byte positions and
  * lengths handed back are twice the character position or count.
