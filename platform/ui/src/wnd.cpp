@@ -336,6 +336,15 @@ void CWnd::Invalidate() {
     if (m_widget) gtk_widget_queue_draw(m_widget);
 }
 
+void CWnd::SetTooltip(std::string_view cp932) {
+    if (!m_widget) return;
+    if (cp932.empty()) {
+        gtk_widget_set_tooltip_text(m_widget, nullptr);
+        return;
+    }
+    gtk_widget_set_tooltip_text(m_widget, detail::ToGtkText(cp932).c_str());
+}
+
 void CWnd::UpdateWindow() {
     if (!m_widget || !gtk_widget_is_drawable(m_widget)) return;
     unsigned before = m_paints;

@@ -8,6 +8,7 @@
 #include "message_box.h"
 #include "platform/cp932.h"
 #include "shell/corvane_app.h"
+#include "shell/corvane_view.h"
 #include "shell/gtk_frame_window.h"
 #include "ui/message_loop.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         return true;
     });
     app.SetWindowFactory([] { return std::make_unique<shell::GtkFrameWindow>(); });
+    app.SetViewFactory(shell::MakePageView);
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

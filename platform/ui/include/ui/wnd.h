@@ -68,6 +68,9 @@ class CWnd {
     void SetWindowSize(int cx, int cy);
     RECT GetClientRect() const;
     void Invalidate();
+    // The tooltip shown while the pointer rests on the window (CP932;
+    // empty: none).
+    void SetTooltip(std::string_view cp932);
     // Repaints now: runs the loop until the window has painted (briefly
     // at most, so a hidden window does not hold it up).
     void UpdateWindow();
