@@ -22,7 +22,7 @@ std::string GetArrayString(const std::vector<std::string>& list, size_t index) {
 }
 
 bool CAddressBar::Create(ui::CWnd* parent) {
-    if (!parent || !ui::CWnd::Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 800, 34}, parent, 0xE804)) {
+    if (!parent || !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 34}, parent, 0xE804)) {
         Fail("COMN_30000001", "アドレスバンドの構築に失敗しました。");
         return false;
     }
@@ -124,7 +124,7 @@ bool CAddressBar::PreTranslateMessage(MSG* msg) {
 }
 
 bool CReadingContentBar::Create(ui::CWnd* parent) {
-    if (!parent || !ui::CWnd::Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 800, 40}, parent, 0xE804)) {
+    if (!parent || !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 40}, parent, 0xE804)) {
         Fail("MSGB_00000001", "読み上げ内容表示領域バーの作成に失敗しました。(0)");
         return false;
     }

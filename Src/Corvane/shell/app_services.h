@@ -48,6 +48,8 @@ struct AppServices {
     // the document and its frames.
     std::function<void(IPageInterface& page)> processPageManifest = [](IPageInterface&) {};
     std::function<void(IPageInterface& page)> convertFramesToHiragana = [](IPageInterface&) {};
+    // Told after each completed page of a frame has been processed.
+    std::function<void(HWND frame)> pageLoaded = [](HWND) {};
 };
 
 AppServices& GetAppServices();

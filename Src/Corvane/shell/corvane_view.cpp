@@ -141,6 +141,7 @@ void CCorvaneView::OnPageLoaded() {
     RefreshMenuBar();
     m_frame.SetAutoScan(true);
     ++m_loads;
+    GetAppServices().pageLoaded(m_frame.Handle());
 }
 
 void CCorvaneView::MarkButton(int index) {

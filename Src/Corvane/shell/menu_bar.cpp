@@ -76,7 +76,7 @@ bool CMenuBar::FrameHiragana() const {
 
 bool CMenuBar::Create(ui::CWnd* parent) {
     m_hiragana = FrameHiragana();
-    if (!parent || !ui::CWnd::Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 800, 72}, parent, 0xE805)) {
+    if (!parent || !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 72}, parent, 0xE805)) {
         const char* text = "メニューバーの構築に失敗しました。";
         foundation::LogError("COMN_30000004", text);
         foundation::TraceLog("■■■ERR:%s\n", text);
