@@ -267,6 +267,22 @@ ScriptValue CWebView::CallFunction(const std::string& body,
     return call.result;
 }
 
+bool CWebView::WaitForPaint(int timeoutMs) {
+    ScriptValue v = CallFunction(
+        "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
+        "return true;",
+        {}, timeoutMs);
+    if (v.kind != ScriptValue::Boolean) return false;
+    // The frame reaches the window a moment after the page drew it.
+    bool done = false;
+    guint t = g_timeout_add(
+        50, [](gpointer d) -> gboolean { *static_cast<bool*>(d) = true; return G_SOURCE_REMOVE; },
+        &done);
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+    (void)t;
+    return true;
+}
+
 void CWebView::AddWorldScript(const std::string& source) {
     if (!m_manager) return;
     WebKitUserScript* script = webkit_user_script_new_for_world(

@@ -1,6 +1,5 @@
 // The browser program Kelva: the application object over the window
 // layer's one loop.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -40,7 +39,8 @@ int main(int argc, char** argv) {
             if (done || !frame || frame->Handle() != frameHandle) return;
             done = true;
             auto& window = static_cast<shell::GtkFrameWindow&>(frame->Window());
-            ui::PumpUntil([] { return false; }, std::chrono::milliseconds(800));
+            if (auto* view = dynamic_cast<shell::CCorvaneView*>(frame->GetView()))
+                view->Web().WaitForPaint();
             if (!ui::SaveWindowPicture(*window.GetFrameWnd(), path))
                 std::fprintf(stderr, "Kelva: the picture could not be saved to %s\n", path.c_str());
             platform::PostMessage(frameHandle, WM_CLOSE, 0, 0);

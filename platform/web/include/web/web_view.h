@@ -96,6 +96,10 @@ class CWebView : public ui::CWnd {
     // start.
     void AddPageScript(const std::string& source);
 
+    // Waits until the page has drawn its next two frames (what a change of
+    // its style looks like is then on the screen); false on time-out.
+    bool WaitForPaint(int timeoutMs = 3000);
+
     // A picture of the visible page as a PNG file; false on failure.
     bool SaveSnapshotPng(const std::string& path, int timeoutMs = 5000);
 
