@@ -351,8 +351,10 @@ void CCorvaneView::OnCommandState(bool canGoBack, bool canGoForward) {
 }
 
 web::CWebView* CCorvaneView::OnNewWindow(const std::string& uri) {
-    foundation::TraceLog("new window from %s\n", CHtmlDrill::GetWindowName(&m_page).c_str());
-    CCorvaneView* view = OpenInNewWindow(ToCp932Lossy(uri));
+    // The page waits for this answer: nothing may be asked of it here.
+    std::string address = ToCp932Lossy(uri);
+    foundation::TraceLog("new window for %s\n", address.c_str());
+    CCorvaneView* view = OpenInNewWindow(address);
     return view ? &view->m_web : nullptr;
 }
 

@@ -148,6 +148,8 @@ bool CHtmlElementDrill::WriteFocusedText(IPageInterface* page, const std::string
 }
 
 bool CHtmlElementDrill::AttachFocusHandler(IPageInterface* page, bool on) {
+    // Every element of every document is visited.
+    SetRecurse(true);
     m_hookOn = on;
     return Run(page, kAttachFocus);
 }

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
 namespace kelva::web {
 
 namespace {
@@ -48,7 +50,10 @@ ScriptValue ToScriptValue(JSCValue* value) {
     return out;
 }
 
-// Waits, running the loop, until done is set or the time is up.
+// Waits, running the loop, until done is set or the time is up; on time-out
+// the call is cancelled and left behind (its state lives on the heap until
+// its callback comes, if it ever does: a page process that hangs never
+// answers).
 bool WaitFor(const bool& done, int timeoutMs, GCancellable* cancel) {
     bool timedOut = false;
     guint timer = g_timeout_add(
@@ -60,12 +65,8 @@ bool WaitFor(const bool& done, int timeoutMs, GCancellable* cancel) {
         &timedOut);
     while (!done && !timedOut) g_main_context_iteration(nullptr, TRUE);
     if (!timedOut) g_source_remove(timer);
-    if (!done) {
-        g_cancellable_cancel(cancel);
-        // The callback still comes, with a cancelled error.
-        while (!done) g_main_context_iteration(nullptr, TRUE);
-    }
-    return !timedOut;
+    if (!done) g_cancellable_cancel(cancel);
+    return done;
 }
 
 }  // namespace
@@ -240,7 +241,10 @@ ScriptValue CWebView::CallFunction(const std::string& body,
     struct Call {
         bool done = false;
         ScriptValue result;
-    } call;
+    };
+    // One reference for this wait, one for the callback.
+    auto* call = new std::shared_ptr<Call>(std::make_shared<Call>());
+    std::shared_ptr<Call> mine = *call;
     WebKitWebView* view = ViewOf(this);
     g_object_ref(view);
     GCancellable* cancel = g_cancellable_new();
@@ -248,7 +252,8 @@ ScriptValue CWebView::CallFunction(const std::string& body,
         view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
         kWorld, nullptr, cancel,
         [](GObject* source, GAsyncResult* res, gpointer data) {
-            auto* c = static_cast<Call*>(data);
+            auto* holder = static_cast<std::shared_ptr<Call>*>(data);
+            Call* c = holder->get();
             GError* error = nullptr;
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), res, &error);
@@ -258,13 +263,14 @@ ScriptValue CWebView::CallFunction(const std::string& body,
             }
             if (error) g_error_free(error);
             c->done = true;
+            delete holder;
         },
-        &call);
-    bool inTime = WaitFor(call.done, timeoutMs, cancel);
+        call);
+    bool inTime = WaitFor(mine->done, timeoutMs, cancel);
     g_object_unref(cancel);
     g_object_unref(view);
     if (!inTime) return {};
-    return call.result;
+    return mine->result;
 }
 
 bool CWebView::WaitForPaint(int timeoutMs) {
@@ -315,25 +321,30 @@ bool CWebView::SaveSnapshotPng(const std::string& path, int timeoutMs) {
     struct Shot {
         bool done = false;
         cairo_surface_t* surface = nullptr;
-    } shot;
+        ~Shot() {
+            if (surface) cairo_surface_destroy(surface);
+        }
+    };
+    auto* holder = new std::shared_ptr<Shot>(std::make_shared<Shot>());
+    std::shared_ptr<Shot> shot = *holder;
     WebKitWebView* view = ViewOf(this);
     g_object_ref(view);
     GCancellable* cancel = g_cancellable_new();
     webkit_web_view_get_snapshot(
         view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel,
         [](GObject* source, GAsyncResult* res, gpointer data) {
-            auto* s = static_cast<Shot*>(data);
-            s->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
-            s->done = true;
+            auto* h = static_cast<std::shared_ptr<Shot>*>(data);
+            (*h)->surface =
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+            (*h)->done = true;
+            delete h;
         },
-        &shot);
-    WaitFor(shot.done, timeoutMs, cancel);
+        holder);
+    bool inTime = WaitFor(shot->done, timeoutMs, cancel);
     g_object_unref(cancel);
     g_object_unref(view);
-    if (!shot.surface) return false;
-    bool ok = cairo_surface_write_to_png(shot.surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(shot.surface);
-    return ok;
+    if (!inTime || !shot->surface) return false;
+    return cairo_surface_write_to_png(shot->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace kelva::web

@@ -83,7 +83,9 @@ class CWebView : public ui::CWnd {
     // Runs body as the body of an async function in the program's script
     // world of the top document, with the named string arguments as its
     // parameters, and waits for its result (the GUI loop keeps running).
-    // Failed when the page threw, or no answer came within timeoutMs.
+    // Failed when the page threw, or no answer came within timeoutMs. Not
+    // from inside a handler of the page's new-window request: the page
+    // process waits for that handler and cannot answer.
     ScriptValue CallFunction(const std::string& body,
                              const std::map<std::string, std::string>& args,
                              int timeoutMs = 3000);
