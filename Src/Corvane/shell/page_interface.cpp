@@ -50,6 +50,12 @@ return [String(doc.readyState), String(doc.title), String(doc.URL), body].join("
     {"frames", R"JS(return win.frames.length;)JS"},
     {"count", R"JS(return doc.all.length;)JS"},
     {"element", R"JS(return info(doc.all[Number(index)]);)JS"},
+    {"elements", R"JS(
+const all = doc.all, from = Number(index), end = Math.min(all.length, from + Number(count));
+const out = [];
+for (let i = from; i < end; ++i) out.push(info(all[i]) || "");
+return out.join("\n");
+)JS"},
     {"active", R"JS(return info(doc.activeElement);)JS"},
     {"activeValue", R"JS(const el = field(doc.activeElement); return el ? String(el.value) : null;)JS"},
     {"setActiveValue", R"JS(
@@ -174,12 +180,30 @@ int CScriptPage::GetFrameCount(const DocPath& doc) {
 }
 
 int CScriptPage::GetElementCount(const DocPath& doc) {
+    m_cache.clear();
     return ParseCount(Run("count", doc), 10000000).value_or(0);
 }
 
 std::optional<ElementInfo> CScriptPage::GetElement(const DocPath& doc, int index) {
-    ScriptValue v = Run("element", doc, {{"index", std::to_string(index)}});
-    return v.IsString() ? ParseElementInfo(v.text) : std::nullopt;
+    // A walk asks for the elements in order: they come in batches, one call
+    // into the page for each.
+    if (index < 0) return std::nullopt;
+    std::string key = DocPathText(doc);
+    size_t at = static_cast<size_t>(index - m_cacheFrom);
+    if (m_cacheDoc != key || index < m_cacheFrom || at >= m_cache.size()) {
+        m_cache.clear();
+        m_cacheDoc = key;
+        m_cacheFrom = index;
+        at = 0;
+        ScriptValue v = Run("elements", doc,
+                            {{"index", std::to_string(index)}, {"count", std::to_string(kBatch)}});
+        if (!v.IsString() || v.text.empty()) return std::nullopt;
+        for (const std::string& record : Split(v.text, '\n'))
+            m_cache.push_back(record.empty() ? std::nullopt : ParseElementInfo(record));
+        if (m_cache.size() > static_cast<size_t>(kBatch)) m_cache.clear();
+        if (m_cache.empty()) return std::nullopt;
+    }
+    return m_cache[at];
 }
 
 std::optional<ElementInfo> CScriptPage::GetActiveElement(const DocPath& doc) {

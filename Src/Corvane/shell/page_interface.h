@@ -96,9 +96,13 @@ class CScriptPage : public IPageInterface {
     static constexpr const char* kFocusChannel = "kelvaFocus";
 
   private:
+    static constexpr int kBatch = 256;  // element records fetched at once
     web::ScriptValue Run(const char* op, const DocPath& doc,
                          std::map<std::string, std::string> args = {});
     ScriptCaller m_call;
+    std::string m_cacheDoc;
+    int m_cacheFrom = 0;
+    std::vector<std::optional<ElementInfo>> m_cache;
 };
 
 // Checks of the answers, shared with the tests: the element record

@@ -216,6 +216,75 @@ TEST(PageInterfaceTest, TakesOnlyWellFormedElementRecords) {
     EXPECT_FALSE(ParseCount(v, 10));
 }
 
+TEST(PageInterfaceTest, AnswersOfTheWrongKindOrFormCountAsNothing) {
+    // Whatever the page answers, each operation fails cleanly.
+    std::vector<web::ScriptValue> answers;
+    auto add = [&](web::ScriptValue::Kind kind, std::string text = {}, double number = 0) {
+        web::ScriptValue v;
+        v.kind = kind;
+        v.text = std::move(text);
+        v.number = number;
+        answers.push_back(v);
+    };
+    add(web::ScriptValue::Failed);
+    add(web::ScriptValue::Other);
+    add(web::ScriptValue::Null);
+    add(web::ScriptValue::Number, "", 1e12);
+    add(web::ScriptValue::Number, "", -3);
+    add(web::ScriptValue::String, "complete");
+    add(web::ScriptValue::String, "a\tb\t0\t1\nINPUT\ttext\t0");
+    add(web::ScriptValue::String, std::string(5000, '\t'));
+    for (const web::ScriptValue& answer : answers) {
+        CScriptPage page([&](const std::string&, const std::map<std::string, std::string>&) {
+            return answer;
+        });
+        EXPECT_FALSE(page.GetDocument({}));
+        EXPECT_EQ(page.GetFrameCount({}), -1);
+        EXPECT_EQ(page.GetElementCount({}), 0);
+        EXPECT_FALSE(page.GetElement({}, 0));
+        EXPECT_FALSE(page.GetActiveElement({}));
+        EXPECT_FALSE(page.SetActiveValue({}, "x"));
+        EXPECT_FALSE(page.SetProgramStyleSheet({}, "p{}"));
+        CHtmlElementDrill drill;
+        std::string text = "kept";
+        EXPECT_FALSE(drill.GetFocusedText(&page, text));
+        EXPECT_FALSE(drill.AttachFocusHandler(&page, true));
+    }
+}
+
+TEST(PageInterfaceTest, ElementsComeInBatchesInTheirOrder) {
+    int calls = 0;
+    CScriptPage page([&](const std::string&, const std::map<std::string, std::string>& args) {
+        ++calls;
+        web::ScriptValue v;
+        if (!args.count("count")) {  // the element count
+            v.kind = web::ScriptValue::Number;
+            v.number = 300;
+            return v;
+        }
+        int from = std::stoi(args.at("index"));
+        v.kind = web::ScriptValue::String;
+        for (int i = from; i < std::min(300, from + std::stoi(args.at("count"))); ++i)
+            v.text += std::string(i ? "\n" : "") + (i == 5 ? "" : "P\t\t0\t" + std::to_string(i));
+        if (from) v.text.erase(0, 1);
+        return v;
+    });
+    ASSERT_EQ(page.GetElementCount({}), 300);
+    int seen = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::optional<ElementInfo> el = page.GetElement({}, i);
+        if (i == 5) {
+            EXPECT_FALSE(el);
+            continue;
+        }
+        ASSERT_TRUE(el) << i;
+        EXPECT_EQ(el->maxLength, i);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 299);
+    EXPECT_EQ(calls, 3);  // the count and two batches
+}
+
 TEST(PageViewRulesTest, TitlesAreCutAtACharacterAndListsAreReadWithinBounds) {
     std::string ascii95(95, 'a');
     EXPECT_EQ(CutPageTitle(ascii95, 95), ascii95);
