@@ -314,7 +314,11 @@ TEST_F(PageViewGuiProcessTest, ALinkToANewWindowOpensANewFrameOrTheSameWindowByT
 }
 
 TEST_F(PageViewGuiProcessTest, TheMenuBarLaysOutItsShownButtonsInGroupsAndGreysBackAndForward) {
-    ASSERT_TRUE(StartOn(Page("m.html", "<html><body>m</body></html>")));
+    // The page's window.external answers its one property.
+    ASSERT_TRUE(StartOn(Page("m.html", "<html><body>m<script>document.title = "
+                                       "window.external.xxyyzz + ':' + window.external.other;"
+                                       "</script></body></html>")));
+    EXPECT_EQ(View()->GetPageTitle(), "Wibble:undefined");
     CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
     // The default pattern hides 上へ and 下へ: 前のページ takes the first place.
     EXPECT_FALSE(bar.IsShown(0));
