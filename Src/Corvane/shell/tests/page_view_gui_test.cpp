@@ -66,10 +66,20 @@ class PageViewGuiProcessTest : public ShellFoldersTest {
     static web::ScriptValue Run(CCorvaneView* view, const std::string& body) {
         return view->Web().CallFunction(body, {});
     }
-    // The page as the screen shows it.
-    static ui::testing::Screenshot PageShot(CCorvaneView* view) {
-        view->Web().WaitForPaint();
-        return ui::testing::Screenshot::Of(view->Web());
+    // The page as the screen shows it once shown(shot) holds (the page's
+    // frames reach the window a while after the page drew them), or the
+    // last look after 10 s.
+    template <class Shown>
+    static ui::testing::Screenshot PageShot(CCorvaneView* view, Shown shown) {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            view->Web().WaitForPaint();
+            ui::testing::Screenshot shot = ui::testing::Screenshot::Of(view->Web());
+            if ((!shot.Empty() && shown(shot)) || std::chrono::steady_clock::now() > end) return shot;
+        }
+    }
+    static COLORREF Corner(const ui::testing::Screenshot& shot) {
+        return shot.Pixel(shot.Width() - 20, shot.Height() - 20);
     }
 
     kelva::testing::TempFolder m_pages{"pages"};
@@ -143,10 +153,10 @@ TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButto
                                            text + "</body></html>")));
     CCorvaneView* view = View();
     CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
-    ui::testing::Screenshot before = PageShot(view);
-    ASSERT_FALSE(before.Empty());
     COLORREF white = RGB(255, 255, 255);
-    EXPECT_EQ(before.Pixel(before.Width() - 20, before.Height() - 20), white);
+    ui::testing::Screenshot before = PageShot(view, [&](auto& s) { return Corner(s) == white; });
+    ASSERT_FALSE(before.Empty());
+    EXPECT_EQ(Corner(before), white);
     int rowsBefore = InkRows(before, white);
     EXPECT_GT(rowsBefore, 20);
     EXPECT_TRUE(bar.GetButton(10).IsGrayed());  // 小さく at the smallest zoom
@@ -154,14 +164,14 @@ TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButto
 
     // 色変更: the first preset colour set.
     Command(ID_MENU_COLOR);
-    ui::testing::Screenshot colored = PageShot(view);
     COLORREF yellow = RGB(255, 255, 153);  // the user's own background
     const foundation::CSystemConfig& config = app->GetConfig();
     if (config.m_colorPatternCount > 0) {
         COLORREF t, l, al, vl;
         config.GetColorPattern(0, t, l, al, vl, yellow);
     }
-    EXPECT_EQ(colored.Pixel(colored.Width() - 20, colored.Height() - 20), yellow);
+    ui::testing::Screenshot colored = PageShot(view, [&](auto& s) { return Corner(s) == yellow; });
+    EXPECT_EQ(Corner(colored), yellow);
     EXPECT_GT(colored.CountNear(RECT{0, 0, colored.Width(), colored.Height()}, yellow, 0),
               colored.Width() * colored.Height() / 2);
 
@@ -169,7 +179,8 @@ TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButto
     Command(ID_MENU_LARGER);
     Command(ID_MENU_LARGER);
     EXPECT_EQ(app->GetMainFrame()->Options().m_colorSize.m_zoom, 140u);
-    ui::testing::Screenshot larger = PageShot(view);
+    ui::testing::Screenshot larger =
+        PageShot(view, [&](auto& s) { return InkRows(s, yellow) > rowsBefore * 5 / 4; });
     EXPECT_GT(InkRows(larger, yellow), rowsBefore * 5 / 4);
     EXPECT_FALSE(bar.GetButton(10).IsGrayed());
     const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
@@ -179,8 +190,8 @@ TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButto
     // The page loaded again keeps them: the after-load step applies them.
     Command(ID_MENU_REFRESH);
     ASSERT_TRUE(WaitLoads(view, 2));
-    ui::testing::Screenshot again = PageShot(view);
-    EXPECT_EQ(again.Pixel(again.Width() - 20, again.Height() - 20), yellow);
+    ui::testing::Screenshot again = PageShot(view, [&](auto& s) { return Corner(s) == yellow; });
+    EXPECT_EQ(Corner(again), yellow);
 }
 
 TEST_F(PageViewGuiProcessTest, TheDrillVisitsFramesInOrderAndReadsAndWritesTheFocusedField) {
