@@ -247,8 +247,9 @@ KVO_EXPORT int kvo_analyze_correct_string(kvo_session session, char* text, int m
                             *list = nullptr;
                             return r | KVO_CAT_ANALYSIS;
                         }
-                        // The same list as kvo_analyze_string hands out.
-                        *morphs = kernelList ? Handle(kernelList->next) : nullptr;
+                        // Unlike kvo_analyze_string, the list is handed out as the
+                        // kernel made it: the sentence-begin morph first.
+                        *morphs = Handle(kernelList);
                         return 0;
                     }));
 }

@@ -403,9 +403,21 @@ TEST(SentenceTest, Proofreading) {
     kvo_morph analysed = nullptr;
     ASSERT_EQ(kvo_analyze_correct_string(s, both.data(), 1024, &analysed, &list), 0);
     EXPECT_EQ(Records(s, list), std::vector<std::string>{"10 4 " + Sjis(u8"間違") + " 4"});
+    // The sentence-begin morph comes first, then the first word.
+    ASSERT_NE(analysed, nullptr);
+    char lex[64] = {};
+    int lexLength = -1;
+    kvo_morph_lex(s, analysed, lex, &lexLength);
+    EXPECT_EQ(lexLength, 0);
+    kvo_morph firstWord = nullptr;
+    kvo_get_next_morph_list(s, analysed, &firstWord);
+    ASSERT_NE(firstWord, nullptr);
     int pos = 0;
-    kvo_morph_pos_code(s, analysed, &pos);
+    kvo_morph_pos_code(s, firstWord, &pos);
     EXPECT_EQ(pos, 73);
+    // Its list proofreads as the analysis of the same text does.
+    EXPECT_EQ(kvo_correct_morph_list(s, analysed, &list), 0);
+    EXPECT_EQ(Records(s, list), std::vector<std::string>{"10 4 " + Sjis(u8"間違") + " 4"});
     // A text the analysis refuses.
     std::string wide(600, '\0');
     for (size_t k = 0; k < 300; ++k) wide.replace(2 * k, 2, Sjis(u8"ア"));
