@@ -73,11 +73,14 @@ constexpr int kRareCostMargin = 3000;
 constexpr int kRareMixedCost = 7000;
 
 // Content words written in hiragana only that the lexicon rates rare
-// (葉 as "は", 野 as "の", 拝する as "はい"): the analysis weighs no
+// (葉 as "は", 野 as "の", 拝する as "はい"), or rates below a particle or
+// auxiliary of the same spelling (枡 as "ます"): the analysis weighs no
 // word costs, so such spellings would take the place of particles and
 // common words wherever their kana stand.
 bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
-                  int cost) {
+                  std::string_view type, int cost) {
+    // The forms of する are common however the lexicon rates them alone.
+    if (type == "サ変・スル") return false;
     for (char32_t c : surface)
         if (c < 0x3041 || c > 0x309F) return false;
     const bool content = (pos1 == "名詞" && pos2 != "非自立" && pos2 != "接尾" &&
@@ -311,8 +314,24 @@ void LexiconMapper::AccentRule(std::string_view rule, kelva::lgproc::DictionaryW
     }
 }
 
+// Words that the peer-like reading gives an accent phrase of their own
+// inside their phrase: the verb する standing after its verbal noun
+// (表示|します), dependent verbs (含まれて|います) and the dependent nouns
+// こと, の, ため, とき, よう (使う|ために).
+bool LexiconMapper::BeginsAccentPhrase(int code, std::string_view pos1,
+                                       std::string_view pos2) {
+    if (pos1 == "動詞") return pos2 == "非自立" || (code >= 44 && code <= 50);
+    return code == 38 || code == 40 || code == 41;
+}
+
+// The word's accent-connection rule after nouns does not apply at the
+// start of an accent phrase; its rules after verbs and adjectives stay.
+void LexiconMapper::StartAccentPhrase(kelva::lgproc::DictionaryWord& word) const {
+    word.accentPair = accents_.Pair("start");
+}
+
 MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view features, int cost,
-                               int bestCost) {
+                               int bestCost, int bestFunctionCost) {
     MappedEntry out;
     const auto f = SplitView(features, ',');
     if (f.size() != 11) {
@@ -331,12 +350,21 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     const std::string pos = std::string(f[0]) + "," + std::string(f[1]) + "," + std::string(f[2]) +
                             "," + std::string(f[3]);
-    if (RareKanaWord(*surface32, f[0], f[1], cost)) {
+    if (RareKanaWord(*surface32, f[0], f[1], f[4], cost) ||
+        (cost > bestFunctionCost && RareKanaWord(*surface32, f[0], f[1], f[4], 0x7FFF))) {
         out.refused = "rare content word written in hiragana only";
         return out;
     }
     if (RareMixedSpelling(*surface32, f[0], cost)) {
         out.refused = "rare spelling that starts in hiragana and goes on in kanji";
+        return out;
+    }
+    // 何時 and the like are read as a numeral and its counter (ナンジ), as
+    // the numeral stages read them; a word of their spelling would take
+    // their place (イツ).
+    if (surface32->size() == 2 && (*surface32)[0] == U'何' && f[0] == "名詞" && f[1] != "数" &&
+        f[1] != "接尾" && counterClasses_.count(surface32->substr(1))) {
+        out.refused = "word spelled as a numeral and its counter";
         return out;
     }
     if (RareReading(f[0], f[1], cost, bestCost)) {
@@ -402,13 +430,25 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
                     first.word.attributeSet = sets::kFirstCounterClass + it->second;
         }
         AccentRule(f[10], first.word, out);
+        if (BeginsAccentPhrase(codes.code, f[0], f[1])) StartAccentPhrase(first.word);
+        // (Every form of ます: its entries of one spelling are one word.)
+        if (!first.word.attributeSet && f[0] == "助動詞" && (form == "未然形" || type == "特殊・マス"))
+            first.word.attributeSet = sets::kIrrealisAuxiliary;
+        if (f[0] == "名詞" && f[1] == "非自立" && surface == "ん")
+            first.word.attributeSet = sets::kNotAfterIrrealis;
         out.words.push_back(std::move(first));
         return out;
     }
 
     // A stem and its ending: the stem is the surface's common prefix with
     // the base form, without the base form's conjugating kana.
-    const auto base = DecodeUtf8(f[6]);
+    // A base form in parts ("ごまんと:いる") is one word: without the
+    // separator its stem is the whole word but the conjugating kana (a stem
+    // cut at the separator would leave "いる" an ending of every stem).
+    std::string baseText;
+    for (char c : f[6])
+        if (c != ':') baseText.push_back(c);
+    const auto base = DecodeUtf8(baseText);
     const size_t conjugating = (type == "サ変・−スル" || type == "サ変・−ズル") ? 2 : 1;
     if (!base || base->size() <= conjugating) {
         out.refused = "split entry whose base form has no stem";
@@ -422,6 +462,11 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     const size_t endingLength = surface32->size() - stemLength;
     if (stemLength == 0) {
         out.refused = "split entry with an empty stem";
+        return out;
+    }
+    if (form == "基本形-促音便" && StartsWith(type, "一段")) {
+        // 割れっ beside 割っ: the godan form is read.
+        out.refused = "colloquial ichidan form ending in a small tsu";
         return out;
     }
     if (codes.endingCode == 0 && endingLength > 0) {
@@ -452,6 +497,7 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     if (type == "五段・ラ行特殊") first.word.attributeSet = sets::kRuSpecialStem;
     first.priority = form == "基本形" ? 2 : 1;
     AccentRule(f[10], first.word, out);
+    if (f[0] == "動詞" && f[1] == "非自立") StartAccentPhrase(first.word);
     out.words.push_back(std::move(first));
 
     if (endingCode) {

@@ -69,8 +69,11 @@ class LexiconMapper {
   public:
     LexiconMapper(AccentConnections accents, std::map<std::u32string, int> counterClasses);
 
-    // bestCost is the lowest cost of all entries with this surface.
-    MappedEntry Map(std::string_view surface, std::string_view features, int cost, int bestCost);
+    // bestCost is the lowest cost of all entries with this surface,
+    // bestFunctionCost that of its particles and auxiliaries (none: above
+    // every cost).
+    MappedEntry Map(std::string_view surface, std::string_view features, int cost, int bestCost,
+                    int bestFunctionCost = 0x7FFF);
 
     // The one-character fallback reading of a character, when its own
     // entries give one.
@@ -81,6 +84,8 @@ class LexiconMapper {
     std::optional<std::vector<uint8_t>> Reading(std::u32string_view katakana);
     void AccentRule(std::string_view rule, kelva::lgproc::DictionaryWord& word,
                     MappedEntry& out) const;
+    static bool BeginsAccentPhrase(int code, std::string_view pos1, std::string_view pos2);
+    void StartAccentPhrase(kelva::lgproc::DictionaryWord& word) const;
 
     AccentConnections accents_;
     std::map<std::u32string, int> counterClasses_;
@@ -96,6 +101,8 @@ constexpr int kStemOfBoth = 5;
 constexpr int kRuSpecialStem = 6;
 constexpr int kNativeCounter = 8;
 constexpr int kFirstCounterClass = 11;  // class c is set 11 + c (1-9)
+constexpr int kIrrealisAuxiliary = 21;
+constexpr int kNotAfterIrrealis = 22;
 }  // namespace sets
 
 // Hiragana to katakana; other characters unchanged.

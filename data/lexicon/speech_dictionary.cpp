@@ -109,8 +109,9 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
     // The best one-character reading of each character that has a word of
     // its own, for the fallback entries.
     std::unordered_map<char16_t, MappedWord> single;
-    auto add = [&](std::string_view surface, std::string_view features, int cost, int best) {
-        MappedEntry entry = mapper.Map(surface, features, cost, best);
+    auto add = [&](std::string_view surface, std::string_view features, int cost, int best,
+                   int bestFunction) {
+        MappedEntry entry = mapper.Map(surface, features, cost, best, bestFunction);
         auto example = [&](const std::string& why) {
             report.examples.try_emplace(why, std::string(surface) + " " + std::string(features));
         };
@@ -136,9 +137,14 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
     std::string surface;
     std::vector<std::pair<std::string_view, int>> group;
     auto flush = [&] {
-        int best = 0x7FFF;
-        for (const auto& [features, cost] : group) best = std::min(best, cost);
-        for (const auto& [features, cost] : group) add(surface, features, cost, best);
+        int best = 0x7FFF, bestFunction = 0x7FFF;
+        for (const auto& [features, cost] : group) {
+            best = std::min(best, cost);
+            if (features.starts_with("助詞,") || features.starts_with("助動詞,"))
+                bestFunction = std::min(bestFunction, cost);
+        }
+        for (const auto& [features, cost] : group)
+            add(surface, features, cost, best, bestFunction);
         group.clear();
     };
     report.tokens = reader.ForEach([&](const LexiconToken& token) {

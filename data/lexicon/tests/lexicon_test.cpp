@@ -117,7 +117,23 @@ TEST(LexiconMapping, EntriesBecomeWordsOrStemsAndEndings) {
         {"勉強する",
          "動詞,自立,*,*,サ変・−スル,基本形,勉強する,ベンキョウスル,ベンキョースル,0/5,*",
          "勉強/ベンキョー/116/0/0/0/0 + する/スル/118/0/0/0/0"},
-        {"する", "動詞,自立,*,*,サ変・スル,基本形,する,スル,スル,0/2,*", "する/スル/118/0/0/0/0"},
+        {"する", "動詞,自立,*,*,サ変・スル,基本形,する,スル,スル,0/2,*", "する/スル/44/0/0/20/0"},
+        // Words that begin an accent phrase inside their phrase take pair
+        // 20: する after its verbal noun, dependent verbs and nouns.
+        {"い", "動詞,非自立,*,*,一段,連用形,いる,イ,イ,0/1,*", "い/イ/101/0/0/20/0"},
+        {"こと", "名詞,非自立,一般,*,*,*,こと,コト,コト,2/2,C3", "こと/コト/38/2/0/20/0"},
+        // ませ and the nominal ん are a forbidden pair (set 21 before 22).
+        {"ませ", "助動詞,*,*,*,特殊・マス,未然形,ます,マセ,マセ,1/2,*", "ませ/マセ/252/1/21/0/0"},
+        {"ん", "名詞,非自立,一般,*,*,*,ん,ン,ン,1/1,動詞%F2@0", "ん/ン/38/1/22/20/21"},
+        {"れ", "助動詞,*,*,*,文語・ル,連用形,る,レ,レ,1/1,動詞%F4@0", "れ/レ/51/1/0/0/20"},
+        // A base form in parts is one word: the ending is its last kana.
+        {"ごまんといる", "動詞,自立,*,*,一段,基本形,ごまんと:いる,ゴマント:イル,ゴマント:イル,2/4:0/2,*",
+         "ごまんとい/ゴマントイ/99/2/0/0/0 + る/ル/480/0/0/0/0"},
+        {"割れっ", "動詞,自立,*,*,一段,基本形-促音便,割る,ワレッ,ワレッ,0/3,*",
+         "refused: colloquial ichidan form ending in a small tsu"},
+        // 行く conjugates apart from the other verbs of its row.
+        {"行っ", "動詞,自立,*,*,五段・カ行促音便,連用タ接続,行く,イッ,イッ,0/2,*",
+         "行/イ/636/0/5/0/0 + っ/ッ/674/0/3/0/0"},
         {"迄", "助詞,副助詞,*,*,*,*,迄,マデ,マデ,1/2,名詞%F2@1/動詞%F2@1", "迄/マデ/179/1/0/3/18"},
         {"は", "助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,名詞%F1/動詞%F2@0/形容詞%F2@0",
          "は/ワ/160/0/0/1/16"},
@@ -133,6 +149,8 @@ TEST(LexiconMapping, EntriesBecomeWordsOrStemsAndEndings) {
         {"あ", "名詞,一般,*,*,*,*,あ,ア,ア", "refused: feature string without eleven fields"},
         {"Ｘ", "名詞,一般,*,*,*,*,Ｘ,ｘ,ｘ,1/1,C1",
          "refused: pronunciation without syllable codes"},
+        {"何時", "名詞,代名詞,一般,*,*,*,何時,イツ,イツ,1/2,C3",
+         "refused: word spelled as a numeral and its counter"},
         {"往く", "動詞,自立,*,*,五段・カ往促音便,基本形,往く,イク,イク,0/2,*",
          "refused: no code for 動詞 五段・カ往促音便 基本形"},
     };
@@ -148,6 +166,13 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
               "refused: rare content word written in hiragana only");
     EXPECT_EQ(Describe(mapper.Map("は", "助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,*", 3143, 3143)),
               "は/ワ/160/0/0/0/0");
+    // A kana noun that the lexicon rates below the auxiliary it spells.
+    EXPECT_EQ(Describe(mapper.Map("ます", "名詞,一般,*,*,*,*,ます,マス,マス,2/2,C3", 6764, 4383,
+                                  4383)),
+              "refused: rare content word written in hiragana only");
+    EXPECT_EQ(Describe(mapper.Map("なり", "名詞,一般,*,*,*,*,なり,ナリ,ナリ,2/2,C4", 5472, 5472,
+                                  6086)),
+              "なり/ナリ/1/2/0/13/0");
     EXPECT_EQ(Describe(mapper.Map("強い", "名詞,一般,*,*,*,*,強い,ジイ,ジー,1/2,C3", 12451, 3873)),
               "refused: rare reading of a surface that has a far more common entry");
     EXPECT_EQ(

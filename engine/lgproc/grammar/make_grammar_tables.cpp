@@ -439,7 +439,8 @@ int Run(const std::string& folder, const std::string& outputPath) {
     // Accent-connection rules: combination type (high nibble) and offset
     // (low nibble, 15 for -1) of each context.
     auto accentRule = [](const Line& line, const std::string& rule) -> int {
-        if (rule == "-" || rule == "C1" || rule == "P1" || rule == "P2") return 0;
+        if (rule == "-" || rule == "C1" || rule == "P1" || rule == "P2" || rule == "start")
+            return 0;
         if (rule == "C2") return 0x51;
         if (rule == "C3") return 0x50;
         if (rule == "C4" || rule == "F5") return 0x70;
@@ -458,9 +459,14 @@ int Run(const std::string& folder, const std::string& outputPath) {
     for (const Line& line : ReadLines(folder + "/accent_connections.txt")) {
         if (line.fields[0] == "pair" && line.fields.size() == 3) {
             auto& pair = accentPairs[size_t(Number(line, line.fields[1], 1, 28))];
-            // Prefix rules set phrase marker 1: P1 passes the next word's
-            // accent on, P2 ends an accent phrase after the prefix.
-            pair[0] = line.fields[2] == "P1" ? 2 : line.fields[2] == "P2" ? 1 : 0;
+            // Prefix rules: P1 passes the next word's accent on (phrase
+            // marker 1 = 2); after a P2 prefix the next word combines as in
+            // a compound, in the same accent phrase.
+            // "start" sets phrase marker 0: the word begins an accent
+            // phrase of its own.
+            pair[0] = line.fields[2] == "P1"      ? 2
+                      : line.fields[2] == "start" ? 0x10
+                                                  : 0;
             pair[1] = accentRule(line, line.fields[2]);
         } else if (line.fields[0] == "extra" && line.fields.size() == 4) {
             auto& extra = accentExtras[size_t(Number(line, line.fields[1], 1, 47))];

@@ -248,7 +248,9 @@ void PrepareWords(const Lattice& lattice, const std::vector<Phrase>& phrases, in
         const bool silentSymbol = signMode == 1 && w.kind != kWordUser &&
                                   (code == kCodeSymbolPause || code == kCodeComma ||
                                    code == kCodeSentenceEnd || code == kCodeSpace);
-        int boundary = PunctuationBoundary(w.Surface());
+        // A decimal point (a numeral dot read テン) is a word, not the
+        // end of a sentence.
+        int boundary = code == kCodeNumeralDot && w.readingLength ? 0 : PunctuationBoundary(w.Surface());
         // A pause symbol or a space that is not read is a short pause.
         if (!boundary && (code == kCodeSymbolPause || code == kCodeSpace))
             boundary = kBoundaryShortPause;

@@ -48,7 +48,7 @@ TEST_F(ConnectionTypeTest, Adjustments) {
         {"verbal noun before a flagged word", Node(2), Node(1, 0x4), '7'},
         {"bracket flag before a verb stem", Node(1, 0, 0x20), Node(90), '('},
         {"flag 0x40 before a noun", Node(140, 0, 0x40), Node(1), 10},
-        {"a word without a row", Node(1), Node(44), 0},
+        {"a word without a row", Node(1), Node(60), 0},
     };
     for (const auto& k : cases)
         EXPECT_EQ(AdjustedConnectionType(*k.left, *k.right), k.type) << k.what;

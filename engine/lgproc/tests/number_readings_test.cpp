@@ -191,6 +191,17 @@ TEST_F(NumberTest, DigitRunsReadOneByOneWithPausesAtHyphens) {
     }
 }
 
+// A decimal point is read テン inside the sentence; it ends no sentence.
+TEST_F(NumberTest, DecimalPointsEndNoSentence) {
+    for (const char* text : {"３．１４", "１９２．１６８．０．１", "3.14"}) {
+        EXPECT_EQ(Analyze(text), 0) << text;
+        EXPECT_EQ(Count("．"), 0) << text;
+    }
+    // A period after the number still ends the sentence.
+    EXPECT_EQ(Analyze("３．１４．"), 0);
+    EXPECT_EQ(Count("．"), 1);
+}
+
 TEST_F(NumberTest, CurrencySignWithoutNumberIsAWord) {
     EXPECT_EQ(Analyze("￥"), 0);
     EXPECT_EQ(Reading(), "エン");

@@ -195,7 +195,7 @@ TEST(Grammar, MatrixHoldsEveryIndexTheFormulaMakes) {
     for (int code : {1,   2,   12,  15,  80,  81,  90,  98,  99,  100, 116, 117, 126,
                      127, 251, 256, 402, 465, 467, 472, 529, 535, 536, 549, 632, 722})
         EXPECT_NE(grammar::RowOf(code), nullptr) << code;
-    for (int code : {0, 44, 125, 798, 999}) EXPECT_EQ(grammar::RowOf(code), nullptr) << code;
+    for (int code : {0, 60, 125, 798, 999}) EXPECT_EQ(grammar::RowOf(code), nullptr) << code;
 }
 
 TEST(Grammar, StemsConnectToTheirEndingsOnly) {
