@@ -16,16 +16,17 @@ namespace {
 // A key with a character that has no code is refused before the index is
 // looked at; the walk reads the key as it goes, so the rest of the key is
 // checked only once the walk has stopped.
-template <class Form>
-trie_result* Search(tp* h, const char* key, int type) {
-    if (!h || !KeyGiven(key)) return nullptr;
+template <class Form, size_t CS>
+trie_result* SearchOf(tp* h, const char* key, int type) {
+    const CodeView codes(h);
+    const auto* rest = reinterpret_cast<const unsigned char*>(key);
     if (!Usable<Form>(h)) {
-        if (!AllCoded(h, key)) errno = TRIE_E_CHARACTER;
+        if (!AllCodedOf<CS>(codes, rest)) errno = TRIE_E_CHARACTER;
         return nullptr;
     }
-    const Walk w = WalkExact<Form>(h, key);
+    const Walk w = WalkExactOf<Form, CS>(h, typename Form::View(h), codes, key);
     const bool found = w.kind == Walk::kTerminatorLeaf || w.kind == Walk::kTailMatch;
-    if ((!found || w.kind == Walk::kTailMatch) && !AllCoded(h, key + w.chars * CharSize(h))) {
+    if ((!found || w.kind == Walk::kTailMatch) && !AllCodedOf<CS>(codes, rest + w.chars * CS)) {
         errno = TRIE_E_CHARACTER;
         return nullptr;
     }
@@ -33,6 +34,12 @@ trie_result* Search(tp* h, const char* key, int type) {
     if (!found) return nullptr;
     if (type == CHECK) return MarkerOrNull(true, type);
     return BlockResult(h, key, w.end, w.pos, type);
+}
+
+template <class Form>
+trie_result* Search(tp* h, const char* key, int type) {
+    if (!h || !KeyGiven(key)) return nullptr;
+    return CharSize(h) == 2 ? SearchOf<Form, 2>(h, key, type) : SearchOf<Form, 1>(h, key, type);
 }
 
 // Key ends and record blocks of the matches, shortest first: on the stack

@@ -178,7 +178,11 @@ struct ElementView : ElementArray<8> {
     Element At(uint32_t i) const { return Base(i); }
     // The child of node s, whose base is b, on code, or 0 when there is none.
     uint32_t ChildOf(uint32_t s, Element b, uint32_t code) const {
-        if (b <= 0 || code == 0) return 0;
+        return b > 0 ? ChildOfInner(s, b, code) : 0;
+    }
+    // The same for an inner node (b > 0), which a walk knows it is at.
+    uint32_t ChildOfInner(uint32_t s, Element b, uint32_t code) const {
+        if (code == 0) return 0;
         const uint64_t t = uint64_t(b) + code;
         if (!Holds(t)) return 0;
         return Field<4, int32_t>(uint32_t(t)) == static_cast<int32_t>(s) ? static_cast<uint32_t>(t)

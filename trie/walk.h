@@ -26,6 +26,9 @@ struct DaForm {
         uint32_t ChildOf(uint32_t s, Element b, uint32_t code, uint32_t) const {
             return ElementView::ChildOf(s, b, code);
         }
+        uint32_t ChildOfInner(uint32_t s, Element b, uint32_t code, uint32_t) const {
+            return ElementView::ChildOfInner(s, b, code);
+        }
         uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
             return ChildOf(s, At(s), code, label);
         }
@@ -59,8 +62,12 @@ struct ClctForm {
         explicit View(const tp* h)
             : ElementArray(h->trie, h->trie.Size() >= 4 ? WordAt(h, 0) : 0) {}
         Element At(uint32_t i) const { return Field<0, uint32_t>(i); }
-        uint32_t ChildOf(uint32_t, Element w, uint32_t code, uint32_t label) const {
-            if ((w & 0x80000000u) || (w >> 8) == 0 || code == 0) return 0;
+        uint32_t ChildOf(uint32_t s, Element w, uint32_t code, uint32_t label) const {
+            return IsInner(w) ? ChildOfInner(s, w, code, label) : 0;
+        }
+        // The same for an inner node, which a walk knows it is at.
+        uint32_t ChildOfInner(uint32_t, Element w, uint32_t code, uint32_t label) const {
+            if (code == 0) return 0;
             const uint64_t t = uint64_t(w >> 8) + code;
             if (!Holds(t)) return 0;
             const uint32_t child = At(static_cast<uint32_t>(t));
@@ -200,23 +207,24 @@ struct Walk {
 
 // Walks the key, reading its characters as it goes. A character without a
 // code ends the walk as a missing transition at that character. The
-// current node's element is carried from the step that found it, and the
-// loop keeps only what the next step needs: the count of characters is
-// worked out from the key position when the walk ends.
+// current node's element is carried from the step that found it, the walk
+// goes on only from inner nodes, and the loop keeps only what the next step
+// needs: the count of characters is worked out from the key position when
+// the walk ends.
 template <class Form, size_t CS>
-Walk WalkExactOf(const tp* h, const char* text) {
+Walk WalkExactOf(const tp* h, const typename Form::View& form, const CodeView& codes,
+                 const char* text) {
     using View = typename Form::View;
-    const View form(h);
-    const CodeView codes(h);
     const auto* const key = reinterpret_cast<const unsigned char*>(text);
     const auto* p = key;
     auto chars = [&] { return static_cast<size_t>(p - key) / CS; };
     uint32_t s = 1;
     typename View::Element e = form.At(s);
+    if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
     for (; *p; p += CS) {
         uint32_t value = 0;
         const uint32_t code = codes.template AtOf<CS>(p, &value);
-        const uint32_t t = form.ChildOf(s, e, code, value);
+        const uint32_t t = form.ChildOfInner(s, e, code, value);
         if (!t) return {Walk::kMissing, s, chars(), 0};
         s = t;
         e = form.At(s);
@@ -239,7 +247,7 @@ Walk WalkExactOf(const tp* h, const char* text) {
         if (!View::IsInner(e)) return {Walk::kCorrupt};
     }
     // The key's end: a leaf on the terminator.
-    const uint32_t t = form.ChildOf(s, e, Terminator(h), 0);
+    const uint32_t t = form.ChildOfInner(s, e, Terminator(h), 0);
     if (!t) return {Walk::kMissing, s, chars(), 0};
     e = form.At(t);
     if (!View::IsLeaf(e)) return {Walk::kCorrupt};
@@ -249,7 +257,10 @@ Walk WalkExactOf(const tp* h, const char* text) {
 
 template <class Form>
 Walk WalkExact(const tp* h, const char* text) {
-    return CharSize(h) == 2 ? WalkExactOf<Form, 2>(h, text) : WalkExactOf<Form, 1>(h, text);
+    const typename Form::View form(h);
+    const CodeView codes(h);
+    return codes.cs == 2 ? WalkExactOf<Form, 2>(h, form, codes, text)
+                         : WalkExactOf<Form, 1>(h, form, codes, text);
 }
 
 template <class Form>
