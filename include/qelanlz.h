@@ -1,6 +1,7 @@
 /* The morphological analyser: sessions over an analysis kernel, text
- * analysis into morphs and their attributes, the dictionaries and the
- * part-of-speech table.
+ * analysis into morphs and their attributes, bunsetsu and candidate
+ * lattices, proofreading, the dictionaries and their maintenance, the
+ * reading lattice, the part-of-speech table and diagnostic printing.
  *
  * Text is CP932 (Shift-JIS) double-byte characters; byte positions and
  * lengths handed back are twice the character position or count.
@@ -24,11 +25,12 @@
  * Threads: creation and destruction must not run on two threads at once;
  * the sessions of one kernel are used from one thread at a time.
  *
- * Not yet in this build, returning KVO_NOT_BUILT | category: expansion,
- * bunsetsu and proofreading on a session that expands (one that does not
- * returns KVO_NO_EXPANSION), kvo_analyze_lattice, kvo_dict_add, _delete,
- * _match and their 2 and _sysdic forms, kvo_create_dict, kvo_dump_dict,
- * the reading lattice and the printing of lattices and bunsetsu. */
+ * Bunsetsu, candidate lattices and proofreading need a session that
+ * expands; one made with expansion forbidden returns KVO_NO_EXPANSION.
+ *
+ * The reading lattice takes at most KVO_YLAT_MAX_CHARS characters; a
+ * longer text, like one of bytes that are not double-byte characters, is
+ * refused with KVO_CAT_READING | KVO_LATTICE | KVO_TOO_LONG. */
 #ifndef QELANLZ_H
 #define QELANLZ_H
 
@@ -51,16 +53,105 @@ extern "C" {
 #define KVO_CREATE_NAME 0x1102 /* user dictionary name over 64 bytes */
 #define KVO_CREATE_INITDATA 0x1103
 #define KVO_NO_DICT 0x4020
-#define KVO_NOT_BUILT 0xFF
+#define KVO_NO_CATEGORY 0x4021 /* the codes have no part of speech */
+#define KVO_NO_WORD 0x4025     /* no entry of the word to delete */
+#define KVO_BAD_ENTRY 0x4102 /* word empty, odd or too long; application data too long */
+#define KVO_STOPPED 0x4100     /* a callback returned a negative value */
+#define KVO_DUMP_SHORT 0x402C  /* a dump record ends early */
 
 typedef struct kvo_session_rec* kvo_session;
 typedef struct kvo_morph_rec* kvo_morph;
-typedef struct kvo_correction_rec kvo_correction_rec;
-typedef struct kvo_bunsetsu_set kvo_bunsetsu_set;
-typedef struct kvo_lattice kvo_lattice;
-typedef struct ylat ylat;
-typedef struct ylist ylist;
-typedef struct ymorph ymorph;
+
+/* A morph of a bunsetsu. */
+typedef struct kvo_bunsetsu_morph {
+    unsigned char pos;    /* part-of-speech code */
+    unsigned char length; /* characters */
+    unsigned char flags;  /* 1 erroneous word, 2 homonym, 4 famed */
+    int dict_id;          /* dictionary slot; -1 unknown word */
+    int entry;            /* entry position in the slot */
+} kvo_bunsetsu_morph;
+
+#define KVO_BUNSETSU_CHARS 64
+#define KVO_BUNSETSU_MORPHS 31
+#define KVO_BUNSETSU_MAX 64
+
+typedef struct kvo_bunsetsu {
+    unsigned char start;  /* first character in the analysed text */
+    unsigned char length; /* characters, at most 64 */
+    unsigned short codes[KVO_BUNSETSU_CHARS]; /* then 0 when fewer */
+    unsigned char morph_count;                /* at most 31 */
+    kvo_bunsetsu_morph morphs[KVO_BUNSETSU_MORPHS + 1];
+} kvo_bunsetsu;
+
+typedef struct kvo_bunsetsu_set {
+    unsigned char count;
+    kvo_bunsetsu records[KVO_BUNSETSU_MAX];
+} kvo_bunsetsu_set;
+
+/* An arc of a candidate lattice; kind 0 the bunsetsu's own character,
+ * 1 homonym, 2 hiragana, 0x12 katakana, 0x22 kanji variant. */
+#define KVO_LATTICE_ARCS 256
+typedef struct kvo_lattice_arc {
+    unsigned char from, to; /* relative to the bunsetsu's start */
+    unsigned short codes[64];
+    unsigned char count;
+    unsigned char kind;
+    int cost;
+} kvo_lattice_arc;
+
+typedef struct kvo_lattice {
+    unsigned short count; /* up to KVO_LATTICE_ARCS */
+    kvo_lattice_arc arcs[KVO_LATTICE_ARCS];
+} kvo_lattice;
+
+/* A correction: rule 1 homonym, 2 hiragana, 0x12 katakana, 0x22 kanji
+ * variant (ORed when a correction covers several), 4 erroneous word. */
+typedef struct kvo_correction_rec {
+    int offset; /* bytes into the caller's text */
+    int length; /* bytes */
+    char text[64];
+    unsigned char rule;
+    struct kvo_correction_rec* next;
+} kvo_correction_rec;
+
+/* The reading lattice: for every character position the dictionary words
+ * that start there (arcs) and their readings (hiragana). */
+#define KVO_YLAT_MAX_CHARS 254
+#define KVO_READING_BYTES 64
+typedef struct ylat_node ylat_node;
+typedef struct ymorph {
+    struct ymorph* next; /* next arc of the same node */
+    ylat_node* from;
+    ylat_node* to; /* where the word ends */
+    unsigned char pos, lc, rc, sc;
+    int dict_id; /* -1 for a one-character arc of no dictionary */
+    int entry;
+} ymorph;
+
+typedef struct ylat_reading {
+    char text[KVO_READING_BYTES]; /* terminated */
+    ymorph* arc;
+    struct ylat_reading* next; /* next reading of the same node */
+    ylat_node* to;
+} ylat_reading;
+
+struct ylat_node {
+    unsigned char index;
+    ylat_reading* readings; /* the last added first */
+    ymorph* arcs;           /* in the order added */
+    unsigned char arc_count;
+};
+
+typedef struct ylat {
+    ylat_node* nodes;
+    unsigned char node_count; /* characters + 1 */
+    void* vell;               /* made by kvo_yomi_allpaths */
+} ylat;
+
+typedef struct ylist {
+    struct ylist* next;
+    char* text;
+} ylist;
 
 typedef struct kvo_initdata {
     char* profile;    /* the profile file; required */
@@ -124,9 +215,10 @@ int kvo_correction(kvo_session ignored, kvo_correction_rec* record, int* offset,
                    char** text, int* text_length, int* rule);
 
 /* Bunsetsu and caller lattices. */
-int kvo_get_bunsetsu(kvo_session session, kvo_morph morphs, kvo_bunsetsu_set** out);
-int kvo_make_lattice_from_bunsetsu(kvo_session session, void* bunsetsu, kvo_lattice** out);
-int kvo_analyze_lattice(kvo_session session, kvo_lattice* lattice, kvo_morph* out);
+int kvo_get_bunsetsu(kvo_session session, kvo_morph morphs, kvo_bunsetsu_set* out);
+int kvo_make_lattice_from_bunsetsu(kvo_session session, const kvo_bunsetsu* bunsetsu,
+                                   kvo_lattice* out);
+int kvo_analyze_lattice(kvo_session session, const kvo_lattice* lattice, kvo_morph* out);
 
 /* Dictionaries. */
 int kvo_dict_add(kvo_session session, const char* word, unsigned char lc, unsigned char rc,

@@ -25,6 +25,8 @@ packages=(
   # the window layer (GTK 3), its virtual display for GUI tests, and the
   # Japanese gothic fonts the dialogs are drawn with
   libgtk-3-dev xvfb xauth fonts-ipafont-gothic
+  # the page view of the browser program
+  libwebkit2gtk-4.1-dev
   # the voice builder: the HTS engine that renders the source voice, and
   # the resampler that brings it to the voice file's rate
   libhtsengine-dev libsoxr-dev

@@ -2,13 +2,17 @@
 // and turns every failure, thrown ones included, into its status code.
 #include "qelanlz.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "pavo/dict_ops.h"
 #include "pavo/symbols.h"
+#include "dict_maint.h"
+#include "sentence.h"
 #include "session.h"
+#include "ylat.h"
 
 using namespace kelva::pavo;
 using kelva::kvo::kSurfaceMax;
@@ -39,11 +43,6 @@ int Guard(int category, F&& f) {
 int Keep(kvo_session s, int status) {
     if (status) s->status = status;
     return status;
-}
-
-// Statuses of the exports whose families this build leaves out.
-constexpr int NotBuilt(int category) {
-    return KVO_NOT_BUILT | category;
 }
 
 // A morph's entry attributes need a kernel morph.
@@ -127,8 +126,16 @@ KVO_EXPORT int kvo_analyze_zivadav(kvo_session session, char* text, int method, 
     return Keep(session, r);
 }
 
-KVO_EXPORT int kvo_analyze_zivadav_with_tenkai(kvo_session session, char*, int, int) {
-    return session->tparam ? NotBuilt(KVO_CAT_ANALYSIS) : KVO_NO_EXPANSION;
+KVO_EXPORT int kvo_analyze_zivadav_with_tenkai(kvo_session session, char* text, int method,
+                                               int count) {
+    if (!session->tparam) return KVO_NO_EXPANSION;
+    if (method != SEARCH_BEST && method != SEARCH_BEST_RANKS && method != SEARCH_BEST_UP_TO)
+        return Keep(session, PVL_E_METHOD | KVO_CAT_ANALYSIS);
+    int r = Guard(KVO_CAT_ANALYSIS, [&] {
+        int status = kelva::kvo::TenkaiAndAnalyze(session, text, method, count);
+        return status && !(status & 0xF000) ? status | KVO_CAT_ANALYSIS : status;
+    });
+    return Keep(session, r);
 }
 
 // Morph attributes.
@@ -199,115 +206,241 @@ KVO_EXPORT int kvo_morph_dict_id(kvo_session, kvo_morph morph, int* id) {
     return 0;
 }
 
-KVO_EXPORT int kvo_morph_dont_amend(kvo_session session, kvo_morph) {
-    // Protected ranges belong to proofreading, which such a session lacks.
-    return session->tparam ? NotBuilt(KVO_CAT_ANALYSIS) : KVO_NO_EXPANSION;
+KVO_EXPORT int kvo_morph_dont_amend(kvo_session session, kvo_morph morph) {
+    if (!session->tparam) return KVO_NO_EXPANSION;
+    return Keep(session, kelva::kvo::ProtectMorph(session, M(morph)));
 }
 
 // Proofreading, bunsetsu and caller lattices: the sentence layer.
 
-#define KVO_SENTENCE_LAYER(session) \
-    ((session)->tparam ? NotBuilt(KVO_CAT_ANALYSIS) : KVO_NO_EXPANSION)
+namespace {
 
-KVO_EXPORT int kvo_correct_string(kvo_session session, char*, int, kvo_correction_rec** list) {
-    *list = nullptr;
-    return KVO_SENTENCE_LAYER(session);
+// A sentence-layer status with the analysis category.
+int Sentence(kvo_session s, int status) {
+    if (status && !(status & 0xF000)) status |= KVO_CAT_ANALYSIS;
+    return Keep(s, status);
 }
 
-KVO_EXPORT int kvo_analyze_correct_string(kvo_session session, char*, int, kvo_morph* morphs,
-                                          kvo_correction_rec** list) {
+}  // namespace
+
+KVO_EXPORT int kvo_correct_string(kvo_session session, char* text, int maximum,
+                                  kvo_correction_rec** list) {
+    *list = nullptr;
+    if (!session->tparam) return KVO_NO_EXPANSION;
+    return Sentence(session, Guard(KVO_CAT_ANALYSIS, [&] {
+                        return kelva::kvo::CorrectString(session, text, maximum, list);
+                    }));
+}
+
+KVO_EXPORT int kvo_analyze_correct_string(kvo_session session, char* text, int maximum,
+                                          kvo_morph* morphs, kvo_correction_rec** list) {
     *morphs = nullptr;
     *list = nullptr;
-    return KVO_SENTENCE_LAYER(session);
+    if (!session->tparam) return KVO_NO_EXPANSION;
+    return Sentence(session, Guard(KVO_CAT_ANALYSIS, [&] {
+                        int r = kelva::kvo::CorrectString(session, text, maximum, list);
+                        if (r) return r;
+                        std::string copy = text;
+                        pvl_morph_node* kernelList = nullptr;
+                        r = kelva::kvo::AnalyzeText(session->kernel, copy.data(), &kernelList);
+                        if (r) {
+                            *list = nullptr;
+                            return r | KVO_CAT_ANALYSIS;
+                        }
+                        // Unlike kvo_analyze_string, the list is handed out as the
+                        // kernel made it: the sentence-begin morph first.
+                        *morphs = Handle(kernelList);
+                        return 0;
+                    }));
 }
 
-KVO_EXPORT int kvo_correct_protected_string(kvo_session session, char*, int,
-                                            const kvo_protected_range*, int,
+KVO_EXPORT int kvo_correct_protected_string(kvo_session session, char* text, int length,
+                                            const kvo_protected_range* ranges, int count,
                                             kvo_correction_rec** list) {
     *list = nullptr;
-    return KVO_SENTENCE_LAYER(session);
+    if (!session->tparam) return KVO_NO_EXPANSION;
+    return Sentence(session, Guard(KVO_CAT_ANALYSIS, [&] {
+                        return kelva::kvo::CorrectProtected(session, text, length, ranges, count,
+                                                            list);
+                    }));
 }
 
-KVO_EXPORT int kvo_correct_morph_list(kvo_session session, kvo_morph, kvo_correction_rec** list) {
+KVO_EXPORT int kvo_correct_morph_list(kvo_session session, kvo_morph morphs,
+                                      kvo_correction_rec** list) {
     *list = nullptr;
-    return KVO_SENTENCE_LAYER(session);
+    if (!session->tparam) return KVO_NO_EXPANSION;
+    return Sentence(session, Guard(KVO_CAT_ANALYSIS, [&] {
+                        return kelva::kvo::CorrectMorphList(session, Node(morphs), list);
+                    }));
 }
 
 KVO_EXPORT int kvo_not_refer_famed(kvo_session session, int refer) {
     if (refer != 0 && refer != 1) return 0x2103;
-    session->refer_famed = static_cast<uint8_t>(refer);
+    session->refer_famed = static_cast<uint8_t>(refer == 1 ? 0 : 1);
     return 0;
 }
 
-KVO_EXPORT int kvo_get_first_correction(kvo_session, kvo_correction_rec*,
+KVO_EXPORT int kvo_get_first_correction(kvo_session, kvo_correction_rec* list,
                                         kvo_correction_rec** out) {
-    *out = nullptr;
-    return NotBuilt(KVO_CAT_ANALYSIS);
+    *out = list;
+    return 0;
 }
 
-KVO_EXPORT int kvo_get_next_correction_list(kvo_session, kvo_correction_rec*,
+KVO_EXPORT int kvo_get_next_correction_list(kvo_session, kvo_correction_rec* record,
                                             kvo_correction_rec** out) {
-    *out = nullptr;
-    return NotBuilt(KVO_CAT_ANALYSIS);
+    *out = record ? record->next : nullptr;
+    return 0;
 }
 
-KVO_EXPORT int kvo_correction(kvo_session, kvo_correction_rec*, int*, int*, char**, int*, int*) {
-    return NotBuilt(KVO_CAT_ANALYSIS);
+KVO_EXPORT int kvo_correction(kvo_session, kvo_correction_rec* record, int* offset, int* length,
+                              char** text, int* text_length, int* rule) {
+    *offset = record->offset;
+    *length = record->length;
+    *text = record->text;
+    *text_length = int(std::strlen(record->text));
+    *rule = record->rule;
+    return 0;
 }
 
-KVO_EXPORT int kvo_get_bunsetsu(kvo_session session, kvo_morph, kvo_bunsetsu_set** out) {
-    *out = nullptr;
-    return KVO_SENTENCE_LAYER(session);
+KVO_EXPORT int kvo_get_bunsetsu(kvo_session session, kvo_morph morphs, kvo_bunsetsu_set* out) {
+    if (!session->tparam) return KVO_NO_EXPANSION;
+    return Sentence(session, Guard(KVO_CAT_ANALYSIS, [&] {
+                        kelva::kvo::SentenceWork& w = session->tparam->work;
+                        w.ClearCounts();
+                        if (int r = kelva::kvo::DivideMorphs(session, Node(morphs))) return r;
+                        out->count = uint8_t(w.bunsetsu_count);
+                        std::copy(w.bunsetsu.begin(), w.bunsetsu.end(), out->records);
+                        return 0;
+                    }));
 }
 
-KVO_EXPORT int kvo_make_lattice_from_bunsetsu(kvo_session session, void*, kvo_lattice** out) {
-    *out = nullptr;
-    return KVO_SENTENCE_LAYER(session);
+KVO_EXPORT int kvo_make_lattice_from_bunsetsu(kvo_session session, const kvo_bunsetsu* bunsetsu,
+                                              kvo_lattice* out) {
+    if (!session->tparam) return KVO_NO_EXPANSION;
+    return Sentence(session, Guard(KVO_CAT_ANALYSIS, [&] {
+                        kelva::kvo::SentenceWork& w = session->tparam->work;
+                        if (int r = kelva::kvo::TenkaiLattice(session, *bunsetsu)) return r;
+                        out->count = uint16_t(w.lattice_count);
+                        std::copy(w.lattice.begin(), w.lattice.begin() + w.lattice_count,
+                                  out->arcs);
+                        return 0;
+                    }));
 }
 
-KVO_EXPORT int kvo_analyze_lattice(kvo_session, kvo_lattice*, kvo_morph* out) {
+KVO_EXPORT int kvo_analyze_lattice(kvo_session session, const kvo_lattice* lattice,
+                                   kvo_morph* out) {
     *out = nullptr;
-    return NotBuilt(KVO_CAT_ANALYSIS);
+    return Guard(KVO_CAT_ANALYSIS, [&] {
+        pvl_morph_node* list = nullptr;
+        const int count = std::min<int>(lattice->count, KVO_LATTICE_ARCS);
+        if (int r = kelva::kvo::AnalyzeArcs(session, lattice->arcs, count, &list)) return r;
+        *out = list ? Handle(list->next) : nullptr;
+        return 0;
+    });
 }
 
 // Dictionaries.
 
-KVO_EXPORT int kvo_dict_add(kvo_session session, const char*, unsigned char, unsigned char,
-                            unsigned char, int, int, const unsigned char*) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+namespace {
+
+// A dictionary call's status, kept in the session unless a callback
+// stopped the call.
+int KeepDict(kvo_session s, int status) {
+    return status == KVO_STOPPED ? status : Keep(s, status);
 }
 
-KVO_EXPORT int kvo_dict_delete(kvo_session session, const char*, unsigned char, unsigned char,
-                               unsigned char, int, int, const unsigned char*) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+int UserSlot(kvo_session s) {
+    return pvl_get_user_dict_id(s->kernel);
 }
 
-KVO_EXPORT int kvo_dict_match(kvo_session session, const char*, const unsigned char*,
-                              const unsigned char*, const unsigned char*, const int*, const int*,
-                              const unsigned char**, kvo_match_callback) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+int NamedSlot(kvo_session s, const char* dict) {
+    return pvl_get_dict_id(s->kernel, dict);
 }
 
-KVO_EXPORT int kvo_dict_add2(kvo_session session, const char*, const char*, unsigned char,
-                             unsigned char, unsigned char, int, int, const unsigned char*) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+kelva::kvo::MatchFilter Filter(const unsigned char* lc, const unsigned char* rc,
+                               const unsigned char* sc, const int* erroneous, const int* famed,
+                               const unsigned char** data) {
+    return kelva::kvo::MatchFilter{lc, rc, sc, erroneous, famed, data};
 }
 
-KVO_EXPORT int kvo_dict_delete2(kvo_session session, const char*, const char*, unsigned char,
-                                unsigned char, unsigned char, int, int, const unsigned char*) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+}  // namespace
+
+KVO_EXPORT int kvo_dict_add(kvo_session session, const char* word, unsigned char lc,
+                            unsigned char rc, unsigned char sc, int erroneous, int famed,
+                            const unsigned char* data) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictAdd(session->kernel, UserSlot(session), word, lc,
+                                                   rc, sc, erroneous, famed, data);
+                    }));
 }
 
-KVO_EXPORT int kvo_dict_match2(kvo_session session, const char*, const char*, const unsigned char*,
-                               const unsigned char*, const unsigned char*, const int*, const int*,
-                               const unsigned char**, kvo_match_callback) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+KVO_EXPORT int kvo_dict_delete(kvo_session session, const char* word, unsigned char lc,
+                               unsigned char rc, unsigned char sc, int erroneous, int famed,
+                               const unsigned char* data) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictDelete(session->kernel, UserSlot(session), word, lc,
+                                                      rc, sc, erroneous, famed, data);
+                    }));
 }
 
-KVO_EXPORT int kvo_dict_match_sysdic(kvo_session session, const char*, const unsigned char*,
-                                     const unsigned char*, const unsigned char*, const int*,
-                                     const int*, const unsigned char**, kvo_match_callback) {
-    return Keep(session, NotBuilt(KVO_CAT_DICT));
+KVO_EXPORT int kvo_dict_match(kvo_session session, const char* word, const unsigned char* lc,
+                              const unsigned char* rc, const unsigned char* sc,
+                              const int* erroneous, const int* famed,
+                              const unsigned char** data, kvo_match_callback callback) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictLookup(session->kernel, UserSlot(session), word,
+                                                     Filter(lc, rc, sc, erroneous, famed, data),
+                                                     callback);
+                    }));
+}
+
+KVO_EXPORT int kvo_dict_add2(kvo_session session, const char* dict, const char* word,
+                             unsigned char lc, unsigned char rc, unsigned char sc, int erroneous,
+                             int famed, const unsigned char* data) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictAdd(session->kernel, NamedSlot(session, dict),
+                                                   word, lc, rc, sc, erroneous, famed, data);
+                    }));
+}
+
+KVO_EXPORT int kvo_dict_delete2(kvo_session session, const char* dict, const char* word,
+                                unsigned char lc, unsigned char rc, unsigned char sc,
+                                int erroneous, int famed, const unsigned char* data) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictDelete(session->kernel, NamedSlot(session, dict),
+                                                      word, lc, rc, sc, erroneous, famed, data);
+                    }));
+}
+
+KVO_EXPORT int kvo_dict_match2(kvo_session session, const char* dict, const char* word,
+                               const unsigned char* lc, const unsigned char* rc,
+                               const unsigned char* sc, const int* erroneous, const int* famed,
+                               const unsigned char** data, kvo_match_callback callback) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        return kelva::kvo::DictLookup(session->kernel, NamedSlot(session, dict),
+                                                     word,
+                                                     Filter(lc, rc, sc, erroneous, famed, data),
+                                                     callback);
+                    }));
+}
+
+KVO_EXPORT int kvo_dict_match_sysdic(kvo_session session, const char* word,
+                                     const unsigned char* lc, const unsigned char* rc,
+                                     const unsigned char* sc, const int* erroneous,
+                                     const int* famed, const unsigned char** data,
+                                     kvo_match_callback callback) {
+    return KeepDict(session, Guard(KVO_CAT_DICT, [&] {
+                        int end = UserSlot(session);
+                        if (end < 0) end = kDictSlots;
+                        const auto filter = Filter(lc, rc, sc, erroneous, famed, data);
+                        for (int slot = 0; slot < end; ++slot) {
+                            if (!pvl_get_dict_by_id(session->kernel, slot)) break;
+                            if (int r = kelva::kvo::DictLookup(session->kernel, slot, word, filter,
+                                                              callback))
+                                return r;
+                        }
+                        return 0;
+                    }));
 }
 
 KVO_EXPORT int kvo_dict_create_empty_usrdic(const char* index) {
@@ -317,12 +450,12 @@ KVO_EXPORT int kvo_dict_create_empty_usrdic(const char* index) {
     });
 }
 
-KVO_EXPORT int kvo_create_dict(const char*, kvo_entry_callback) {
-    return NotBuilt(KVO_CAT_DICT);
+KVO_EXPORT int kvo_create_dict(const char* index, kvo_entry_callback callback) {
+    return Guard(KVO_CAT_DICT, [&] { return kelva::kvo::CreateDict(index, callback); });
 }
 
-KVO_EXPORT int kvo_dump_dict(const char*, kvo_match_callback) {
-    return NotBuilt(KVO_CAT_DICT);
+KVO_EXPORT int kvo_dump_dict(const char* index, kvo_match_callback callback) {
+    return Guard(KVO_CAT_DICT, [&] { return kelva::kvo::DumpDict(index, callback); });
 }
 
 KVO_EXPORT int kvo_reload_usrdict(kvo_session session, const char* user_dicts) {
@@ -371,27 +504,39 @@ KVO_EXPORT int kvo_allow_ayamarigo(kvo_session session) {
 
 // Reading lattice.
 
-KVO_EXPORT int kvo_get_ylat(kvo_session session, const char*, ylat** out) {
-    *out = nullptr;
-    return Keep(session, NotBuilt(KVO_CAT_READING));
+KVO_EXPORT int kvo_get_ylat(kvo_session session, const char* text, ylat** out) {
+    return Keep(session, Guard(KVO_CAT_READING, [&] {
+                    ylat* y = nullptr;
+                    int r = kelva::kvo::GetYlat(session, text, &y);
+                    if (!r) *out = y;
+                    return r;
+                }));
 }
 
 KVO_EXPORT int kvo_destroy_ylat(kvo_session, ylat** lattice) {
-    if (lattice) *lattice = nullptr;
+    if (lattice) {
+        kelva::kvo::DestroyYlat(*lattice);
+        *lattice = nullptr;
+    }
     return 0;
 }
 
-KVO_EXPORT int kvo_ymorph_application_data(kvo_session, ymorph*, unsigned char*) {
-    return NotBuilt(KVO_CAT_READING);
+KVO_EXPORT int kvo_ymorph_application_data(kvo_session, ymorph* morph, unsigned char* data) {
+    return kelva::kvo::YmorphAppData(morph, data);
 }
 
-KVO_EXPORT int kvo_yomi_allpaths(kvo_session session, ylat*, int, ylist** out) {
+KVO_EXPORT int kvo_yomi_allpaths(kvo_session session, ylat* lattice, int start, ylist** out) {
     *out = nullptr;
-    return Keep(session, NotBuilt(KVO_CAT_READING));
+    return Keep(session, Guard(KVO_CAT_READING, [&] {
+                    return kelva::kvo::YomiAllPaths(session, lattice, start, out);
+                }));
 }
 
 KVO_EXPORT int kvo_destroy_ylist(kvo_session, ylist** list) {
-    if (list) *list = nullptr;
+    if (list) {
+        kelva::kvo::DestroyYlist(*list);
+        *list = nullptr;
+    }
     return 0;
 }
 
@@ -444,8 +589,27 @@ KVO_EXPORT int kvo_pos_formatted_string(kvo_session session, int code, const cha
 
 // Diagnostic printing.
 
-KVO_EXPORT int kvo_print_lattice(kvo_lattice*) {
-    return NotBuilt(KVO_CAT_ANALYSIS);
+namespace {
+
+void PrintCodes(const unsigned short* codes, int count) {
+    for (int k = 0; k < count && codes[k]; ++k) {
+        const char c[3] = {char(codes[k] >> 8), char(codes[k] & 0xFF), 0};
+        std::printf("%s", c);
+    }
+}
+
+}  // namespace
+
+KVO_EXPORT int kvo_print_lattice(kvo_lattice* lattice) {
+    const int count = std::min<int>(lattice->count, KVO_LATTICE_ARCS);
+    for (int i = 0; i < count && lattice->arcs[i].codes[0]; ++i) {
+        const kvo_lattice_arc& a = lattice->arcs[i];
+        std::printf("%d\t%d-%d:%d\t", a.kind, a.from, a.to, a.count);
+        PrintCodes(a.codes, 64);
+        std::printf(":%d\n", a.cost);
+    }
+    std::fflush(stdout);
+    return 0;
 }
 
 KVO_EXPORT int kvo_print_mlist(kvo_session session, kvo_morph morphs) {
@@ -454,10 +618,34 @@ KVO_EXPORT int kvo_print_mlist(kvo_session session, kvo_morph morphs) {
     return 0;
 }
 
-KVO_EXPORT int kvo_print_bunsetsu(kvo_bunsetsu_set*) {
-    return NotBuilt(KVO_CAT_ANALYSIS);
+KVO_EXPORT int kvo_print_bunsetsu(kvo_bunsetsu_set* set) {
+    for (int i = 0; i < KVO_BUNSETSU_MAX && set->records[i].codes[0]; ++i) {
+        const kvo_bunsetsu& b = set->records[i];
+        std::printf("%d-%d\t", b.start, b.length);
+        PrintCodes(b.codes, KVO_BUNSETSU_CHARS);
+        std::printf("\t%d:", b.morph_count);
+        for (int k = 0; k < KVO_BUNSETSU_MORPHS + 1 && b.morphs[k].pos; ++k)
+            std::printf("%d-%d:%d/", b.morphs[k].pos, b.morphs[k].length, b.morphs[k].flags);
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    return 0;
 }
 
-KVO_EXPORT int kvo_print_correction_list(kvo_session, kvo_correction_rec*) {
+KVO_EXPORT int kvo_print_correction_list(kvo_session, kvo_correction_rec* list) {
+    for (const kvo_correction_rec* r = list; r; r = r->next) {
+        std::printf("\t訂正結果: %s: ", r->text);
+        const char* form = nullptr;
+        switch (r->rule) {
+            case 1: form = "offset=%d length=%d rule = 同音異義語(%x)\n"; break;
+            case 2: form = "offset=%d length=%d rule = 平仮名表記揺れ(%x)\n"; break;
+            case 0x12: form = "offset=%d length=%d rule = カタカナ表記揺れ(%x)\n"; break;
+            case 0x22: form = "offset=%d length=%d rule = 漢字表記揺れ(%x)\n"; break;
+            case 4: form = "offset=%d length=%d rule = 誤り語(%x)\n"; break;
+            default: break;
+        }
+        if (form) std::printf(form, r->offset, r->length, r->rule);
+    }
+    std::fflush(stdout);
     return 0;
 }

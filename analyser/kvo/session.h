@@ -8,12 +8,41 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pavo/kernel.h"
 #include "qelanlz.h"
 #include "variants.h"
 
 namespace kelva::kvo {
+
+// A correction found in a chunk; offset relative to the chunk.
+struct CorrectionItem {
+    int offset = 0, length = 0;
+    char text[64] = {};
+    uint8_t rule = 0;
+};
+
+inline constexpr size_t kItemsMax = 64;
+inline constexpr size_t kCorrectionsMax = 256;
+inline constexpr size_t kProtectionsMax = 64;
+
+// The work area of bunsetsu division, expansion and proofreading.
+struct SentenceWork {
+    // One record more than can be filled: the one after the last is
+    // cleared.
+    std::array<kvo_bunsetsu, KVO_BUNSETSU_MAX> bunsetsu{};
+    int bunsetsu_count = 0;
+    std::array<kvo_lattice_arc, KVO_LATTICE_ARCS> lattice{};
+    int lattice_count = 0;
+    std::array<CorrectionItem, kItemsMax> items{};
+    int item_count = 0;
+    // Protected morphs: first and end positions.
+    std::vector<std::pair<int, int>> protections;
+    std::array<kvo_correction_rec, kCorrectionsMax> corrections{};
+    void ClearCounts() { bunsetsu_count = lattice_count = item_count = 0; }
+};
 
 // The sentence layer's parameters of a session.
 struct SentenceParams {
@@ -27,6 +56,7 @@ struct SentenceParams {
     uint8_t katakana_variant_weight = 1;
     uint8_t kanji_variant_weight = 1;
     uint8_t hiragana_variant_weight = 1;
+    SentenceWork work;
 };
 
 // The bunsetsu class of each part-of-speech code.

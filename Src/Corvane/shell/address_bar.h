@@ -1,12 +1,83 @@
-// The address bar of the main frame and its helpers.
+// The address bar of the main frame: the label "アドレス：", the address
+// field with the address history behind it, and the accessibility button.
+// Enter in the field navigates the frame's view and keeps the address in
+// the history; the view sets the field to each new page's address. The
+// reading-content bar shows the text being read aloud. GUI thread only.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "foundation/ui/image_button.h"
+#include "ui/controls.h"
+#include "ui/wnd.h"
+
 namespace kelva::shell {
 
-// A copy of the entry at index; index must be below list.size().
+class CCorvaneApp;
+class CCorvaneFrame;
+
+// A copy of the entry at index; empty when index is outside the list.
 std::string GetArrayString(const std::vector<std::string>& list, size_t index);
+
+class CAddressBar : public ui::CWnd {
+  public:
+    static constexpr UINT kAddressBoxId = 32784;
+    static constexpr UINT kAccessibilityId = 32779;
+    static constexpr size_t kListLimit = 100;
+
+    CAddressBar(CCorvaneApp& app, CCorvaneFrame* frame) : m_app(app), m_frame(frame) {}
+
+    bool Create(ui::CWnd* parent);
+    // Puts the address first in the list unless it holds it (letter case
+    // ignored); the application's input history is told either way.
+    void AddHistory(const std::string& address);
+    // The application's input history into the list (its first 100).
+    void FillHistory();
+    const std::vector<std::string>& GetList() const { return m_list; }
+    void SetAddressText(const std::string& text);
+    std::string GetAddressText() const;
+    void StartAnimation() { m_animating = true; }
+    void StopAnimation(int) { m_animating = false; }
+    bool IsAnimating() const { return m_animating; }
+    void SetAccessibilityButton(bool a, bool b);
+    bool IsAccessibilityOn() const { return m_accessibilityOn; }
+    foundation::CMenuBarButton& GetAccessibilityButton() { return m_button; }
+    ui::CEdit& GetEdit() { return m_edit; }
+    std::string GetTooltipText(UINT id) const;
+    void UpdateTooltips();
+    // Enter in the field: navigate to its text and keep it.
+    void OnEnter();
+    // An address chosen from the list: navigate, the list stays as it is.
+    void OnSelect(size_t index);
+
+    bool PreTranslateMessage(MSG* msg) override;
+
+  protected:
+    void OnPaint(ui::CDC& dc) override;
+
+  private:
+    void Navigate(const std::string& address);
+
+    CCorvaneApp& m_app;
+    CCorvaneFrame* m_frame;
+    ui::CStatic m_label;
+    ui::CEdit m_edit;
+    foundation::CMenuBarButton m_button;
+    std::vector<std::string> m_list;
+    bool m_accessibilityOn = true;
+    bool m_animating = false;
+};
+
+// The bar that shows the text being read aloud in large letters.
+class CReadingContentBar : public ui::CWnd {
+  public:
+    bool Create(ui::CWnd* parent);
+    void SetText(const std::string& cp932);
+    std::string GetText() const { return m_text.GetWindowText(); }
+
+  private:
+    ui::CStatic m_text;
+};
 
 }  // namespace kelva::shell

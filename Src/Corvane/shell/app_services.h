@@ -15,6 +15,8 @@
 
 namespace kelva::shell {
 
+class IPageInterface;
+
 struct AppServices {
     // Hiragana conversion client: start with the program and user data
     // folders (false: it could not start), and stop.
@@ -40,6 +42,14 @@ struct AppServices {
     // Sends the option-change flags to the other running copies of this
     // user; true when one was found. Option.dat is saved before this.
     std::function<bool(uint32_t flags)> sendInstanceNotice = [](uint32_t) { return false; };
+
+    // The after-load steps of other parts, given the page interface of the
+    // completed page: the page manifest, and the hiragana conversion of
+    // the document and its frames.
+    std::function<void(IPageInterface& page)> processPageManifest = [](IPageInterface&) {};
+    std::function<void(IPageInterface& page)> convertFramesToHiragana = [](IPageInterface&) {};
+    // Told after each completed page of a frame has been processed.
+    std::function<void(HWND frame)> pageLoaded = [](HWND) {};
 };
 
 AppServices& GetAppServices();
@@ -58,6 +68,11 @@ class IFrameView {
     virtual std::string GetPageTitle() const = 0;
     virtual std::string GetLocationURL() const = 0;
     virtual void Print() = 0;
+    virtual void Navigate(const std::string&) {}
+    // Once the frame is shown: the first view opens the start page.
+    virtual void OnInitialUpdate() {}
+    // A command of the menu bar or the keys; true when handled.
+    virtual bool OnCommand(UINT) { return false; }
 };
 
 }  // namespace kelva::shell

@@ -219,7 +219,7 @@ bool CCorvaneApp::SaveSettings() {
     return false;
 }
 
-CCorvaneFrame* CCorvaneApp::OpenNewFrame() {
+CCorvaneFrame* CCorvaneApp::OpenNewFrame(IFrameView* related) {
     if (!m_windowFactory) return nullptr;
     if (!m_doc) {
         m_doc = std::make_unique<CCorvaneDoc>();
@@ -231,10 +231,16 @@ CCorvaneFrame* CCorvaneApp::OpenNewFrame() {
     bool first = m_mainFrame == nullptr;
     auto frame = std::make_unique<CCorvaneFrame>(*this, *m_doc, m_windowFactory());
     if (!frame->LoadFrame(first)) return nullptr;
+    if (m_viewFactory) {
+        std::unique_ptr<IFrameView> view = m_viewFactory(*frame, related);
+        if (!view) return nullptr;
+        frame->AdoptView(std::move(view));
+    }
     CCorvaneFrame* raw = frame.get();
     m_doc->AddFrame(std::move(frame));
     if (first) m_mainFrame = raw;
     raw->ActivateFrame(-1);
+    if (raw->GetView()) raw->GetView()->OnInitialUpdate();
     return raw;
 }
 

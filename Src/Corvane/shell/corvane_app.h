@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_services.h"
@@ -35,6 +36,10 @@ class CCorvaneApp {
     using WindowFactory = std::function<std::unique_ptr<IFrameWindow>()>;
     // Opens the display; false when there is none.
     using DisplayOpener = std::function<bool()>;
+    // Makes the view of a new frame (related: the view whose page asked for
+    // the frame); null when it cannot be made.
+    using ViewFactory =
+        std::function<std::unique_ptr<IFrameView>(CCorvaneFrame& frame, IFrameView* related)>;
 
     static constexpr size_t kInputHistoryLimit = 100;  // entries written
 
@@ -45,6 +50,7 @@ class CCorvaneApp {
 
     void SetWindowFactory(WindowFactory factory) { m_windowFactory = std::move(factory); }
     void SetDisplayOpener(DisplayOpener opener) { m_openDisplay = std::move(opener); }
+    void SetViewFactory(ViewFactory factory) { m_viewFactory = std::move(factory); }
 
     // Start-up. args are the command-line arguments after the program
     // path. True: the program runs (the first frame is shown). False: it
@@ -69,6 +75,8 @@ class CCorvaneApp {
     foundation::COptionData& GetOptions();
     foundation::CWindowInfo& GetWindowInfo() { return m_windowInfo; }
     const std::string& GetStartUrl() const { return m_startUrl; }
+    // The start address, emptied: only the first view opens it.
+    std::string TakeStartUrl() { return std::exchange(m_startUrl, std::string()); }
     int& DialogOpenFlag() { return m_dialogOpen; }
     int IsPdfReadable() const { return m_isPdfReadable; }
     int IsAcrobat6() const { return m_isAcrobat6; }
@@ -95,7 +103,7 @@ class CCorvaneApp {
     void SetMainFrame(CCorvaneFrame* frame) { m_mainFrame = frame; }
     // The new-document command: the document (made once) and a new frame
     // on it, shown. Null when the frame cannot be created.
-    CCorvaneFrame* OpenNewFrame();
+    CCorvaneFrame* OpenNewFrame(IFrameView* related = nullptr);
     // Closes every frame and ends the message loop.
     void EndApplication();
     // The frame whose window is the active one, or null.
@@ -133,6 +141,7 @@ class CCorvaneApp {
 
     WindowFactory m_windowFactory;
     DisplayOpener m_openDisplay;
+    ViewFactory m_viewFactory;
     foundation::CSystemConfig m_config;
     foundation::CWindowInfo m_windowInfo;
     std::vector<std::string> m_inputHistory;

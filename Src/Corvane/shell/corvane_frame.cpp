@@ -6,7 +6,9 @@
 #include "corvane_app.h"
 #include "corvane_doc.h"
 #include "foundation/logs.h"
+#include "address_bar.h"
 #include "key_filter.h"
+#include "menu_bar.h"
 #include "shell_ids.h"
 #include "ui/keyboard.h"
 
@@ -51,6 +53,8 @@ CCorvaneFrame::CCorvaneFrame(CCorvaneApp& app, CCorvaneDoc& doc,
 }
 
 CCorvaneFrame::~CCorvaneFrame() {
+    m_view = nullptr;
+    m_ownedView.reset();
     if (m_window) m_window->Destroy();
 }
 
@@ -299,6 +303,32 @@ void CCorvaneFrame::OnStartInputSupport() {
     OnBarEvent(BarEvent::FocusFirstMenuButton);
 }
 
+void CCorvaneFrame::OnBarEvent(BarEvent event) {
+    CMenuBar* menuBar = m_window->GetMenuBar();
+    CAddressBar* addressBar = m_window->GetAddressBar();
+    switch (event) {
+        case BarEvent::MenuBarAccessibilityOn:
+        case BarEvent::MenuBarAccessibilityOff:
+            if (menuBar) menuBar->SetAccessibilityOn(event == BarEvent::MenuBarAccessibilityOn);
+            break;
+        case BarEvent::MenuBarReloadOptions:
+            if (menuBar) menuBar->ApplyOptions();
+            break;
+        case BarEvent::AccessibilityTipUpdated:
+            if (addressBar) {
+                addressBar->SetAccessibilityButton(true, m_accessibilityOn);
+                addressBar->UpdateTooltips();
+            }
+            break;
+        case BarEvent::FocusFirstMenuButton:
+            if (menuBar) menuBar->FocusFirstButton();
+            break;
+        case BarEvent::FocusAccessibilityButton:
+            if (addressBar) addressBar->GetAccessibilityButton().SetFocus();
+            break;
+    }
+}
+
 void CCorvaneFrame::ShowCommandHelp(UINT id) {
     if (id == ID_UNUSABLE_BUTTON)
         m_window->SetStatusText("このボタンは使用できません");
@@ -397,8 +427,11 @@ bool CCorvaneFrame::OnCommand(UINT id) {
         case ID_RESET_DISPLAY:
             OnResetDisplay();
             return true;
-        case ID_APP_CLOSE:
         case ID_MENU_EXIT:
+            if (m_view && m_view->OnCommand(id)) return true;
+            platform::PostMessage(Handle(), WM_CLOSE, 0, 0);
+            return true;
+        case ID_APP_CLOSE:
             platform::PostMessage(Handle(), WM_CLOSE, 0, 0);
             return true;
         case ID_VIEW_STATUS_BAR:
@@ -406,9 +439,10 @@ bool CCorvaneFrame::OnCommand(UINT id) {
             m_window->RecalcLayout();
             return true;
         default:
-            // Edit, location and view commands reach the view and the
-            // dialogs, which are not part of the frame.
-            return false;
+            // The menu-bar commands are the view's; edit, location and
+            // view commands reach the dialogs, which are not part of the
+            // frame.
+            return m_view && m_view->OnCommand(id);
     }
 }
 

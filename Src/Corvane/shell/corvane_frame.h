@@ -44,6 +44,12 @@ class CCorvaneFrame : public IFrameMessages {
     const IFrameWindow& Window() const { return *m_window; }
     HWND Handle() const { return m_window->Handle(); }
     CCorvaneDoc& GetDocument() { return m_doc; }
+    CCorvaneApp& GetApp() { return m_app; }
+    // The frame keeps its view for its life.
+    void AdoptView(std::unique_ptr<IFrameView> view) {
+        m_ownedView = std::move(view);
+        m_view = m_ownedView.get();
+    }
     void SetView(IFrameView* view) { m_view = view; }
     IFrameView* GetView() const { return m_view; }
 
@@ -81,7 +87,7 @@ class CCorvaneFrame : public IFrameMessages {
         FocusFirstMenuButton,
         FocusAccessibilityButton,
     };
-    virtual void OnBarEvent(BarEvent) {}
+    virtual void OnBarEvent(BarEvent event);
     // One Tab key stroke for auto-scan.
     virtual void SendTabKey();
 
@@ -113,6 +119,7 @@ class CCorvaneFrame : public IFrameMessages {
     CCorvaneDoc& m_doc;
     std::unique_ptr<IFrameWindow> m_window;
     IFrameView* m_view = nullptr;
+    std::unique_ptr<IFrameView> m_ownedView;
     foundation::CCvFrameOptionData m_options;
     int32_t m_savedColorNumber;
     uint32_t m_savedZoom;

@@ -10,7 +10,15 @@
 #include "platform/win_types.h"
 #include "ui/win_defs.h"
 
+namespace kelva::ui {
+class CWnd;
+}
+
 namespace kelva::shell {
+
+class CMenuBar;
+class CAddressBar;
+class CReadingContentBar;
 
 // Show commands.
 inline constexpr int SW_HIDE = 0;
@@ -92,6 +100,14 @@ class IFrameWindow {
     virtual void SetStatusText(const std::string& cp932) = 0;
     virtual std::string GetStatusText() const = 0;
     virtual void SetProgress(int position, int maximum) = 0;
+
+    // The bars and the page area (none in a window without them).
+    virtual CMenuBar* GetMenuBar() { return nullptr; }
+    virtual CAddressBar* GetAddressBar() { return nullptr; }
+    virtual CReadingContentBar* GetReadingBar() { return nullptr; }
+    virtual ui::CWnd* GetPageArea() const { return nullptr; }
+    // The page area's stand-in goes when the view comes.
+    virtual void RemovePagePlaceholder() {}
 };
 
 }  // namespace kelva::shell

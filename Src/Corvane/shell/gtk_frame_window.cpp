@@ -1,5 +1,9 @@
 #include "gtk_frame_window.h"
 
+#include "address_bar.h"
+#include "corvane_app.h"
+#include "corvane_frame.h"
+#include "menu_bar.h"
 #include "shell_ids.h"
 #include "sys_colors.h"
 #include "ui/dc.h"
@@ -103,6 +107,9 @@ class GtkFrameWindow::Wnd : public ui::CFrameWnd {
 GtkFrameWindow::GtkFrameWindow() = default;
 GtkFrameWindow::~GtkFrameWindow() {
     m_page.reset();
+    m_menuBar.reset();
+    m_addressBar.reset();
+    m_readingBar.reset();
     m_wnd.reset();
 }
 
@@ -110,9 +117,21 @@ bool GtkFrameWindow::Create(IFrameMessages* owner, const RECT& rect, bool topmos
     if (m_wnd) return false;
     auto wnd = std::make_unique<Wnd>(owner);
     if (!wnd->CreateFrame(rect, DefaultMenu())) return false;
-    wnd->GetBarSlot(kMenuBarSlot, false, kMenuBarHeight);
-    wnd->GetBarSlot(kAddressBarSlot, false, kAddressBarHeight);
-    wnd->GetBarSlot(kReadingBarSlot, true, kReadingBarHeight);
+    ui::CWnd* menuSlot = wnd->GetBarSlot(kMenuBarSlot, false, kMenuBarHeight);
+    ui::CWnd* addressSlot = wnd->GetBarSlot(kAddressBarSlot, false, kAddressBarHeight);
+    ui::CWnd* readingSlot = wnd->GetBarSlot(kReadingBarSlot, true, kReadingBarHeight);
+    // The bars, in the frame's order: menu bar, address bar, reading bar.
+    if (auto* frame = dynamic_cast<CCorvaneFrame*>(owner)) {
+        auto menuBar = std::make_unique<CMenuBar>(frame->GetApp(), frame);
+        if (!menuBar->Create(menuSlot)) return false;
+        auto addressBar = std::make_unique<CAddressBar>(frame->GetApp(), frame);
+        if (!addressBar->Create(addressSlot)) return false;
+        auto readingBar = std::make_unique<CReadingContentBar>();
+        if (!readingBar->Create(readingSlot)) return false;
+        m_menuBar = std::move(menuBar);
+        m_addressBar = std::move(addressBar);
+        m_readingBar = std::move(readingBar);
+    }
     wnd->SetStatusPanes({
         {0, "レディ", 0, true, false, false},
         {ID_PANE_PROGRESS, "-", 100, false, true, true},
@@ -299,6 +318,11 @@ ui::CFrameWnd* GtkFrameWindow::GetFrameWnd() const {
 
 ui::CWnd* GtkFrameWindow::GetPageArea() const {
     return m_wnd ? m_wnd->GetClientArea() : nullptr;
+}
+
+void GtkFrameWindow::RemovePagePlaceholder() {
+    if (m_page) m_page->DestroyWindow();
+    m_page.reset();
 }
 
 }  // namespace kelva::shell

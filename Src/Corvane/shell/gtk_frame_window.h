@@ -61,12 +61,19 @@ class GtkFrameWindow : public IFrameWindow {
     ui::CFrameWnd* GetFrameWnd() const;
     // The area where the page view goes; until the view exists it holds
     // an empty page.
-    ui::CWnd* GetPageArea() const;
+    ui::CWnd* GetPageArea() const override;
+    void RemovePagePlaceholder() override;
+    CMenuBar* GetMenuBar() override { return m_menuBar.get(); }
+    CAddressBar* GetAddressBar() override { return m_addressBar.get(); }
+    CReadingContentBar* GetReadingBar() override { return m_readingBar.get(); }
 
   private:
     class Wnd;
     std::unique_ptr<Wnd> m_wnd;
     std::unique_ptr<ui::CWnd> m_page;
+    std::unique_ptr<CMenuBar> m_menuBar;
+    std::unique_ptr<CAddressBar> m_addressBar;
+    std::unique_ptr<CReadingContentBar> m_readingBar;
     bool m_caption = true;
 };
 

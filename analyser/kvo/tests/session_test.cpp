@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pavo/dict_ops.h"
+#include "kvo_fixture.h"
 #include "pavo_fixture.h"
 #include "platform/byte_order.h"
 #include "qelanlz.h"
@@ -19,37 +20,9 @@ namespace kelva::kvo {
 namespace {
 
 using pavo::testing::Sjis;
-
-// A kernel folder with the sample files and a profile.
-struct Folder {
-    kelva::testing::TempFolder dir{"kvo"};
-    std::string profile;
-    explicit Folder(const pavo::testing::KernelFiles& files = pavo::testing::SampleKernelFiles(),
-                    const char8_t* extra = u8"") {
-        profile = pavo::testing::WriteKernelFolder(dir, files, extra);
-    }
-    kvo_initdata Init(const char* user = nullptr) {
-        return kvo_initdata{profile.data(), const_cast<char*>("zivadav.idx"),
-                            const_cast<char*>(user)};
-    }
-};
-
-// A session on the shared kernel of a folder, destroyed at the end.
-struct SharedSession {
-    Folder folder;
-    kvo_session s = nullptr;
-    explicit SharedSession(
-        const pavo::testing::KernelFiles& files = pavo::testing::SampleKernelFiles())
-        : folder(files) {
-        kvo_initdata init = folder.Init(files.userWords.empty() ? nullptr : "user.idx");
-        EXPECT_EQ(kvo_create_on_initdata(&s, &init), 0);
-    }
-    ~SharedSession() {
-        if (s) {
-            EXPECT_EQ(kvo_destroy(s), 0);
-        }
-    }
-};
+using testing::Analyse;
+using testing::Folder;
+using testing::SharedSession;
 
 // The part-of-speech table's formatted name of major and minor.
 std::string Formatted(const char8_t* major, const char8_t* minor) {
@@ -58,28 +31,6 @@ std::string Formatted(const char8_t* major, const char8_t* minor) {
     return out;
 }
 
-// The words of an analysis through the exports: "surface/pos" joined by
-// " ", or "status N" on failure.
-std::string Analyse(kvo_session s, const char8_t* text, int maximum = 1024) {
-    std::string buffer = Sjis(text);
-    buffer.push_back('\0');
-    kvo_morph list = nullptr;
-    int status = kvo_analyze_string(s, buffer.data(), maximum, &list);
-    if (status) return "status " + std::to_string(status);
-    std::string out;
-    kvo_morph m = nullptr;
-    kvo_get_first_morph(s, list, &m);
-    for (; m; kvo_get_next_morph_list(s, m, &m)) {
-        char lex[512];
-        int length = 0, pos = 0;
-        kvo_morph_lex(s, m, lex, &length);
-        EXPECT_EQ(size_t(length), std::strlen(lex));
-        kvo_morph_pos_code(s, m, &pos);
-        if (!out.empty()) out += " ";
-        out += std::string(lex) + "/" + std::to_string(pos);
-    }
-    return out;
-}
 
 TEST(SessionTest, SharedKernelLivesAsLongAsItsSessions) {
     Folder first;
@@ -349,8 +300,11 @@ TEST(SessionTest, SentenceLayerParametersAndTables) {
                             u8"3:ヴァイオリンを寄附 3:バイオリンを寄附 "
                             u8"10:ヴァアオリンを寄付 10:バアオリンを寄付 "));
         EXPECT_EQ(kvo_not_refer_famed(s, 2), 0x2103);
-        EXPECT_EQ(kvo_not_refer_famed(s, 0), 0);
+        // "Not refer": 1 leaves famed words out of proofreading, 0 takes them.
+        EXPECT_EQ(kvo_not_refer_famed(s, 1), 0);
         EXPECT_EQ(s->refer_famed, 0);
+        EXPECT_EQ(kvo_not_refer_famed(s, 0), 0);
+        EXPECT_EQ(s->refer_famed, 1);
         EXPECT_EQ(kvo_get_error_code(s), 0);
         EXPECT_EQ(kvo_destroy(s), 0);
     }
@@ -413,6 +367,9 @@ TEST(SessionTest, PartOfSpeechQueries) {
 
 namespace kelva::kvo {
 namespace {
+using testing::Analyse;
+using testing::SharedSession;
+using pavo::testing::Sjis;
 
 TEST(SessionTest, EmptyUserDictionaryCreatedAndReloaded) {
     SharedSession shared;
@@ -443,6 +400,9 @@ TEST(SessionTest, EmptyUserDictionaryCreatedAndReloaded) {
 
 namespace kelva::kvo {
 namespace {
+using testing::Analyse;
+using testing::SharedSession;
+using pavo::testing::Sjis;
 
 // The index's binary record of a word: lengths, key, the five codes and
 // the entry body.

@@ -203,6 +203,8 @@ CWnd* CFrameWnd::GetBarSlot(int n, bool bottom, int height) {
     if (!slot.panel) {
         slot.panel = std::make_unique<CPanelWnd>();
         slot.panel->CreatePanel(this, height);
+        g_signal_connect_after(slot.panel->GetWidget(), "size-allocate",
+                               G_CALLBACK(Events::ClientAllocated), nullptr);
         slot.bottom = bottom;
         PackSlots();
     }

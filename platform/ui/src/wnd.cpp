@@ -128,6 +128,11 @@ struct WndEvents {
         static_cast<CWnd*>(self)->OnPaint(dc);
         return TRUE;
     }
+    // A self-drawn window with children: it paints first, then they do.
+    static gboolean DrawBehind(GtkWidget*, cairo_t* cr, gpointer self) {
+        Draw(nullptr, cr, self);
+        return FALSE;
+    }
 };
 
 namespace detail {
@@ -163,6 +168,15 @@ bool CWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return Attach(area, parent, id, style, rect);
 }
 
+bool CWnd::CreateContainer(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    GtkWidget* fixed = gtk_fixed_new();
+    gtk_widget_set_has_window(fixed, TRUE);
+    m_paintsItself = true;
+    m_container = true;
+    SetClientContainer(fixed);
+    return Attach(fixed, parent, id, style, rect);
+}
+
 bool CWnd::Attach(GtkWidget* widget, CWnd* parent, UINT id, DWORD style, const RECT& rect) {
     if (m_hWnd || !widget) return false;
     m_hWnd = platform::CreateWindow(
@@ -193,7 +207,9 @@ bool CWnd::Attach(GtkWidget* widget, CWnd* parent, UINT id, DWORD style, const R
         g_signal_connect(widget, "focus-out-event", G_CALLBACK(WndEvents::Focus), this);
         if (m_paintsItself) {
             gtk_widget_set_can_focus(widget, (style & WS_TABSTOP) != 0);
-            g_signal_connect(widget, "draw", G_CALLBACK(WndEvents::Draw), this);
+            g_signal_connect(widget, "draw",
+                             m_container ? G_CALLBACK(WndEvents::DrawBehind) : G_CALLBACK(WndEvents::Draw),
+                             this);
             g_signal_connect(widget, "key-press-event", G_CALLBACK(WndEvents::ControlKey), this);
             g_signal_connect(widget, "key-release-event", G_CALLBACK(WndEvents::ControlKey), this);
             g_signal_connect(widget, "button-press-event", G_CALLBACK(WndEvents::Button), this);
@@ -334,6 +350,15 @@ RECT CWnd::GetClientRect() const {
 
 void CWnd::Invalidate() {
     if (m_widget) gtk_widget_queue_draw(m_widget);
+}
+
+void CWnd::SetTooltip(std::string_view cp932) {
+    if (!m_widget) return;
+    if (cp932.empty()) {
+        gtk_widget_set_tooltip_text(m_widget, nullptr);
+        return;
+    }
+    gtk_widget_set_tooltip_text(m_widget, detail::ToGtkText(cp932).c_str());
 }
 
 void CWnd::UpdateWindow() {

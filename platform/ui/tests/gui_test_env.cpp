@@ -21,5 +21,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libcairo.so\n"
            "leak:libgio-2.0.so\n"
            "leak:libatk\n"
-           "leak:libdbus\n";
+           "leak:libdbus\n"
+           "leak:libwebkit2gtk-4.1.so\n"
+           "leak:libjavascriptcoregtk-4.1.so\n"
+           "leak:libsoup-3.0.so\n";
 }

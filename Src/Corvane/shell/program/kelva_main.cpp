@@ -1,6 +1,7 @@
 // The browser program Kelva: the application object over the window
 // layer's one loop.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,7 +9,10 @@
 #include "message_box.h"
 #include "platform/cp932.h"
 #include "shell/corvane_app.h"
+#include "shell/corvane_view.h"
 #include "shell/gtk_frame_window.h"
+#include "shell/corvane_frame.h"
+#include "ui/frame.h"
 #include "ui/message_loop.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +27,25 @@ int main(int argc, char** argv) {
         return true;
     });
     app.SetWindowFactory([] { return std::make_unique<shell::GtkFrameWindow>(); });
+    app.SetViewFactory(shell::MakePageView);
+
+    // KELVA_SCREENSHOT=<file.png>: once the first page has loaded and
+    // painted, save a picture of the window there and end (used by
+    // tools/run-main.sh to show the program without a display).
+    if (const char* shot = std::getenv("KELVA_SCREENSHOT"); shot && *shot) {
+        std::string path = shot;
+        shell::GetAppServices().pageLoaded = [path, &app, done = false](HWND frameHandle) mutable {
+            shell::CCorvaneFrame* frame = app.GetMainFrame();
+            if (done || !frame || frame->Handle() != frameHandle) return;
+            done = true;
+            auto& window = static_cast<shell::GtkFrameWindow&>(frame->Window());
+            if (auto* view = dynamic_cast<shell::CCorvaneView*>(frame->GetView()))
+                view->Web().WaitForPaint();
+            if (!ui::SaveWindowPicture(*window.GetFrameWnd(), path))
+                std::fprintf(stderr, "Kelva: the picture could not be saved to %s\n", path.c_str());
+            platform::PostMessage(frameHandle, WM_CLOSE, 0, 0);
+        };
+    }
 
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 namespace kelva::ui {
 
@@ -31,4 +32,11 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 // modal loop. Returns false on WM_QUIT.
 bool RunNestedLoop(const std::function<bool()>& done);
 
+}  // namespace kelva::ui
+
+namespace kelva::ui {
+class CWnd;
+// Saves what the screen shows of a top-level window (after a fresh paint)
+// as a PNG file; false when it is not on the screen or cannot be written.
+bool SaveWindowPicture(CWnd& top, const std::string& pngPath);
 }  // namespace kelva::ui

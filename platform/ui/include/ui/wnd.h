@@ -40,6 +40,9 @@ class CWnd {
     // A plain child window that paints itself through OnPaint; rect in the
     // parent's client pixels.
     bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // A self-drawn window that holds child windows: OnPaint paints behind
+    // them (a bar of buttons).
+    bool CreateContainer(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     virtual bool DestroyWindow();
 
     HWND GetSafeHwnd() const { return m_hWnd; }
@@ -68,6 +71,9 @@ class CWnd {
     void SetWindowSize(int cx, int cy);
     RECT GetClientRect() const;
     void Invalidate();
+    // The tooltip shown while the pointer rests on the window (CP932;
+    // empty: none).
+    void SetTooltip(std::string_view cp932);
     // Repaints now: runs the loop until the window has painted (briefly
     // at most, so a hidden window does not hold it up).
     void UpdateWindow();
@@ -135,6 +141,7 @@ class CWnd {
     HWND m_hWnd = nullptr;
     GtkWidget* m_widget = nullptr;
     GtkWidget* m_client = nullptr;
+    bool m_container = false;
     CWnd* m_parent = nullptr;
     CWnd* m_owner = nullptr;
     std::vector<CWnd*> m_children;

@@ -1,0 +1,381 @@
+#include "corvane_view.h"
+
+#include "address_bar.h"
+#include "corvane_app.h"
+#include "corvane_doc.h"
+#include "corvane_frame.h"
+#include "foundation/logs.h"
+#include "html_drill.h"
+#include "menu_bar.h"
+#include "platform/cp932.h"
+#include "shell_ids.h"
+
+namespace kelva::shell {
+
+namespace {
+
+// The page's own window.external, with the one property pages may read.
+constexpr const char* kExternalScript = R"JS(
+try {
+  Object.defineProperty(window, "external", {configurable: true, value: Object.freeze(
+      Object.defineProperty({}, "xxyyzz", {get() { return "Wibble"; }, enumerable: true}))});
+} catch (e) {}
+)JS";
+
+constexpr int kMaxStyleDepth = 2;  // frames of frames get the style sheet too
+
+void ApplyStyleTo(IPageInterface& page, const DocPath& doc, const std::string& css, int depth) {
+    page.SetProgramStyleSheet(doc, css);
+    if (depth >= kMaxStyleDepth) return;
+    int frames = page.GetFrameCount(doc);
+    for (int i = 0; i < frames; ++i) {
+        DocPath frame = doc;
+        frame.push_back(i);
+        if (page.GetDocument(frame)) ApplyStyleTo(page, frame, css, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::string ToCp932Lossy(const std::string& utf8) {
+    if (auto whole = platform::TryFromUtf8(utf8)) return *whole;
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        auto one = platform::TryFromUtf8(utf8.substr(i, n));
+        out += one ? *one : std::string("?");
+        i += n;
+    }
+    return out;
+}
+
+std::string CutPageTitle(const std::string& cp932, size_t limit) {
+    if (cp932.size() <= limit) return cp932;
+    return platform::TruncateBytes(cp932, limit);
+}
+
+CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
+    : m_app(app), m_frame(frame), m_page([this](const std::string& body,
+                                                const std::map<std::string, std::string>& args) {
+          return m_web.CallFunction(body, args);
+      }) {}
+
+CCorvaneView::~CCorvaneView() {
+    m_web.SetEvents(nullptr);
+}
+
+bool CCorvaneView::Create(CCorvaneView* related) {
+    ui::CWnd* area = m_frame.Window().GetPageArea();
+    if (!area) return false;
+    m_frame.Window().RemovePagePlaceholder();
+    web::WebViewSettings settings;
+    RECT rect = area->GetClientRect();
+    if (!m_web.Create(area, rect, kControlId, this, settings, related ? &related->m_web : nullptr))
+        return false;
+    m_web.AddWorldScript(CScriptPage::WorldScript());
+    m_web.AddWorldChannel(CScriptPage::kFocusChannel);
+    m_web.AddPageScript(kExternalScript);
+    m_newWindow = related != nullptr;
+    return true;
+}
+
+void CCorvaneView::OnInitialUpdate() {
+    std::string start = m_app.TakeStartUrl();
+    if (!start.empty()) Navigate(start);
+}
+
+CMenuBar* CCorvaneView::MenuBar() const {
+    return m_frame.Window().GetMenuBar();
+}
+
+CAddressBar* CCorvaneView::AddressBar() const {
+    return m_frame.Window().GetAddressBar();
+}
+
+void CCorvaneView::Navigate(const std::string& address) {
+    if (address.empty()) return;
+    // Addresses are kept in CP932; the page view takes UTF-8.
+    auto utf8 = platform::TryToUtf8(address);
+    m_web.Navigate(utf8 ? *utf8 : address);
+}
+
+void CCorvaneView::Stop() {
+    m_web.Stop();
+}
+
+void CCorvaneView::RefreshPage() {
+    m_web.Refresh();
+}
+
+std::string CCorvaneView::GetLocationURL() const {
+    std::string url = ToCp932Lossy(m_web.GetUri());
+    for (size_t pos; (pos = url.find("%20")) != std::string::npos;) url.replace(pos, 3, " ");
+    return url;
+}
+
+std::string CCorvaneView::GetPageTitle() const {
+    return m_title.empty() ? GetLocationURL() : m_title;
+}
+
+void CCorvaneView::ApplyUserStyleSheet() {
+    std::string css;
+    if (m_frame.IsAccessibilityOn())
+        css = m_frame.Options().m_colorSize.GenStyleSheet(m_app.GetConfig());
+    auto utf8 = platform::TryToUtf8(css);
+    ApplyStyleTo(m_page, {}, utf8 ? *utf8 : std::string(), 0);
+}
+
+void CCorvaneView::OnPageLoaded() {
+    std::optional<DocInfo> doc = m_page.GetDocument({});
+    if (doc && platform::EqualsNoCase(doc->readyState, "complete")) {
+        AppServices& services = GetAppServices();
+        services.processPageManifest(m_page);
+        services.convertFramesToHiragana(m_page);
+        ApplyUserStyleSheet();
+    }
+    if (doc) {
+        CHtmlElementDrill drill;
+        drill.AttachFocusHandler(&m_page, true);
+    }
+    RefreshMenuBar();
+    m_frame.SetAutoScan(true);
+    ++m_loads;
+    GetAppServices().pageLoaded(m_frame.Handle());
+}
+
+void CCorvaneView::MarkButton(int index) {
+    if (CMenuBar* bar = MenuBar()) bar->SetCurrentButton(&bar->GetButton(index));
+}
+
+void CCorvaneView::RefreshMenuBar() {
+    if (CMenuBar* bar = MenuBar()) {
+        bar->SetNavigationState(m_canGoBack, m_canGoForward);
+        bar->SetAccessibilityOn(m_frame.IsAccessibilityOn());
+        bar->ApplyOptions();
+    }
+    if (CAddressBar* address = AddressBar()) address->UpdateTooltips();
+}
+
+void CCorvaneView::MenuBarNeutral() {
+    if (CMenuBar* bar = MenuBar()) {
+        bar->SetAccessibilityOn(false);
+        bar->ApplyOptions();
+    }
+    if (CAddressBar* address = AddressBar()) address->UpdateTooltips();
+}
+
+bool CCorvaneView::OnCommand(UINT id) {
+    switch (id) {
+        case ID_MENU_UP:
+        case ID_MENU_DOWN:
+            OnMenuScroll(id == ID_MENU_UP);
+            return true;
+        case ID_MENU_BACK:
+        case ID_MENU_FORWARD:
+            OnMenuBack(id == ID_MENU_BACK);
+            return true;
+        case ID_MENU_STOP:
+            StopReading();
+            MarkButton(4);
+            m_web.Stop();
+            if (CAddressBar* address = AddressBar()) address->StopAnimation(-1);
+            RefreshMenuBar();
+            return true;
+        case ID_MENU_REFRESH:
+            OnMenuRefresh();
+            return true;
+        case ID_MENU_HOME:
+            OnMenuHome();
+            return true;
+        case ID_MENU_FAVORITES:
+        case ID_MENU_OPTION:
+            // The favourites dialog and the options sheet are other parts
+            // of the program; the button is marked for the focus return.
+            if (m_app.DialogOpenFlag()) return true;
+            StopReading();
+            MarkButton(id == ID_MENU_FAVORITES ? 7 : 14);
+            return true;
+        case ID_MENU_READ:
+            if (CMenuBar* bar = MenuBar()) bar->SetCurrentButton(nullptr);
+            return true;
+        case ID_MENU_HIRAGANA:
+            OnMenuHiragana();
+            return true;
+        case ID_MENU_SMALLER:
+        case ID_MENU_LARGER:
+        case ID_MENU_COLOR:
+            OnMenuZoomColor(id);
+            return true;
+        case ID_MENU_PRINT:
+            StopReading();
+            MarkButton(13);
+            return true;
+        case ID_MENU_EXIT:
+            OnMenuExit();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CCorvaneView::OnMenuScroll(bool up) {
+    MarkButton(up ? 0 : 1);
+    RECT r = m_web.GetClientRect();
+    int amount = (r.bottom - r.top) / 3;
+    if (amount == 0) return;
+    m_page.ScrollBy({}, 0, up ? -amount : amount);
+}
+
+void CCorvaneView::OnMenuBack(bool back) {
+    StopReading();
+    m_menuBarFocus = false;
+    MarkButton(back ? 2 : 3);
+    if (CMenuBar* bar = MenuBar()) bar->SetNavigationState(m_canGoBack, m_canGoForward);
+    if (back && m_web.CanGoBack()) m_web.GoBack();
+    if (!back && m_web.CanGoForward()) m_web.GoForward();
+    RefreshMenuBar();
+}
+
+void CCorvaneView::OnMenuRefresh() {
+    StopReading();
+    m_menuBarFocus = false;
+    MarkButton(5);
+    RefreshPage();
+    MenuBarNeutral();
+}
+
+void CCorvaneView::OnMenuHome() {
+    StopReading();
+    m_menuBarFocus = false;
+    MarkButton(6);
+    Navigate(m_app.GetOptions().m_etc.m_firstPage);
+}
+
+void CCorvaneView::OnMenuHiragana() {
+    StopReading();
+    m_menuBarFocus = false;
+    MarkButton(9);
+    CMenuBar* bar = MenuBar();
+    bool on = bar ? bar->IsHiragana() : m_frame.Options().m_hiragana.m_display == "する";
+    if (on) {
+        m_frame.Options().m_hiragana.m_display = "しない";
+        m_frame.ApplySettings(0x03);
+    } else {
+        m_frame.Options().m_hiragana.m_display = "する";
+        m_frame.ApplySettings(0x201);
+    }
+}
+
+void CCorvaneView::OnMenuZoomColor(UINT id) {
+    MarkButton(static_cast<int>(id - ID_MENU_UP));
+    foundation::CCvOptionColorSizeData& cs = m_frame.Options().m_colorSize;
+    if (id == ID_MENU_SMALLER) cs.ZoomOut(m_app.GetConfig());
+    if (id == ID_MENU_LARGER) cs.ZoomIn(m_app.GetConfig());
+    if (id == ID_MENU_COLOR) cs.NextColorNumber(m_app.GetConfig());
+    m_frame.ApplySettings(0x11);
+}
+
+void CCorvaneView::OnMenuExit() {
+    MarkButton(15);
+    StopReading();
+    platform::SendMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
+}
+
+CCorvaneView* CCorvaneView::OpenInNewWindow(const std::string& address) {
+    GetAppServices().restartDwellClick();
+    if (m_app.GetOptions().m_etc.m_newWindow != "しない") {
+        CCorvaneFrame* frame = m_app.OpenNewFrame(this);
+        return frame ? dynamic_cast<CCorvaneView*>(frame->GetView()) : nullptr;
+    }
+    if (!address.empty()) {
+        Navigate(address);
+        return nullptr;
+    }
+    const char* text = "ＵＲＬが取得できませんでした。";
+    foundation::LogWarning("COMN_20000011", text);
+    foundation::TraceLog("%s\n", text);
+    return nullptr;
+}
+
+void CCorvaneView::OnBeforeNavigate(const std::string&) {
+    MenuBarNeutral();
+    StopReading();
+    m_newWindow = false;
+}
+
+void CCorvaneView::OnLoadStarted() {
+    if (CAddressBar* address = AddressBar()) address->StartAnimation();
+}
+
+void CCorvaneView::OnNavigateComplete(const std::string& uri) {
+    if (CAddressBar* address = AddressBar()) {
+        std::string url = ToCp932Lossy(uri);
+        address->SetAddressText(url);
+    }
+}
+
+void CCorvaneView::OnLoadFinished(const std::string&) {
+    if (CAddressBar* address = AddressBar()) address->StopAnimation(0);
+    m_canGoBack = m_web.CanGoBack();
+    m_canGoForward = m_web.CanGoForward();
+    OnPageLoaded();
+    if (m_menuBarFocus) {
+        if (CMenuBar* bar = MenuBar()) bar->FocusFirstButton();
+        m_menuBarFocus = false;
+    }
+}
+
+void CCorvaneView::OnLoadFailed(const std::string& uri, const std::string& error) {
+    foundation::TraceLog("load failed: %s (%s)\n", ToCp932Lossy(uri).c_str(),
+                         ToCp932Lossy(error).c_str());
+}
+
+void CCorvaneView::OnTitleChanged(const std::string& title) {
+    m_title = CutPageTitle(ToCp932Lossy(title), kTitleLimit);
+    m_frame.GetDocument().SetTitle(m_title);
+    m_frame.OnUpdateFrameTitle();
+}
+
+void CCorvaneView::OnProgress(int percent) {
+    m_frame.SetProgress(percent >= 100 ? 0 : percent, percent >= 100 ? 0 : 100);
+}
+
+void CCorvaneView::OnCommandState(bool canGoBack, bool canGoForward) {
+    m_canGoBack = canGoBack;
+    m_canGoForward = canGoForward;
+    if (CMenuBar* bar = MenuBar()) {
+        bar->SetNavigationState(canGoBack, canGoForward);
+        bar->UpdateButtonStates();
+    }
+}
+
+web::CWebView* CCorvaneView::OnNewWindow(const std::string& uri) {
+    // The page waits for this answer: nothing may be asked of it here.
+    std::string address = ToCp932Lossy(uri);
+    foundation::TraceLog("new window for %s\n", address.c_str());
+    CCorvaneView* view = OpenInNewWindow(address);
+    return view ? &view->m_web : nullptr;
+}
+
+void CCorvaneView::OnPageClose() {
+    platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
+}
+
+void CCorvaneView::OnScriptMessage(const std::string&, const web::ScriptValue&) {
+    // A hooked field took the focus; the software keyboard (another part
+    // of the program) asks the drill for its text.
+    foundation::TraceLog("field focus\n");
+}
+
+}  // namespace kelva::shell
+
+namespace kelva::shell {
+
+std::unique_ptr<IFrameView> MakePageView(CCorvaneFrame& frame, IFrameView* related) {
+    auto view = std::make_unique<CCorvaneView>(frame.GetApp(), frame);
+    if (!view->Create(dynamic_cast<CCorvaneView*>(related))) return nullptr;
+    return view;
+}
+
+}  // namespace kelva::shell

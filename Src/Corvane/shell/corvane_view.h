@@ -1,0 +1,108 @@
+// CCorvaneView: the browser view of a frame. It hosts the page view, runs
+// the sixteen menu-bar commands, follows the page's navigation events
+// (the address, the title, the menu bar's state), runs the after-load
+// processing on every completed page (the page manifest and the hiragana
+// conversion through their services, and the style sheet of the frame's
+// colours and zoom), and opens a page's new window in a new frame. The
+// page is reached only through the page interface. GUI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app_services.h"
+#include "page_interface.h"
+#include "web/web_view.h"
+
+namespace kelva::shell {
+
+class CCorvaneApp;
+class CCorvaneFrame;
+class CMenuBar;
+class CAddressBar;
+
+class CCorvaneView : public IFrameView, public web::IWebViewEvents {
+  public:
+    static constexpr UINT kControlId = 0xE900;
+    static constexpr size_t kTitleLimit = 95;
+
+    CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame);
+    ~CCorvaneView() override;
+
+    // The page view in the frame's page area; related: the view whose page
+    // asked for this window. False: no view (and so no frame).
+    bool Create(CCorvaneView* related = nullptr);
+    // Opens the application's start address once per program run.
+    void OnInitialUpdate();
+
+    // IFrameView
+    void Stop() override;
+    void RefreshPage() override;
+    void ApplyUserStyleSheet() override;
+    void OnPageLoaded() override;
+    void StopReading() override {}
+    bool IsReading() const override { return false; }
+    std::string GetPageTitle() const override;
+    std::string GetLocationURL() const override;
+    void Print() override {}
+    void Navigate(const std::string& address) override;
+    bool OnCommand(UINT id) override;
+
+    // The address a page's new window opens (or this view goes to when new
+    // windows are not wanted); the new view, or null.
+    CCorvaneView* OpenInNewWindow(const std::string& address);
+
+    IPageInterface& Page() { return m_page; }
+    web::CWebView& Web() { return m_web; }
+    bool IsNewWindow() const { return m_newWindow; }
+    int GetPageLoadCount() const { return m_loads; }
+
+    // web::IWebViewEvents
+    void OnBeforeNavigate(const std::string& uri) override;
+    void OnLoadStarted() override;
+    void OnNavigateComplete(const std::string& uri) override;
+    void OnLoadFinished(const std::string& uri) override;
+    void OnLoadFailed(const std::string& uri, const std::string& error) override;
+    void OnTitleChanged(const std::string& title) override;
+    void OnProgress(int percent) override;
+    void OnCommandState(bool canGoBack, bool canGoForward) override;
+    web::CWebView* OnNewWindow(const std::string& uri) override;
+    void OnPageClose() override;
+    void OnScriptMessage(const std::string& channel, const web::ScriptValue& value) override;
+
+  private:
+    CMenuBar* MenuBar() const;
+    CAddressBar* AddressBar() const;
+    void MarkButton(int index);
+    void RefreshMenuBar();
+    void MenuBarNeutral();
+    void OnMenuScroll(bool up);
+    void OnMenuBack(bool back);
+    void OnMenuRefresh();
+    void OnMenuHome();
+    void OnMenuHiragana();
+    void OnMenuZoomColor(UINT id);
+    void OnMenuExit();
+
+    CCorvaneApp& m_app;
+    CCorvaneFrame& m_frame;
+    web::CWebView m_web;
+    CScriptPage m_page;
+    bool m_canGoBack = false;
+    bool m_canGoForward = false;
+    bool m_newWindow = false;
+    bool m_menuBarFocus = true;
+    int m_loads = 0;
+    std::string m_title;  // CP932, cut
+};
+
+// The view factory of the program: a page view in each new frame.
+std::unique_ptr<IFrameView> MakePageView(CCorvaneFrame& frame, IFrameView* related);
+
+// UTF-8 to CP932; characters without a CP932 form become "?".
+std::string ToCp932Lossy(const std::string& utf8);
+// The title cut to its first limit bytes when longer, never inside a
+// double-byte character.
+std::string CutPageTitle(const std::string& cp932, size_t limit);
+
+}  // namespace kelva::shell

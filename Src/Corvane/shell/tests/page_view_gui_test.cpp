@@ -1,0 +1,361 @@
+// The browser view on a virtual display, against pages the test writes to
+// a folder of its own: navigation, the title and the address, the menu
+// bar's state, the user's colours and zoom on the screen, the DOM drill on
+// a real page, a page's new window, and a hostile page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "input.h"
+#include "screenshot.h"
+#include "shell/address_bar.h"
+#include "shell/corvane_view.h"
+#include "shell/gtk_frame_window.h"
+#include "shell/html_drill.h"
+#include "shell/menu_bar.h"
+#include "shell/shell_ids.h"
+#include "shell_fixture.h"
+#include "ui/frame.h"
+#include "ui/message_loop.h"
+#include "ui/resources.h"
+
+extern "C" const char* __lsan_default_suppressions();
+
+namespace kelva::shell::testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Page loads wait on the view's own count; a loaded 2-core machine may take
+// a few seconds for the first.
+constexpr auto kLoadWait = 20s;
+
+class PageViewGuiProcessTest : public ShellFoldersTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(ui::Initialize()) << "no display: run under xvfb-run -a";
+        ui::SetResourceFolder(KELVA_TEST_DIST_DIR "/res");
+        app->SetWindowFactory([] { return std::make_unique<GtkFrameWindow>(); });
+        app->SetViewFactory(MakePageView);
+    }
+    std::string Page(const std::string& name, const std::string& html) {
+        std::string path = m_pages.Path() + "/" + name;
+        Write(path, html);
+        return "file://" + path;
+    }
+    bool StartOn(const std::string& url) {
+        if (!Start({url})) return false;
+        return WaitLoads(View(), 1);
+    }
+    CCorvaneView* View(CCorvaneFrame* frame = nullptr) {
+        if (!frame) frame = app->GetMainFrame();
+        return frame ? dynamic_cast<CCorvaneView*>(frame->GetView()) : nullptr;
+    }
+    static bool WaitLoads(CCorvaneView* view, int n) {
+        return view && ui::PumpUntil([&] { return view->GetPageLoadCount() >= n; }, kLoadWait);
+    }
+    static GtkFrameWindow& Window(CCorvaneFrame* frame) {
+        return static_cast<GtkFrameWindow&>(frame->Window());
+    }
+    void Command(UINT id) {
+        platform::SendMessage(app->GetMainFrame()->Handle(), WM_COMMAND, id, 0);
+    }
+    // Runs script in the page (the program's world) and gives its answer.
+    static web::ScriptValue Run(CCorvaneView* view, const std::string& body) {
+        return view->Web().CallFunction(body, {});
+    }
+    // The page as the screen shows it once shown(shot) holds (the page's
+    // frames reach the window a while after the page drew them), or the
+    // last look after 10 s.
+    template <class Shown>
+    static ui::testing::Screenshot PageShot(CCorvaneView* view, Shown shown) {
+        auto end = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            view->Web().WaitForPaint();
+            ui::testing::Screenshot shot = ui::testing::Screenshot::Of(view->Web());
+            if ((!shot.Empty() && shown(shot)) || std::chrono::steady_clock::now() > end) return shot;
+        }
+    }
+    static COLORREF Corner(const ui::testing::Screenshot& shot) {
+        return shot.Pixel(shot.Width() - 20, shot.Height() - 20);
+    }
+
+    kelva::testing::TempFolder m_pages{"pages"};
+};
+
+int InkRows(const ui::testing::Screenshot& shot, COLORREF background) {
+    int rows = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+        if (shot.CountNotNear(RECT{0, y, shot.Width(), y + 1}, background, 60) > 0) ++rows;
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(PageViewGuiProcessTest, NavigatesBackForwardAndRefreshesShowingTitleAddressAndButtonStates) {
+    std::string b = Page("b.html", "<html><head><title>ページB</title></head>"
+                                   "<body><p>二番目</p></body></html>");
+    std::string a = Page("a.html", "<html><head><title>ページA</title></head>"
+                                   "<body><a href='b.html'>次へ</a></body></html>");
+    ASSERT_TRUE(StartOn(a));
+    CCorvaneFrame* frame = app->GetMainFrame();
+    CCorvaneView* view = View();
+    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
+    CMenuBar& bar = *Window(frame).GetMenuBar();
+    CAddressBar& address = *Window(frame).GetAddressBar();
+    EXPECT_EQ(wnd.GetWindowText(), "ページA - Kelva V01L40");
+    EXPECT_EQ(address.GetAddressText(), a);
+    EXPECT_EQ(view->GetLocationURL(), a);
+    EXPECT_TRUE(bar.GetButton(2).IsGrayed());
+    EXPECT_TRUE(bar.GetButton(3).IsGrayed());
+
+    // An address typed in the address bar: navigated and kept in the list.
+    address.GetEdit().SetWindowText(b);
+    address.OnEnter();
+    ASSERT_TRUE(WaitLoads(view, 2));
+    EXPECT_EQ(wnd.GetWindowText(), "ページB - Kelva V01L40");
+    EXPECT_EQ(address.GetAddressText(), b);
+    EXPECT_EQ(GetArrayString(address.GetList(), 0), b);
+    EXPECT_EQ(app->GetInputHistory().front(), b);
+    EXPECT_FALSE(bar.GetButton(2).IsGrayed());
+
+    Command(ID_MENU_BACK);
+    ASSERT_TRUE(WaitLoads(view, 3));
+    EXPECT_EQ(wnd.GetWindowText(), "ページA - Kelva V01L40");
+    EXPECT_EQ(address.GetAddressText(), a);
+    EXPECT_TRUE(bar.GetButton(2).IsGrayed());
+    EXPECT_FALSE(bar.GetButton(3).IsGrayed());
+    // Back when there is nothing to go back to changes nothing.
+    Command(ID_MENU_BACK);
+    ui::PumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(view->GetPageLoadCount(), 3);
+
+    Command(ID_MENU_FORWARD);
+    ASSERT_TRUE(WaitLoads(view, 4));
+    EXPECT_EQ(wnd.GetWindowText(), "ページB - Kelva V01L40");
+
+    // A refresh loads the page again and runs the after-load steps again.
+    ASSERT_EQ(Run(view, "document.body.dataset.mark = 'old'; return true;").kind,
+              web::ScriptValue::Boolean);
+    Command(ID_MENU_REFRESH);
+    ASSERT_TRUE(WaitLoads(view, 5));
+    EXPECT_EQ(Run(view, "return String(document.body.dataset.mark);").text, "undefined");
+    EXPECT_EQ(view->GetPageTitle(), "ページB");
+}
+
+TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButtonsGreyAtTheirLimits) {
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += "<p>日本語の文章です。読みやすい色と大きさ。</p>";
+    ASSERT_TRUE(StartOn(Page("c.html", "<html><head><style>body{background:"
+                                       "#fff;color:#000;margin:8px}</style></head><body>" +
+                                           text + "</body></html>")));
+    CCorvaneView* view = View();
+    CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
+    COLORREF white = RGB(255, 255, 255);
+    ui::testing::Screenshot before = PageShot(view, [&](auto& s) { return Corner(s) == white; });
+    ASSERT_FALSE(before.Empty());
+    EXPECT_EQ(Corner(before), white);
+    int rowsBefore = InkRows(before, white);
+    EXPECT_GT(rowsBefore, 20);
+    EXPECT_TRUE(bar.GetButton(10).IsGrayed());  // 小さく at the smallest zoom
+    EXPECT_FALSE(bar.GetButton(11).IsGrayed());
+
+    // 色変更: the first preset colour set.
+    Command(ID_MENU_COLOR);
+    COLORREF yellow = RGB(255, 255, 153);  // the user's own background
+    const foundation::CSystemConfig& config = app->GetConfig();
+    if (config.m_colorPatternCount > 0) {
+        COLORREF t, l, al, vl;
+        config.GetColorPattern(0, t, l, al, vl, yellow);
+    }
+    ui::testing::Screenshot colored = PageShot(view, [&](auto& s) { return Corner(s) == yellow; });
+    EXPECT_EQ(Corner(colored), yellow);
+    EXPECT_GT(colored.CountNear(RECT{0, 0, colored.Width(), colored.Height()}, yellow, 0),
+              colored.Width() * colored.Height() / 2);
+
+    // 大きく twice: the text takes more rows of the screen.
+    Command(ID_MENU_LARGER);
+    Command(ID_MENU_LARGER);
+    EXPECT_EQ(app->GetMainFrame()->Options().m_colorSize.m_zoom, 140u);
+    ui::testing::Screenshot larger =
+        PageShot(view, [&](auto& s) { return InkRows(s, yellow) > rowsBefore * 5 / 4; });
+    EXPECT_GT(InkRows(larger, yellow), rowsBefore * 5 / 4);
+    EXPECT_FALSE(bar.GetButton(10).IsGrayed());
+    const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
+    if (keep) ui::SaveWindowPicture(*Window(app->GetMainFrame()).GetFrameWnd(),
+                                    std::string(keep) + "/page-colours-zoom.png");
+
+    // The page loaded again keeps them: the after-load step applies them.
+    Command(ID_MENU_REFRESH);
+    ASSERT_TRUE(WaitLoads(view, 2));
+    ui::testing::Screenshot again = PageShot(view, [&](auto& s) { return Corner(s) == yellow; });
+    EXPECT_EQ(Corner(again), yellow);
+}
+
+TEST_F(PageViewGuiProcessTest, TheDrillVisitsFramesInOrderAndReadsAndWritesTheFocusedField) {
+    // Frame 0 holds a frame of its own; frame 1 is of another origin.
+    std::string inner = "<p id=deep>奥</p>";
+    std::string frame0 = "<input id=f maxlength=2 value=枠><iframe srcdoc='" + inner + "'></iframe>";
+    ASSERT_TRUE(StartOn(Page(
+        "d.html", "<html><head></head><body><input id=t value='天気'>"
+                  "<textarea id=a>古い</textarea><input id=r readonly value=固定>"
+                  "<iframe id=one srcdoc=\"" + frame0 + "\"></iframe>"
+                  "<iframe src='data:text/html,<p>other</p>'></iframe></body></html>")));
+    CCorvaneView* view = View();
+    // Frames load after the top page may have said it is complete.
+    ASSERT_TRUE(ui::PumpUntil([&] {
+        return Run(view, "const f = frames[0]; return !!(f && f.frames[0] && "
+                         "f.frames[0].document.getElementById('deep'));").boolean;
+    }, kLoadWait));
+
+    struct Visits : CHtmlDrill {
+        std::vector<std::string> docs;
+        std::vector<std::string> tags;
+        bool OnBeginDocument(IPageInterface&, const DocPath& d) override {
+            docs.push_back(DocPathText(d));
+            return true;
+        }
+        bool OnElement(IPageInterface&, const DocPath& d, int, const ElementInfo& e) override {
+            if (e.tag == "INPUT" || e.tag == "P" || e.tag == "TEXTAREA")
+                tags.push_back(DocPathText(d) + ":" + e.tag);
+            return true;
+        }
+    } visits;
+    EXPECT_TRUE(visits.Drill(&view->Page()));
+    EXPECT_EQ(visits.docs, (std::vector<std::string>{"", "0", "0.0"}));
+    EXPECT_EQ(visits.tags, (std::vector<std::string>{":INPUT", ":TEXTAREA", ":INPUT", "0:INPUT",
+                                                     "0.0:P"}));
+
+    CHtmlElementDrill drill;
+    std::string text;
+    ASSERT_EQ(Run(view, "document.getElementById('t').focus(); return true;").kind,
+              web::ScriptValue::Boolean);
+    EXPECT_TRUE(drill.GetFocusedText(&view->Page(), text));
+    EXPECT_EQ(text, "\xE5\xA4\xA9\xE6\xB0\x97");  // 天気 in UTF-8
+    EXPECT_TRUE(drill.WriteFocusedText(&view->Page(), "abc\r\ndef"));
+    EXPECT_EQ(Run(view, "return document.getElementById('t').value;").text, "abc");
+
+    Run(view, "document.getElementById('a').focus(); return true;");
+    EXPECT_TRUE(drill.WriteFocusedText(&view->Page(), "one\ntwo"));
+    EXPECT_EQ(Run(view, "return document.getElementById('a').value;").text, "one\ntwo");
+
+    Run(view, "document.getElementById('r').focus(); return true;");
+    EXPECT_FALSE(drill.GetFocusedText(&view->Page(), text));
+    EXPECT_FALSE(drill.WriteFocusedText(&view->Page(), "x"));
+    EXPECT_EQ(Run(view, "return document.getElementById('r').value;").text,
+              "\xE5\x9B\xBA\xE5\xAE\x9A");
+
+    // The field focused inside a frame: the top document's focus is the
+    // frame, so the walk goes on to the frame's document.
+    Run(view, "frames[0].document.getElementById('f').focus(); return true;");
+    EXPECT_TRUE(drill.WriteFocusedText(&view->Page(), "xyz"));
+    EXPECT_EQ(Run(view, "return frames[0].document.getElementById('f').value;").text, "xy");
+
+    // Hooked fields report their focus.
+    EXPECT_TRUE(drill.AttachFocusHandler(&view->Page(), true));
+}
+
+TEST_F(PageViewGuiProcessTest, AHostilePageChangesNothingInTheProgram) {
+    // The page throws, replaces DOM methods and prototypes the program might
+    // use, tries the program's message channel, and sets a title far over
+    // the limit; each replacement marks the document when it is called.
+    std::string title(300, 'T');
+    std::string a = Page("h.html", R"(<html><head><title>)" + title + R"(</title>
+<script>
+const hit = () => { document.documentElement.setAttribute('data-hit', '1'); };
+Object.defineProperty(HTMLInputElement.prototype, 'value', {get() { hit(); return 42; }, set(v) { hit(); }});
+Object.defineProperty(HTMLElement.prototype, 'tagName', {get() { hit(); return {}; }});
+Object.defineProperty(Document.prototype, 'activeElement', {get() { hit(); return null; }});
+Object.defineProperty(window, 'frames', {get() { hit(); throw new Error('no'); }});
+Document.prototype.getElementById = function() { hit(); return null; };
+Array.prototype.map = function() { hit(); return ['x']; };
+String.prototype.split = function() { hit(); return ['9']; };
+String.prototype.toUpperCase = function() { hit(); return 'SCRIPT'; };
+try { window.webkit.messageHandlers.kelvaFocus.postMessage({evil: 1}); } catch (e) {}
+throw new Error('page script failed');
+</script></head><body><input id=t value='安全'><iframe srcdoc='<input id=g>'></iframe>
+<script>throw 'again';</script></body></html>)");
+    ASSERT_TRUE(StartOn(a));
+    CCorvaneView* view = View();
+    ui::CFrameWnd& wnd = *Window(app->GetMainFrame()).GetFrameWnd();
+    EXPECT_EQ(wnd.GetWindowText(), std::string(95, 'T') + " - Kelva V01L40");
+
+    // The program's own world sees the real DOM.
+    Run(view, "document.getElementById('t').focus(); return true;");
+    CHtmlElementDrill drill;
+    std::string text;
+    EXPECT_TRUE(drill.GetFocusedText(&view->Page(), text));
+    EXPECT_EQ(text, "\xE5\xAE\x89\xE5\x85\xA8");  // 安全
+    EXPECT_TRUE(drill.WriteFocusedText(&view->Page(), "ok"));
+    EXPECT_EQ(view->Page().GetFrameCount({}), 1);
+    std::optional<ElementInfo> active = view->Page().GetActiveElement({});
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->tag, "INPUT");
+    EXPECT_EQ(Run(view, "return String(document.documentElement.getAttribute('data-hit'));").text,
+              "null");
+
+    // The page's own world still has its replacements: the program left the
+    // page as it found it.
+    EXPECT_EQ(view->Page().GetDocument({})->readyState, "complete");
+    EXPECT_EQ(app->GetMainFrame(), app->GetDocument()->Frames().front());
+}
+
+TEST_F(PageViewGuiProcessTest, ALinkToANewWindowOpensANewFrameOrTheSameWindowByTheOption) {
+    std::string b = Page("nb.html", "<html><head><title>新しい窓</title></head><body>B</body></html>");
+    std::string a = Page("na.html", "<html><body><a id=n href='nb.html' target='_blank'>開く</a>"
+                                    "</body></html>");
+    ASSERT_TRUE(StartOn(a));
+    CCorvaneView* view = View();
+    Run(view, "document.getElementById('n').click(); return true;");
+    ASSERT_TRUE(ui::PumpUntil([&] { return app->GetDocument()->Frames().size() == 2; }, kLoadWait));
+    CCorvaneView* second = View(app->GetDocument()->Frames()[1]);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(WaitLoads(second, 1));
+    EXPECT_EQ(second->GetLocationURL(), b);
+    EXPECT_EQ(view->GetLocationURL(), a);
+
+    // "新しいウィンドウを開く" = "しない": the same window goes there.
+    app->GetOptions().m_etc.m_newWindow = "しない";
+    Run(view, "document.getElementById('n').click(); return true;");
+    ASSERT_TRUE(WaitLoads(view, 2));
+    EXPECT_EQ(view->GetLocationURL(), b);
+    EXPECT_EQ(app->GetDocument()->Frames().size(), 2u);
+}
+
+TEST_F(PageViewGuiProcessTest, TheMenuBarLaysOutItsShownButtonsInGroupsAndGreysBackAndForward) {
+    // The page's window.external answers its one property.
+    ASSERT_TRUE(StartOn(Page("m.html", "<html><body>m<script>document.title = "
+                                       "window.external.xxyyzz + ':' + window.external.other;"
+                                       "</script></body></html>")));
+    EXPECT_EQ(View()->GetPageTitle(), "Wibble:undefined");
+    CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
+    // The default pattern hides 上へ and 下へ: 前のページ takes the first place.
+    EXPECT_FALSE(bar.IsShown(0));
+    EXPECT_FALSE(bar.IsShown(1));
+    RECT back = bar.GetButtonRect(2), forward = bar.GetButtonRect(3), stop = bar.GetButtonRect(4);
+    EXPECT_EQ(back.left, 6);
+    EXPECT_EQ(forward.left, back.right - 1);      // borders overlap
+    EXPECT_EQ(stop.left - forward.right, 9);      // next group
+    EXPECT_EQ(bar.GetGroupRect(0).left, back.left);
+    EXPECT_EQ(bar.GetGroupRect(0).right, forward.right);
+    char tip[64];
+    std::snprintf(tip, sizeof tip, "ページの色(1/%d)を変更します",
+                  app->GetConfig().m_colorPatternCount + 2);
+    EXPECT_EQ(bar.GetTooltipText(ID_MENU_COLOR), tip);
+    app->GetMainFrame()->Options().m_hiragana.m_display = "する";
+    bar.ApplyOptions();
+    EXPECT_EQ(bar.GetTooltipText(ID_MENU_BACK), "まえのページにもどります");
+
+    View()->Web().WaitForPaint();
+    ui::testing::Screenshot shot = ui::testing::Screenshot::Of(*Window(app->GetMainFrame()).GetFrameWnd());
+    // The pictures of the shown buttons, none where 上へ would be hidden.
+    COLORREF face = shot.Pixel(back.left + 24, back.top + 40);
+    EXPECT_NE(face, RGB(236, 233, 216));
+    ASSERT_FALSE(shot.Empty());
+    const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
+    if (keep) shot.SavePng(std::string(keep) + "/menu-bar.png");
+}
+
+}  // namespace kelva::shell::testing

@@ -1,0 +1,50 @@
+// Any bytes as dictionary application data and as the text of the
+// reading lattice and of proofreading, on the sample kernel of the
+// analyser's tests. The reading fields must stay within the data, every
+// reading must be whole double-byte characters, and the lattice and the
+// proofreading must refuse or finish.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pavo_fixture.h"
+#include "qelanlz.h"
+#include "ylat.h"
+
+namespace {
+
+struct Kernel {
+    kelva::testing::TempFolder dir{"fuzz"};
+    kvo_session session = nullptr;
+    Kernel() {
+        std::string profile =
+            kelva::pavo::testing::WriteKernelFolder(dir, kelva::pavo::testing::SampleKernelFiles());
+        kvo_initdata init{profile.data(), const_cast<char*>("zivadav.idx"), nullptr};
+        if (kvo_create_on_initdata(&session, &init)) __builtin_trap();
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Kernel* kernel = new Kernel;
+    for (const std::string& r : kelva::kvo::ReadingsOfAppData(data, size))
+        if (r.size() % 2 || r.size() > 2 * size) __builtin_trap();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    text = text.c_str();
+    kvo_session s = kernel->session;
+    ylat* y = nullptr;
+    if (kvo_get_ylat(s, text.c_str(), &y) == 0) {
+        ylist* list = nullptr;
+        if (y->node_count <= 12 && kvo_yomi_allpaths(s, y, 0, &list) == 0)
+            kvo_destroy_ylist(s, &list);
+        kvo_destroy_ylat(s, &y);
+    }
+    kvo_correction_rec* records = nullptr;
+    if (kvo_correct_string(s, text.data(), int(text.size()), &records) == 0)
+        for (kvo_correction_rec* r = records; r; r = r->next)
+            if (r->offset < 0 || r->offset + r->length > int(text.size())) __builtin_trap();
+    return 0;
+}

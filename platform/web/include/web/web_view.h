@@ -1,0 +1,119 @@
+// CWebView: a page view (WebKitGTK) as a child window of the window layer.
+// It navigates, reports what happens to its page through IWebViewEvents,
+// and runs functions in the page. Those functions run in the program's own
+// script world: the page's scripts share the document but not the
+// program's globals or the wrappers of its DOM objects, so a page that
+// replaces DOM methods or prototypes does not change what they do.
+// Strings at this interface are UTF-8. GUI thread only.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "ui/wnd.h"
+
+namespace kelva::web {
+
+class CWebView;
+
+// What a function run in the page gave back. Anything that is not one of
+// the plain kinds (an object, an array, a function) is Other, and its
+// content is not looked at.
+struct ScriptValue {
+    enum Kind { Failed, Undefined, Null, Boolean, Number, String, Other };
+    Kind kind = Failed;
+    bool boolean = false;
+    double number = 0;
+    std::string text;  // String only, UTF-8
+    bool IsString() const { return kind == String; }
+};
+
+class IWebViewEvents {
+  public:
+    virtual ~IWebViewEvents() = default;
+    // A navigation of the top page is about to start (never cancelled).
+    virtual void OnBeforeNavigate(const std::string& uri) = 0;
+    // The top page's load started, committed to the address, finished.
+    virtual void OnLoadStarted() = 0;
+    virtual void OnNavigateComplete(const std::string& uri) = 0;
+    virtual void OnLoadFinished(const std::string& uri) = 0;
+    virtual void OnLoadFailed(const std::string& uri, const std::string& error) = 0;
+    virtual void OnTitleChanged(const std::string& title) = 0;
+    virtual void OnProgress(int percent) = 0;
+    virtual void OnCommandState(bool canGoBack, bool canGoForward) = 0;
+    // The page asks for a new window for the address: a new view to load
+    // it in, or null when the page's new window is not to be opened.
+    virtual CWebView* OnNewWindow(const std::string& uri) = 0;
+    // The page closed its own window.
+    virtual void OnPageClose() = 0;
+    // A message the program's own user script posted (focus of a field).
+    virtual void OnScriptMessage(const std::string& channel, const ScriptValue& value) = 0;
+};
+
+struct WebViewSettings {
+    // The page view's own context menu on a right click.
+    bool contextMenu = true;
+};
+
+class CWebView : public ui::CWnd {
+  public:
+    CWebView();
+    ~CWebView() override;
+
+    // A view inside parent filling rect. related: the view whose page asked
+    // for this one (null for a first view).
+    bool Create(CWnd* parent, const RECT& rect, UINT id, IWebViewEvents* events,
+                const WebViewSettings& settings, CWebView* related = nullptr);
+    void SetEvents(IWebViewEvents* events) { m_events = events; }
+
+    void Navigate(const std::string& uri);
+    void GoBack();
+    void GoForward();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    void Stop();
+    // Loads the page again from the source, not the cache.
+    void Refresh();
+    std::string GetUri() const;
+    std::string GetTitle() const;
+    bool IsLoading() const;
+    void SetZoom(double level);
+
+    // Runs body as the body of an async function in the program's script
+    // world of the top document, with the named string arguments as its
+    // parameters, and waits for its result (the GUI loop keeps running).
+    // Failed when the page threw, or no answer came within timeoutMs. Not
+    // from inside a handler of the page's new-window request: the page
+    // process waits for that handler and cannot answer.
+    ScriptValue CallFunction(const std::string& body,
+                             const std::map<std::string, std::string>& args,
+                             int timeoutMs = 3000);
+
+    // A user script of the program's world run in every frame at document
+    // start; channels it may post to (window.webkit.messageHandlers.<name>).
+    void AddWorldScript(const std::string& source);
+    void AddWorldChannel(const std::string& name);
+    // A script of the page's own world run in every frame at document
+    // start.
+    void AddPageScript(const std::string& source);
+
+    // Waits until the page has drawn its next two frames (what a change of
+    // its style looks like is then on the screen); false on time-out.
+    bool WaitForPaint(int timeoutMs = 3000);
+
+    // A picture of the visible page as a PNG file; false on failure.
+    bool SaveSnapshotPng(const std::string& path, int timeoutMs = 5000);
+
+    // The name of the program's script world.
+    static const char* WorldName();
+
+    struct Signals;
+
+  private:
+    IWebViewEvents* m_events = nullptr;
+    void* m_manager = nullptr;  // WebKitUserContentManager*
+    std::string m_channel;
+};
+
+}  // namespace kelva::web

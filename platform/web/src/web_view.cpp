@@ -1,0 +1,350 @@
+#include "web/web_view.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+namespace kelva::web {
+
+namespace {
+
+constexpr const char* kWorld = "kelva";
+constexpr size_t kStringLimit = 16u << 20;  // longer answers are not taken
+
+WebKitWebView* ViewOf(const CWebView* view) {
+    GtkWidget* w = view->GetWidget();
+    return w ? WEBKIT_WEB_VIEW(w) : nullptr;
+}
+
+std::string Str(const char* s) {
+    return s ? std::string(s) : std::string();
+}
+
+ScriptValue ToScriptValue(JSCValue* value) {
+    ScriptValue out;
+    if (!value) return out;
+    if (jsc_value_is_undefined(value)) {
+        out.kind = ScriptValue::Undefined;
+    } else if (jsc_value_is_null(value)) {
+        out.kind = ScriptValue::Null;
+    } else if (jsc_value_is_boolean(value)) {
+        out.kind = ScriptValue::Boolean;
+        out.boolean = jsc_value_to_boolean(value);
+    } else if (jsc_value_is_number(value)) {
+        out.kind = ScriptValue::Number;
+        out.number = jsc_value_to_double(value);
+    } else if (jsc_value_is_string(value)) {
+        char* s = jsc_value_to_string(value);
+        std::string text = Str(s);
+        g_free(s);
+        if (text.size() > kStringLimit) {
+            out.kind = ScriptValue::Other;
+        } else {
+            out.kind = ScriptValue::String;
+            out.text = std::move(text);
+        }
+    } else {
+        out.kind = ScriptValue::Other;
+    }
+    return out;
+}
+
+// Waits, running the loop, until done is set or the time is up; on time-out
+// the call is cancelled and left behind (its state lives on the heap until
+// its callback comes, if it ever does: a page process that hangs never
+// answers).
+bool WaitFor(const bool& done, int timeoutMs, GCancellable* cancel) {
+    bool timedOut = false;
+    guint timer = g_timeout_add(
+        static_cast<guint>(timeoutMs),
+        [](gpointer data) -> gboolean {
+            *static_cast<bool*>(data) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &timedOut);
+    while (!done && !timedOut) g_main_context_iteration(nullptr, TRUE);
+    if (!timedOut) g_source_remove(timer);
+    if (!done) g_cancellable_cancel(cancel);
+    return done;
+}
+
+}  // namespace
+
+struct CWebView::Signals {
+    static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, CWebView* self) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->m_events) {
+            auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(nav);
+            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+            self->m_events->OnBeforeNavigate(Str(webkit_uri_request_get_uri(request)));
+        }
+        return FALSE;  // the default decision
+    }
+    static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, CWebView* self) {
+        if (!self->m_events) return;
+        std::string uri = Str(webkit_web_view_get_uri(view));
+        switch (event) {
+            case WEBKIT_LOAD_STARTED:
+                self->m_events->OnLoadStarted();
+                break;
+            case WEBKIT_LOAD_COMMITTED:
+                self->m_events->OnNavigateComplete(uri);
+                break;
+            case WEBKIT_LOAD_FINISHED:
+                self->m_events->OnLoadFinished(uri);
+                break;
+            default:
+                break;
+        }
+    }
+    static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                               CWebView* self) {
+        if (self->m_events) self->m_events->OnLoadFailed(Str(uri), error ? Str(error->message) : "");
+        return FALSE;
+    }
+    static void TitleChanged(WebKitWebView* view, GParamSpec*, CWebView* self) {
+        if (self->m_events) self->m_events->OnTitleChanged(Str(webkit_web_view_get_title(view)));
+    }
+    static void ProgressChanged(WebKitWebView* view, GParamSpec*, CWebView* self) {
+        double p = webkit_web_view_get_estimated_load_progress(view);
+        if (self->m_events) self->m_events->OnProgress(static_cast<int>(p * 100 + 0.5));
+    }
+    static void HistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                               CWebView* self) {
+        if (self->m_events) self->m_events->OnCommandState(self->CanGoBack(), self->CanGoForward());
+    }
+    static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction* action, CWebView* self) {
+        if (!self->m_events) return nullptr;
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        CWebView* view = self->m_events->OnNewWindow(Str(webkit_uri_request_get_uri(request)));
+        return view ? view->GetWidget() : nullptr;
+    }
+    static void Close(WebKitWebView*, CWebView* self) {
+        if (self->m_events) self->m_events->OnPageClose();
+    }
+    static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                gpointer allowed) {
+        return allowed ? FALSE : TRUE;
+    }
+    static void ScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                              CWebView* self) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        JSCValue* value = webkit_javascript_result_get_js_value(result);
+#pragma GCC diagnostic pop
+        ScriptValue v = ToScriptValue(value);
+        if (self->m_events) self->m_events->OnScriptMessage(self->m_channel, v);
+    }
+};
+
+CWebView::CWebView() = default;
+
+CWebView::~CWebView() {
+    if (GetWidget()) {
+        WebKitWebView* view = ViewOf(this);
+        g_signal_handlers_disconnect_by_data(view, this);
+        WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+        g_signal_handlers_disconnect_by_data(list, this);
+        if (m_manager) g_signal_handlers_disconnect_by_data(m_manager, this);
+    }
+    if (m_manager) g_object_unref(m_manager);
+}
+
+const char* CWebView::WorldName() {
+    return kWorld;
+}
+
+bool CWebView::Create(CWnd* parent, const RECT& rect, UINT id, IWebViewEvents* events,
+                      const WebViewSettings& settings, CWebView* related) {
+    if (GetWidget()) return false;
+    m_events = events;
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    m_manager = manager;
+    GtkWidget* widget;
+    if (related && related->GetWidget()) {
+        widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", ViewOf(related),
+                                         "user-content-manager", manager, nullptr));
+    } else {
+        widget = GTK_WIDGET(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
+    }
+    WebKitSettings* ws = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget));
+    webkit_settings_set_javascript_can_open_windows_automatically(ws, TRUE);
+    webkit_settings_set_default_charset(ws, "shift_jis");
+    if (!Attach(widget, parent, id, WS_CHILD | WS_VISIBLE, rect)) {
+        g_object_ref_sink(widget);
+        g_object_unref(widget);
+        return false;
+    }
+    WebKitWebView* view = ViewOf(this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::DecidePolicy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(Signals::LoadChanged), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(Signals::LoadFailed), this);
+    g_signal_connect(view, "notify::title", G_CALLBACK(Signals::TitleChanged), this);
+    g_signal_connect(view, "notify::estimated-load-progress", G_CALLBACK(Signals::ProgressChanged),
+                     this);
+    g_signal_connect(view, "create", G_CALLBACK(Signals::Create), this);
+    g_signal_connect(view, "close", G_CALLBACK(Signals::Close), this);
+    g_signal_connect(view, "context-menu", G_CALLBACK(Signals::ContextMenu),
+                     settings.contextMenu ? GINT_TO_POINTER(1) : nullptr);
+    g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
+                     G_CALLBACK(Signals::HistoryChanged), this);
+    gtk_widget_show(widget);
+    return true;
+}
+
+void CWebView::Navigate(const std::string& uri) {
+    if (GetWidget()) webkit_web_view_load_uri(ViewOf(this), uri.c_str());
+}
+void CWebView::GoBack() {
+    if (GetWidget()) webkit_web_view_go_back(ViewOf(this));
+}
+void CWebView::GoForward() {
+    if (GetWidget()) webkit_web_view_go_forward(ViewOf(this));
+}
+bool CWebView::CanGoBack() const {
+    return GetWidget() && webkit_web_view_can_go_back(ViewOf(this));
+}
+bool CWebView::CanGoForward() const {
+    return GetWidget() && webkit_web_view_can_go_forward(ViewOf(this));
+}
+void CWebView::Stop() {
+    if (GetWidget()) webkit_web_view_stop_loading(ViewOf(this));
+}
+void CWebView::Refresh() {
+    if (GetWidget()) webkit_web_view_reload_bypass_cache(ViewOf(this));
+}
+std::string CWebView::GetUri() const {
+    return GetWidget() ? Str(webkit_web_view_get_uri(ViewOf(this))) : std::string();
+}
+std::string CWebView::GetTitle() const {
+    return GetWidget() ? Str(webkit_web_view_get_title(ViewOf(this))) : std::string();
+}
+bool CWebView::IsLoading() const {
+    return GetWidget() && webkit_web_view_is_loading(ViewOf(this));
+}
+void CWebView::SetZoom(double level) {
+    if (GetWidget()) webkit_web_view_set_zoom_level(ViewOf(this), level);
+}
+
+ScriptValue CWebView::CallFunction(const std::string& body,
+                                   const std::map<std::string, std::string>& args,
+                                   int timeoutMs) {
+    if (!GetWidget()) return {};
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    for (const auto& [name, value] : args)
+        g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(value.c_str()));
+    struct Call {
+        bool done = false;
+        ScriptValue result;
+    };
+    // One reference for this wait, one for the callback.
+    auto* call = new std::shared_ptr<Call>(std::make_shared<Call>());
+    std::shared_ptr<Call> mine = *call;
+    WebKitWebView* view = ViewOf(this);
+    g_object_ref(view);
+    GCancellable* cancel = g_cancellable_new();
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), static_cast<gssize>(body.size()), g_variant_builder_end(&builder),
+        kWorld, nullptr, cancel,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* holder = static_cast<std::shared_ptr<Call>*>(data);
+            Call* c = holder->get();
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), res, &error);
+            if (value) {
+                c->result = ToScriptValue(value);
+                g_object_unref(value);
+            }
+            if (error) g_error_free(error);
+            c->done = true;
+            delete holder;
+        },
+        call);
+    bool inTime = WaitFor(mine->done, timeoutMs, cancel);
+    g_object_unref(cancel);
+    g_object_unref(view);
+    if (!inTime) return {};
+    return mine->result;
+}
+
+bool CWebView::WaitForPaint(int timeoutMs) {
+    ScriptValue v = CallFunction(
+        "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));"
+        "return true;",
+        {}, timeoutMs);
+    if (v.kind != ScriptValue::Boolean) return false;
+    // The frame reaches the window a moment after the page drew it.
+    bool done = false;
+    guint t = g_timeout_add(
+        50, [](gpointer d) -> gboolean { *static_cast<bool*>(d) = true; return G_SOURCE_REMOVE; },
+        &done);
+    while (!done) g_main_context_iteration(nullptr, TRUE);
+    (void)t;
+    return true;
+}
+
+void CWebView::AddWorldScript(const std::string& source) {
+    if (!m_manager) return;
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(WEBKIT_USER_CONTENT_MANAGER(m_manager), script);
+    webkit_user_script_unref(script);
+}
+
+void CWebView::AddWorldChannel(const std::string& name) {
+    if (!m_manager) return;
+    m_channel = name;
+    std::string signal = "script-message-received::" + name;
+    g_signal_connect(m_manager, signal.c_str(), G_CALLBACK(Signals::ScriptMessage), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        WEBKIT_USER_CONTENT_MANAGER(m_manager), name.c_str(), kWorld);
+}
+
+void CWebView::AddPageScript(const std::string& source) {
+    if (!m_manager) return;
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(WEBKIT_USER_CONTENT_MANAGER(m_manager), script);
+    webkit_user_script_unref(script);
+}
+
+bool CWebView::SaveSnapshotPng(const std::string& path, int timeoutMs) {
+    if (!GetWidget()) return false;
+    struct Shot {
+        bool done = false;
+        cairo_surface_t* surface = nullptr;
+        ~Shot() {
+            if (surface) cairo_surface_destroy(surface);
+        }
+    };
+    auto* holder = new std::shared_ptr<Shot>(std::make_shared<Shot>());
+    std::shared_ptr<Shot> shot = *holder;
+    WebKitWebView* view = ViewOf(this);
+    g_object_ref(view);
+    GCancellable* cancel = g_cancellable_new();
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, cancel,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* h = static_cast<std::shared_ptr<Shot>*>(data);
+            (*h)->surface =
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+            (*h)->done = true;
+            delete h;
+        },
+        holder);
+    bool inTime = WaitFor(shot->done, timeoutMs, cancel);
+    g_object_unref(cancel);
+    g_object_unref(view);
+    if (!inTime || !shot->surface) return false;
+    return cairo_surface_write_to_png(shot->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace kelva::web
