@@ -77,8 +77,8 @@ trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
         uint32_t count = 0;
         const uint8_t* block = RecordBlock(h, blockPos, &count);
         if (!block) return;
-        trie_result* list = set_res(h, nullptr, reinterpret_cast<const char*>(entry), block, type,
-                                    h->info.data_position);
+        trie_result* list = api::set_res(h, nullptr, reinterpret_cast<const char*>(entry), block,
+                                         type, h->info.data_position);
         if (!list) return;
         trie_result* last = list;
         while (last->next) last = last->next;

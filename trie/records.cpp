@@ -8,7 +8,7 @@
 #include "pavo/arena.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
-#include "trie_handle.h"
+#include "walk.h"
 
 namespace kelva::trie {
 
@@ -93,23 +93,7 @@ trie_result* kelva::trie::api::set_res(tp* h, const char* key_begin, const char*
     const size_t field = kelva::trie::CountFieldSize(h);
     uint32_t count = field == 2 ? kelva::platform::LoadLe16(block) : block[0];
     const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
-    if (result_type == POINT) {
-        // The records themselves answer: one request for all the nodes,
-        // linked last record first.
-        if (count == 0) return nullptr;
-        auto* nodes = static_cast<trie_result*>(mem_alloc(sizeof(trie_result) * count));
-        if (!nodes) {
-            kelva::trie::Message("Mymalloc() error for ZL\n");
-            return nullptr;
-        }
-        trie_result* head = nullptr;
-        for (uint32_t k = 0; k < count; ++k) {
-            nodes[k].value = const_cast<unsigned char*>(block + field + k * len);
-            nodes[k].next = head;
-            head = &nodes[k];
-        }
-        return head;
-    }
+    if (result_type == POINT) return kelva::trie::PointList(h, block, count);
     trie_result* head = nullptr;
     for (uint32_t k = 0; k < count; ++k) {
         bool stop = false;

@@ -16,16 +16,17 @@ namespace {
 // A key with a character that has no code is refused before the index is
 // looked at; the walk reads the key as it goes, so the rest of the key is
 // checked only once the walk has stopped.
-template <class Form>
-trie_result* Search(tp* h, const char* key, int type) {
-    if (!h || !KeyGiven(key)) return nullptr;
+template <class Form, size_t CS>
+trie_result* SearchOf(tp* h, const char* key, int type) {
+    const CodeView codes(h);
+    const auto* rest = reinterpret_cast<const unsigned char*>(key);
     if (!Usable<Form>(h)) {
-        if (!AllCoded(h, key)) errno = TRIE_E_CHARACTER;
+        if (!AllCodedOf<CS>(codes, rest)) errno = TRIE_E_CHARACTER;
         return nullptr;
     }
-    const Walk w = WalkExact<Form>(h, key);
+    const Walk w = WalkExactOf<Form, CS>(h, typename Form::View(h), codes, key);
     const bool found = w.kind == Walk::kTerminatorLeaf || w.kind == Walk::kTailMatch;
-    if ((!found || w.kind == Walk::kTailMatch) && !AllCoded(h, key + w.chars * CharSize(h))) {
+    if ((!found || w.kind == Walk::kTailMatch) && !AllCodedOf<CS>(codes, rest + w.chars * CS)) {
         errno = TRIE_E_CHARACTER;
         return nullptr;
     }
@@ -33,6 +34,12 @@ trie_result* Search(tp* h, const char* key, int type) {
     if (!found) return nullptr;
     if (type == CHECK) return MarkerOrNull(true, type);
     return BlockResult(h, key, w.end, w.pos, type);
+}
+
+template <class Form>
+trie_result* Search(tp* h, const char* key, int type) {
+    if (!h || !KeyGiven(key)) return nullptr;
+    return CharSize(h) == 2 ? SearchOf<Form, 2>(h, key, type) : SearchOf<Form, 1>(h, key, type);
 }
 
 // Key ends and record blocks of the matches, shortest first: on the stack
@@ -58,41 +65,58 @@ class Matches {
     size_t count_ = 0;
 };
 
-template <class Form>
-trie_result* PrefixSearch(tp* h, const char* text, int type) {
-    if (!h || !KeyGiven(text) || !Usable<Form>(h)) return nullptr;
+// Every key that is a prefix of the text, shortest first in the walk and
+// so last in the list. The current node's element is carried from the step
+// that found it.
+template <class Form, size_t CS>
+trie_result* PrefixSearchOf(tp* h, const char* text, int type) {
+    using View = typename Form::View;
+    const View form(h);
+    const CodeView codes(h);
+    const uint32_t terminator = Terminator(h);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const size_t cs = CharSize(h);
     Matches matches;
+    // A key that ends at byte at of the text: a leaf below s on the
+    // terminator.
+    auto endsAt = [&](uint32_t s, typename View::Element e, size_t at) {
+        const uint32_t u = form.ChildOf(s, e, terminator, 0);
+        if (!u) return;
+        const typename View::Element f = form.At(u);
+        if (View::IsLeaf(f)) matches.Add(at, View::TailOf(f));
+    };
     uint32_t s = 1;
-    for (size_t i = 0;;) {
+    typename View::Element e = form.At(s);
+    for (size_t at = 0;;) {
         uint32_t value = 0;
-        const uint32_t code = p[i * cs] ? CodeAt(h, p + i * cs, cs, &value) : 0;
+        const uint32_t code = p[at] ? codes.template AtOf<CS>(p + at, &value) : 0;
         if (!code) {
-            if (p[i * cs]) {
+            if (p[at])
                 errno = TRIE_E_CHARACTER;
-                break;
-            }
-            uint32_t u = Form::Child(h, s, Terminator(h), 0);
-            if (u && Form::Leaf(h, u)) matches.Add(i * cs, Form::TailPos(h, u));
+            else
+                endsAt(s, e, at);
             break;
         }
-        uint32_t t = Form::Child(h, s, code, value);
+        const uint32_t t = form.ChildOf(s, e, code, value);
         if (!t) break;
         s = t;
-        ++i;
-        if (Form::Leaf(h, s)) {
-            size_t len = 0;
-            const char* str = TailString(h, Form::TailPos(h, s), &len);
-            if (str && std::strncmp(str, text + i * cs, len) == 0)
-                matches.Add(i * cs + len, Form::TailPos(h, s) + static_cast<uint32_t>(len) + 1);
+        e = form.At(s);
+        at += CS;
+        if (View::IsLeaf(e)) {
+            // The tail string, which must end inside the tail, against the
+            // text that follows.
+            const uint8_t* tail = h->tail.Data();
+            const size_t size = h->tail.Size();
+            for (size_t k = View::TailOf(e), j = at; k < size; ++k, ++j) {
+                if (tail[k] == 0) {
+                    matches.Add(j, static_cast<uint32_t>(k + 1));
+                    break;
+                }
+                if (tail[k] != p[j]) break;
+            }
             break;
         }
-        if (!Form::Inner(h, s)) break;
-        if (text[i * cs] != 0) {
-            uint32_t u = Form::Child(h, s, Terminator(h), 0);
-            if (u && Form::Leaf(h, u)) matches.Add(i * cs, Form::TailPos(h, u));
-        }
+        if (!View::IsInner(e)) break;
+        if (p[at] != 0) endsAt(s, e, at);
     }
     if (type == CHECK) return MarkerOrNull(matches.Size() != 0, type);
     trie_result* head = nullptr;
@@ -100,6 +124,13 @@ trie_result* PrefixSearch(tp* h, const char* text, int type) {
         head =
             Prepend(BlockResult(h, text, text + matches[m].first, matches[m].second, type), head);
     return head;
+}
+
+template <class Form>
+trie_result* PrefixSearch(tp* h, const char* text, int type) {
+    if (!h || !KeyGiven(text) || !Usable<Form>(h)) return nullptr;
+    return CharSize(h) == 2 ? PrefixSearchOf<Form, 2>(h, text, type)
+                            : PrefixSearchOf<Form, 1>(h, text, type);
 }
 
 template <class Form>

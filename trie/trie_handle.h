@@ -149,27 +149,46 @@ inline uint32_t CodeOf(const tp* h, uint32_t value) {
     return k < h->index_code_table.size() ? h->index_code_table[k] : 0;
 }
 
-// The element array as a walk reads it, fetched once instead of per step.
-// An element is read only below limit: inside the array and at most the
-// highest in use.
-struct ElementView {
+// The one checked reader of an element array as a search reads it: the
+// array fetched once per search, elements of Stride bytes, an element read
+// only below limit (inside the array and at most the highest in use). A
+// walk checks each child's index against limit once, where it finds it,
+// and then reads that element freely.
+template <size_t Stride>
+struct ElementArray {
     const uint8_t* data;
     uint64_t limit;
 
-    explicit ElementView(const tp* h)
-        : data(h->base_check.Data()),
-          limit(std::min<uint64_t>(uint64_t(HighestUsed(h)) + 1, Elements(h))) {}
-    int32_t Base(uint32_t i) const { return ElementField<8, 0, int32_t>(data, i); }
-    // The child of inner node s on code, or 0 when there is none.
-    uint32_t Child(uint32_t s, uint32_t code) const {
-        int32_t b = Base(s);
-        if (b <= 0 || code == 0) return 0;
-        uint64_t t = uint64_t(b) + code;
-        if (t >= limit) return 0;
-        return ElementField<8, 4, int32_t>(data, uint32_t(t)) == static_cast<int32_t>(s)
-                   ? static_cast<uint32_t>(t)
-                   : 0;
+    ElementArray(const Region& array, uint64_t highest)
+        : data(array.Data()), limit(std::min<uint64_t>(highest + 1, array.Size() / Stride)) {}
+    bool Holds(uint64_t i) const { return i < limit; }
+    template <size_t Offset, class T>
+    T Field(uint32_t i) const {
+        return ElementField<Stride, Offset, T>(data, i);
     }
+};
+
+// The double array as a walk reads it. A node's base is its element: the
+// walk carries it from the step that found the node to the next step.
+struct ElementView : ElementArray<8> {
+    using Element = int32_t;
+
+    explicit ElementView(const tp* h) : ElementArray(h->base_check, HighestUsed(h)) {}
+    int32_t Base(uint32_t i) const { return Field<0, int32_t>(i); }
+    Element At(uint32_t i) const { return Base(i); }
+    // The child of node s, whose base is b, on code, or 0 when there is none.
+    uint32_t ChildOf(uint32_t s, Element b, uint32_t code) const {
+        return b > 0 ? ChildOfInner(s, b, code) : 0;
+    }
+    // The same for an inner node (b > 0), which a walk knows it is at.
+    uint32_t ChildOfInner(uint32_t s, Element b, uint32_t code) const {
+        if (code == 0) return 0;
+        const uint64_t t = uint64_t(b) + code;
+        if (!Holds(t)) return 0;
+        return Field<4, int32_t>(uint32_t(t)) == static_cast<int32_t>(s) ? static_cast<uint32_t>(t)
+                                                                         : 0;
+    }
+    uint32_t Child(uint32_t s, uint32_t code) const { return ChildOf(s, Base(s), code); }
 };
 
 inline uint32_t Transition(const tp* h, uint32_t s, uint32_t code) {

@@ -3,11 +3,14 @@
 // its transition and what its leaves look like.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "api.h"
+#include "pavo/arena.h"
 #include "trie_handle.h"
 
 namespace kelva::trie {
@@ -20,14 +23,23 @@ struct DaForm {
     static constexpr uint32_t kType = TRIE_DOUBLE_ARRAY;
     struct View : ElementView {
         using ElementView::ElementView;
-        uint32_t Child(uint32_t s, uint32_t code, uint32_t) const {
-            return ElementView::Child(s, code);
+        uint32_t ChildOf(uint32_t s, Element b, uint32_t code, uint32_t) const {
+            return ElementView::ChildOf(s, b, code);
         }
-        bool Leaf(uint32_t t) const { return Base(t) < 0; }
-        bool Inner(uint32_t t) const { return Base(t) > 0; }
-        uint32_t TailPos(uint32_t t) const {
-            return static_cast<uint32_t>(-static_cast<int64_t>(Base(t)));
+        uint32_t ChildOfInner(uint32_t s, Element b, uint32_t code, uint32_t) const {
+            return ElementView::ChildOfInner(s, b, code);
         }
+        uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
+            return ChildOf(s, At(s), code, label);
+        }
+        static bool IsLeaf(Element b) { return b < 0; }
+        static bool IsInner(Element b) { return b > 0; }
+        static uint32_t TailOf(Element b) {
+            return static_cast<uint32_t>(-static_cast<int64_t>(b));
+        }
+        bool Leaf(uint32_t t) const { return IsLeaf(At(t)); }
+        bool Inner(uint32_t t) const { return IsInner(At(t)); }
+        uint32_t TailPos(uint32_t t) const { return TailOf(At(t)); }
     };
     static bool Fits(const tp*) { return true; }
     static size_t Size(const tp* h) { return Elements(h); }
@@ -40,29 +52,36 @@ struct DaForm {
 };
 
 // The compressed trie with check label: one word per node, holding its own
-// label and its children's base, or for a leaf its tail position.
+// label and its children's base, or for a leaf its tail position. Word 0
+// is the highest word in use.
 struct ClctForm {
     static constexpr uint32_t kType = TRIE_CLCT;
-    // The words as a walk reads them, fetched once instead of per step.
-    struct View {
-        const uint8_t* data;
-        size_t size;
-        uint32_t highest;  // word 0
+    struct View : ElementArray<4> {
+        using Element = uint32_t;
 
         explicit View(const tp* h)
-            : data(h->trie.Data()), size(h->trie.Size() / 4), highest(size ? WordAt(h, 0) : 0) {}
-        uint32_t At(uint32_t i) const { return ElementField<4, 0, uint32_t>(data, i); }
-        uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
-            uint32_t w = At(s);
-            if ((w & 0x80000000u) || (w >> 8) == 0 || code == 0) return 0;
-            uint64_t t = uint64_t(w >> 8) + code;
-            if (t > highest || t >= size) return 0;
-            uint32_t child = At(static_cast<uint32_t>(t));
+            : ElementArray(h->trie, h->trie.Size() >= 4 ? WordAt(h, 0) : 0) {}
+        Element At(uint32_t i) const { return Field<0, uint32_t>(i); }
+        uint32_t ChildOf(uint32_t s, Element w, uint32_t code, uint32_t label) const {
+            return IsInner(w) ? ChildOfInner(s, w, code, label) : 0;
+        }
+        // The same for an inner node, which a walk knows it is at.
+        uint32_t ChildOfInner(uint32_t, Element w, uint32_t code, uint32_t label) const {
+            if (code == 0) return 0;
+            const uint64_t t = uint64_t(w >> 8) + code;
+            if (!Holds(t)) return 0;
+            const uint32_t child = At(static_cast<uint32_t>(t));
             return child != 0 && (child & 0xFF) == label ? static_cast<uint32_t>(t) : 0;
         }
-        bool Leaf(uint32_t t) const { return (At(t) & 0x80000000u) != 0; }
-        bool Inner(uint32_t t) const { return !Leaf(t) && (At(t) >> 8) != 0; }
-        uint32_t TailPos(uint32_t t) const { return (At(t) >> 8) & 0x7FFFFF; }
+        uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
+            return ChildOf(s, At(s), code, label);
+        }
+        static bool IsLeaf(Element w) { return (w & 0x80000000u) != 0; }
+        static bool IsInner(Element w) { return !IsLeaf(w) && (w >> 8) != 0; }
+        static uint32_t TailOf(Element w) { return (w >> 8) & 0x7FFFFF; }
+        bool Leaf(uint32_t t) const { return IsLeaf(At(t)); }
+        bool Inner(uint32_t t) const { return IsInner(At(t)); }
+        uint32_t TailPos(uint32_t t) const { return TailOf(At(t)); }
     };
     static bool Fits(const tp* h) { return h->info.key_character_type != TWO_BYTE; }
     static size_t Size(const tp* h) { return h->trie.Size() / 4; }
@@ -89,18 +108,25 @@ inline uint32_t Terminator(const tp* h) {
 }
 
 // The code table as a walk reads it, fetched once instead of per step.
+// Character values begin.. have a code when they fall inside both the
+// header's range and the table, which is one comparison per character.
 struct CodeView {
     const uint16_t* table;
-    size_t entries;
-    uint32_t begin, end;
+    uint32_t begin;
+    uint32_t count;  // values from begin on that have a place in the table
     size_t cs;
 
     explicit CodeView(const tp* h)
         : table(h->index_code_table.data()),
-          entries(h->index_code_table.size()),
           begin(h->info.begin_of_character),
-          end(h->info.end_of_character),
+          count(Count(h)),
           cs(CharSize(h)) {}
+    static uint32_t Count(const tp* h) {
+        const uint32_t begin = h->info.begin_of_character, end = h->info.end_of_character;
+        const size_t entries = h->index_code_table.size();
+        if (end < begin || entries < 2) return 0;
+        return static_cast<uint32_t>(std::min<size_t>(size_t(end - begin) + 1, entries - 1));
+    }
     // The code of the character at p, which is not the key's end, or 0 when
     // it has none (outside begin..end, beyond the table, or half of a
     // two-byte character); value receives the character.
@@ -116,9 +142,8 @@ struct CodeView {
             v = v << 8 | p[1];
         }
         *value = v;
-        if (v < begin || v > end) return 0;
-        const uint32_t k = v - begin + 1;
-        return k < entries ? table[k] : 0;
+        const uint32_t k = v - begin;  // wraps below begin
+        return k < count ? table[k + 1] : 0;
     }
 };
 
@@ -181,52 +206,61 @@ struct Walk {
 };
 
 // Walks the key, reading its characters as it goes. A character without a
-// code ends the walk as a missing transition at that character.
+// code ends the walk as a missing transition at that character. The
+// current node's element is carried from the step that found it, the walk
+// goes on only from inner nodes, and the loop keeps only what the next step
+// needs: the count of characters is worked out from the key position when
+// the walk ends.
 template <class Form, size_t CS>
-Walk WalkExactOf(const tp* h, const char* text) {
-    const typename Form::View form(h);
-    const CodeView codes(h);
-    constexpr size_t cs = CS;
-    const uint32_t terminator = Terminator(h);
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
+Walk WalkExactOf(const tp* h, const typename Form::View& form, const CodeView& codes,
+                 const char* text) {
+    using View = typename Form::View;
+    const auto* const key = reinterpret_cast<const unsigned char*>(text);
+    const auto* p = key;
+    auto chars = [&] { return static_cast<size_t>(p - key) / CS; };
     uint32_t s = 1;
-    for (size_t i = 0;;) {
-        const bool atEnd = *p == 0;
-        uint32_t t = 0;
-        if (atEnd) {
-            t = form.Child(s, terminator, 0);
-        } else {
-            uint32_t value = 0;
-            const uint32_t code = codes.template AtOf<CS>(p, &value);
-            if (code) t = form.Child(s, code, value);
-        }
-        if (!t) return {Walk::kMissing, s, i, 0};
+    typename View::Element e = form.At(s);
+    if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
+    for (; *p; p += CS) {
+        uint32_t value = 0;
+        const uint32_t code = codes.template AtOf<CS>(p, &value);
+        const uint32_t t = form.ChildOfInner(s, e, code, value);
+        if (!t) return {Walk::kMissing, s, chars(), 0};
         s = t;
-        ++i;
-        if (form.Leaf(s)) {
-            uint32_t pos = form.TailPos(s);
-            if (atEnd) return {Walk::kTerminatorLeaf, s, i, pos, reinterpret_cast<const char*>(p)};
-            p += cs;
+        e = form.At(s);
+        if (View::IsLeaf(e)) {
+            const uint32_t pos = View::TailOf(e);
+            p += CS;
+            const size_t consumed = chars();
             // The rest of the key against the tail string, in one pass;
             // a mismatch still needs the string to end inside the tail.
             const uint8_t* tail = h->tail.Data();
             const size_t size = h->tail.Size();
             for (size_t k = pos; k < size && tail[k] == *p; ++k, ++p)
                 if (*p == 0)
-                    return {Walk::kTailMatch, s, i, static_cast<uint32_t>(k + 1),
+                    return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(k + 1),
                             reinterpret_cast<const char*>(p)};
             size_t len = 0;
             if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
-            return {Walk::kTailMismatch, s, i, pos};
+            return {Walk::kTailMismatch, s, consumed, pos};
         }
-        if (atEnd || !form.Inner(s)) return {Walk::kCorrupt};
-        p += cs;
+        if (!View::IsInner(e)) return {Walk::kCorrupt};
     }
+    // The key's end: a leaf on the terminator.
+    const uint32_t t = form.ChildOfInner(s, e, Terminator(h), 0);
+    if (!t) return {Walk::kMissing, s, chars(), 0};
+    e = form.At(t);
+    if (!View::IsLeaf(e)) return {Walk::kCorrupt};
+    return {Walk::kTerminatorLeaf, t, chars() + 1, View::TailOf(e),
+            reinterpret_cast<const char*>(p)};
 }
 
 template <class Form>
 Walk WalkExact(const tp* h, const char* text) {
-    return CharSize(h) == 2 ? WalkExactOf<Form, 2>(h, text) : WalkExactOf<Form, 1>(h, text);
+    const typename Form::View form(h);
+    const CodeView codes(h);
+    return codes.cs == 2 ? WalkExactOf<Form, 2>(h, form, codes, text)
+                         : WalkExactOf<Form, 1>(h, form, codes, text);
 }
 
 template <class Form>
@@ -247,6 +281,27 @@ inline trie_result* MarkerOrNull(bool any, int type) {
     return type == CHECK && any ? reinterpret_cast<trie_result*>(1) : nullptr;
 }
 
+// The result list of a block's records when the records themselves
+// answer (POINT): one arena request for all the nodes, linked last record
+// first. Null for an empty block.
+inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count) {
+    if (count == 0) return nullptr;
+    auto* nodes = static_cast<trie_result*>(mem_alloc(sizeof(trie_result) * count));
+    if (!nodes) {
+        Message("Mymalloc() error for ZL\n");
+        return nullptr;
+    }
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    const uint8_t* record = block + CountFieldSize(h);
+    trie_result* head = nullptr;
+    for (uint32_t k = 0; k < count; ++k, record += len) {
+        nodes[k].value = const_cast<uint8_t*>(record);
+        nodes[k].next = head;
+        head = &nodes[k];
+    }
+    return head;
+}
+
 inline trie_result* BlockResult(tp* h, const char* begin, const char* end, uint32_t pos, int type) {
     uint32_t count = 0;
     const uint8_t* block = RecordBlock(h, pos, &count);
@@ -254,7 +309,8 @@ inline trie_result* BlockResult(tp* h, const char* begin, const char* end, uint3
         errno = EIO;
         return nullptr;
     }
-    return set_res(h, begin, end, block, type, h->info.data_position);
+    if (type == POINT) return PointList(h, block, count);
+    return api::set_res(h, begin, end, block, type, h->info.data_position);
 }
 
 // A key is given and not empty; sets errno when it is not.

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "index_builder.h"
 #include "trie_banner.h"
@@ -235,11 +236,21 @@ Parsed Apply(Settings& s, char c, const char* arg) {
 
 }  // namespace
 
+// The builder's messages go through the library's message sink, whole.
 void Say(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(stderr, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    if (n >= 0) {
+        std::string text(static_cast<size_t>(n) + 1, '\0');
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(n));
+        Message(text.c_str());
+    }
+    va_end(again);
 }
 
 void PrintUsage(const Settings& s) {

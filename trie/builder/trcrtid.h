@@ -1,6 +1,7 @@
 /* The index builder: builds an index file from records sorted by key, in
  * the caller's process, driven by a command-line style argument vector.
- * Messages go to standard error. A run keeps no state between calls, so
+ * Messages go through the library's message sink (trie_set_message_sink,
+ * standard error by default). A run keeps no state between calls, so
  * builds may follow one another in one process. */
 #ifndef KELVA_TRCRTID_H
 #define KELVA_TRCRTID_H

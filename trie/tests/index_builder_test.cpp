@@ -169,6 +169,14 @@ TEST_F(BuilderTest, RunsThatBuildNothingFail) {
     }
     EXPECT_EQ(Build({"-p", "m", "-b", "1", "-a", "5120", "-d", input, "-i", idx, "-q"}), 1)
         << messages_;
+    // The builder speaks through the sink the library's user put in place.
+    static std::string said;
+    said.clear();
+    trie_message_sink old = trie_set_message_sink([](const char* text) { said += text; });
+    EXPECT_EQ(Build({"-M", "x"}), 0);
+    trie_set_message_sink(old);
+    EXPECT_NE(said.find("unknown trie type x\n"), std::string::npos) << said;
+    EXPECT_EQ(messages_, "");
 }
 
 TEST_F(BuilderTest, BadRecordsFailTheBuildAndLeaveTheOldIndex) {
