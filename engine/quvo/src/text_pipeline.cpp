@@ -217,7 +217,9 @@ bool SpeechInstance::processTextBuffer(TextSource* source) {
 
     bool ok = true;
     size_t appended = 0;
-    ok = appendLoading(appended);
+    // Texts queued behind it join the window before the first pass, so that
+    // a sentence split between two texts is read as one.
+    ok = appendLoading(appended) && refill(appended);
     while (ok) {
         size_t length = window_.length() - window_.position();
         if (forcedWhole) length = WholeCharacters({window_.text() + window_.position(), length});
