@@ -352,9 +352,9 @@ TEST_F(SpeechInstanceTest, CallsFromTheWorkerThatWouldWaitForItAreBusy) {
     ASSERT_TRUE(handle);
     ASSERT_EQ(Queue(handle, 1, ""), QUVO_OK);  // done at once, no buffer needed
     ASSERT_TRUE(listener.WaitForCode(QUVO_NOTIFY_TEXTDONE));
+    EXPECT_EQ(Delete(handle), QUVO_OK);  // the worker has ended: its codes can be read
     EXPECT_EQ(codes, std::vector<QUVO_ERROR>(5, QUVO_ERR_BUSY));
     EXPECT_EQ(listener.Count(QUVO_NOTIFY_WAVEBUFFER), 0u);
-    EXPECT_EQ(Delete(handle), QUVO_OK);
 }
 
 TEST_F(SpeechInstanceTest, ManyCyclesLeaveNoThreadBehind) {
