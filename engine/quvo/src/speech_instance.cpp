@@ -176,11 +176,12 @@ bool SpeechInstance::create(QUVO_CREATEPARAMDX* param) {
 }
 
 bool SpeechInstance::close() {
+    // Before the lock: a caller holding it may be waiting for this worker.
+    if (onWorker()) return Fail(QUVO_ERR_BUSY);
     if (!lock(LockForm::Plain, kInfinite)) return false;
     Unlocker unlock(apiMutex_);
     if (!ready_) return true;
     if (worker_) {
-        if (onWorker()) return Fail(QUVO_ERR_BUSY);
         notify(QUVO_NOTIFY_CLOSING, 0);
         if (paused_) {
             resume();
