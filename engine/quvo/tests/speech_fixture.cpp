@@ -1,6 +1,7 @@
 #include "speech_fixture.h"
 
 #include <array>
+#include <exception>
 
 #include "fixture_dictionary.h"
 #include "test_voice.h"
@@ -47,15 +48,24 @@ int Listener::Callback(QUVO_HANDLE, unsigned code, int userValue, LPARAM lParam,
         notice.pcm.assign(buffer->data, buffer->filled);
         ++self->returned;
     }
+    if (buffer && buffer->error == 0 && self->relend && self->handle &&
+        QUVO_addWaveBuffer(self->handle, buffer) == QUVO_OK)
+        ++self->lent;
+    // The hook has run by the time the notice can be seen.
+    int result = 0;
+    std::exception_ptr thrown;
+    try {
+        result = self->hook ? self->hook(code, lParam) : 0;
+    } catch (...) {
+        thrown = std::current_exception();
+    }
     {
         std::lock_guard guard(self->mutex_);
         self->notices_.push_back(std::move(notice));
     }
     self->changed_.notify_all();
-    if (buffer && buffer->error == 0 && self->relend && self->handle &&
-        QUVO_addWaveBuffer(self->handle, buffer) == QUVO_OK)
-        ++self->lent;
-    return self->hook ? self->hook(code, lParam) : 0;
+    if (thrown) std::rethrow_exception(thrown);
+    return result;
 }
 
 int Listener::Lend(int n, DWORD size) {

@@ -50,8 +50,8 @@ class Listener {
 
     QUVO_HANDLE handle = nullptr;
     std::atomic<bool> relend{true};
-    // Called last for every notice, on the notifying thread, without the
-    // lock; its result is the callback's.
+    // Called for every notice before it is recorded, on the notifying
+    // thread, without the lock; its result (or exception) is the callback's.
     std::function<int(unsigned code, LPARAM lParam)> hook;
     std::atomic<int> lent{0}, returned{0};
 
