@@ -7,8 +7,11 @@ packages=(
   # build and tests
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # benchmarks: the IPA dictionary source as key set, peer tries
-  mecab-ipadic darts libdatrie-dev
+  # the IPA dictionary source: the analyser's dictionary is generated from
+  # it in the build (data/ipadic), and the trie benchmarks take it as key set
+  mecab-ipadic
+  # benchmarks: peer tries
+  darts libdatrie-dev
   # benchmarks: the peer speech front end (bench/front_end_agreement.py only,
   # never a runtime dependency)
   open-jtalk

@@ -29,6 +29,9 @@ constexpr int64_t kSilencedScore = -100000;
 constexpr int kDepthBonus = 20;
 constexpr int kCandidateBase = -1000;
 constexpr int kFallbackBase = -960;
+// The lowest context score, for a stand-in whose neighbours the context
+// tables do not rate.
+constexpr int kWorstContext = -500;
 
 uint8_t PhonemeOfVowelRecord(uint8_t v) {
     switch (v) {
@@ -338,17 +341,80 @@ std::vector<UnitPlanner::Candidate> UnitPlanner::FindCandidates(const UnitPlan& 
         c.score = c.kind == Candidate::Kind::Gap ? kSilencedScore : 0;
         out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
-        return std::tie(a.first, a.last) < std::tie(b.first, b.last);
-    });
-    if (out.size() > kDedupAbove) {
+    Order(out);
+    return out;
+}
+
+void UnitPlanner::Order(std::vector<Candidate>& candidates) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         return std::tie(a.first, a.last) < std::tie(b.first, b.last);
+                     });
+    if (candidates.size() > kDedupAbove) {
         auto same = [](const Candidate& a, const Candidate& b) {
             return a.kind == Candidate::Kind::Unit && b.kind == Candidate::Kind::Unit &&
                    a.unit == b.unit && a.first == b.first && a.last == b.last;
         };
-        out.erase(std::unique(out.begin(), out.end(), same), out.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end(), same),
+                         candidates.end());
     }
-    return out;
+}
+
+bool UnitPlanner::AddStandIns(const UnitPlan& plan, int p, std::vector<Candidate>& out) const {
+    const ContextIndex& index = voice_.Index();
+    const VoiceUnits& units = voice_.Units();
+    const auto& ph = plan.phonemes;
+    const int n = static_cast<int>(ph.size());
+    const uint8_t x = ph[p].code;
+    const uint8_t left = ph[p - 1].code;
+    const uint8_t right = p + 1 < n ? ph[p + 1].code : kEnd;
+    // Recordings of x before the target's right neighbour, else after its
+    // left neighbour, else anywhere; `shift` is x's place after the list's
+    // first phoneme.
+    struct Source {
+        std::vector<uint16_t> lists;
+        int shift;
+    };
+    std::vector<Source> sources;
+    sources.push_back({index.ListsUnder(x, IsSilence(right) ? kSil : right), 0});
+    sources.push_back({index.ListsUnder(left, x), 1});
+    Source anywhere{{}, 0};
+    for (uint8_t q = kSil; q <= kEnd; ++q)
+        for (uint16_t list : index.ListsUnder(x, q)) anywhere.lists.push_back(list);
+    sources.push_back(anywhere);
+
+    std::vector<Candidate> found;
+    for (const Source& source : sources) {
+        for (uint16_t list : source.lists) {
+            CandidateRange range = index.List(list);
+            if (range.count > kMaxListRecords) continue;
+            for (uint32_t i = range.start; i < range.start + range.count; ++i) {
+                int u = index.CandidateUnit(i);
+                int e = index.CandidatePosition(i) + source.shift;
+                int segs = static_cast<int>(units.SegmentCount(u));
+                if (e < 1 || e + 1 >= segs || units.PhonemeCode(u, e) != x) continue;
+                uint8_t unitLeft = units.PhonemeCode(u, e - 1);
+                uint8_t unitRight = units.PhonemeCode(u, e + 1);
+                Candidate c;
+                c.unit = u;
+                c.first = c.last = p;
+                c.unitAtFirst = e;
+                c.fallback = true;
+                c.matched = unitLeft == left;
+                c.right = IsSilence(right) ? IsSilence(unitRight) : unitRight == right;
+                int substitution = IsSilence(right) ? 0 : SubstitutionScore(unitRight, right);
+                c.cost = ContextScore(x, left, unitLeft).value_or(kWorstContext) + substitution;
+                c.score = c.cost + Prosody(plan, c) + kDepthBonus * 3 + kFallbackBase;
+                found.push_back(c);
+            }
+        }
+        if (!found.empty()) break;
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
+    if (found.size() > kKeptPerDepth) found.resize(kKeptPerDepth);
+    out.insert(out.end(), found.begin(), found.end());
+    return !found.empty();
 }
 
 std::optional<std::vector<UnitPlanner::Candidate>> UnitPlanner::BestPath(
@@ -610,7 +676,23 @@ PlanResult UnitPlanner::Plan(const DurationRecords& durations, const std::vector
         if (plan.phonemes.size() > kMaxPlannedPhonemes) return PlanResult::NoPlan;
         if (!FrameF0(contour, plan)) return PlanResult::NoPlan;
         if (plan.phonemes.size() > 2) {
-            auto path = BestPath(plan, FindCandidates(plan));
+            std::vector<Candidate> candidates = FindCandidates(plan);
+            auto path = BestPath(plan, candidates);
+            // A phoneme that no chain of units reaches past is spoken by a
+            // recording of itself from another context, joined on both
+            // sides; silence only when the voice has none.
+            std::vector<bool> tried(plan.phonemes.size(), false);
+            while (path) {
+                bool added = false;
+                for (const Candidate& c : *path)
+                    if (c.kind == Candidate::Kind::Gap && !tried[c.first]) {
+                        tried[c.first] = true;
+                        added = AddStandIns(plan, c.first, candidates) || added;
+                    }
+                if (!added) break;
+                Order(candidates);
+                path = BestPath(plan, candidates);
+            }
             if (!path) return PlanResult::NoPlan;
             ReadSegments(*path, plan);
             SetAmplitudes(baseF0, emphasis, plan);

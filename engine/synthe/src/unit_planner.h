@@ -80,6 +80,10 @@ class UnitPlanner {
     std::vector<Candidate> FindCandidates(const UnitPlan& plan) const;
     void ScanList(const UnitPlan& plan, size_t j, uint16_t list, bool fallback,
                   std::vector<Candidate>& out) const;
+    // Candidates that speak phoneme p alone; false when the voice has none.
+    bool AddStandIns(const UnitPlan& plan, int p, std::vector<Candidate>& out) const;
+    // In target order, for the path search.
+    static void Order(std::vector<Candidate>& candidates);
     int Prosody(const UnitPlan& plan, const Candidate& c) const;
     std::optional<std::vector<Candidate>> BestPath(const UnitPlan& plan,
                                                    const std::vector<Candidate>& candidates) const;

@@ -215,15 +215,13 @@ TEST_F(UnitSelection, ConsonantsTakeTheirVowelsAmplitudeAndEmphasisRaisesIt) {
 }
 
 // Strings of morae the test voice has are spoken throughout: no phoneme is
-// silenced and the built periods follow the plan. The voice has no vowel
-// after a vowel and no N after a consonant, so vowels only start the string
-// and N is left out.
+// silenced and the built periods follow the plan. The voice has no N after
+// a consonant and few vowels after a mora, so chains often break there.
 TEST_F(UnitSelection, RandomStringsOfCoveredMoraeAreSpokenWhole) {
-    const std::vector<std::string> starts = {"ア", "イ", "ウ", "エ", "オ"};
     const std::vector<std::string> morae = {
-        "カ", "キ", "ク", "ケ", "コ", "サ", "ス", "セ", "ソ", "タ", "テ", "ト",
-        "ナ", "ニ", "ヌ", "ネ", "ノ", "マ", "ミ", "ム", "メ", "モ", "ラ", "リ",
-        "ル", "レ", "ロ", "ザ", "ズ", "ゼ", "ゾ", "ダ", "デ", "ド", "バ", "ビ",
+        "ア", "イ", "ウ", "エ", "オ", "ン", "カ", "キ", "ク", "ケ", "コ", "サ", "ス", "セ",
+        "ソ", "タ", "テ", "ト", "ナ", "ニ", "ヌ", "ネ", "ノ", "マ", "ミ", "ム", "メ", "モ",
+        "ラ", "リ", "ル", "レ", "ロ", "ザ", "ズ", "ゼ", "ゾ", "ダ", "デ", "ド", "バ", "ビ",
         "ブ", "ベ", "ボ", "ガ", "ギ", "グ", "ゲ", "ゴ", "ハ", "ヘ", "ホ"};
     const uint32_t seed = kelva::testing::TestSeed();
     std::mt19937 random(seed);
@@ -231,7 +229,6 @@ TEST_F(UnitSelection, RandomStringsOfCoveredMoraeAreSpokenWhole) {
     for (int i = 0; i < 100; ++i) {
         std::string text;
         int n = 1 + static_cast<int>(random() % 8);
-        if (random() % 2) text = starts[random() % starts.size()];
         for (int k = 0; k < n; ++k) text += morae[random() % morae.size()];
         text += random() % 2 ? "。" : "、";
         SCOPED_TRACE(text);
@@ -243,6 +240,35 @@ TEST_F(UnitSelection, RandomStringsOfCoveredMoraeAreSpokenWhole) {
     }
 }
 
+// A voice made of the given units, with a planner for chunks in it.
+class SmallVoice {
+  public:
+    explicit SmallVoice(const std::vector<std::vector<VoiceFileBuilder::Segment>>& units)
+        : path_(dir_.Write("small.dic", Build(units))),
+          voice_(path_, VoiceFileRegistry::Process()),
+          planner_(voice_.File()) {}
+
+    PlanResult Plan(const std::string& text, ChunkPlan& plan) {
+        SynthesisSettings settings(voice_.VoiceBits());
+        if (!SynthesizeChunk(text, settings, voice_, plan)) return PlanResult::NoPlan;
+        return planner_.Plan(plan.durations, plan.contour, 100, false, plan.units);
+    }
+    uint32_t SampleRate() const { return voice_.SampleRate(); }
+
+  private:
+    static std::vector<uint8_t> Build(
+        const std::vector<std::vector<VoiceFileBuilder::Segment>>& units) {
+        VoiceFileBuilder b;
+        b.PitchLevels({80, 90, 100, 110, 125});
+        for (const auto& u : units) b.AddUnit(u);
+        return b.Build();
+    }
+    TempFolder dir_;
+    std::string path_;
+    VoiceDictionary voice_;
+    UnitPlanner planner_;
+};
+
 // A unit that stops without its closing silence is found for a key ending
 // in silence; it cannot speak the key's last phoneme and is passed over.
 TEST(UnitSelectionVoice, AUnitWithoutClosingSilenceIsNotReadPastItsEnd) {
@@ -253,22 +279,46 @@ TEST(UnitSelectionVoice, AUnitWithoutClosingSilenceIsNotReadPastItsEnd) {
     B::Segment sil{ph::kSil, 0, {B::Closure(1600)}};
     B::Segment k{ph::kK, 500, {B::Closure(640), B::Stretch(PartKind::Stretch1, samples)}};
     B::Segment a{ph::kA, 1650, {B::Periods(samples, std::vector<uint16_t>(4, 160))}};
-    B b;
-    b.PitchLevels({80, 90, 100, 110, 125});
-    b.AddUnit({sil, k, a});
-    b.AddUnit({sil, a, sil});
-    TempFolder dir;
-    std::string path = dir.Write("cut.dic", b.Build());
-    VoiceDictionary voice(path, VoiceFileRegistry::Process());
-    UnitPlanner planner(voice.File());
-    SynthesisSettings settings(voice.VoiceBits());
+    SmallVoice voice({{sil, k, a}, {sil, a, sil}});
     ChunkPlan plan;
-    ASSERT_TRUE(SynthesizeChunk("カ、", settings, voice, plan));
-    ASSERT_EQ(planner.Plan(plan.durations, plan.contour, 100, false, plan.units),
-              PlanResult::Planned);
+    ASSERT_EQ(voice.Plan("カ、", plan), PlanResult::Planned);
     const auto& p = plan.units.phonemes;
     ASSERT_EQ(p.size(), 4u);
     EXPECT_EQ(p[1].first.unit, 0);
     EXPECT_EQ(p[2].code, ph::kA);
     EXPECT_FALSE(p[2].silenced);
+}
+
+// "タケタ": the unit that speaks "t a k" ends in a closure and burst, where
+// no other unit can take over, and no unit goes on from "e" with "t a". The
+// e is spoken by its recording after k in another unit instead of silence.
+TEST(UnitSelectionVoice, APhonemeNoChainReachesIsSpokenByARecordingOfItsOwn) {
+    using B = VoiceFileBuilder;
+    std::vector<int16_t> period(160);
+    for (size_t i = 0; i < period.size(); ++i)
+        period[i] = static_cast<int16_t>(3000 * std::sin(2 * std::acos(-1.0) * i / 160.0));
+    std::vector<int16_t> periods;
+    for (int i = 0; i < 12; ++i) periods.insert(periods.end(), period.begin(), period.end());
+    std::vector<int16_t> burst(320, 400);
+    auto stop = [&](uint8_t code) {
+        return B::Segment{code, 500, {B::Closure(640), B::Stretch(PartKind::Stretch1, burst)}};
+    };
+    auto vowel = [&](uint8_t code) {
+        return B::Segment{code, 1650, {B::Periods(periods, std::vector<uint16_t>(12, 160))}};
+    };
+    B::Segment sil{ph::kSil, 0, {B::Closure(1600)}};
+    SmallVoice voice({{sil, stop(ph::kT), vowel(ph::kA), stop(ph::kK), vowel(ph::kA), sil},
+                      {sil, stop(ph::kK), vowel(ph::kE), sil},
+                      {sil, stop(ph::kT), vowel(ph::kA), sil}});
+    ChunkPlan plan;
+    ASSERT_EQ(voice.Plan("タケタ。", plan), PlanResult::Planned);
+    const auto& p = plan.units.phonemes;
+    ASSERT_EQ(p.size(), 8u) << Describe(plan.units);
+    EXPECT_EQ(p[3].first.unit, 0) << Describe(plan.units);
+    EXPECT_EQ(p[4].code, ph::kE);
+    EXPECT_FALSE(p[4].silenced) << Describe(plan.units);
+    EXPECT_EQ(p[4].first.unit, 1);
+    EXPECT_EQ(p[4].first.segment, 2);
+    EXPECT_EQ(p[5].first.unit, 2);
+    ExpectFollowsPlan(plan.units, plan.contour, voice.SampleRate());
 }
