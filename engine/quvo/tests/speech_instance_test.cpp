@@ -358,6 +358,12 @@ TEST_F(SpeechInstanceTest, CallsFromTheWorkerThatWouldWaitForItAreBusy) {
 }
 
 TEST_F(SpeechInstanceTest, ManyCyclesLeaveNoThreadBehind) {
+    // One cycle first: a sanitizer's own helper thread starts with the first
+    // thread the process makes.
+    {
+        Listener listener;
+        ASSERT_EQ(Delete(Create(&listener)), QUVO_OK);
+    }
     const size_t before = ThreadCount();
     for (int i = 0; i < 200; ++i) {
         Listener listener;
