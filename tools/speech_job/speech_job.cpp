@@ -1,44 +1,164 @@
-// Speaks a sentence end to end through the staged speech libraries: the
-// text becomes a phonetic string (language library), the phonetic string
-// becomes 16-bit PCM (synthesis library), and the PCM is written as a WAV
-// file. The language dictionary is the one the build generates into the
-// program folder ("VOFILE/qd7mlg6.dic"). The voice is the program folder's
-// VOFILE/voxa01.dic when the build rendered it, else the small synthetic
-// test voice (phonemes it has no recording of are silent).
+// Speaks a text end to end through the speech interface library, as the
+// browser does: one speech instance with window-message notifications,
+// two lent wave buffers, the text queued; each filled buffer goes to the
+// WAV file as it comes back, so the audio is never held whole.
+//
+// The language dictionary is the program folder's VOFILE/qd7mlg6.dic (the
+// build generates it), else a small test dictionary that reads only kana;
+// the voice is VOFILE/voxa01.dic when the build rendered it, else the
+// small synthetic test voice (phonemes it has no recording of are silent).
+//
+// The file appears only when everything went well: it is written beside
+// its place and renamed at the end.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "fixture_dictionary.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
-#include "qd7mlg6.h"
-#include "qd7msy6.h"
+#include "platform/message_core.h"
+#include "qd7mts6.h"
 #include "test_voice.h"
 #include "wav_writer.h"
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s TEXT OUT.wav\n", argv[0]);
-        return 2;
-    }
-    std::string text;
-    try {
-        text = kelva::platform::FromUtf8(argv[1]);
-    } catch (const kelva::platform::EncodingError& e) {
-        std::fprintf(stderr, "the text has no code page 932 form: %s\n", e.what());
-        return 2;
-    }
+namespace {
 
-    kelva::synthe::testing::TempFolder folder;
-    const std::string dictionary = kelva::platform::ProgramFolder() + "VOFILE/qd7mlg6.dic";
-    if (!kelva::platform::PathExists(dictionary)) {
-        std::fprintf(stderr, "the language dictionary %s is missing (the build generates it)\n",
-                     dictionary.c_str());
-        return 1;
+constexpr unsigned kTextId = 1;
+constexpr DWORD kBufferSize = 44100;
+constexpr double kProgressEvery = 10.0;  // seconds of audio between progress lines
+
+void Usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s TEXT OUT.wav\n"
+                 "       %s --file TEXT.txt OUT.wav\n"
+                 "       %s - OUT.wav          (the text from standard input)\n"
+                 "The text is UTF-8; it is spoken into OUT.wav.\n",
+                 program, program, program);
+}
+
+// Decodes one UTF-8 character at text[at]; its length, or 0 when the bytes
+// there are not UTF-8.
+size_t Utf8Length(const std::string& text, size_t at, uint32_t& code) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(at);
+    size_t n = first < 0x80 ? 1 : (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3
+                                  : (first >> 3) == 30 ? 4 : 0;
+    if (n == 0 || at + n > text.size()) return 0;
+    code = n == 1 ? first : first & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    return n;
+}
+
+// The text in code page 932, or nothing with a message that names what
+// could not be converted.
+std::optional<std::string> ToCp932(const std::string& utf8, std::string& why) {
+    if (auto converted = kelva::platform::TryFromUtf8(utf8)) return converted;
+    size_t line = 1;
+    for (size_t at = 0; at < utf8.size();) {
+        uint32_t code = 0;
+        const size_t n = Utf8Length(utf8, at, code);
+        if (n == 0) {
+            why = "the text is not valid UTF-8 (line " + std::to_string(line) + ", byte " +
+                  std::to_string(at + 1) + ")";
+            return std::nullopt;
+        }
+        const std::string character = utf8.substr(at, n);
+        if (!kelva::platform::TryFromUtf8(character)) {
+            char number[16];
+            std::snprintf(number, sizeof number, "U+%04X", code);
+            why = "the character \"" + character + "\" (" + number + ", line " +
+                  std::to_string(line) + ") has no code page 932 form";
+            return std::nullopt;
+        }
+        line += code == '\n';
+        at += n;
+    }
+    why = "the text cannot be converted to code page 932";
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadText(int argc, char** argv, std::string& out, std::string& why) {
+    std::string utf8;
+    if (argc == 3 && std::strcmp(argv[1], "-") == 0) {
+        utf8.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) {
+            why = "the text could not be read from standard input";
+            return std::nullopt;
+        }
+        out = argv[2];
+    } else if (argc == 4 && std::strcmp(argv[1], "--file") == 0) {
+        std::error_code ec;
+        const std::string path = kelva::platform::TryFromUtf8(argv[2]).value_or(argv[2]);
+        auto content = kelva::platform::ReadWholeFile(path, ec);
+        if (!content) {
+            why = std::string("cannot read ") + argv[2] + ": " + ec.message();
+            return std::nullopt;
+        }
+        utf8 = std::move(*content);
+        out = argv[3];
+    } else if (argc == 3) {
+        utf8 = argv[1];
+        out = argv[2];
+    } else {
+        why.clear();
+        return std::nullopt;
+    }
+    return ToCp932(utf8, why);
+}
+
+const char* Describe(QUVO_ERROR code) {
+    switch (code) {
+        case QUVO_ERR_MEMORY:
+            return "out of memory";
+        case QUVO_ERR_LNG_DICTIONARY:
+            return "the language dictionary cannot be used";
+        case QUVO_ERR_WAVEDIC_OPEN:
+            return "the voice cannot be opened";
+        case QUVO_ERR_WAVEDIC_HEADER:
+            return "the voice file is not valid";
+        case QUVO_ERR_RESOURCE:
+            return "a thread or mapping could not be made";
+        default:
+            return "speech interface error";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string outUtf8, why;
+    std::optional<std::string> text = ReadText(argc, argv, outUtf8, why);
+    if (!text) {
+        if (why.empty()) {
+            Usage(argv[0]);
+            return 2;
+        }
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 2;
+    }
+    const std::string outPath = kelva::platform::TryFromUtf8(outUtf8).value_or(outUtf8);
+
+    kelva::testing::TempFolder folder("speech-job");
+    std::string dictionary = kelva::platform::ProgramFolder() + "VOFILE/qd7mlg6.dic";
+    if (kelva::platform::PathExists(dictionary)) {
+        std::printf("language dictionary: %s\n", dictionary.c_str());
+    } else {
+        std::printf("language dictionary: the small test dictionary, kana only (no %s)\n",
+                    dictionary.c_str());
+        dictionary = folder.File("qd7mlg6.dic");
+        auto words = kelva::lgproc::fixture::Standard();
+        words.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
+        kelva::lgproc::fixture::Write(dictionary, kelva::lgproc::fixture::Build(words));
     }
     std::string voice = kelva::platform::ProgramFolder() + "VOFILE/voxa01.dic";
     if (kelva::platform::PathExists(voice)) {
@@ -48,58 +168,99 @@ int main(int argc, char** argv) {
         voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
     }
 
-    LNG_INITPARAM init{};
-    init.systemDictionary = dictionary.c_str();
-    AnalysisContext* context = nullptr;
-    LNG_ERROR lrc = LNG_analyzeInit(&context, &init);
-    if (lrc != LNG_OK) {
-        std::fprintf(stderr, "language library: initialisation failed (%d)\n", lrc);
+    // Notifications come to a window of this thread.
+    unsigned base = QUVO_MESSAGE_BASE;
+    HWND window = kelva::platform::CreateWindow(
+        [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    QUVO_CREATEPARAM param{};
+    param.languageDictionary = dictionary.c_str();
+    param.voiceDictionary = voice.c_str();
+    param.target.window = window;
+    param.notifyMode = QUVO_NOTIFY_WINDOW;
+    QUVO_HANDLE speech = nullptr;
+    if (QUVO_ERROR code = QUVO_create(&speech, &param)) {
+        std::fprintf(stderr, "the speech engine cannot start: %s (0x%X)\n", Describe(code), code);
         return 1;
     }
-    LNG_ANALYZEPARAM param{};
-    param.text = text.c_str();
-    param.unitMode = LNG_UNIT_WHOLE;
-    lrc = LNG_analyzeEx(context, &param, 0, nullptr);
-    std::string phonetic = param.result ? std::string(param.result, param.resultLength) : "";
-    std::free(param.result);
-    LNG_analyzeEnd(context);
-    if (lrc != LNG_OK) {
-        std::fprintf(stderr, "language library: analysis failed (%d)\n", lrc);
-        return 1;
-    }
-    std::printf("phonetic string: %s\n",
-                kelva::platform::TryToUtf8(phonetic).value_or("?").c_str());
+    WAVEFORMATEX* format = nullptr;
+    QUVO_getWaveFormat(speech, &format);
+    const uint32_t rate = format ? format->nSamplesPerSec : 0;
+    const int bits = format ? format->wBitsPerSample : 16;
+    QUVO_freeWaveFormat(format);
 
-    int error = 0;
-    SynthesisInstance* synth = SYT_syntheInit(voice.c_str(), 1, 1, &error, "");
-    if (!synth) {
-        std::fprintf(stderr, "synthesis library: voice not opened (%d)\n", error);
+    // The output is checked before any speech is made.
+    kelva::tools::WavStream wav;
+    if (!wav.Open(outPath, rate, bits, why)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", outUtf8.c_str(), why.c_str());
+        QUVO_delete(speech);
         return 1;
     }
-    int rate = 0;
-    SYT_getSampleFreq(synth, &rate);
-    std::vector<uint8_t> pcm;
-    SYT_ERROR src = SYT_generatePcmStart(synth, phonetic.c_str(), 0);
-    char chunk[4096];
-    while (src == SYT_OK || src == 1) {
-        int written = 0;
-        src = SYT_generatePcm(synth, chunk, sizeof(chunk), &written);
-        if (src < 0) break;
-        pcm.insert(pcm.end(), chunk, chunk + written);
-        if (src == SYT_OK) break;
+
+    std::vector<char> memory[2] = {std::vector<char>(kBufferSize), std::vector<char>(kBufferSize)};
+    QUVO_WAVEBUFFER buffers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        buffers[i].data = memory[i].data();
+        buffers[i].size = kBufferSize;
+        QUVO_addWaveBuffer(speech, &buffers[i]);
     }
-    SYT_syntheEnd(synth);
-    if (src < 0) {
-        std::fprintf(stderr, "synthesis library: generation failed (%d)\n", src);
+    QUVO_TEXTBUFFER queued{text->c_str(), static_cast<int>(text->size()), 4,
+                           QUVO_TEXT_IN_MEMORY | QUVO_TEXT_PLAIN};
+    if (QUVO_ERROR code = QUVO_addTextBuffer(speech, kTextId, &queued)) {
+        std::fprintf(stderr, "the text cannot be queued: %s (0x%X)\n", Describe(code), code);
+        QUVO_delete(speech);
         return 1;
     }
-    std::string why;
-    std::string outPath = kelva::platform::TryFromUtf8(argv[2]).value_or(argv[2]);
-    if (!kelva::tools::WriteWav(outPath, pcm, static_cast<uint32_t>(rate), 16, why)) {
-        std::fprintf(stderr, "cannot write %s: %s\n", argv[2], why.c_str());
+
+    int result = 0;
+    bool heard = false;  // a sample other than silence
+    double nextProgress = kProgressEvery;
+    const double bytesPerSecond = rate ? rate * (bits / 8.0) : 1;
+    for (bool done = false; !done;) {
+        MSG msg;
+        if (!kelva::platform::GetMessage(&msg)) break;
+        if (msg.message == base + QUVO_NOTIFY_WAVEBUFFER) {
+            auto* buffer = reinterpret_cast<QUVO_WAVEBUFFER*>(msg.lParam);
+            if (buffer->error) continue;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(buffer->data);
+            const uint8_t silence = bits == 8 ? 0xFF : 0;  // mu-law codes silence as 0xFF
+            for (DWORD i = 0; i < buffer->filled && !heard; ++i) heard = bytes[i] != silence;
+            if (!wav.Append({bytes, buffer->filled}, why)) {
+                std::fprintf(stderr, "cannot write %s: %s\n", outUtf8.c_str(), why.c_str());
+                result = 1;
+                break;
+            }
+            const double seconds = wav.DataBytes() / bytesPerSecond;
+            if (seconds >= nextProgress) {
+                std::printf("%.0f s of audio, %u%% of the text\n", seconds,
+                            static_cast<unsigned>(100.0 * (buffer->offset + buffer->length) /
+                                                  std::max<size_t>(text->size(), 1)));
+                std::fflush(stdout);
+                nextProgress += kProgressEvery;
+            }
+            QUVO_addWaveBuffer(speech, buffer);
+        } else if (msg.message == base + QUVO_NOTIFY_TEXTDONE) {
+            done = msg.lParam == static_cast<LPARAM>(kTextId);
+        } else if (msg.message == base + QUVO_NOTIFY_ERROR) {
+            const auto code = static_cast<QUVO_ERROR>(msg.lParam);
+            std::fprintf(stderr, "speaking failed: %s (0x%X)\n", Describe(code), code);
+            result = 1;
+            break;
+        }
+    }
+    QUVO_delete(speech);
+    kelva::platform::DestroyWindow(window);
+    if (result) return result;
+    if (!heard) {
+        std::fprintf(stderr, "the text has nothing to speak: no file was written\n");
         return 1;
     }
-    std::printf("wrote %s: %zu samples at %d Hz (%.2f s)\n", argv[2], pcm.size() / 2, rate,
-                rate ? static_cast<double>(pcm.size()) / 2 / rate : 0.0);
+    if (!wav.Finish(why)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", outUtf8.c_str(), why.c_str());
+        return 1;
+    }
+    std::printf("wrote %s: %llu samples at %u Hz (%.2f s); not played: this job only writes "
+                "the file\n",
+                outUtf8.c_str(), static_cast<unsigned long long>(wav.DataBytes() / (bits / 8)),
+                rate, wav.DataBytes() / bytesPerSecond);
     return 0;
 }

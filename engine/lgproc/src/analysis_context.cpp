@@ -68,7 +68,10 @@ int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
         DictionaryFile& d = c->systemDictionary;
         if (d.Map(param->systemDictionary) && d.CheckHeader() && d.IsSystem()) {
             c->systemDictionaryFlag = 1;
-            if (!c->phrases.Load(d.PhraseSection())) param->resultMask |= 1;
+            // No phrase section is no phrases; a section that cannot be
+            // read is a failing phrase table.
+            if (d.HasPhraseSection() && !c->phrases.Load(d.PhraseSection()))
+                param->resultMask |= 1;
         } else {
             d.Unmap();
             param->resultMask |= 1;

@@ -89,6 +89,10 @@ std::span<const uint8_t> DictionaryFile::Bucket(SjisChar c) const {
     return bytes_.subspan(begin, end - begin);
 }
 
+bool DictionaryFile::HasPhraseSection() const {
+    return checked_ && kelva::platform::LoadBe32(&header_[60]) != 0;
+}
+
 std::span<const uint8_t> DictionaryFile::PhraseSection() const {
     if (!checked_) return {};
     const uint64_t offset = kelva::platform::LoadBe32(&header_[56]);

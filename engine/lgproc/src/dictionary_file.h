@@ -53,6 +53,9 @@ class DictionaryFile {
     // The phrase section; empty when the header names none or it does not
     // lie in the file.
     std::span<const uint8_t> PhraseSection() const;
+    // True when the header gives a phrase section at all (a dictionary made
+    // from a lexicon without phrases has none).
+    bool HasPhraseSection() const;
 
     struct Match {
         WordRecord* word;

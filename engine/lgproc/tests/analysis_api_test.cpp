@@ -43,9 +43,9 @@ TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
         {"missing system", missing, "", "", -4, 0x1},
         {"little-endian system", littlePath, "", "", -4, 0x1},
         {"extra given as system", extra, "", "", -4, 0x1},
-        {"system without phrases", system, "", "", 0, 0x1},
-        {"system given as extra", system, system, "", 0, 0x1 | 0x10000},
-        {"extra", system, extra, "", 0, 0x1},
+        {"system without phrases", system, "", "", 0, 0},
+        {"system given as extra", system, system, "", 0, 0x10000},
+        {"extra", system, extra, "", 0, 0},
     };
     for (const auto& k : cases) {
         LNG_INITPARAM p{};
@@ -81,8 +81,8 @@ TEST(AnalyzeInit, DictionaryThatCannotBeMappedIsAReportedFailure) {
         int mask;
     } cases[] = {
         {"system", 1, -4, 0x1},
-        {"extra", 2, 0, 0x1 | 0x10000},
-        {"none", 0, 0, 0x1},
+        {"extra", 2, 0, 0x10000},
+        {"none", 0, 0, 0},
     };
     for (const auto& k : cases) {
         LNG_INITPARAM p{};

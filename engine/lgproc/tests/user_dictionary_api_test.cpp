@@ -132,7 +132,7 @@ TEST_F(UserDictionaryTest, LoadResultsAndChangesOfDictionaries) {
     int mask = -1;
     AnalysisContext* c = Open({missing, good, bad}, &mask);
     ASSERT_TRUE(c);
-    EXPECT_EQ(mask & ~1, (1 << 1) | (1 << 3));  // bit 0: the fixture has no phrases
+    EXPECT_EQ(mask, (1 << 1) | (1 << 3));
     EXPECT_EQ(Analyse(c, "雨"), "ウ，");
     // Only a missing file: nothing changes.
     LNG_INITPARAM p{};

@@ -278,6 +278,25 @@ bool SynthesisEngine::generatePcmStop() {
     return stopLocked();
 }
 
+bool SynthesisEngine::generatePcmOf(bool withMarks, char* buffer, int size, int* written,
+                                    int* more, SYT_MARKINFO* markInfo) {
+    {
+        MutexLock guard(lock_);
+        if (!guard || !ready()) return false;
+        if (withMarks ? plain_ : marks_) return Fail(QUVO_ERR_WRONG_STATE);
+    }
+    return generatePcm(buffer, size, written, more, markInfo);
+}
+
+bool SynthesisEngine::generatePcmStopOf(bool withMarks) {
+    {
+        MutexLock guard(lock_);
+        if (!guard || !ready()) return false;
+        if (withMarks ? plain_ : marks_) return Fail(QUVO_ERR_WRONG_STATE);
+    }
+    return generatePcmStop();
+}
+
 bool SynthesisEngine::stopLocked() {
     if (plain_) {
         int code = phrase_ ? phrases_.generatePcmStop(handle_) : SYT_generatePcmStop(handle_);

@@ -65,6 +65,11 @@ class SynthesisEngine : public HeapObject {
     virtual bool generatePcm(char* buffer, int size, int* written, int* more,
                              SYT_MARKINFO* markInfo);
     virtual bool generatePcmStop();
+    // The same for one kind of generation (with marks or not): the other
+    // kind running gives QUVO_ERR_WRONG_STATE.
+    bool generatePcmOf(bool withMarks, char* buffer, int size, int* written, int* more,
+                       SYT_MARKINFO* markInfo);
+    bool generatePcmStopOf(bool withMarks);
     // The end of the first paragraph within size bytes and its length;
     // null when there is none.
     virtual const char* getParagraph(const char* text, unsigned* length, unsigned size);

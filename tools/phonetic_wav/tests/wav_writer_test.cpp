@@ -64,3 +64,35 @@ TEST(WavWriter, FailuresAreReportedAndKeepTheOldFile) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadAll(old), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
+
+TEST(WavWriter, AStreamWritesWhatTheWholeWriterWritesAndOnlyWhenFinished) {
+    kelva::testing::TempFolder dir;
+    const std::vector<uint8_t> pcm = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::string error;
+    ASSERT_TRUE(kelva::tools::WriteWav(dir.File("whole.wav"), pcm, 22050, 16, error)) << error;
+    const std::string path = dir.File("stream.wav");
+    {
+        kelva::tools::WavStream stream;
+        ASSERT_TRUE(stream.Open(path, 22050, 16, error)) << error;
+        ASSERT_TRUE(stream.Append({pcm.data(), 2}, error));
+        ASSERT_TRUE(stream.Append({pcm.data() + 2, 6}, error));
+        EXPECT_FALSE(std::ifstream(path).good());  // nothing in place before the end
+        ASSERT_TRUE(stream.Finish(error)) << error;
+    }
+    EXPECT_EQ(ReadAll(path), ReadAll(dir.File("whole.wav")));
+
+    // Past the limit nothing is appended, and an unfinished stream leaves
+    // no file behind; a folder that is not there fails at once.
+    {
+        kelva::tools::WavStream stream;
+        ASSERT_TRUE(stream.Open(dir.File("capped.wav"), 8000, 8, error, 4));
+        ASSERT_TRUE(stream.Append({pcm.data(), 4}, error));
+        EXPECT_FALSE(stream.Append({pcm.data(), 1}, error));
+        EXPECT_NE(error.find("4 GB"), std::string::npos);
+        EXPECT_EQ(stream.DataBytes(), 4u);
+    }
+    EXPECT_FALSE(std::ifstream(dir.File("capped.wav")).good());
+    kelva::tools::WavStream nowhere;
+    EXPECT_FALSE(nowhere.Open(dir.File("none/out.wav"), 8000, 16, error));
+    EXPECT_FALSE(error.empty());
+}

@@ -1,0 +1,94 @@
+// The speech job as a user runs it: where the text comes from, and what it
+// says and leaves behind when something is wrong.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/file_io.h"
+#include "platform/process.h"
+#include "testing/test_support.h"
+
+namespace {
+
+// The job takes UTF-8 text, while narrow literals here are code page 932.
+std::string U8(const char8_t* text) {
+    return reinterpret_cast<const char*>(text);
+}
+
+struct JobRun {
+    int code;
+    std::string output;  // standard output and error
+};
+
+class SpeechJobProcessTest : public ::testing::Test {
+  protected:
+    // Runs the job through the shell with the given arguments (already
+    // quoted) and standard input from a file holding input.
+    JobRun Job(const std::string& args, const std::string& input = "") {
+        const std::string in = folder_.Write("stdin.txt", input);
+        const std::string out = folder_.File("output.txt");
+        std::string command = "'";
+        for (const std::string& part : {std::string(KELVA_SPEECH_JOB), std::string("' "), args,
+                                        std::string(" <'"), in, std::string("' >'"), out,
+                                        std::string("' 2>&1")})
+            command += part;
+        std::string error;
+        // The command goes in a script, so that its UTF-8 reaches the shell as it is.
+        const std::string script = folder_.Write("run.sh", command + "\n");
+        auto pid = kelva::platform::StartProcess("/bin/sh", {script}, "", &error);
+        EXPECT_GT(pid, 0) << error;
+        auto exit = kelva::platform::WaitForProcess(pid);
+        std::ifstream text(out);
+        return {exit.result == kelva::platform::WaitResult::Exited ? exit.code : -1,
+                std::string(std::istreambuf_iterator<char>(text), {})};
+    }
+    std::string Quoted(const std::string& name) { return "'" + folder_.File(name) + "'"; }
+    bool Exists(const std::string& name) { return kelva::platform::PathExists(folder_.File(name)); }
+
+    kelva::testing::TempFolder folder_{"speech-job"};
+};
+
+TEST_F(SpeechJobProcessTest, TakesTheTextFromAnArgumentAFileOrStandardInput) {
+    JobRun arg = Job(U8(u8"'今日は晴れ。' ") + Quoted("a.wav"));
+    EXPECT_EQ(arg.code, 0) << arg.output;
+    EXPECT_TRUE(Exists("a.wav"));
+    folder_.Write("text.txt", U8(u8"今日は晴れ。\n今日は晴れ。\n"));
+    JobRun file = Job("--file " + Quoted("text.txt") + " " + Quoted("b.wav"));
+    EXPECT_EQ(file.code, 0) << file.output;
+    JobRun in = Job("- " + Quoted("c.wav"), U8(u8"今日は晴れ。"));
+    EXPECT_EQ(in.code, 0) << in.output;
+    auto a = kelva::platform::StatPath(folder_.File("a.wav"));
+    auto b = kelva::platform::StatPath(folder_.File("b.wav"));
+    auto c = kelva::platform::StatPath(folder_.File("c.wav"));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_GT(a->size, 44u);
+    EXPECT_GT(b->size, a->size);
+    EXPECT_EQ(c->size, a->size);
+}
+
+TEST_F(SpeechJobProcessTest, SaysWhatIsWrongAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        std::string args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"no arguments", "", 2, "usage:"},
+        {"nothing to speak", U8(u8"'。' ") + Quoted("out.wav"), 1, "nothing to speak"},
+        {"no code page 932 form", U8(u8"'晴😀' ") + Quoted("out.wav"), 2, "U+1F600"},
+        {"not UTF-8", "\"$(printf '\\377')\" " + Quoted("out.wav"), 2, "not valid UTF-8"},
+        {"missing folder", U8(u8"'今日' ") + Quoted("none/out.wav"), 1, "cannot write"},
+        {"missing text file", "--file " + Quoted("none.txt") + " " + Quoted("out.wav"), 2,
+         "cannot read"},
+    };
+    for (const Case& c : cases) {
+        JobRun run = Job(c.args);
+        EXPECT_EQ(run.code, c.code) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_FALSE(Exists("out.wav")) << c.name;
+    }
+}
+
+}  // namespace
