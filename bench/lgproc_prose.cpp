@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
             }
             std::string out = p.result ? std::string(p.result, p.resultLength) : "";
             std::free(p.result);
-            std::printf("%s\n", rc == LNG_OK ? kelva::platform::TryToUtf8(out).value_or("?").c_str()
-                                             : ("!" + std::to_string(rc)).c_str());
+            const std::string shown = rc == LNG_OK
+                                          ? kelva::platform::TryToUtf8(out).value_or("?")
+                                          : std::string("!").append(std::to_string(rc));
+            std::printf("%s\n", shown.c_str());
         }
     } else {
         const double seconds = argc > 4 ? std::atof(argv[4]) : 5.0;

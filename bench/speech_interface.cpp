@@ -6,7 +6,7 @@
 //   real-time factor: a long text (the sentences joined, REPEAT times)
 //     from queueing to its end, wall-clock and process CPU seconds per
 //     second of speech.
-//   taskset -c 7 build/bench/speech_interface build/dist/VOFILE/qd7mlg6.dic \
+//   taskset -c 7 build/bench/speech_interface build/dist/VOFILE/qd7mlg6.dic
 //     build/dist/VOFILE/voxa01.dic bench/voice/sentences_text.txt [REPETITIONS] [REPEAT]
 // (one command line)
 #include <algorithm>

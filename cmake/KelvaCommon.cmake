@@ -20,6 +20,15 @@ add_compile_options(-Wall -Wextra)
 # that a newer compiler's new warning does not break a user's build.
 if(KELVA_WERROR)
   add_compile_options(-Werror)
+  # GCC 12 at -O3 reports overlaps and overflows inside libstdc++'s own
+  # std::string code wherever a literal is prepended to a string (inlined
+  # insert at position 0 with a size it cannot bound). These reports are
+  # compiler false positives; in Release trees built by GCC 12 they stay
+  # warnings, visible in the log, instead of stopping the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+     AND CMAKE_BUILD_TYPE STREQUAL "Release")
+    add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds)
+  endif()
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-finput-charset=UTF-8 -fexec-charset=CP932//TRANSLIT)

@@ -840,9 +840,10 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
                std::to_string(independent) + " 0 1\n";
     };
     for (const VerbClass& v : kVerbClasses) {
-        addPos(v.stemPos, "V" + std::to_string(v.stemPos), "VERB", "動詞", "語幹", 0, 1);
+        addPos(v.stemPos, std::string("V").append(std::to_string(v.stemPos)), "VERB", "動詞",
+               "語幹", 0, 1);
         for (int e = v.firstEnding; e <= v.lastEnding; ++e)
-            addPos(e, "E" + std::to_string(e), "ENDING", "動詞", "語尾", 1, 0);
+            addPos(e, std::string("E").append(std::to_string(e)), "ENDING", "動詞", "語尾", 1, 0);
     }
     addPos(kOtherVerbs.stemPos, "V" + std::to_string(kOtherVerbs.stemPos), "VERB", "動詞", "語幹", 0, 1);
     for (int e = kOtherVerbs.firstEnding; e <= kOtherVerbs.lastEnding; ++e)

@@ -272,7 +272,8 @@ void LexiconMapper::AccentRule(std::string_view rule, kelva::lgproc::DictionaryW
         std::string item;
         if ((kind == 'C' || kind == 'P' || kind == 'F') && i + 1 < rule.size() &&
             rule[i + 1] >= '1' && rule[i + 1] <= (kind == 'C' || kind == 'F' ? '5' : '2')) {
-            item.assign(rule.substr(i, 2));
+            item.push_back(rule[i]);
+            item.push_back(rule[i + 1]);
             i += 2;
             if (kind == 'F' && i < rule.size() && rule[i] == '@') {
                 size_t end = i + 1;

@@ -28,13 +28,13 @@ Rgb Fill(const std::string& state) {
     return {160 / 255.0, 200 / 255.0, 240 / 255.0};  // normal
 }
 
-void Label(cairo_t* cr, const std::string& text, double cx, double cy, double size) {
+void Label(cairo_t* cr, const char* text, double cx, double cy, double size) {
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
-    cairo_text_extents(cr, text.c_str(), &e);
+    cairo_text_extents(cr, text, &e);
     cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
-    cairo_show_text(cr, text.c_str());
+    cairo_show_text(cr, text);
 }
 
 void DrawBitmap(cairo_t* cr, int w, int h, const std::string& id, const std::string& state) {
@@ -45,14 +45,14 @@ void DrawBitmap(cairo_t* cr, int w, int h, const std::string& id, const std::str
     cairo_set_line_width(cr, 2);
     cairo_rectangle(cr, 1, 1, w - 2, h - 2);
     cairo_stroke(cr);
-    Label(cr, id, w / 2.0, h / 2.0, std::min(w, h) / 3.5);
+    Label(cr, id.c_str(), w / 2.0, h / 2.0, std::min(w, h) / 3.5);
 }
 
 // System-style icons on a transparent ground: a red stop disc, a blue
 // question disc, a yellow warning triangle and a blue information disc.
 void DrawIcon(cairo_t* cr, int w, int h, const std::string& kind) {
     double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) / 2.0 - 1;
-    std::string mark = "?";
+    const char* mark = "?";
     if (kind == "exclamation") {
         cairo_move_to(cr, cx, 1);
         cairo_line_to(cr, w - 1, h - 2);

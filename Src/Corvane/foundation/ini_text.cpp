@@ -110,7 +110,10 @@ bool IniText::Set(std::string_view section, std::string_view key, std::string_vi
     // Whatever the lines would not read back exactly cannot be stored: a
     // "]" or "=" in a name, blanks at a name's ends, a key read as a
     // section or comment.
-    Line header = ParseLine("[" + std::string(section) + "]");
+    std::string headerText;
+    headerText.reserve(section.size() + 2);
+    headerText.append(1, '[').append(section).append(1, ']');
+    Line header = ParseLine(headerText);
     if (header.kind != Kind::Section || header.name != section) return false;
     Line keyLine = ParseLine(std::string(key) + "=" + stored);
     if (keyLine.kind != Kind::Key || keyLine.name != key || keyLine.value != value) return false;

@@ -36,8 +36,10 @@ class LanguageEngineTest : public lgproc::testing::ContextTest {
                                QUVO_TEXT_IN_MEMORY | QUVO_TEXT_PLAIN};
         QUVO_CONVERTRESULT result{};
         int used = -1;
-        if (!engine_.analyze(&buffer, &result, &used, 0, nullptr, nullptr))
-            return "!" + std::to_string(LastErrorSlot::get());
+        if (!engine_.analyze(&buffer, &result, &used, 0, nullptr, nullptr)) {
+            std::string failed = "!";
+            return failed.append(std::to_string(LastErrorSlot::get()));
+        }
         if (consumed) *consumed = used;
         EXPECT_EQ(result.flags, 0x1000002u);
         std::string out = result.result ? std::string(result.result, result.length) : "";

@@ -44,7 +44,10 @@ class SpeechJobProcessTest : public ::testing::Test {
         return {exit.result == kelva::platform::WaitResult::Exited ? exit.code : -1,
                 std::string(std::istreambuf_iterator<char>(text), {})};
     }
-    std::string Quoted(const std::string& name) { return "'" + folder_.File(name) + "'"; }
+    std::string Quoted(const std::string& name) {
+        std::string quoted = "'";
+        return quoted.append(folder_.File(name)).append("'");
+    }
     bool Exists(const std::string& name) { return kelva::platform::PathExists(folder_.File(name)); }
 
     kelva::testing::TempFolder folder_{"speech-job"};

@@ -133,8 +133,10 @@ TEST_F(ProfileFileTest, LongValuesAreCutAtACharacterBoundary) {
     EXPECT_EQ(file.ReadString("s", "kana", ""), std::string(510, 'y'));
 
     // A file cut inside a double-byte character: the lone lead byte goes.
-    CProfileFile cut =
-        Open("[s]\r\nend=表示\x95\r\nnul=表\x95" + std::string(1, '\0') + "after\r\nlast=ゾ\x83");
+    std::string cutText = "[s]\r\nend=表示\x95\r\nnul=表\x95";
+    cutText.push_back('\0');
+    cutText.append("after\r\nlast=ゾ\x83");
+    CProfileFile cut = Open(cutText);
     EXPECT_EQ(cut.ReadString("s", "end", ""), "表示");
     EXPECT_EQ(cut.ReadString("s", "nul", ""), "表");
     EXPECT_EQ(cut.ReadString("s", "last", ""), "ゾ");
