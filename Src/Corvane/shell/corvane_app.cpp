@@ -144,14 +144,14 @@ void CCorvaneApp::DeleteFileMutexes() {
 
 void CCorvaneApp::CreateFonts() {
     DeleteFonts();
-    struct Spec {
+    struct FontSize {
         int tenths;
         int weight;
     };
-    constexpr Spec specs[4] = {{100, 800}, {120, 800}, {160, 800}, {240, 400}};
+    constexpr FontSize sizes[4] = {{100, 800}, {120, 800}, {160, 800}, {240, 400}};
     for (int i = 0; i < 4; ++i) {
         m_fonts[i] = std::make_unique<ui::CFont>();
-        m_fonts[i]->CreatePointFont(specs[i].tenths, ui::kFacePGothic, specs[i].weight);
+        m_fonts[i]->CreatePointFont(sizes[i].tenths, ui::kFacePGothic, sizes[i].weight);
     }
 }
 

@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string folder = std::string(argv[1]) + "/";
-    PhraseRecordSpec extra = TwoSlotTemplate();
+    PhraseRecordLayout extra = TwoSlotTemplate();
     extra.number = 8;
     extra.extra = 3;
-    PhraseRecordSpec longer = TwoSlotTemplate();
+    PhraseRecordLayout longer = TwoSlotTemplate();
     longer.segments[2].segment.items.assign(140, Item{consonant::kK, vowel::kA});
     longer.segments[2].segment.accentRule = 130;
     struct {

@@ -44,7 +44,7 @@ class Writer {
 
 }  // namespace
 
-std::vector<uint8_t> WritePhraseFile(const std::vector<PhraseRecordSpec>& records, bool bigEndian) {
+std::vector<uint8_t> WritePhraseFile(const std::vector<PhraseRecordLayout>& records, bool bigEndian) {
     Writer w(bigEndian);
     w.bytes = {'H', 'M', 'K', static_cast<uint8_t>(bigEndian ? 0x80 : 0)};
     w.U32(12);  // header length; the data follows at 12 + 8
@@ -54,7 +54,7 @@ std::vector<uint8_t> WritePhraseFile(const std::vector<PhraseRecordSpec>& record
     w.U32(20);
     size_t dataSize = w.bytes.size();
     w.U32(0);
-    for (const PhraseRecordSpec& r : records) {
+    for (const PhraseRecordLayout& r : records) {
         size_t length = w.bytes.size();
         w.U32(0);
         w.U32(r.number);
@@ -72,12 +72,12 @@ std::vector<uint8_t> WritePhraseFile(const std::vector<PhraseRecordSpec>& record
         w.PatchCount(block, w.bytes.size() - block - 4);
         block = w.bytes.size();
         w.U32(0);
-        for (const PhraseSegmentSpec& spec : r.segments) {
-            const PhraseSegment& s = spec.segment;
+        for (const PhraseSegmentLayout& layout : r.segments) {
+            const PhraseSegment& s = layout.segment;
             size_t padded = (s.items.size() * 2 + 3) / 4 * 4;
             w.U32(static_cast<uint32_t>(36 + padded));
             for (int32_t v : {s.accentAmplitude, s.onset, s.rise, s.endOffset, s.fall}) w.I32(v);
-            w.U32(spec.kind);
+            w.U32(layout.kind);
             w.U32(static_cast<uint32_t>(s.items.size()));
             for (Item i : s.items) w.bytes.insert(w.bytes.end(), {i.first, i.second});
             w.bytes.resize(w.bytes.size() + padded - s.items.size() * 2, 0);
@@ -91,10 +91,10 @@ std::vector<uint8_t> WritePhraseFile(const std::vector<PhraseRecordSpec>& record
     return w.bytes;
 }
 
-PhraseRecordSpec TwoSlotTemplate() {
+PhraseRecordLayout TwoSlotTemplate() {
     PhraseGroup rule{kRuleValue, kRuleValue, kRuleValue, kRuleValue, kRuleValue, kRuleValue};
     auto segment = [](bool slot, Items items, int32_t accent, int32_t end) {
-        PhraseSegmentSpec s;
+        PhraseSegmentLayout s;
         s.segment.accentAmplitude = 100;
         s.segment.onset = s.segment.rise = s.segment.endOffset = s.segment.fall = kRuleValue;
         s.segment.slot = slot;
@@ -104,7 +104,7 @@ PhraseRecordSpec TwoSlotTemplate() {
         s.segment.end = end;
         return s;
     };
-    PhraseRecordSpec r;
+    PhraseRecordLayout r;
     r.number = 7;
     r.groups = {rule, rule};
     r.segments = {

@@ -10,25 +10,25 @@
 
 namespace kelva::synthe::testing {
 
-struct PhraseSegmentSpec {
+struct PhraseSegmentLayout {
     PhraseSegment segment;
     uint32_t kind = 0;  // written as is, so that a test can write a bad one
 };
 
-struct PhraseRecordSpec {
+struct PhraseRecordLayout {
     uint32_t number = 1;
     std::vector<PhraseGroup> groups;
-    std::vector<PhraseSegmentSpec> segments;
+    std::vector<PhraseSegmentLayout> segments;
     uint8_t extra = 0;  // bytes after the record's fixed part
 };
 
-std::vector<uint8_t> WritePhraseFile(const std::vector<PhraseRecordSpec>& records,
+std::vector<uint8_t> WritePhraseFile(const std::vector<PhraseRecordLayout>& records,
                                      bool bigEndian = false);
 
 // Phrase 7: [slot] "ノ" running on, [slot] "ト" with the accent one mora
 // after a flat slot and a short pause, "ネ" accented on its first mora
 // ending the sentence; two breath groups with rule settings.
-PhraseRecordSpec TwoSlotTemplate();
+PhraseRecordLayout TwoSlotTemplate();
 
 // Where the fields of the first record of a file of WritePhraseFile lie.
 namespace phrase_layout {

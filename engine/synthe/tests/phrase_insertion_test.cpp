@@ -28,7 +28,7 @@ void PutU32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
 }
 
 TEST(PhraseFile, ReadsBothByteOrdersAndExtraBytes) {
-    PhraseRecordSpec withExtra = TwoSlotTemplate();
+    PhraseRecordLayout withExtra = TwoSlotTemplate();
     withExtra.number = 8;
     withExtra.extra = 6;
     for (bool big : {false, true}) {
@@ -54,9 +54,9 @@ TEST(PhraseFile, ReadsBothByteOrdersAndExtraBytes) {
 // Every rule of the file, broken in turn, refuses the whole file.
 TEST(PhraseFile, RefusesEveryFormatFault) {
     using Patch = std::function<void(std::vector<uint8_t>&)>;
-    auto spec = [](std::function<void(PhraseRecordSpec&)> change) -> Patch {
+    auto layout = [](std::function<void(PhraseRecordLayout&)> change) -> Patch {
         return [change](std::vector<uint8_t>& f) {
-            PhraseRecordSpec r = TwoSlotTemplate();
+            PhraseRecordLayout r = TwoSlotTemplate();
             change(r);
             f = WritePhraseFile({r});
         };
@@ -85,14 +85,14 @@ TEST(PhraseFile, RefusesEveryFormatFault) {
          [](auto& f) { PutU32(f, layout::kFirstSegmentLength, 36); }},
         {"segment kind 2", [](auto& f) { PutU32(f, layout::kFirstSegmentKind, 2); }},
         {"accent rule",
-         spec([](auto& r) { r.segments[0].segment.accentRule = int32_t(0x80000007); })},
-        {"segment end", spec([](auto& r) { r.segments[0].segment.end = int32_t(0x80000003); })},
-        {"last segment runs on", spec([](auto& r) { r.segments[2].segment.end = kRunOn; })},
-        {"two groups, one pause", spec([](auto& r) { r.segments[1].segment.end = kRunOn; })},
-        {"not a mora", spec([](auto& r) {
+         layout([](auto& r) { r.segments[0].segment.accentRule = int32_t(0x80000007); })},
+        {"segment end", layout([](auto& r) { r.segments[0].segment.end = int32_t(0x80000003); })},
+        {"last segment runs on", layout([](auto& r) { r.segments[2].segment.end = kRunOn; })},
+        {"two groups, one pause", layout([](auto& r) { r.segments[1].segment.end = kRunOn; })},
+        {"not a mora", layout([](auto& r) {
              r.segments[2].segment.items.push_back({200, 32});
          })},
-        {"devoiced vowel alone", spec([](auto& r) {
+        {"devoiced vowel alone", layout([](auto& r) {
              r.segments[2].segment.items.push_back({consonant::kNone, vowel::kDevoicedI});
          })},
     };
@@ -146,7 +146,7 @@ TEST(PhraseSlots, CheckCodes) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(CheckSlotTexts(e, c.text), c.result);
     }
-    PhraseRecordSpec three = TwoSlotTemplate();
+    PhraseRecordLayout three = TwoSlotTemplate();
     three.segments[2].segment.slot = true;
     three.segments[2].kind = 1;
     PhraseDictionary d3 = PhraseDictionary::Parse(WritePhraseFile({three}));
@@ -194,7 +194,7 @@ TEST(PhraseChunks, SlotsFillTheTemplate) {
 // A template longer than a chunk goes on in the next chunk, closing the
 // accent phrase it cuts and keeping its accent.
 TEST(PhraseChunks, LongTemplatesSpanChunks) {
-    PhraseRecordSpec r = TwoSlotTemplate();
+    PhraseRecordLayout r = TwoSlotTemplate();
     Items many(200, Item{consonant::kK, vowel::kA});
     r.segments[2].segment.items = many;
     r.segments[2].segment.accentRule = 150;

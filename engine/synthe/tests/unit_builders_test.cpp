@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kRate = 16000;
 
-struct PartSpec {
+struct PartLayout {
     PartKind kind;
     uint32_t length = 0;  // samples; periods: the period length
     int periods = 0;
@@ -25,23 +25,23 @@ struct PartSpec {
 // Segments made by hand, with their period lengths kept alive.
 class Segments {
   public:
-    Segment Make(const std::vector<PartSpec>& parts) {
+    Segment Make(const std::vector<PartLayout>& parts) {
         Segment s;
         uint32_t offset = 0;
-        for (const PartSpec& spec : parts) {
+        for (const PartLayout& layout : parts) {
             SegmentPart& p = s.parts[s.partCount++];
-            p.kind = spec.kind;
+            p.kind = layout.kind;
             p.waveOffset = offset;
-            p.length = spec.length;
-            if (spec.kind == PartKind::Periods) {
+            p.length = layout.length;
+            if (layout.kind == PartKind::Periods) {
                 auto& bytes = storage_.emplace_back();
-                for (int i = 0; i < spec.periods; ++i) {
-                    bytes.push_back(static_cast<uint8_t>(spec.length & 0xFF));
-                    bytes.push_back(static_cast<uint8_t>(spec.length >> 8));
+                for (int i = 0; i < layout.periods; ++i) {
+                    bytes.push_back(static_cast<uint8_t>(layout.length & 0xFF));
+                    bytes.push_back(static_cast<uint8_t>(layout.length >> 8));
                 }
-                p.periodCount = static_cast<uint8_t>(spec.periods);
+                p.periodCount = static_cast<uint8_t>(layout.periods);
                 p.periodLengths = bytes;
-                p.length = spec.length * spec.periods;
+                p.length = layout.length * layout.periods;
             }
             offset += 2 * p.length;
         }
@@ -172,11 +172,11 @@ TEST(UnitBuilders, AShortStopKeepsItsClosureAndCutsItsBurst) {
 // to 180 Hz.
 TEST(UnitBuilders, EveryKindFillsItsTargetAtTheContoursPeriods) {
     Segments segs;
-    const PartSpec closure{PartKind::Closure, 480}, burst{PartKind::Stretch1, 160},
+    const PartLayout closure{PartKind::Closure, 480}, burst{PartKind::Stretch1, 160},
         noise{PartKind::Stretch2, 960}, periods{PartKind::Periods, 150, 5};
     const struct {
         uint8_t code, kind;
-        std::vector<PartSpec> parts;
+        std::vector<PartLayout> parts;
         bool first = false, leading = false, trailing = false;
     } kinds[] = {
         {ph::kH, 5, {burst}, true},
