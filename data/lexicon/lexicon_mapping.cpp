@@ -95,7 +95,15 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
 // An uncommon reading or use of a surface whose common entry the lexicon
 // rates far likelier (強い read ジー beside ツヨイ): with no word costs
 // in the analysis it would compete with the common one as an equal.
-bool RareReading(std::string_view pos1, std::string_view pos2, int cost, int bestCost) {
+// A counter spelled in kanji is not weighed against the nouns of its
+// spelling: it stands after a numeral, where it binds closer than a noun
+// (週間 after 何 reads ナンシュウカン). Loanword counters (パーセント) read
+// as their nouns do and stay with them.
+bool RareReading(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
+                 std::string_view pos3, int cost, int bestCost) {
+    if (pos1 == "名詞" && pos2 == "接尾" && pos3 == "助数詞" && !surface.empty() &&
+        surface[0] >= 0x4E00 && surface[0] <= 0x9FFF)
+        return false;
     const bool content = (pos1 == "名詞" && pos2 != "数") || pos1 == "副詞" || pos1 == "感動詞" ||
                          pos1 == "フィラー" || pos1 == "接続詞" || pos1 == "連体詞" ||
                          pos1 == "接頭詞";
@@ -368,7 +376,15 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         out.refused = "word spelled as a numeral and its counter";
         return out;
     }
-    if (RareReading(f[0], f[1], cost, bestCost)) {
+    // Runs of digits are read by the numeral rules (１０ is ジュウ); a word
+    // of their spelling (テン) would take their place.
+    if (surface32->size() > 1 && std::all_of(surface32->begin(), surface32->end(), [](char32_t c) {
+            return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９');
+        })) {
+        out.refused = "word spelled in digits";
+        return out;
+    }
+    if (RareReading(*surface32, f[0], f[1], f[2], cost, bestCost)) {
         out.refused = "rare reading of a surface that has a far more common entry";
         return out;
     }
