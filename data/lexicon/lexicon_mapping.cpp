@@ -87,6 +87,11 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
                           pos2 != "代名詞" && pos2 != "数") ||
                          pos1 == "フィラー" || pos1 == "感動詞" ||
                          (pos1 == "動詞" && pos2 == "自立");
+    // So does a classical verb in kana that the lexicon rates rare, dependent
+    // ones too: its stem would take any row's ending of its block (しま+す).
+    const bool classical = type.rfind("四段", 0) == 0 || type.rfind("文語", 0) == 0 ||
+                           type.rfind("上二", 0) == 0 || type.rfind("下二", 0) == 0;
+    if (pos1 == "動詞" && classical && cost >= 8000) return true;
     // A one-kana suffix of the lexicon's rare kind ("け") fares the same.
     if (surface.size() == 1 && pos1 == "名詞" && pos2 == "接尾") return cost >= 8000;
     // A する verb of one kana and する (とする) stands as its one-kana stem
