@@ -501,9 +501,11 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     first.word.surface = chars->substr(0, stemLength);
     first.word.reading = std::move(*stemReading);
     first.word.accent = accent;
+    // A nucleus on the ending stays there: on the ending's first mora, one
+    // past the stem (関する カンス'ル), whichever form the entry is.
     if (accent > int(first.word.reading.size())) {
-        first.word.accent = int(first.word.reading.size());
-        out.notes.push_back("accent nucleus on the ending moved to the stem's last mora");
+        first.word.accent = int(first.word.reading.size()) + 1;
+        out.notes.push_back("accent nucleus on the ending put on the ending's first mora");
     }
     if (type == "五段・ラ行特殊") first.word.attributeSet = sets::kRuSpecialStem;
     first.priority = form == "基本形" ? 2 : 1;

@@ -237,7 +237,8 @@ int Carried(int a, int own) {
 size_t CombineAccentPhrase(Context& c, size_t first, size_t last) {
     auto& words = c.words;
     int a = c.Morae(first);
-    int d = std::clamp(words[first].accentPosition, 0, std::max(a, 0));
+    // A stem's nucleus may lie on the ending after it.
+    int d = std::clamp(words[first].accentPosition, 0, std::max(a, 0) + (first < last ? 1 : 0));
     for (size_t w = first + 1; w <= last; ++w) {
         const PhoneticWord& left = words[w - 1];
         const PhoneticWord& n = words[w];
