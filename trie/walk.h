@@ -203,14 +203,16 @@ struct Walk {
     size_t chars = 0;           // missing: index of the missing character; else characters consumed
     uint32_t pos = 0;           // tail match: record block; mismatch: tail string
     const char* end = nullptr;  // found: the key's end
+    bool restCoded = true;      // tail match: every character matched in the tail has a code
 };
 
 // Walks the key, reading its characters as it goes. A character without a
 // code ends the walk as a missing transition at that character. The
 // current node's element is carried from the step that found it, the walk
-// goes on only from inner nodes, and the loop keeps only what the next step
-// needs: the count of characters is worked out from the key position when
-// the walk ends.
+// goes on only from inner nodes (one test per step: anything else is a
+// leaf or damage), and the loop keeps only what the next step needs: the
+// count of characters is worked out from the key position when the walk
+// ends.
 template <class Form, size_t CS>
 Walk WalkExactOf(const tp* h, const typename Form::View& form, const CodeView& codes,
                  const char* text) {
@@ -221,30 +223,33 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const CodeView& c
     uint32_t s = 1;
     typename View::Element e = form.At(s);
     if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
-    for (; *p; p += CS) {
+    while (*p) {
         uint32_t value = 0;
         const uint32_t code = codes.template AtOf<CS>(p, &value);
         const uint32_t t = form.ChildOfInner(s, e, code, value);
         if (!t) return {Walk::kMissing, s, chars(), 0};
         s = t;
         e = form.At(s);
-        if (View::IsLeaf(e)) {
-            const uint32_t pos = View::TailOf(e);
-            p += CS;
-            const size_t consumed = chars();
-            // The rest of the key against the tail string, in one pass;
-            // a mismatch still needs the string to end inside the tail.
-            const uint8_t* tail = h->tail.Data();
-            const size_t size = h->tail.Size();
-            for (size_t k = pos; k < size && tail[k] == *p; ++k, ++p)
-                if (*p == 0)
-                    return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(k + 1),
-                            reinterpret_cast<const char*>(p)};
-            size_t len = 0;
-            if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
-            return {Walk::kTailMismatch, s, consumed, pos};
+        p += CS;
+        if (View::IsInner(e)) continue;
+        if (!View::IsLeaf(e)) return {Walk::kCorrupt};
+        const uint32_t pos = View::TailOf(e);
+        const size_t consumed = chars();
+        // The rest of the key against the tail string, in one pass that
+        // also notes whether each matched character has a code; a
+        // mismatch still needs the string to end inside the tail.
+        const uint8_t* tail = h->tail.Data();
+        const size_t size = h->tail.Size();
+        bool coded = true;
+        for (size_t k = pos, j = 0; k < size && tail[k] == p[j]; ++k, ++j) {
+            if (p[j] == 0)
+                return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(k + 1),
+                        reinterpret_cast<const char*>(p + j), coded};
+            if (j % CS == 0) coded &= codes.template AtOf<CS>(p + j, &value) != 0;
         }
-        if (!View::IsInner(e)) return {Walk::kCorrupt};
+        size_t len = 0;
+        if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
+        return {Walk::kTailMismatch, s, consumed, pos};
     }
     // The key's end: a leaf on the terminator.
     const uint32_t t = form.ChildOfInner(s, e, Terminator(h), 0);
