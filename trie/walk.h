@@ -298,10 +298,12 @@ inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count)
     }
     const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
     const uint8_t* record = block + CountFieldSize(h);
-    trie_result* head = nullptr;
-    for (uint32_t k = 0; k < count; ++k, record += len) {
-        nodes[k].value = const_cast<uint8_t*>(record);
-        nodes[k].next = head;
+    // Most keys have one record: the first node is made outside the loop.
+    nodes[0] = {const_cast<uint8_t*>(record), nullptr};
+    trie_result* head = &nodes[0];
+    for (uint32_t k = 1; k < count; ++k) {
+        record += len;
+        nodes[k] = {const_cast<uint8_t*>(record), head};
         head = &nodes[k];
     }
     return head;
