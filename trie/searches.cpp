@@ -24,7 +24,15 @@ trie_result* SearchOf(tp* h, const char* key, int type) {
         if (!AllCodedOf<CS>(codes, rest)) errno = TRIE_E_CHARACTER;
         return nullptr;
     }
-    const Walk w = WalkExactOf<Form, CS>(h, typename Form::View(h), codes, key);
+    const typename Form::View form(h);
+    // The byte steps serve the double array; the compressed trie reads
+    // each child's label anyway, and walks as fast with the code table.
+    const Walk w = [&] {
+        if constexpr (CS == 1 && Form::kType == TRIE_DOUBLE_ARRAY)
+            if (const uint32_t* steps = CurrentByteSteps(h))
+                return WalkExactOf<Form, CS>(h, form, ByteStepView{steps}, key);
+        return WalkExactOf<Form, CS>(h, form, codes, key);
+    }();
     const bool found = w.kind == Walk::kTerminatorLeaf || w.kind == Walk::kTailMatch;
     if (w.kind == Walk::kTailMatch ? !w.restCoded
                                    : !found && !AllCodedOf<CS>(codes, rest + w.chars * CS)) {
