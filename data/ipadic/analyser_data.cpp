@@ -164,6 +164,7 @@ constexpr PosRow kFixedPos[] = {
     {94, "ALPHA", "SYMBOL", "記号", "アルファベット", 0, 1},
     {1, "ADJ", "ADJ", "形容詞", "語幹", 0, 1},
     {17, "AUX", "ENDING", "助動詞", "*", 1, 0},
+    {82, "ADJ_NOMINAL", "ENDING", "形容詞", "名詞化", 1, 0},
     {222, "UNDEF", "COMMON_NOUN", "未登録語", "未登録語", 0, 1},
 };
 
@@ -236,6 +237,11 @@ Form AdjectiveForm(const std::string& cform) {
     if (StartsWith(cform, "未然") || StartsWith(cform, "命令")) return {63, 58, 7};
     return {48, 0, 0};
 }
+
+// The lexicon cost from which a noun enters through the class of the
+// rarer nouns (7000: the dearest fifth of the common nouns, most of them
+// the rarer readings of a spelling).
+constexpr int kRareNounCost = 7000;
 
 // Codes of the words that do not conjugate (and of auxiliaries, kept whole).
 bool WordCodes(const SourceRow& r, Codes& c) {
@@ -467,8 +473,15 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
             report.Refuse("rare proper noun (lexicon cost at or above the limit)", example);
             return false;
         }
+        // Nouns the lexicon makes dear enter through a class of their own,
+        // whose connection costs carry their higher word cost.
+        if (c.lc == 1 && row.cost >= kRareNounCost) c.lc = 2;
         out.push_back(MappedEntry{key, c.lc, c.rc, c.sc, c.pos, c.category, reading, row.cost,
                                   row.leftId, row.rightId});
+        // The noun-making さ (長さ, 高さ) is also an ending of the adjective
+        // stems, which join it with their own class.
+        if (row.pos2 == "接尾" && row.pos3 == "特殊" && key == "さ")
+            out.push_back(MappedEntry{key, 101, 1, 81, 82, 0x82, reading, row.cost, -1, -1});
         return true;
     }
 
@@ -695,18 +708,23 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     // costs over the ids of the entries mapped there, weighted by their
     // number of entries; scaled so that a typical common noun's own cost
     // in the lexicon equals the analyser's connection cost of a content
-    // word (60); a cell below 0 counts as 0 (the analyser's sums must not
-    // go negative; shifting every cell instead would add a fixed cost to
-    // every word and make unknown words cheap in comparison).
+    // word (60). A cell may go below 0 down to one less than the fixed
+    // cost the analyser adds for the words of its back class, so that
+    // every connection stays above 0 and no path sum goes negative; a
+    // floor at 0 instead would make the costs into the commonest
+    // classes (a noun after の) all alike.
     std::map<int, std::map<int, double>> byRc, byLc;
     std::map<int, std::vector<int>> wordCosts;  // by lc: the lexicon's own costs
     std::map<int, double> baseCost;             // by lc: the analyser's fixed part
+    std::map<int, int> leastFixed;              // by lc: the least fixed part of its words
     for (const MappedEntry& e : entries) {
         if (e.rightId >= 0) byRc[e.rc][e.rightId] += 1;
         if (e.leftId >= 0) {
             byLc[e.lc][e.leftId] += 1;
             wordCosts[e.lc].push_back(e.cost);
             baseCost[e.lc] += Independent(e.pos) ? 60 : 12;
+            auto [f, fresh] = leastFixed.try_emplace(e.lc, 60);
+            f->second = std::min(f->second, Independent(e.pos) ? 60 : 12);
         }
     }
     // The sentence ends share the symbols' class 31.
@@ -743,7 +761,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
                 sum += wl * column;
             }
             const long cost = std::lround(sum / (rightWeight * leftWeight) / scale + wordTerm[lc]);
-            cells[{rc, lc}] = std::max(0L, cost);
+            cells[{rc, lc}] = std::max(1L - leastFixed[lc], cost);
         }
     }
     // Classes no lexicon id stands for on one side (the endings of stems
@@ -942,7 +960,7 @@ std::string FormatReport(const Report& r) {
         << "readings written: " << r.readings << "\n"
         << "matrix orientation: " << r.orientation << "\n"
         << "connection costs: " << r.cells << " class pairs, lexicon cost / " << r.costScale
-        << ", below 0 counted as 0\n";
+        << ", the least cell 1 - the back class's fixed cost\n";
     size_t refused = 0;
     for (auto& [reason, n] : r.refused) refused += n;
     out << "lines left out: " << refused << "\n";

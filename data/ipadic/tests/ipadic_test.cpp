@@ -77,6 +77,8 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
         {u8"を,1,2,3000,助詞,格助詞,一般,*,*,*,を,ヲ,ヲ", "を 36.44.0/55 ヲ"},
         {u8"本,1,2,3000,名詞,接尾,助数詞,*,*,*,本,ホン,ホン", "本 88.1.81/84 ホン"},
         {u8"た,1,2,3000,助動詞,*,*,*,特殊・タ,基本形,た,タ,タ", "た 76.48.0/17 タ"},
+        // The noun-making さ is a suffix and an ending of adjective stems.
+        {u8"さ,1,2,5317,名詞,接尾,特殊,*,*,*,さ,サ,サ", "さ 81.1.81/81 サ さ 101.1.81/82 サ"},
         // Half-width letters become full-width; half-width kana cannot.
         {u8"Tシャツ,1,2,3000,名詞,一般,*,*,*,*,Tシャツ,ティーシャツ,ティーシャツ",
          "Ｔシャツ 1.1.81/57 ティーシャツ"},
@@ -92,9 +94,11 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
     EXPECT_EQ(Mapped(u8"ありま,1,2,8348,名詞,固有名詞,人名,姓,*,*,ありま,アリマ,アリマ", limits),
               "refused");
     EXPECT_EQ(Mapped(u8"した,1,2,9823,名詞,一般,*,*,*,*,した,シタ,シタ", limits), "refused");
+    // Dear nouns are kept, in the class of the rarer nouns.
     EXPECT_EQ(Mapped(u8"した,1,2,7000,名詞,一般,*,*,*,*,した,シタ,シタ", limits),
-              "した 1.1.81/57 シタ");
-    EXPECT_EQ(Mapped(u8"下,1,2,9823,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 1.1.81/57 シタ");
+              "した 2.1.81/57 シタ");
+    EXPECT_EQ(Mapped(u8"下,1,2,9823,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 2.1.81/57 シタ");
+    EXPECT_EQ(Mapped(u8"下,1,2,6999,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 1.1.81/57 シタ");
 }
 
 TEST(IpadicMapping, ReadingDataRoundTrips) {
