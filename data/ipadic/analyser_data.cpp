@@ -165,6 +165,7 @@ constexpr PosRow kFixedPos[] = {
     {1, "ADJ", "ADJ", "形容詞", "語幹", 0, 1},
     {17, "AUX", "ENDING", "助動詞", "*", 1, 0},
     {82, "ADJ_NOMINAL", "ENDING", "形容詞", "名詞化", 1, 0},
+    {223, "ADJ_EXCESS", "ENDING", "形容詞", "語尾", 1, 0},
     {222, "UNDEF", "COMMON_NOUN", "未登録語", "未登録語", 0, 1},
 };
 
@@ -537,6 +538,14 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
         // A form that is the stem alone connects on with the form's right id.
         if (ending.empty()) s.rightId = row.rightId;
         out.push_back(s);
+        // すぎる after an adjective stem (長すぎる, 多すぎる) joins it as its
+        // ending does, the stem's own endings following.
+        if (verb && cls == 127 && (base == "すぎる" || base == "過ぎる")) {
+            s.lc = 101;
+            s.pos = 223;
+            s.leftId = s.rightId = -1;
+            out.push_back(s);
+        }
     }
     if (!ending.empty())
         out.push_back(MappedEntry{ending, uint8_t(cls), form.rc, form.sc, uint8_t(endingPos), 0x88,

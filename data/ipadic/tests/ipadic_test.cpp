@@ -79,6 +79,9 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
         {u8"た,1,2,3000,助動詞,*,*,*,特殊・タ,基本形,た,タ,タ", "た 76.48.0/17 タ"},
         // The noun-making さ is a suffix and an ending of adjective stems.
         {u8"さ,1,2,5317,名詞,接尾,特殊,*,*,*,さ,サ,サ", "さ 81.1.81/81 サ さ 101.1.81/82 サ"},
+        // すぎる also follows adjective stems as their ending.
+        {u8"すぎ,1,2,10068,動詞,非自立,*,*,一段,連用形,すぎる,スギ,スギ",
+         "すぎ 15.63.127/128 スギ すぎ 101.63.127/223 スギ"},
         // Half-width letters become full-width; half-width kana cannot.
         {u8"Tシャツ,1,2,3000,名詞,一般,*,*,*,*,Tシャツ,ティーシャツ,ティーシャツ",
          "Ｔシャツ 1.1.81/57 ティーシャツ"},
