@@ -240,9 +240,12 @@ Form AdjectiveForm(const std::string& cform) {
 }
 
 // The lexicon cost from which a noun enters through the class of the
-// rarer nouns (7000: the dearest fifth of the common nouns, most of them
-// the rarer readings of a spelling).
-constexpr int kRareNounCost = 7000;
+// rarer nouns (the dearest few in a hundred of the common nouns), and how
+// much dearer than the cheapest noun of its spelling a noun is when it is
+// a rarer reading of it (一時 いっとき beside いちじ) and enters there too.
+// Both agreed best with the peer on the prose sample.
+constexpr int kRareNounCost = 9000;
+constexpr int kRarerReadingCost = 2000;
 
 // Codes of the words that do not conjugate (and of auxiliaries, kept whole).
 bool WordCodes(const SourceRow& r, Codes& c) {
@@ -694,11 +697,22 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
                 matrix.cells[size_t(r) * matrix.leftSize + l] = int16_t(matrixIn.At(l, r));
     }
 
+    // The cheapest noun of each spelling: a noun far dearer than another
+    // of the same spelling is a rarer reading of it.
+    std::map<std::string, int> cheapestNoun;
+    for (const SourceRow& r : rows) {
+        if (r.pos1 != "名詞") continue;
+        auto [it, fresh] = cheapestNoun.try_emplace(r.surface, r.cost);
+        if (!fresh) it->second = std::min(it->second, r.cost);
+    }
     std::vector<MappedEntry> entries;
     std::vector<int> contentCosts;
     for (const SourceRow& r : rows) {
         const size_t before = entries.size();
         if (!MapRow(r, options, entries, report)) continue;
+        if (r.pos1 == "名詞" && r.cost - cheapestNoun[r.surface] >= kRarerReadingCost)
+            for (size_t i = before; i < entries.size(); ++i)
+                if (entries[i].lc == 1) entries[i].lc = 2;
         ++report.mappedRows;
         if (r.pos1 == "名詞" && r.pos2 == "一般") contentCosts.push_back(r.cost);
         for (size_t i = before; i < entries.size(); ++i) {

@@ -99,9 +99,9 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
     EXPECT_EQ(Mapped(u8"した,1,2,9823,名詞,一般,*,*,*,*,した,シタ,シタ", limits), "refused");
     // Dear nouns are kept, in the class of the rarer nouns.
     EXPECT_EQ(Mapped(u8"した,1,2,7000,名詞,一般,*,*,*,*,した,シタ,シタ", limits),
-              "した 2.1.81/57 シタ");
+              "した 1.1.81/57 シタ");
     EXPECT_EQ(Mapped(u8"下,1,2,9823,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 2.1.81/57 シタ");
-    EXPECT_EQ(Mapped(u8"下,1,2,6999,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 1.1.81/57 シタ");
+    EXPECT_EQ(Mapped(u8"下,1,2,8999,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 1.1.81/57 シタ");
 }
 
 TEST(IpadicMapping, ReadingDataRoundTrips) {
@@ -140,6 +140,7 @@ struct Lexicon {
             u8"手紙,1,1,3000,名詞,一般,*,*,*,*,手紙,テガミ,テガミ\n"
             u8"日,1,1,3000,名詞,一般,*,*,*,*,日,ヒ,ヒ\n"
             u8"日,1,1,4000,名詞,一般,*,*,*,*,日,ニチ,ニチ\n"
+            u8"日,1,1,6000,名詞,一般,*,*,*,*,日,ジツ,ジツ\n"
             u8"書く,7,7,5000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク\n"
             u8"書い,2,2,5000,動詞,自立,*,*,五段・カ行イ音便,連用タ接続,書く,カイ,カイ\n"
             u8"書き,3,3,5000,動詞,自立,*,*,五段・カ行イ音便,連用形,書く,カキ,カキ\n"
@@ -203,8 +204,8 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     kelva::testing::TempFolder out("ipadic_out");
     ip::Report report;
     ip::GenerateFolder(lexicon.dir.Path(), lexicon.dir.File("copyright"), out.Path(), {}, report);
-    EXPECT_EQ(report.rows, 13u);
-    EXPECT_EQ(report.mappedRows, 12u);
+    EXPECT_EQ(report.rows, 14u);
+    EXPECT_EQ(report.mappedRows, 13u);
     ASSERT_EQ(report.refused.size(), 1u);  // the half-width ｱ, counted
     EXPECT_EQ(report.refused.begin()->second, 1u);
     EXPECT_NE(report.orientation.find("first column is the right id"), std::string::npos);
@@ -217,7 +218,8 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     ASSERT_EQ(kvo_create_on_initdata(&s, &init), 0);
     EXPECT_EQ(Analyse(s, u8"東京に手紙を書いた。"),
               "東京/とうきょう に 手紙/てがみ を 書/か い た 。");
-    // Several readings of one word, the likelier first.
+    // Several readings of one word, the likelier first; a reading far
+    // dearer than the cheapest is a record of the rarer nouns' class.
     EXPECT_EQ(Analyse(s, u8"日"), "日/ひ/にち");
     EXPECT_EQ(kvo_destroy(s), 0);
 }
