@@ -661,7 +661,7 @@ bool FirstColumnIsRightId(const std::vector<SourceRow>& rows, const Matrix& m,
 }
 
 // The least cost of a one-character common noun.
-constexpr long kOneCharNounCost = 16;
+constexpr long kOneCharNounCost = 19;
 
 // The cost of a connection that the lexicon never makes.
 constexpr long kUnpairedCost = 1000;
@@ -962,8 +962,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
             // A one-character noun and a suffix of the same spelling (語, 中,
             // 的, 者) differ in the lexicon by their word costs alone; the
             // noun needs a cost of its own to leave the place to the suffix.
-            // 16 agreed best with the peer on a sample (readings of whole
-            // sentences 89 % -> 92 %).
+            // 19 agreed best with the peer on the prose sample.
             if (std::string(major) == "COMMON_NOUN") cost = std::max(cost, kOneCharNounCost);
             if (std::string(major) == "SUFFIX" && cells.count({1, 81}))
                 cost += std::max(0L, cells[{1, 81}] + 11) * 2 / 3;
