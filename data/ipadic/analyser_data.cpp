@@ -246,6 +246,9 @@ Form AdjectiveForm(const std::string& cform) {
 // Both agreed best with the peer on the prose sample.
 constexpr int kRareNounCost = 9000;
 constexpr int kRarerReadingCost = 2000;
+// How much dearer than another word of its spelling a conjugated form is
+// when it is left out.
+constexpr int kDearFormCost = 3000;
 
 // Codes of the words that do not conjugate (and of auxiliaries, kept whole).
 bool WordCodes(const SourceRow& r, Codes& c) {
@@ -540,6 +543,16 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
                       row.cost,   row.leftId, -1};
         // A form that is the stem alone connects on with the form's right id.
         if (ending.empty()) s.rightId = row.rightId;
+        // The 一段 stem alone (食べ as 未然形 or 連用形) is a whole form of
+        // its own, so that the stems' class meets nothing but endings.
+        if (ending.empty() && cls == 127 && (form.index == 1 || form.index == 3)) {
+            MappedEntry whole = s;
+            whole.rc = form.index == 1 ? 56 : 62;
+            whole.sc = 138;
+            whole.pos = uint8_t(form.index == 1 ? 130 : 132);
+            out.push_back(whole);
+            s.rightId = -1;
+        }
         out.push_back(s);
         // すぎる after an adjective stem (長すぎる, 多すぎる) joins it as its
         // ending does, the stem's own endings following.
@@ -705,10 +718,22 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
         auto [it, fresh] = cheapestNoun.try_emplace(r.surface, r.cost);
         if (!fresh) it->second = std::min(it->second, r.cost);
     }
+    // A conjugated form has no class of rarer words: one far dearer than
+    // another word of its spelling (同じ as a verb beside the adnominal) is
+    // left out.
+    std::map<std::string, int> cheapestWord;
+    for (const SourceRow& r : rows) {
+        auto [it, fresh] = cheapestWord.try_emplace(r.surface, r.cost);
+        if (!fresh) it->second = std::min(it->second, r.cost);
+    }
     std::vector<MappedEntry> entries;
     std::vector<int> contentCosts;
     for (const SourceRow& r : rows) {
         const size_t before = entries.size();
+        if ((r.pos1 == "動詞" || r.pos1 == "形容詞") && r.cost - cheapestWord[r.surface] >= kDearFormCost) {
+            report.Refuse("conjugated form far dearer than another word of its spelling", r.surface);
+            continue;
+        }
         if (!MapRow(r, options, entries, report)) continue;
         if (r.pos1 == "名詞" && r.cost - cheapestNoun[r.surface] >= kRarerReadingCost)
             for (size_t i = before; i < entries.size(); ++i)
