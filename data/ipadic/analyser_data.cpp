@@ -286,7 +286,7 @@ bool WordCodes(const SourceRow& r, Codes& c) {
     }
     if (p1 == "接頭詞") {
         if (p2 == "数接続") return set(22, 13, 93, 87, 0x82);
-        if (p2 == "名詞接続") return set(20, 1, 81, 81, 0x82);
+        if (p2 == "名詞接続") return set(20, 2, 81, 81, 0x82);
         return set(21, 1, 81, 92, 0x82);
     }
     if (p1 == "副詞") return set(12, 19, 99, 10, 0x10);
@@ -721,6 +721,18 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     // A conjugated form has no class of rarer words: one far dearer than
     // another word of its spelling (同じ as a verb beside the adnominal) is
     // left out.
+    // An adverb spelled as a noun suffix and a particle (時に, 後に) would
+    // be taken after every noun that the suffix follows: left out.
+    std::set<std::string> suffixes, particles;
+    for (const SourceRow& r : rows) {
+        if (r.pos1 == "名詞" && r.pos2 == "接尾") suffixes.insert(r.surface);
+        if (r.pos1 == "助詞") particles.insert(r.surface);
+    }
+    auto SuffixAndParticle = [&](const std::string& s) {
+        for (size_t cut = 2; cut < s.size(); cut += 2)
+            if (suffixes.count(s.substr(0, cut)) && particles.count(s.substr(cut))) return true;
+        return false;
+    };
     std::map<std::string, int> cheapestWord;
     for (const SourceRow& r : rows) {
         auto [it, fresh] = cheapestWord.try_emplace(r.surface, r.cost);
@@ -730,6 +742,10 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     std::vector<int> contentCosts;
     for (const SourceRow& r : rows) {
         const size_t before = entries.size();
+        if (r.pos1 == "副詞" && SuffixAndParticle(r.surface)) {
+            report.Refuse("adverb spelled as a suffix and a particle", r.surface);
+            continue;
+        }
         if ((r.pos1 == "動詞" || r.pos1 == "形容詞") && r.cost - cheapestWord[r.surface] >= kDearFormCost) {
             report.Refuse("conjugated form far dearer than another word of its spelling", r.surface);
             continue;

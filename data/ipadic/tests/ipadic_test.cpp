@@ -80,6 +80,7 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
          "東京 7.12.92/73 トウキョウ"},
         {u8"を,1,2,3000,助詞,格助詞,一般,*,*,*,を,ヲ,ヲ", "を 36.44.0/55 ヲ"},
         {u8"本,1,2,3000,名詞,接尾,助数詞,*,*,*,本,ホン,ホン", "本 88.1.81/84 ホン"},
+        {u8"副,1,2,3547,接頭詞,名詞接続,*,*,*,*,副,フク,フク", "副 20.2.81/81 フク"},
         {u8"た,1,2,3000,助動詞,*,*,*,特殊・タ,基本形,た,タ,タ", "た 76.48.0/17 タ"},
         // The noun-making さ is a suffix and an ending of adjective stems.
         {u8"さ,1,2,5317,名詞,接尾,特殊,*,*,*,さ,サ,サ", "さ 81.1.81/81 サ さ 101.1.81/82 サ"},
@@ -145,6 +146,8 @@ struct Lexicon {
             u8"日,1,1,3000,名詞,一般,*,*,*,*,日,ヒ,ヒ\n"
             u8"日,1,1,4000,名詞,一般,*,*,*,*,日,ニチ,ニチ\n"
             u8"日,1,1,6000,名詞,一般,*,*,*,*,日,ジツ,ジツ\n"
+            u8"時,1,1,7000,名詞,接尾,副詞可能,*,*,*,時,ジ,ジ\n"
+            u8"時に,1,1,4000,副詞,一般,*,*,*,*,時に,トキニ,トキニ\n"
             u8"書く,7,7,5000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク\n"
             u8"書い,2,2,5000,動詞,自立,*,*,五段・カ行イ音便,連用タ接続,書く,カイ,カイ\n"
             u8"書き,3,3,5000,動詞,自立,*,*,五段・カ行イ音便,連用形,書く,カキ,カキ\n"
@@ -208,10 +211,13 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     kelva::testing::TempFolder out("ipadic_out");
     ip::Report report;
     ip::GenerateFolder(lexicon.dir.Path(), lexicon.dir.File("copyright"), out.Path(), {}, report);
-    EXPECT_EQ(report.rows, 14u);
-    EXPECT_EQ(report.mappedRows, 13u);
-    ASSERT_EQ(report.refused.size(), 1u);  // the half-width ｱ, counted
-    EXPECT_EQ(report.refused.begin()->second, 1u);
+    EXPECT_EQ(report.rows, 16u);
+    EXPECT_EQ(report.mappedRows, 14u);
+    // The half-width ｱ and the adverb spelled as a suffix and a particle,
+    // counted.
+    ASSERT_EQ(report.refused.size(), 2u);
+    for (const auto& [reason, n] : report.refused) EXPECT_EQ(n, 1u) << reason;
+    EXPECT_EQ(report.refused.count("adverb spelled as a suffix and a particle"), 1u);
     EXPECT_NE(report.orientation.find("first column is the right id"), std::string::npos);
     EXPECT_NE(ReadFile(out.File("QelConv-LICENSE.txt")).find("Copyright notice of the test"),
               std::string::npos);
