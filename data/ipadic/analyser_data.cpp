@@ -275,7 +275,7 @@ bool WordCodes(const SourceRow& r, Codes& c) {
             if (p3 == "人名") return set(89, 1, 81, 86, 0x82);
             if (p3 == "地域") return set(92, 1, 81, 91, 0x82);
             if (p3 == "助動詞語幹") return set(95, 1, 81, 85, 0x82);
-            return set(81, 1, 81, 81, 0x82);
+            return set(81, 1, 0, 81, 0x82);
         }
         if (p3 == "助動詞語幹") return set(95, 1, 81, 85, 0x82);  // 特殊 and 非自立
         if (p2 == "非自立") {
