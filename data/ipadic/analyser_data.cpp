@@ -676,6 +676,9 @@ bool FirstColumnIsRightId(const std::vector<SourceRow>& rows, const Matrix& m,
 // The least cost of a one-character common noun.
 constexpr long kOneCharNounCost = 19;
 
+// The analyser's bonus for a connection into the class a morph prefers.
+constexpr long kScBonus = -11;
+
 // The cost of a connection that the lexicon never makes.
 constexpr long kUnpairedCost = 1000;
 
@@ -742,6 +745,12 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     std::vector<int> contentCosts;
     for (const SourceRow& r : rows) {
         const size_t before = entries.size();
+        // The classical る and り after a 未然形 take modern forms apart
+        // (でき|る for できる).
+        if (r.pos1 == "助動詞" && (r.ctype == "文語・ル" || r.ctype == "文語・リ")) {
+            report.Refuse("classical auxiliary る or り", r.surface);
+            continue;
+        }
         if (r.pos1 == "副詞" && SuffixAndParticle(r.surface)) {
             report.Refuse("adverb spelled as a suffix and a particle", r.surface);
             continue;
@@ -825,7 +834,10 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
                 sum += wl * column;
             }
             const long cost = std::lround(sum / (rightWeight * leftWeight) / scale + wordTerm[lc]);
-            cells[{rc, lc}] = std::max(1L - leastFixed[lc], cost);
+            // Into the classes of dependent words the floor stays above the
+            // sc bonus (-11), so a stem's own ending is never a tie.
+            const long floor = leastFixed[lc] <= 12 ? kScBonus + 1 : 1L - leastFixed[lc];
+            cells[{rc, lc}] = std::max(floor, cost);
         }
     }
     // Classes no lexicon id stands for on one side (the endings of stems
@@ -1023,7 +1035,7 @@ std::string FormatReport(const Report& r) {
         << "readings written: " << r.readings << "\n"
         << "matrix orientation: " << r.orientation << "\n"
         << "connection costs: " << r.cells << " class pairs, lexicon cost / " << r.costScale
-        << ", the least cell 1 - the back class's fixed cost\n";
+        << ", the least cell 1 - the back class's fixed cost (-10 into dependent classes)\n";
     size_t refused = 0;
     for (auto& [reason, n] : r.refused) refused += n;
     out << "lines left out: " << refused << "\n";

@@ -148,6 +148,7 @@ struct Lexicon {
             u8"日,1,1,6000,名詞,一般,*,*,*,*,日,ジツ,ジツ\n"
             u8"時,1,1,7000,名詞,接尾,副詞可能,*,*,*,時,ジ,ジ\n"
             u8"時に,1,1,4000,副詞,一般,*,*,*,*,時に,トキニ,トキニ\n"
+            u8"る,4,4,9000,助動詞,*,*,*,文語・ル,基本形,る,ル,ル\n"
             u8"書く,7,7,5000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク\n"
             u8"書い,2,2,5000,動詞,自立,*,*,五段・カ行イ音便,連用タ接続,書く,カイ,カイ\n"
             u8"書き,3,3,5000,動詞,自立,*,*,五段・カ行イ音便,連用形,書く,カキ,カキ\n"
@@ -211,11 +212,11 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     kelva::testing::TempFolder out("ipadic_out");
     ip::Report report;
     ip::GenerateFolder(lexicon.dir.Path(), lexicon.dir.File("copyright"), out.Path(), {}, report);
-    EXPECT_EQ(report.rows, 16u);
+    EXPECT_EQ(report.rows, 17u);
     EXPECT_EQ(report.mappedRows, 14u);
-    // The half-width ｱ and the adverb spelled as a suffix and a particle,
-    // counted.
-    ASSERT_EQ(report.refused.size(), 2u);
+    // The half-width ｱ, the adverb spelled as a suffix and a particle and
+    // the classical auxiliary, counted.
+    ASSERT_EQ(report.refused.size(), 3u);
     for (const auto& [reason, n] : report.refused) EXPECT_EQ(n, 1u) << reason;
     EXPECT_EQ(report.refused.count("adverb spelled as a suffix and a particle"), 1u);
     EXPECT_NE(report.orientation.find("first column is the right id"), std::string::npos);
