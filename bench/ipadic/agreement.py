@@ -6,8 +6,11 @@ characters that agree) and the most common kinds of disagreement.
 
 Our stem and ending morphs count as one word, as the peer spells
 conjugated forms whole.
-Usage: agreement.py TEXT OURS [PEER]   (OURS from `analyser_prose words`;
-PEER is the peer's default output, made here when not given)"""
+Usage: agreement.py TEXT OURS [PEER [N]]   (OURS from `analyser_prose words`;
+PEER is the peer's default output, made here when not given; N kinds are
+listed, 10 when not given). Kinds of disagreement are listed twice: all of
+them by count, and those that change the reading by the sentences they lose
+(splits that read the same do not count against the readings)."""
 import collections
 import difflib
 import subprocess
@@ -75,6 +78,8 @@ def main():
     chars_agree = chars_total = 0
     kinds = collections.Counter()
     examples = {}
+    # Disagreements that change the reading, by the sentences they lose.
+    lost = collections.Counter()
     for text_line, our_line, p in zip(lines, our_lines, peer):
         o = ours(our_line)
         if ''.join(w[0] for w in o) != text_line or ''.join(w[0] for w in p) != text_line:
@@ -93,6 +98,7 @@ def main():
         chars_total += len(rp)
         # Disagreeing regions: runs between shared boundaries.
         cuts = sorted((bo & bp) | {0, len(text_line)})
+        lost_here = set()
         oi = pi = 0
         ostart = pstart = 0
         for a, b in zip(cuts, cuts[1:]):
@@ -101,6 +107,14 @@ def main():
                 ow.append(o[oi]); ostart += len(o[oi][0]); oi += 1
             while pi < len(p) and pstart < b:
                 pw.append(p[pi]); pstart += len(p[pi][0]); pi += 1
+            ro_part = ''.join(w[1] for w in ow)
+            rp_part = ''.join(w[1] for w in pw)
+            if ro_part != rp_part and ro != rp:
+                key = '|'.join(f'{w[0]}/{w[1]}' for w in ow) + ' / peer ' + \
+                      '|'.join(f'{w[0]}/{w[1]} {w[2]}' for w in pw)
+                if key not in lost_here:
+                    lost_here.add(key)
+                    lost[key] += 1
             if len(ow) == 1 and len(pw) == 1:
                 if ow[0][1] != pw[0][1]:
                     kind = 'reading of ' + pw[0][2]
@@ -125,9 +139,14 @@ def main():
     print(f'boundary precision {precision:.4f} recall {recall:.4f} F1 {f1:.4f}')
     print(f'readings: sentences {same_reading / n:.2%}, characters {chars_agree / chars_total:.2%}')
     print('most common kinds of disagreement:')
-    for kind, count in kinds.most_common(int(sys.argv[4]) if len(sys.argv) > 4 else 10):
+    top = int(sys.argv[4]) if len(sys.argv) > 4 else 10
+    for kind, count in kinds.most_common(top):
         ex = ', '.join(f'{e} ({c})' for e, c in examples.get(kind, collections.Counter()).most_common(4))
         print(f'  {count:6d}  {kind}: {ex}')
+    print(f'sentences whose reading differs: {n - same_reading}; the disagreements that change '
+          'the reading, by sentences (ours / peer):')
+    for key, count in lost.most_common(top):
+        print(f'  {count:6d}  {key}')
 
 
 main()

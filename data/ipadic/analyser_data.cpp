@@ -164,6 +164,8 @@ constexpr PosRow kFixedPos[] = {
     {94, "ALPHA", "SYMBOL", "記号", "アルファベット", 0, 1},
     {1, "ADJ", "ADJ", "形容詞", "語幹", 0, 1},
     {17, "AUX", "ENDING", "助動詞", "*", 1, 0},
+    {82, "ADJ_NOMINAL", "ENDING", "形容詞", "名詞化", 1, 0},
+    {223, "ADJ_EXCESS", "ENDING", "形容詞", "語尾", 1, 0},
     {222, "UNDEF", "COMMON_NOUN", "未登録語", "未登録語", 0, 1},
 };
 
@@ -237,6 +239,17 @@ Form AdjectiveForm(const std::string& cform) {
     return {48, 0, 0};
 }
 
+// The lexicon cost from which a noun enters through the class of the
+// rarer nouns (the dearest few in a hundred of the common nouns), and how
+// much dearer than the cheapest noun of its spelling a noun is when it is
+// a rarer reading of it (一時 いっとき beside いちじ) and enters there too.
+// Both agreed best with the peer on the prose sample.
+constexpr int kRareNounCost = 9000;
+constexpr int kRarerReadingCost = 2000;
+// How much dearer than another word of its spelling a conjugated form is
+// when it is left out.
+constexpr int kDearFormCost = 3000;
+
 // Codes of the words that do not conjugate (and of auxiliaries, kept whole).
 bool WordCodes(const SourceRow& r, Codes& c) {
     const std::string &p1 = r.pos1, &p2 = r.pos2, &p3 = r.pos3, &p4 = r.pos4;
@@ -262,7 +275,7 @@ bool WordCodes(const SourceRow& r, Codes& c) {
             if (p3 == "人名") return set(89, 1, 81, 86, 0x82);
             if (p3 == "地域") return set(92, 1, 81, 91, 0x82);
             if (p3 == "助動詞語幹") return set(95, 1, 81, 85, 0x82);
-            return set(81, 1, 81, 81, 0x82);
+            return set(81, 1, 0, 81, 0x82);
         }
         if (p3 == "助動詞語幹") return set(95, 1, 81, 85, 0x82);  // 特殊 and 非自立
         if (p2 == "非自立") {
@@ -273,7 +286,7 @@ bool WordCodes(const SourceRow& r, Codes& c) {
     }
     if (p1 == "接頭詞") {
         if (p2 == "数接続") return set(22, 13, 93, 87, 0x82);
-        if (p2 == "名詞接続") return set(20, 1, 81, 81, 0x82);
+        if (p2 == "名詞接続") return set(20, 2, 81, 81, 0x82);
         return set(21, 1, 81, 92, 0x82);
     }
     if (p1 == "副詞") return set(12, 19, 99, 10, 0x10);
@@ -467,8 +480,15 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
             report.Refuse("rare proper noun (lexicon cost at or above the limit)", example);
             return false;
         }
+        // Nouns the lexicon makes dear enter through a class of their own,
+        // whose connection costs carry their higher word cost.
+        if (c.lc == 1 && row.cost >= kRareNounCost) c.lc = 2;
         out.push_back(MappedEntry{key, c.lc, c.rc, c.sc, c.pos, c.category, reading, row.cost,
                                   row.leftId, row.rightId});
+        // The noun-making さ (長さ, 高さ) is also an ending of the adjective
+        // stems, which join it with their own class.
+        if (row.pos2 == "接尾" && row.pos3 == "特殊" && key == "さ")
+            out.push_back(MappedEntry{key, 101, 1, 81, 82, 0x82, reading, row.cost, -1, -1});
         return true;
     }
 
@@ -523,7 +543,25 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
                       row.cost,   row.leftId, -1};
         // A form that is the stem alone connects on with the form's right id.
         if (ending.empty()) s.rightId = row.rightId;
+        // The 一段 stem alone (食べ as 未然形 or 連用形) is a whole form of
+        // its own, so that the stems' class meets nothing but endings.
+        if (ending.empty() && cls == 127 && (form.index == 1 || form.index == 3)) {
+            MappedEntry whole = s;
+            whole.rc = form.index == 1 ? 56 : 62;
+            whole.sc = 138;
+            whole.pos = uint8_t(form.index == 1 ? 130 : 132);
+            out.push_back(whole);
+            s.rightId = -1;
+        }
         out.push_back(s);
+        // すぎる after an adjective stem (長すぎる, 多すぎる) joins it as its
+        // ending does, the stem's own endings following.
+        if (verb && cls == 127 && (base == "すぎる" || base == "過ぎる")) {
+            s.lc = 101;
+            s.pos = 223;
+            s.leftId = s.rightId = -1;
+            out.push_back(s);
+        }
     }
     if (!ending.empty())
         out.push_back(MappedEntry{ending, uint8_t(cls), form.rc, form.sc, uint8_t(endingPos), 0x88,
@@ -636,7 +674,10 @@ bool FirstColumnIsRightId(const std::vector<SourceRow>& rows, const Matrix& m,
 }
 
 // The least cost of a one-character common noun.
-constexpr long kOneCharNounCost = 16;
+constexpr long kOneCharNounCost = 19;
+
+// The analyser's bonus for a connection into the class a morph prefers.
+constexpr long kScBonus = -11;
 
 // The cost of a connection that the lexicon never makes.
 constexpr long kUnpairedCost = 1000;
@@ -672,11 +713,56 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
                 matrix.cells[size_t(r) * matrix.leftSize + l] = int16_t(matrixIn.At(l, r));
     }
 
+    // The cheapest noun of each spelling: a noun far dearer than another
+    // of the same spelling is a rarer reading of it.
+    std::map<std::string, int> cheapestNoun;
+    for (const SourceRow& r : rows) {
+        if (r.pos1 != "名詞") continue;
+        auto [it, fresh] = cheapestNoun.try_emplace(r.surface, r.cost);
+        if (!fresh) it->second = std::min(it->second, r.cost);
+    }
+    // A conjugated form has no class of rarer words: one far dearer than
+    // another word of its spelling (同じ as a verb beside the adnominal) is
+    // left out.
+    // An adverb spelled as a noun suffix and a particle (時に, 後に) would
+    // be taken after every noun that the suffix follows: left out.
+    std::set<std::string> suffixes, particles;
+    for (const SourceRow& r : rows) {
+        if (r.pos1 == "名詞" && r.pos2 == "接尾") suffixes.insert(r.surface);
+        if (r.pos1 == "助詞") particles.insert(r.surface);
+    }
+    auto SuffixAndParticle = [&](const std::string& s) {
+        for (size_t cut = 2; cut < s.size(); cut += 2)
+            if (suffixes.count(s.substr(0, cut)) && particles.count(s.substr(cut))) return true;
+        return false;
+    };
+    std::map<std::string, int> cheapestWord;
+    for (const SourceRow& r : rows) {
+        auto [it, fresh] = cheapestWord.try_emplace(r.surface, r.cost);
+        if (!fresh) it->second = std::min(it->second, r.cost);
+    }
     std::vector<MappedEntry> entries;
     std::vector<int> contentCosts;
     for (const SourceRow& r : rows) {
         const size_t before = entries.size();
+        // The classical る and り after a 未然形 take modern forms apart
+        // (でき|る for できる).
+        if (r.pos1 == "助動詞" && (r.ctype == "文語・ル" || r.ctype == "文語・リ")) {
+            report.Refuse("classical auxiliary る or り", r.surface);
+            continue;
+        }
+        if (r.pos1 == "副詞" && SuffixAndParticle(r.surface)) {
+            report.Refuse("adverb spelled as a suffix and a particle", r.surface);
+            continue;
+        }
+        if ((r.pos1 == "動詞" || r.pos1 == "形容詞") && r.cost - cheapestWord[r.surface] >= kDearFormCost) {
+            report.Refuse("conjugated form far dearer than another word of its spelling", r.surface);
+            continue;
+        }
         if (!MapRow(r, options, entries, report)) continue;
+        if (r.pos1 == "名詞" && r.cost - cheapestNoun[r.surface] >= kRarerReadingCost)
+            for (size_t i = before; i < entries.size(); ++i)
+                if (entries[i].lc == 1) entries[i].lc = 2;
         ++report.mappedRows;
         if (r.pos1 == "名詞" && r.pos2 == "一般") contentCosts.push_back(r.cost);
         for (size_t i = before; i < entries.size(); ++i) {
@@ -695,18 +781,23 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     // costs over the ids of the entries mapped there, weighted by their
     // number of entries; scaled so that a typical common noun's own cost
     // in the lexicon equals the analyser's connection cost of a content
-    // word (60); a cell below 0 counts as 0 (the analyser's sums must not
-    // go negative; shifting every cell instead would add a fixed cost to
-    // every word and make unknown words cheap in comparison).
+    // word (60). A cell may go below 0 down to one less than the fixed
+    // cost the analyser adds for the words of its back class, so that
+    // every connection stays above 0 and no path sum goes negative; a
+    // floor at 0 instead would make the costs into the commonest
+    // classes (a noun after の) all alike.
     std::map<int, std::map<int, double>> byRc, byLc;
     std::map<int, std::vector<int>> wordCosts;  // by lc: the lexicon's own costs
     std::map<int, double> baseCost;             // by lc: the analyser's fixed part
+    std::map<int, int> leastFixed;              // by lc: the least fixed part of its words
     for (const MappedEntry& e : entries) {
         if (e.rightId >= 0) byRc[e.rc][e.rightId] += 1;
         if (e.leftId >= 0) {
             byLc[e.lc][e.leftId] += 1;
             wordCosts[e.lc].push_back(e.cost);
             baseCost[e.lc] += Independent(e.pos) ? 60 : 12;
+            auto [f, fresh] = leastFixed.try_emplace(e.lc, 60);
+            f->second = std::min(f->second, Independent(e.pos) ? 60 : 12);
         }
     }
     // The sentence ends share the symbols' class 31.
@@ -743,7 +834,10 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
                 sum += wl * column;
             }
             const long cost = std::lround(sum / (rightWeight * leftWeight) / scale + wordTerm[lc]);
-            cells[{rc, lc}] = std::max(0L, cost);
+            // Into the classes of dependent words the floor stays above the
+            // sc bonus (-11), so a stem's own ending is never a tie.
+            const long floor = leastFixed[lc] <= 12 ? kScBonus + 1 : 1L - leastFixed[lc];
+            cells[{rc, lc}] = std::max(floor, cost);
         }
     }
     // Classes no lexicon id stands for on one side (the endings of stems
@@ -921,8 +1015,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
             // A one-character noun and a suffix of the same spelling (語, 中,
             // 的, 者) differ in the lexicon by their word costs alone; the
             // noun needs a cost of its own to leave the place to the suffix.
-            // 16 agreed best with the peer on a sample (readings of whole
-            // sentences 89 % -> 92 %).
+            // 19 agreed best with the peer on the prose sample.
             if (std::string(major) == "COMMON_NOUN") cost = std::max(cost, kOneCharNounCost);
             if (std::string(major) == "SUFFIX" && cells.count({1, 81}))
                 cost += std::max(0L, cells[{1, 81}] + 11) * 2 / 3;
@@ -942,7 +1035,7 @@ std::string FormatReport(const Report& r) {
         << "readings written: " << r.readings << "\n"
         << "matrix orientation: " << r.orientation << "\n"
         << "connection costs: " << r.cells << " class pairs, lexicon cost / " << r.costScale
-        << ", below 0 counted as 0\n";
+        << ", the least cell 1 - the back class's fixed cost (-10 into dependent classes)\n";
     size_t refused = 0;
     for (auto& [reason, n] : r.refused) refused += n;
     out << "lines left out: " << refused << "\n";

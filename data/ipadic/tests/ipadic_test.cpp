@@ -62,8 +62,12 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
          "書 15.63.65/127 カ い 65.63.76/141 イ"},
         {u8"書く,1,2,5000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク",
          "書 15.63.65/127 カ く 65.48.0/135 ク"},
-        // 一段: the 連用形 is the stem alone.
-        {u8"食べ,1,2,5000,動詞,自立,*,*,一段,連用形,食べる,タベ,タベ", "食べ 15.63.127/128 タベ"},
+        // 一段: the 連用形 and 未然形 are the stem alone, a whole form beside
+        // the stem the other forms' endings follow.
+        {u8"食べ,1,2,5000,動詞,自立,*,*,一段,連用形,食べる,タベ,タベ",
+         "食べ 15.62.138/132 タベ 食べ 15.63.127/128 タベ"},
+        {u8"食べ,1,2,5000,動詞,自立,*,*,一段,未然形,食べる,タベ,タベ",
+         "食べ 15.56.138/130 タベ 食べ 15.63.127/128 タベ"},
         // する has no stem: its forms are endings of class 83.
         {u8"する,1,2,5000,動詞,自立,*,*,サ変・スル,基本形,する,スル,スル",
          "する 83.48.0/181 スル"},
@@ -76,7 +80,13 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
          "東京 7.12.92/73 トウキョウ"},
         {u8"を,1,2,3000,助詞,格助詞,一般,*,*,*,を,ヲ,ヲ", "を 36.44.0/55 ヲ"},
         {u8"本,1,2,3000,名詞,接尾,助数詞,*,*,*,本,ホン,ホン", "本 88.1.81/84 ホン"},
+        {u8"副,1,2,3547,接頭詞,名詞接続,*,*,*,*,副,フク,フク", "副 20.2.81/81 フク"},
         {u8"た,1,2,3000,助動詞,*,*,*,特殊・タ,基本形,た,タ,タ", "た 76.48.0/17 タ"},
+        // The noun-making さ is a suffix and an ending of adjective stems.
+        {u8"さ,1,2,5317,名詞,接尾,特殊,*,*,*,さ,サ,サ", "さ 81.1.0/81 サ さ 101.1.81/82 サ"},
+        // すぎる also follows adjective stems as their ending.
+        {u8"すぎ,1,2,10068,動詞,非自立,*,*,一段,連用形,すぎる,スギ,スギ",
+         "すぎ 15.62.138/132 スギ すぎ 15.63.127/128 スギ すぎ 101.63.127/223 スギ"},
         // Half-width letters become full-width; half-width kana cannot.
         {u8"Tシャツ,1,2,3000,名詞,一般,*,*,*,*,Tシャツ,ティーシャツ,ティーシャツ",
          "Ｔシャツ 1.1.81/57 ティーシャツ"},
@@ -92,9 +102,11 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
     EXPECT_EQ(Mapped(u8"ありま,1,2,8348,名詞,固有名詞,人名,姓,*,*,ありま,アリマ,アリマ", limits),
               "refused");
     EXPECT_EQ(Mapped(u8"した,1,2,9823,名詞,一般,*,*,*,*,した,シタ,シタ", limits), "refused");
+    // Dear nouns are kept, in the class of the rarer nouns.
     EXPECT_EQ(Mapped(u8"した,1,2,7000,名詞,一般,*,*,*,*,した,シタ,シタ", limits),
               "した 1.1.81/57 シタ");
-    EXPECT_EQ(Mapped(u8"下,1,2,9823,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 1.1.81/57 シタ");
+    EXPECT_EQ(Mapped(u8"下,1,2,9823,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 2.1.81/57 シタ");
+    EXPECT_EQ(Mapped(u8"下,1,2,8999,名詞,一般,*,*,*,*,下,シタ,シタ", limits), "下 1.1.81/57 シタ");
 }
 
 TEST(IpadicMapping, ReadingDataRoundTrips) {
@@ -133,6 +145,10 @@ struct Lexicon {
             u8"手紙,1,1,3000,名詞,一般,*,*,*,*,手紙,テガミ,テガミ\n"
             u8"日,1,1,3000,名詞,一般,*,*,*,*,日,ヒ,ヒ\n"
             u8"日,1,1,4000,名詞,一般,*,*,*,*,日,ニチ,ニチ\n"
+            u8"日,1,1,6000,名詞,一般,*,*,*,*,日,ジツ,ジツ\n"
+            u8"時,1,1,7000,名詞,接尾,副詞可能,*,*,*,時,ジ,ジ\n"
+            u8"時に,1,1,4000,副詞,一般,*,*,*,*,時に,トキニ,トキニ\n"
+            u8"る,4,4,9000,助動詞,*,*,*,文語・ル,基本形,る,ル,ル\n"
             u8"書く,7,7,5000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク\n"
             u8"書い,2,2,5000,動詞,自立,*,*,五段・カ行イ音便,連用タ接続,書く,カイ,カイ\n"
             u8"書き,3,3,5000,動詞,自立,*,*,五段・カ行イ音便,連用形,書く,カキ,カキ\n"
@@ -196,10 +212,13 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     kelva::testing::TempFolder out("ipadic_out");
     ip::Report report;
     ip::GenerateFolder(lexicon.dir.Path(), lexicon.dir.File("copyright"), out.Path(), {}, report);
-    EXPECT_EQ(report.rows, 13u);
-    EXPECT_EQ(report.mappedRows, 12u);
-    ASSERT_EQ(report.refused.size(), 1u);  // the half-width ｱ, counted
-    EXPECT_EQ(report.refused.begin()->second, 1u);
+    EXPECT_EQ(report.rows, 17u);
+    EXPECT_EQ(report.mappedRows, 14u);
+    // The half-width ｱ, the adverb spelled as a suffix and a particle and
+    // the classical auxiliary, counted.
+    ASSERT_EQ(report.refused.size(), 3u);
+    for (const auto& [reason, n] : report.refused) EXPECT_EQ(n, 1u) << reason;
+    EXPECT_EQ(report.refused.count("adverb spelled as a suffix and a particle"), 1u);
     EXPECT_NE(report.orientation.find("first column is the right id"), std::string::npos);
     EXPECT_NE(ReadFile(out.File("QelConv-LICENSE.txt")).find("Copyright notice of the test"),
               std::string::npos);
@@ -210,7 +229,8 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     ASSERT_EQ(kvo_create_on_initdata(&s, &init), 0);
     EXPECT_EQ(Analyse(s, u8"東京に手紙を書いた。"),
               "東京/とうきょう に 手紙/てがみ を 書/か い た 。");
-    // Several readings of one word, the likelier first.
+    // Several readings of one word, the likelier first; a reading far
+    // dearer than the cheapest is a record of the rarer nouns' class.
     EXPECT_EQ(Analyse(s, u8"日"), "日/ひ/にち");
     EXPECT_EQ(kvo_destroy(s), 0);
 }
