@@ -24,6 +24,27 @@ struct CostMatrix {
     int32_t At(int rc, int lc) const { return cells[size_t(rc) * size_t(lc_size) + size_t(lc)]; }
 };
 
+// The table part of the connection cost: the cost from the front morph's
+// right code to the back morph's left code, unless the front sc joins the
+// back lc directly. Codes outside the matrix give defaultCost.
+inline int32_t ConnectCell(const CostMatrix& m, int32_t scCost, int32_t defaultCost, int frontRc,
+                           int frontSc, int backLc) {
+    if (frontSc == 7) {
+        if (backLc == 7) return -35;
+    } else if (frontSc == backLc) {
+        return scCost;
+    }
+    if (!m.Holds(frontRc, backLc)) return defaultCost;
+    return m.At(frontRc, backLc);
+}
+
+// The one-character part: 0 when the front sc names the back lc or either
+// code lies outside the matrix.
+inline int32_t IctCell(const CostMatrix& m, int frontRc, int frontSc, int backLc) {
+    if (frontSc == backLc || !m.Holds(frontRc, backLc)) return 0;
+    return m.At(frontRc, backLc);
+}
+
 struct ConnectTables {
     CostMatrix cnct;  // connection matrix
     CostMatrix ict;   // one-character connection costs

@@ -89,33 +89,97 @@ std::string MorphSurface(const Morph& m) {
     return out;
 }
 
+namespace {
+
+// The connection cost split by side: what it reads of the back morph is
+// worked out once per back morph, the table cell once per pair.
+class Linker {
+  public:
+    struct Back {
+        int lc;
+        int64_t base;  // independent or dependent connection cost
+        bool unknown;
+        bool oneCode;
+    };
+
+    struct Front {
+        int rc, sc;
+        bool unknown;
+        bool oneCode;
+    };
+
+    explicit Linker(const Core& core)
+        : core_(core),
+          cnct_(core.connect.cnct),
+          ict_(core.connect.ict),
+          scCost_(core.costs.sc_connect_cost),
+          defaultCost_(core.costs.default_connect_cost),
+          unknownCost_(core.costs.unknown_connect_cost),
+          weight_(core.costs.connect_cost_weight) {}
+
+    Back BackOf(const Morph& back) const {
+        const PosRow* row = pos_row(core_, back.pos);
+        const CostSettings& c = core_.costs;
+        return Back{back.lc,
+                    row && row->independent ? c.independent_connect_cost
+                                            : c.dependent_connect_cost,
+                    back.dict_id == DICT_UNKNOWN, back.hit && back.hit->code_count == 1};
+    }
+    static Front FrontOf(const Morph& front) {
+        return Front{front.rc, front.sc, front.dict_id == DICT_UNKNOWN,
+                     front.hit && front.hit->code_count == 1};
+    }
+    // The table part (connect_cost).
+    int32_t Table(const Front& front, int backLc) const {
+        return ConnectCell(cnct_, scCost_, defaultCost_, front.rc, front.sc, backLc);
+    }
+    // The full connection cost, given the table part.
+    int64_t Connection(const Front& front, const Back& back, int32_t table) const {
+        int64_t cost = back.base;
+        if (front.unknown || back.unknown) cost += unknownCost_;
+        cost += table;
+        if (back.oneCode && front.oneCode) cost += IctCell(ict_, front.rc, front.sc, back.lc);
+        return cost * weight_;
+    }
+
+  private:
+    const Core& core_;
+    const CostMatrix& cnct_;
+    const CostMatrix& ict_;
+    int32_t scCost_;
+    int32_t defaultCost_;
+    int64_t unknownCost_;
+    int64_t weight_;
+};
+
+}  // namespace
+
 int64_t connection_cost(const Core& core, const Morph& front, const Morph& back) {
-    const CostSettings& c = core.costs;
-    const PosRow* row = pos_row(core, back.pos);
-    int64_t cost = row && row->independent ? c.independent_connect_cost : c.dependent_connect_cost;
-    if (front.dict_id == DICT_UNKNOWN || back.dict_id == DICT_UNKNOWN)
-        cost += c.unknown_connect_cost;
-    cost += connect_cost(core, front.rc, front.sc, back.lc);
-    if (front.hit && back.hit && front.hit->code_count == 1 && back.hit->code_count == 1)
-        cost += ict_cost(core, front.rc, front.sc, back.lc);
-    return cost * c.connect_cost_weight;
+    const Linker link(core);
+    const Linker::Front f = Linker::FrontOf(front);
+    return link.Connection(f, link.BackOf(back), link.Table(f, back.lc));
 }
 
 int make_morph_lattice(Core& core, int order, int* last, int kind) {
     CykTable& t = core.analysis.table;
     const int forbidden = core.costs.forbidden_connect_cost;
+    const Linker link(core);
     *last = 0;
     for (int e = 1; e < order; ++e) {
         for (int s = std::max(0, e - t.max_y - 1); s < e; ++s) {
+            MorphCell* const ends = t.Cell(0, s);
             for (MorphCell* mc = t.Cell(s + 1, e - s - 1); mc; mc = mc->next) {
                 Morph& m = *mc->morph;
+                const Linker::Back back = link.BackOf(m);
                 int64_t best = kUnlinkedCost;
                 Morph* bestP = nullptr;
                 int64_t bestConnection = 0;
-                for (MorphCell* pc = t.Cell(0, s); pc; pc = pc->next) {
+                for (MorphCell* pc = ends; pc; pc = pc->next) {
                     Morph* p = pc->morph;
-                    if (connect_cost(core, p->rc, p->sc, m.lc) >= forbidden) continue;
-                    const int64_t connection = connection_cost(core, *p, m);
+                    const Linker::Front f = Linker::FrontOf(*p);
+                    const int32_t table = link.Table(f, back.lc);
+                    if (table >= forbidden) continue;
+                    const int64_t connection = link.Connection(f, back, table);
                     const int64_t total = connection + p->total_cost + m.cost;
                     if (total > kMaxPathCost || total < 0) {
                         core.Message("make_morph_lattice: コストが、表現できる最大値を越えました");
