@@ -113,6 +113,10 @@ int cyk_table_add_candidate(Core& core, int x, int y, Morph* morph);
 void cyk_table_free(Core& core);
 int cyk_table_append_bos_and_eos(Core& core, int beginX, int endX);
 
+// A cleared hit from the arena with room for arcCount arcs; null when
+// memory is missing.
+LatticeHit* NewLatticeHit(int arcCount);
+
 // A cleared morph from the arena, not linked; null when memory is missing.
 Morph* new_morph(Core& core);
 

@@ -131,10 +131,9 @@ bool CellHoldsSameSpan(Core& core, int x, int y, const vell_arc* const* arcs, in
 
 // The hit of the arcs of a path, from the arena.
 LatticeHit* MakeHit(const vell_arc* const* arcs, int count) {
-    auto* hit = static_cast<LatticeHit*>(mem_alloc(sizeof(LatticeHit)));
-    auto* copy = static_cast<const vell_arc**>(mem_alloc(sizeof(vell_arc*) * size_t(count)));
-    if (!hit || !copy) return nullptr;
-    *hit = LatticeHit{};
+    LatticeHit* hit = NewLatticeHit(count);
+    if (!hit) return nullptr;
+    const vell_arc** copy = hit->arcs;
     int codes = 0;
     int32_t recognition = 0;
     for (int i = 0; i < count; ++i) {
@@ -142,7 +141,6 @@ LatticeHit* MakeHit(const vell_arc* const* arcs, int count) {
         codes += arcs[i]->count;
         recognition += arcs[i]->value;
     }
-    hit->arcs = copy;
     hit->arc_count = uint16_t(count);
     hit->code_count = uint16_t(codes);
     hit->recognition_cost = recognition;
