@@ -280,12 +280,12 @@ void ict_free(Core& core) {
 }
 
 int32_t connect_cost(const Core& core, int frontRc, int frontSc, int backLc) {
-    return ConnectCell(core.connect.cnct, core.costs.sc_connect_cost,
+    return ConnectCell(core.connect.cnct.Column(backLc), core.costs.sc_connect_cost,
                        core.costs.default_connect_cost, frontRc, frontSc, backLc);
 }
 
 int32_t ict_cost(const Core& core, int frontRc, int frontSc, int backLc) {
-    return IctCell(core.connect.ict, frontRc, frontSc, backLc);
+    return IctCell(core.connect.ict.Column(backLc), frontRc, frontSc, backLc);
 }
 
 }  // namespace kelva::pavo

@@ -31,7 +31,7 @@ struct Queue {
 // node can be had.
 bool AddAndSort(Core& core, Queue& q, Morph* morph, QueueNode* parent, int64_t g, int index) {
     auto* node = q.nodes < core.analysis.nbestNodeLimit
-                     ? static_cast<QueueNode*>(mem_alloc(sizeof(QueueNode)))
+                     ? static_cast<QueueNode*>(ArenaAlloc(sizeof(QueueNode)))
                      : nullptr;
     if (!node) {
         core.Message("A_add_and_sort: %s: %d: A_NODE用メモリが確保できません", __FILE__, __LINE__);
@@ -63,7 +63,7 @@ void PrintPath(const Core& core, std::FILE* out, const QueueNode* first, int64_t
 // Records a predecessor for the N-best kinds; false when memory is missing.
 bool AddPrev(Core& core, Morph& m, Morph* p, int32_t cost) {
     if (!m.prev) {
-        m.prev = static_cast<MorphLink*>(mem_alloc(sizeof(MorphLink) * kMaxPrev));
+        m.prev = static_cast<MorphLink*>(ArenaAlloc(sizeof(MorphLink) * kMaxPrev));
         if (!m.prev) return false;
     }
     if (m.n_prev >= kMaxPrev) {
@@ -91,8 +91,9 @@ std::string MorphSurface(const Morph& m) {
 
 namespace {
 
-// The connection cost split by side: what it reads of the back morph is
-// worked out once per back morph, the table cell once per pair.
+// The connection cost split by side: what it reads of the back morph (its
+// columns of the tables among it) is worked out once per back morph, the
+// table cell once per pair.
 class Linker {
   public:
     struct Back {
@@ -100,18 +101,12 @@ class Linker {
         int64_t base;  // independent or dependent connection cost
         bool unknown;
         bool oneCode;
-    };
-
-    struct Front {
-        int rc, sc;
-        bool unknown;
-        bool oneCode;
+        CostColumn cnct;
+        CostColumn ict;
     };
 
     explicit Linker(const Core& core)
         : core_(core),
-          cnct_(core.connect.cnct),
-          ict_(core.connect.ict),
           scCost_(core.costs.sc_connect_cost),
           defaultCost_(core.costs.default_connect_cost),
           unknownCost_(core.costs.unknown_connect_cost),
@@ -123,44 +118,37 @@ class Linker {
         return Back{back.lc,
                     row && row->independent ? c.independent_connect_cost
                                             : c.dependent_connect_cost,
-                    back.dict_id == DICT_UNKNOWN, back.hit && back.hit->code_count == 1};
-    }
-    static Front FrontOf(const Morph& front) {
-        return Front{front.rc, front.sc, front.dict_id == DICT_UNKNOWN,
-                     front.hit && front.hit->code_count == 1};
+                    back.dict_id == DICT_UNKNOWN,
+                    back.hit && back.hit->code_count == 1,
+                    core_.connect.cnct.Column(back.lc),
+                    core_.connect.ict.Column(back.lc)};
     }
     // The table part (connect_cost).
-    int32_t Table(const Front& front, int backLc) const {
-        return ConnectCell(cnct_, scCost_, defaultCost_, front.rc, front.sc, backLc);
+    int32_t Table(const Morph& front, const Back& back) const {
+        return ConnectCell(back.cnct, scCost_, defaultCost_, front.rc, front.sc, back.lc);
     }
     // The full connection cost, given the table part.
-    int64_t Connection(const Front& front, const Back& back, int32_t table) const {
+    int64_t Connection(const Morph& front, const Back& back, int32_t table) const {
         int64_t cost = back.base;
-        if (front.unknown || back.unknown) cost += unknownCost_;
+        if (front.dict_id == DICT_UNKNOWN || back.unknown) cost += unknownCost_;
         cost += table;
-        if (back.oneCode && front.oneCode) cost += IctCell(ict_, front.rc, front.sc, back.lc);
+        if (back.oneCode && front.hit && front.hit->code_count == 1)
+            cost += IctCell(back.ict, front.rc, front.sc, back.lc);
         return cost * weight_;
     }
 
   private:
     const Core& core_;
-    const CostMatrix& cnct_;
-    const CostMatrix& ict_;
     int32_t scCost_;
     int32_t defaultCost_;
     int64_t unknownCost_;
     int64_t weight_;
 };
 
-}  // namespace
-
-int64_t connection_cost(const Core& core, const Morph& front, const Morph& back) {
-    const Linker link(core);
-    const Linker::Front f = Linker::FrontOf(front);
-    return link.Connection(f, link.BackOf(back), link.Table(f, back.lc));
-}
-
-int make_morph_lattice(Core& core, int order, int* last, int kind) {
+// Links every candidate to its cheapest allowed predecessor and, unless
+// only the best is kept, records every allowed one.
+template <bool kBestOnly>
+int LinkAll(Core& core, int order, int* last) {
     CykTable& t = core.analysis.table;
     const int forbidden = core.costs.forbidden_connect_cost;
     const Linker link(core);
@@ -168,19 +156,20 @@ int make_morph_lattice(Core& core, int order, int* last, int kind) {
     for (int e = 1; e < order; ++e) {
         for (int s = std::max(0, e - t.max_y - 1); s < e; ++s) {
             MorphCell* const ends = t.Cell(0, s);
+            if (!ends) continue;
             for (MorphCell* mc = t.Cell(s + 1, e - s - 1); mc; mc = mc->next) {
                 Morph& m = *mc->morph;
                 const Linker::Back back = link.BackOf(m);
+                const int64_t own = m.cost;
                 int64_t best = kUnlinkedCost;
                 Morph* bestP = nullptr;
                 int64_t bestConnection = 0;
                 for (MorphCell* pc = ends; pc; pc = pc->next) {
                     Morph* p = pc->morph;
-                    const Linker::Front f = Linker::FrontOf(*p);
-                    const int32_t table = link.Table(f, back.lc);
+                    const int32_t table = link.Table(*p, back);
                     if (table >= forbidden) continue;
-                    const int64_t connection = link.Connection(f, back, table);
-                    const int64_t total = connection + p->total_cost + m.cost;
+                    const int64_t connection = link.Connection(*p, back, table);
+                    const int64_t total = connection + p->total_cost + own;
                     if (total > kMaxPathCost || total < 0) {
                         core.Message("make_morph_lattice: コストが、表現できる最大値を越えました");
                         return 1;
@@ -190,10 +179,10 @@ int make_morph_lattice(Core& core, int order, int* last, int kind) {
                         bestP = p;
                         bestConnection = connection;
                     }
-                    if (kind != LINK_BEST && !AddPrev(core, m, p, int32_t(connection))) return 1;
+                    if (!kBestOnly && !AddPrev(core, m, p, int32_t(connection))) return 1;
                 }
                 if (!bestP) continue;
-                if (kind == LINK_BEST) {
+                if (kBestOnly) {
                     m.inline_prev = MorphLink{bestP, int32_t(bestConnection)};
                     m.prev = &m.inline_prev;
                     m.n_prev = 1;
@@ -205,6 +194,18 @@ int make_morph_lattice(Core& core, int order, int* last, int kind) {
         if (t.Cell(0, e)) *last = e;
     }
     return 0;
+}
+
+}  // namespace
+
+int64_t connection_cost(const Core& core, const Morph& front, const Morph& back) {
+    const Linker link(core);
+    const Linker::Back b = link.BackOf(back);
+    return link.Connection(front, b, link.Table(front, b));
+}
+
+int make_morph_lattice(Core& core, int order, int* last, int kind) {
+    return kind == LINK_BEST ? LinkAll<true>(core, order, last) : LinkAll<false>(core, order, last);
 }
 
 int push_best_path(Core& core, MorphCell* endList) {
