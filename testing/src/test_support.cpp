@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -96,6 +97,22 @@ unsigned TestSeed() {
 
 bool IsProcessSuite(std::string_view suite) {
     return suite.ends_with("ProcessTest") || suite.ends_with("DeathTest");
+}
+
+pid_t ForkChild(const std::function<int()>& body, unsigned limitSeconds) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(limitSeconds);
+        _exit(body());
+    }
+    return pid;
+}
+
+int ChildExitStatus(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+    return WEXITSTATUS(status);
 }
 
 namespace detail {

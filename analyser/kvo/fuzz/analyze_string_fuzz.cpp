@@ -9,23 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "pavo_fixture.h"
 #include "qelanlz.h"
+#include "sample_session.h"
 
-namespace {
-
-struct Kernel {
-    kelva::testing::TempFolder dir{"fuzz"};
-    kvo_session session = nullptr;
-    Kernel() {
-        std::string profile =
-            kelva::pavo::testing::WriteKernelFolder(dir, kelva::pavo::testing::SampleKernelFiles());
-        kvo_initdata init{profile.data(), const_cast<char*>("zivadav.idx"), nullptr};
-        if (kvo_create_on_initdata(&session, &init)) __builtin_trap();
-    }
-};
-
-}  // namespace
+using Kernel = kelva::kvo::fuzzing::SampleSession;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Kernel* kernel = new Kernel;

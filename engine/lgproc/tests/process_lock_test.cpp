@@ -16,23 +16,9 @@
 namespace kelva::lgproc {
 namespace {
 
-// Runs body in a child that ends with its result as exit status, and
-// with SIGALRM if it takes longer than the limit.
-pid_t Child(const std::function<int()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(20);
-        _exit(body());
-    }
-    return pid;
-}
+pid_t Child(const std::function<int()>& body) { return kelva::testing::ForkChild(body, 20); }
 
-int ExitStatus(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-    return WEXITSTATUS(status);
-}
+int ExitStatus(pid_t pid) { return kelva::testing::ChildExitStatus(pid); }
 
 // Inits, analyses text once and checks the phonetic string; 0 when all went well.
 int AnalyseOnce(const std::string& dictionary, const char* text, const char* expected,

@@ -17,21 +17,9 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-pid_t Child(const std::function<int()>& body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);
-        _exit(body());
-    }
-    return pid;
-}
+pid_t Child(const std::function<int()>& body) { return kelva::testing::ForkChild(body, 60); }
 
-int ExitStatus(pid_t pid) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
-    return WEXITSTATUS(status);
-}
+int ExitStatus(pid_t pid) { return kelva::testing::ChildExitStatus(pid); }
 
 std::string Kanji(int first, int k) {
     std::string s;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +69,13 @@ unsigned TestSeed();
 // (or "DeathTest", whose cases fork); cmake/KelvaCommon.cmake applies
 // the same rule to the labels.
 bool IsProcessSuite(std::string_view suite);
+
+// Runs body in a forked child that exits with body's result, or dies by
+// SIGALRM once it has run longer than limitSeconds.
+pid_t ForkChild(const std::function<int()>& body, unsigned limitSeconds);
+
+// Waits for a child: its exit status, 1000 + the signal that ended it, or
+// -1 when it cannot be waited for.
+int ChildExitStatus(pid_t pid);
 
 }  // namespace kelva::testing
