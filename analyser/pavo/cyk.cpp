@@ -149,15 +149,9 @@ int cyk_table_initialize(Core& core, int order) {
 }
 
 int cyk_table_add(Core& core, int x, int y, Morph* morph) {
-    auto* cell = static_cast<MorphCell*>(ArenaAlloc(sizeof(MorphCell)));
-    if (!cell) {
-        core.Message("cons: cons セルが確保できません");
-        return 1;
-    }
-    MorphCell*& head = core.analysis.table.Cell(x, y);
-    *cell = MorphCell{morph, head};
-    head = cell;
-    return 0;
+    if (core.analysis.table.Add(x, y, morph)) return 0;
+    core.Message("%s", kCellMemoryMessage);
+    return 1;
 }
 
 int cyk_table_add_candidate(Core& core, int x, int y, Morph* morph) {
@@ -259,7 +253,7 @@ int lattice_lookup(Core& core, vell* v, int length, uint16_t cutMask) {
 int32_t dict_word_cost(const Core& core, const Morph& m, int x) {
     const CostSettings& c = core.costs;
     const int b = m.hit ? 2 * m.hit->code_count : 0;
-    const PosRow* row = pos_row(core, m.pos);
+    const PosRow* row = PosRowOf(core.pos, m.pos);
     const int major = row ? row->major : 0;
     int32_t cost = 0;
     if (b == 2) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pavo/arena.h"
 #include "pavo/dict.h"
 #include "pavo/vell.h"
 
@@ -74,7 +75,20 @@ struct CykTable {
     std::vector<MorphCell*> cells;
     std::vector<size_t> rows;  // offset of each row
     MorphCell*& Cell(int x, int y) { return cells[rows[size_t(x)] + size_t(y)]; }
+    // Puts the morph at the head of cell (x, y), with a list cell from the
+    // arena; false when memory is missing.
+    bool Add(int x, int y, Morph* morph) {
+        auto* cell = static_cast<MorphCell*>(ArenaAlloc(sizeof(MorphCell)));
+        if (!cell) return false;
+        MorphCell*& head = Cell(x, y);
+        *cell = MorphCell{morph, head};
+        head = cell;
+        return true;
+    }
 };
+
+// What a failed Add reports.
+inline constexpr const char* kCellMemoryMessage = "cons: cons セルが確保できません";
 
 // One entry of the unknown-word walk's stack.
 struct WalkEntry {

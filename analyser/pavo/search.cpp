@@ -113,7 +113,7 @@ class Linker {
           weight_(core.costs.connect_cost_weight) {}
 
     Back BackOf(const Morph& back) const {
-        const PosRow* row = pos_row(core_, back.pos);
+        const PosRow* row = PosRowOf(core_.pos, back.pos);
         const CostSettings& c = core_.costs;
         return Back{back.lc,
                     row && row->independent ? c.independent_connect_cost
@@ -188,7 +188,10 @@ int LinkAll(Core& core, int order, int* last) {
                     m.n_prev = 1;
                 }
                 m.total_cost = int32_t(best);
-                if (cyk_table_add(core, 0, e, &m)) return 1;
+                if (!t.Add(0, e, &m)) {
+                    core.Message("%s", kCellMemoryMessage);
+                    return 1;
+                }
             }
         }
         if (t.Cell(0, e)) *last = e;
