@@ -15,7 +15,7 @@ namespace {
 
 // A key with a character that has no code is refused before the index is
 // looked at; the walk reads the key as it goes, so the rest of the key is
-// checked only once the walk has stopped.
+// checked once the walk has stopped, or on the way for a tail match.
 template <class Form, size_t CS>
 trie_result* SearchOf(tp* h, const char* key, int type) {
     const CodeView codes(h);
@@ -24,9 +24,18 @@ trie_result* SearchOf(tp* h, const char* key, int type) {
         if (!AllCodedOf<CS>(codes, rest)) errno = TRIE_E_CHARACTER;
         return nullptr;
     }
-    const Walk w = WalkExactOf<Form, CS>(h, typename Form::View(h), codes, key);
+    const typename Form::View form(h);
+    // The byte steps serve the double array; the compressed trie reads
+    // each child's label anyway, and walks as fast with the code table.
+    const Walk w = [&] {
+        if constexpr (CS == 1 && Form::kType == TRIE_DOUBLE_ARRAY)
+            if (const uint32_t* steps = CurrentByteSteps(h))
+                return WalkExactOf<Form, CS>(h, form, ByteStepView{steps}, key);
+        return WalkExactOf<Form, CS>(h, form, codes, key);
+    }();
     const bool found = w.kind == Walk::kTerminatorLeaf || w.kind == Walk::kTailMatch;
-    if ((!found || w.kind == Walk::kTailMatch) && !AllCodedOf<CS>(codes, rest + w.chars * CS)) {
+    if (w.kind == Walk::kTailMatch ? !w.restCoded
+                                   : !found && !AllCodedOf<CS>(codes, rest + w.chars * CS)) {
         errno = TRIE_E_CHARACTER;
         return nullptr;
     }

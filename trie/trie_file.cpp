@@ -209,6 +209,7 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
     }
     for (size_t k = 0; k < e; ++k)
         h->index_code_table[k] = kelva::platform::LoadLe16(&codes[2 * k]);
+    FillByteSteps(h.get());
 
     // Element array: in mode "r" only the used part.
     const bool clct = i.index_type == TRIE_CLCT;
@@ -339,6 +340,7 @@ bool InitEmptyDoubleArray(tp* h, uint32_t elements, uint32_t tailBytes) {
     e += e & 1;
     h->index_code_table.assign(e, 0);
     for (uint32_t k = 0; k < range + 2; ++k) h->index_code_table[k] = static_cast<uint16_t>(k + 1);
+    FillByteSteps(h);
     i.conv_table_elements = static_cast<int32_t>(e);
     i.conv_table_type = 3;
     i.index_type = TRIE_DOUBLE_ARRAY;

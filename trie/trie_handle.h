@@ -61,6 +61,20 @@ struct Counters {
     uint32_t maxUsedIndex, maxUsedTail, xcheckStart, dataCount, unitCount;
 };
 
+// The code of every byte value for one-byte keys, as one table read per
+// character: kNoStep where a byte has none, which no inner node's base
+// plus it can reach inside an element array (bases are at least 1, arrays
+// at most 2^32 elements). Made from the code table and the character
+// range it names; a search uses it only while those are the ones it was
+// made from.
+struct ByteSteps {
+    static constexpr uint32_t kNoStep = 0xFFFFFFFF;
+    const uint16_t* table = nullptr;
+    size_t entries = 0;
+    uint32_t begin = 0, end = 0;
+    uint32_t step[256] = {};
+};
+
 }  // namespace kelva::trie
 
 struct tp {
@@ -93,6 +107,8 @@ struct tp {
 
     uint32_t prev_max_index = 0;
     uint32_t prev_max_tail = 0;
+
+    kelva::trie::ByteSteps byte_steps;  // FillByteSteps after the code table is set
 
     ~tp();
 };
@@ -149,6 +165,31 @@ inline uint32_t CodeOf(const tp* h, uint32_t value) {
     return k < h->index_code_table.size() ? h->index_code_table[k] : 0;
 }
 
+// Makes the byte steps from the handle's code table and character range;
+// called wherever a code table is set.
+inline void FillByteSteps(tp* h) {
+    ByteSteps& b = h->byte_steps;
+    b.table = h->index_code_table.data();
+    b.entries = h->index_code_table.size();
+    b.begin = h->info.begin_of_character;
+    b.end = h->info.end_of_character;
+    b.step[0] = ByteSteps::kNoStep;
+    for (uint32_t v = 1; v < 256; ++v) {
+        const uint32_t code = CodeOf(h, v);
+        b.step[v] = code ? code : ByteSteps::kNoStep;
+    }
+}
+// The byte steps, or null when the handle's keys are not one-byte or its
+// code table or range is not the one they were made from.
+inline const uint32_t* CurrentByteSteps(const tp* h) {
+    const ByteSteps& b = h->byte_steps;
+    if (h->info.key_character_type == TWO_BYTE || b.table != h->index_code_table.data() ||
+        b.entries != h->index_code_table.size() || b.begin != h->info.begin_of_character ||
+        b.end != h->info.end_of_character)
+        return nullptr;
+    return b.step;
+}
+
 // The one checked reader of an element array as a search reads it: the
 // array fetched once per search, elements of Stride bytes, an element read
 // only below limit (inside the array and at most the highest in use). A
@@ -182,8 +223,12 @@ struct ElementView : ElementArray<8> {
     }
     // The same for an inner node (b > 0), which a walk knows it is at.
     uint32_t ChildOfInner(uint32_t s, Element b, uint32_t code) const {
-        if (code == 0) return 0;
-        const uint64_t t = uint64_t(b) + code;
+        return code == 0 ? 0 : ChildOfStep(s, b, code);
+    }
+    // The same for a step: a code, or ByteSteps::kNoStep, which lands
+    // outside the array.
+    uint32_t ChildOfStep(uint32_t s, Element b, uint32_t step) const {
+        const uint64_t t = uint64_t(b) + step;
         if (!Holds(t)) return 0;
         return Field<4, int32_t>(uint32_t(t)) == static_cast<int32_t>(s) ? static_cast<uint32_t>(t)
                                                                          : 0;

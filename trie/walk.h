@@ -29,6 +29,9 @@ struct DaForm {
         uint32_t ChildOfInner(uint32_t s, Element b, uint32_t code, uint32_t) const {
             return ElementView::ChildOfInner(s, b, code);
         }
+        uint32_t ChildOfStep(uint32_t s, Element b, uint32_t step, uint32_t) const {
+            return ElementView::ChildOfStep(s, b, step);
+        }
         uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
             return ChildOf(s, At(s), code, label);
         }
@@ -66,9 +69,13 @@ struct ClctForm {
             return IsInner(w) ? ChildOfInner(s, w, code, label) : 0;
         }
         // The same for an inner node, which a walk knows it is at.
-        uint32_t ChildOfInner(uint32_t, Element w, uint32_t code, uint32_t label) const {
-            if (code == 0) return 0;
-            const uint64_t t = uint64_t(w >> 8) + code;
+        uint32_t ChildOfInner(uint32_t s, Element w, uint32_t code, uint32_t label) const {
+            return code == 0 ? 0 : ChildOfStep(s, w, code, label);
+        }
+        // The same for a step: a code, or ByteSteps::kNoStep, which lands
+        // outside the array.
+        uint32_t ChildOfStep(uint32_t, Element w, uint32_t step, uint32_t label) const {
+            const uint64_t t = uint64_t(w >> 8) + step;
             if (!Holds(t)) return 0;
             const uint32_t child = At(static_cast<uint32_t>(t));
             return child != 0 && (child & 0xFF) == label ? static_cast<uint32_t>(t) : 0;
@@ -77,7 +84,8 @@ struct ClctForm {
             return ChildOf(s, At(s), code, label);
         }
         static bool IsLeaf(Element w) { return (w & 0x80000000u) != 0; }
-        static bool IsInner(Element w) { return !IsLeaf(w) && (w >> 8) != 0; }
+        // Not a leaf and a base of at least 1: one comparison.
+        static bool IsInner(Element w) { return w - 0x100u < 0x80000000u - 0x100u; }
         static uint32_t TailOf(Element w) { return (w >> 8) & 0x7FFFFF; }
         bool Leaf(uint32_t t) const { return IsLeaf(At(t)); }
         bool Inner(uint32_t t) const { return IsInner(At(t)); }
@@ -147,6 +155,24 @@ struct CodeView {
     }
 };
 
+// A character read as a walk steps on it: its code, or ByteSteps::kNoStep
+// when it has none.
+template <size_t CS>
+uint32_t CodeStep(const CodeView& codes, const unsigned char* p, uint32_t* value) {
+    const uint32_t code = codes.AtOf<CS>(p, value);
+    return code ? code : ByteSteps::kNoStep;
+}
+// One-byte keys through the handle's byte steps: one read per character.
+struct ByteStepView {
+    const uint32_t* step;
+};
+template <size_t CS>
+uint32_t CodeStep(const ByteStepView& codes, const unsigned char* p, uint32_t* value) {
+    static_assert(CS == 1, "byte steps are for one-byte keys");
+    *value = p[0];
+    return codes.step[p[0]];
+}
+
 inline uint32_t CodeAt(const tp* h, const unsigned char* p, size_t, uint32_t* value) {
     return CodeView(h).At(p, value);
 }
@@ -203,16 +229,18 @@ struct Walk {
     size_t chars = 0;           // missing: index of the missing character; else characters consumed
     uint32_t pos = 0;           // tail match: record block; mismatch: tail string
     const char* end = nullptr;  // found: the key's end
+    bool restCoded = true;      // tail match: every character matched in the tail has a code
 };
 
 // Walks the key, reading its characters as it goes. A character without a
 // code ends the walk as a missing transition at that character. The
 // current node's element is carried from the step that found it, the walk
-// goes on only from inner nodes, and the loop keeps only what the next step
-// needs: the count of characters is worked out from the key position when
-// the walk ends.
-template <class Form, size_t CS>
-Walk WalkExactOf(const tp* h, const typename Form::View& form, const CodeView& codes,
+// goes on only from inner nodes (one test per step: anything else is a
+// leaf or damage), and the loop keeps only what the next step needs: the
+// count of characters is worked out from the key position when the walk
+// ends.
+template <class Form, size_t CS, class Codes>
+Walk WalkExactOf(const tp* h, const typename Form::View& form, const Codes& codes,
                  const char* text) {
     using View = typename Form::View;
     const auto* const key = reinterpret_cast<const unsigned char*>(text);
@@ -221,30 +249,33 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const CodeView& c
     uint32_t s = 1;
     typename View::Element e = form.At(s);
     if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
-    for (; *p; p += CS) {
+    while (*p) {
         uint32_t value = 0;
-        const uint32_t code = codes.template AtOf<CS>(p, &value);
-        const uint32_t t = form.ChildOfInner(s, e, code, value);
+        const uint32_t step = CodeStep<CS>(codes, p, &value);
+        const uint32_t t = form.ChildOfStep(s, e, step, value);
         if (!t) return {Walk::kMissing, s, chars(), 0};
         s = t;
         e = form.At(s);
-        if (View::IsLeaf(e)) {
-            const uint32_t pos = View::TailOf(e);
-            p += CS;
-            const size_t consumed = chars();
-            // The rest of the key against the tail string, in one pass;
-            // a mismatch still needs the string to end inside the tail.
-            const uint8_t* tail = h->tail.Data();
-            const size_t size = h->tail.Size();
-            for (size_t k = pos; k < size && tail[k] == *p; ++k, ++p)
-                if (*p == 0)
-                    return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(k + 1),
-                            reinterpret_cast<const char*>(p)};
-            size_t len = 0;
-            if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
-            return {Walk::kTailMismatch, s, consumed, pos};
+        p += CS;
+        if (View::IsInner(e)) continue;
+        if (!View::IsLeaf(e)) return {Walk::kCorrupt};
+        const uint32_t pos = View::TailOf(e);
+        const size_t consumed = chars();
+        // The rest of the key against the tail string, in one pass that
+        // also notes whether each matched character has a code; a
+        // mismatch still needs the string to end inside the tail.
+        const uint8_t* tail = h->tail.Data();
+        const size_t size = h->tail.Size();
+        bool coded = true;
+        for (size_t k = pos, j = 0; k < size && tail[k] == p[j]; ++k, ++j) {
+            if (p[j] == 0)
+                return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(k + 1),
+                        reinterpret_cast<const char*>(p + j), coded};
+            if (j % CS == 0) coded &= CodeStep<CS>(codes, p + j, &value) != ByteSteps::kNoStep;
         }
-        if (!View::IsInner(e)) return {Walk::kCorrupt};
+        size_t len = 0;
+        if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
+        return {Walk::kTailMismatch, s, consumed, pos};
     }
     // The key's end: a leaf on the terminator.
     const uint32_t t = form.ChildOfInner(s, e, Terminator(h), 0);
@@ -293,10 +324,12 @@ inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count)
     }
     const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
     const uint8_t* record = block + CountFieldSize(h);
-    trie_result* head = nullptr;
-    for (uint32_t k = 0; k < count; ++k, record += len) {
-        nodes[k].value = const_cast<uint8_t*>(record);
-        nodes[k].next = head;
+    // Most keys have one record: the first node is made outside the loop.
+    nodes[0] = {const_cast<uint8_t*>(record), nullptr};
+    trie_result* head = &nodes[0];
+    for (uint32_t k = 1; k < count; ++k) {
+        record += len;
+        nodes[k] = {const_cast<uint8_t*>(record), head};
         head = &nodes[k];
     }
     return head;

@@ -78,7 +78,7 @@ constexpr int kRareMixedCost = 7000;
 // word costs, so such spellings would take the place of particles and
 // common words wherever their kana stand.
 bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
-                  std::string_view type, int cost) {
+                  std::string_view type, std::u32string_view base, int cost) {
     // The forms of する are common however the lexicon rates them alone.
     if (type == "サ変・スル") return false;
     for (char32_t c : surface)
@@ -87,15 +87,31 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
                           pos2 != "代名詞" && pos2 != "数") ||
                          pos1 == "フィラー" || pos1 == "感動詞" ||
                          (pos1 == "動詞" && pos2 == "自立");
+    // So does a classical verb in kana that the lexicon rates rare, dependent
+    // ones too: its stem would take any row's ending of its block (しま+す).
+    const bool classical = type.rfind("四段", 0) == 0 || type.rfind("文語", 0) == 0 ||
+                           type.rfind("上二", 0) == 0 || type.rfind("下二", 0) == 0;
+    if (pos1 == "動詞" && classical && cost >= 8000) return true;
     // A one-kana suffix of the lexicon's rare kind ("け") fares the same.
     if (surface.size() == 1 && pos1 == "名詞" && pos2 == "接尾") return cost >= 8000;
-    return content && cost >= (surface.size() == 1 ? 8000 : 9500);
+    // A する verb of one kana and する (とする) stands as its one-kana stem
+    // before the endings of する: it is rated as a one-kana word.
+    const bool oneKana = surface.size() == 1 || (type == "サ変・−スル" && base.size() == 3);
+    return content && cost >= (oneKana ? 8000 : 9500);
 }
 
 // An uncommon reading or use of a surface whose common entry the lexicon
 // rates far likelier (強い read ジー beside ツヨイ): with no word costs
 // in the analysis it would compete with the common one as an equal.
-bool RareReading(std::string_view pos1, std::string_view pos2, int cost, int bestCost) {
+// A counter spelled in kanji is not weighed against the nouns of its
+// spelling: it stands after a numeral, where it binds closer than a noun
+// (週間 after 何 reads ナンシュウカン). Loanword counters (パーセント) read
+// as their nouns do and stay with them.
+bool RareReading(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
+                 std::string_view pos3, int cost, int bestCost) {
+    if (pos1 == "名詞" && pos2 == "接尾" && pos3 == "助数詞" && !surface.empty() &&
+        surface[0] >= 0x4E00 && surface[0] <= 0x9FFF)
+        return false;
     const bool content = (pos1 == "名詞" && pos2 != "数") || pos1 == "副詞" || pos1 == "感動詞" ||
                          pos1 == "フィラー" || pos1 == "接続詞" || pos1 == "連体詞" ||
                          pos1 == "接頭詞";
@@ -351,8 +367,10 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     const std::string pos = std::string(f[0]) + "," + std::string(f[1]) + "," + std::string(f[2]) +
                             "," + std::string(f[3]);
-    if (RareKanaWord(*surface32, f[0], f[1], f[4], cost) ||
-        (cost > bestFunctionCost && RareKanaWord(*surface32, f[0], f[1], f[4], 0x7FFF))) {
+    const std::u32string base32 = DecodeUtf8(f[6]).value_or(std::u32string());
+    if (RareKanaWord(*surface32, f[0], f[1], f[4], base32, cost) ||
+        (cost > bestFunctionCost &&
+         RareKanaWord(*surface32, f[0], f[1], f[4], base32, 0x7FFF))) {
         out.refused = "rare content word written in hiragana only";
         return out;
     }
@@ -368,7 +386,15 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         out.refused = "word spelled as a numeral and its counter";
         return out;
     }
-    if (RareReading(f[0], f[1], cost, bestCost)) {
+    // Runs of digits are read by the numeral rules (１０ is ジュウ); a word
+    // of their spelling (テン) would take their place.
+    if (surface32->size() > 1 && std::all_of(surface32->begin(), surface32->end(), [](char32_t c) {
+            return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９');
+        })) {
+        out.refused = "word spelled in digits";
+        return out;
+    }
+    if (RareReading(*surface32, f[0], f[1], f[2], cost, bestCost)) {
         out.refused = "rare reading of a surface that has a far more common entry";
         return out;
     }
@@ -491,9 +517,11 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     first.word.surface = chars->substr(0, stemLength);
     first.word.reading = std::move(*stemReading);
     first.word.accent = accent;
+    // A nucleus on the ending stays there: on the ending's first mora, one
+    // past the stem (関する カンス'ル), whichever form the entry is.
     if (accent > int(first.word.reading.size())) {
-        first.word.accent = int(first.word.reading.size());
-        out.notes.push_back("accent nucleus on the ending moved to the stem's last mora");
+        first.word.accent = int(first.word.reading.size()) + 1;
+        out.notes.push_back("accent nucleus on the ending put on the ending's first mora");
     }
     if (type == "五段・ラ行特殊") first.word.attributeSet = sets::kRuSpecialStem;
     first.priority = form == "基本形" ? 2 : 1;

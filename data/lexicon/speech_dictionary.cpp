@@ -51,6 +51,11 @@ bool IsAdjectiveEnding(int code) {
 // ラ行特殊 have few words.)
 constexpr size_t kMinEndingUses = 20;
 
+// How much costlier than a numeral word the common noun of its spelling
+// may be and still win the ties (the margin past which the noun counts as
+// a rare reading and is left out).
+constexpr int kNumeralNounMargin = 3000;
+
 bool Better(const MappedWord& a, const MappedWord& b) {
     return std::tie(a.priority, b.lexiconCost) > std::tie(b.priority, a.lexiconCost);
 }
@@ -92,6 +97,43 @@ class Merger {
     std::unordered_map<WordKey, Merged, WordKeyHash> merged_;
     std::vector<const WordKey*> order_;
 };
+
+// Field i of a comma-separated feature string.
+std::string_view Field(std::string_view features, int i) {
+    for (; i > 0; --i) {
+        const size_t comma = features.find(',');
+        if (comma == std::string_view::npos) return {};
+        features.remove_prefix(comma + 1);
+    }
+    return features.substr(0, features.find(','));
+}
+
+// An adverb or conjunction spelled as a kanji noun and に whose reading takes a
+// reading the noun has only as a suffix or dependent noun (後に ノチニ,
+// where 後 on its own is アト). The analysis weighs no word costs: the
+// longer word would always win over the noun and the particle.
+bool AdverbOfDependentReading(const SysDicReader& reader, std::string_view surface,
+                              std::string_view features) {
+    constexpr std::string_view ni = "に";
+    if (!features.starts_with("副詞,") && !features.starts_with("接続詞,")) return false;
+    if (surface.size() <= ni.size() || !surface.ends_with(ni)) return false;
+    // Only a kanji spelling stands for a noun of another reading (それに
+    // and つねに are words of their own).
+    const auto lead = uint8_t(surface[0]);
+    if (lead < 0xE4 || lead > 0xE9) return false;
+    const std::string_view pron = Field(features, 8);
+    if (!pron.ends_with("ニ")) return false;
+    const std::string_view stem = pron.substr(0, pron.size() - ni.size());
+    bool content = false, other = false;
+    reader.Find(surface.substr(0, surface.size() - ni.size()), [&](const LexiconToken& t) {
+        if (!t.features.starts_with("名詞,") || Field(t.features, 8) != stem) return;
+        const std::string_view pos2 = Field(t.features, 1);
+        const bool independent = pos2 == "一般" || pos2 == "副詞可能" || pos2 == "サ変接続" ||
+                                 pos2 == "形容動詞語幹" || pos2 == "ナイ形容詞語幹";
+        (independent ? content : other) = true;
+    });
+    return other && !content;
+}
 
 bool IsKana(char32_t c) {
     return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC;
@@ -137,14 +179,32 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
     std::string surface;
     std::vector<std::pair<std::string_view, int>> group;
     auto flush = [&] {
-        int best = 0x7FFF, bestFunction = 0x7FFF;
+        int best = 0x7FFF, bestFunction = 0x7FFF, bestNoun = 0x7FFF;
         for (const auto& [features, cost] : group) {
             best = std::min(best, cost);
             if (features.starts_with("助詞,") || features.starts_with("助動詞,"))
                 bestFunction = std::min(bestFunction, cost);
+            if (features.starts_with("名詞,一般,")) bestNoun = std::min(bestNoun, cost);
         }
-        for (const auto& [features, cost] : group)
+        for (const auto& [features, cost] : group) {
+            if (AdverbOfDependentReading(reader, surface, features)) {
+                const std::string why = "adverb read as a noun's suffix reading and a particle";
+                ++report.refused[why];
+                report.examples.try_emplace(why, surface + " " + std::string(features));
+                continue;
+            }
+            // A numeral word with a common noun of its spelling (数 スウ
+            // beside カズ) reads as a numeral before a counter or a place
+            // word, where it connects better; elsewhere the noun wins the
+            // tie. (A noun left out as a rare reading, 万 ヨロズ, has none.)
+            if (features.starts_with("名詞,数,") && cost <= bestNoun &&
+                bestNoun < cost + kNumeralNounMargin) {
+                ++report.simplified["numeral word ranked below the common noun of its spelling"];
+                add(surface, features, bestNoun + 1, best, bestFunction);
+                continue;
+            }
             add(surface, features, cost, best, bestFunction);
+        }
         group.clear();
     };
     report.tokens = reader.ForEach([&](const LexiconToken& token) {

@@ -112,4 +112,23 @@ size_t SysDicReader::ForEach(const std::function<void(const LexiconToken&)>& vis
     return count;
 }
 
+size_t SysDicReader::Find(std::string_view key,
+                          const std::function<void(const LexiconToken&)>& visit) const {
+    const size_t units = array_.size() / 8;
+    size_t unit = 0;
+    for (char ch : key) {
+        const int32_t base = Base(unit);
+        const int64_t child = int64_t(base) + uint8_t(ch) + 1;
+        if (base < 0 || child >= int64_t(units) || Check(size_t(child)) != uint32_t(base))
+            return 0;
+        unit = size_t(child);
+    }
+    const int32_t base = Base(unit);
+    size_t count = 0;
+    if (!key.empty() && base >= 0 && size_t(base) < units && Check(size_t(base)) == uint32_t(base) &&
+        Base(size_t(base)) < 0)
+        VisitKey(key, uint32_t(-int64_t(Base(size_t(base))) - 1), visit, count);
+    return count;
+}
+
 }  // namespace kelva::data

@@ -43,6 +43,9 @@ class SysDicReader {
     // Calls visit for every token of every key, keys in byte order.
     // Returns the number of tokens visited.
     size_t ForEach(const std::function<void(const LexiconToken&)>& visit) const;
+    // Calls visit for every token of the one key; returns their number.
+    size_t Find(std::string_view key,
+                const std::function<void(const LexiconToken&)>& visit) const;
 
   private:
     int32_t Base(size_t unit) const;

@@ -368,6 +368,7 @@ bool MakeCodeTable(KTTree& t, const Settings& s, tp* h) {
     t.codes.assign(e, 0);
     std::copy(codes.begin(), codes.end(), t.codes.begin());
     h->index_code_table = t.codes;
+    FillByteSteps(h);
     h->info.conv_table_elements = int32_t(e);
     h->info.conv_table_type = int16_t(s.codeTableType);
     if (t.keyCharType == ONE_BYTE)

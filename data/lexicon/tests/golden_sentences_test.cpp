@@ -33,6 +33,18 @@ std::vector<GoldenLine> ReadGolden(const std::string& path) {
     return lines;
 }
 
+// The phonetic string of one sentence (code page 932) as UTF-8; empty
+// when the analysis fails.
+std::string Read(AnalysisContext* context, const char* cp932) {
+    LNG_ANALYZEPARAM p{};
+    p.text = cp932;
+    p.unitMode = LNG_UNIT_WHOLE;
+    if (LNG_analyze(context, &p) != LNG_OK) return {};
+    const std::string phonetic = kelva::platform::ToUtf8(std::string(p.result, p.resultLength));
+    std::free(p.result);
+    return phonetic;
+}
+
 TEST(GoldenSentences, ReadAsRecorded) {
     const std::string goldenPath = KELVA_GOLDEN_SENTENCES;
     auto golden = ReadGolden(goldenPath);
@@ -43,13 +55,9 @@ TEST(GoldenSentences, ReadAsRecorded) {
     AnalysisContext* context = nullptr;
     ASSERT_EQ(LNG_analyzeInit(&context, &init), LNG_OK) << KELVA_SPEECH_DICTIONARY_FILE;
     for (auto& line : golden) {
-        const std::string text = kelva::platform::FromUtf8(line.sentence);
-        LNG_ANALYZEPARAM p{};
-        p.text = text.c_str();
-        p.unitMode = LNG_UNIT_WHOLE;
-        ASSERT_EQ(LNG_analyze(context, &p), LNG_OK) << line.sentence;
-        const std::string phonetic = kelva::platform::ToUtf8(std::string(p.result, p.resultLength));
-        std::free(p.result);
+        const std::string phonetic =
+            Read(context, kelva::platform::FromUtf8(line.sentence).c_str());
+        ASSERT_FALSE(phonetic.empty()) << line.sentence;
         if (std::getenv("KELVA_UPDATE_GOLDEN"))
             line.phonetic = phonetic;
         else
@@ -64,6 +72,51 @@ TEST(GoldenSentences, ReadAsRecorded) {
         for (const auto& line : golden) out << line.sentence << "\t" << line.phonetic << "\n";
         std::ofstream(goldenPath) << out.str();
     }
+}
+
+// The kana of a phonetic string: accent, pause and phrase marks dropped.
+std::string Kana(const std::string& phonetic) {
+    std::string out;
+    for (size_t i = 0; i < phonetic.size();) {
+        const auto b = uint8_t(phonetic[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        const std::string c = phonetic.substr(i, n);
+        i += n;
+        // Katakana and the long-vowel mark (U+30A1-U+30FC, E3 82 A1 - E3 83
+        // BC) but the middle dot (U+30FB, a phrase mark).
+        if (n == 3 && uint8_t(c[0]) == 0xE3 &&
+            ((uint8_t(c[1]) == 0x82 && uint8_t(c[2]) >= 0xA1) ||
+             (uint8_t(c[1]) == 0x83 && uint8_t(c[2]) != 0xBB)))
+            out += c;
+    }
+    return out;
+}
+
+// Words whose spelling has several readings in the lexicon are read as
+// the sentence wants: the noun after a particle, the numeral before a
+// counter, digits by the numeral rules.
+TEST(GoldenSentences, SpellingsOfSeveralReadings) {
+    const struct {
+        const char* sentence;
+        const char* kana;
+    } cases[] = {
+        {"負の数を指定する。", "マケノカズヲシテースル"},
+        {"数種の形状をとる。", "スーシュノケージョーヲトル"},
+        {"何週間有効かを示す。", "ナンシューカンユーコーカヲシメス"},
+        {"処理が終わった後、結果を表示する。", "ショリガオワッタアトケッカヲヒョージスル"},
+        {"スラッシュを後につける。", "スラッシュヲアトニツケル"},
+        {"省略した場合は10になります。", "ショーリャクシタバアイワジューニナリマス"},
+    };
+    LNG_INITPARAM init{};
+    init.systemDictionary = KELVA_SPEECH_DICTIONARY_FILE;
+    AnalysisContext* context = nullptr;
+    ASSERT_EQ(LNG_analyzeInit(&context, &init), LNG_OK) << KELVA_SPEECH_DICTIONARY_FILE;
+    for (const auto& c : cases) {
+        // The literals are in the execution character set, code page 932.
+        const std::string phonetic = Read(context, c.sentence);
+        EXPECT_EQ(Kana(phonetic), kelva::platform::ToUtf8(c.kana)) << phonetic;
+    }
+    LNG_analyzeEnd(context);
 }
 
 }  // namespace

@@ -180,6 +180,52 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
         "refused: rare spelling that starts in hiragana and goes on in kanji");
     EXPECT_EQ(Describe(mapper.Map("雨", "名詞,一般,*,*,*,*,雨,アマ,アマ,1/2,C3", 6000, 4134)),
               "雨/アマ/1/1/0/12/0");
+    // A kanji counter stays however rare beside its noun; a loanword
+    // counter is weighed like any noun.
+    EXPECT_EQ(Describe(mapper.Map("週間", "名詞,接尾,助数詞,*,*,*,週間,シュウカン,シューカン,0/4,C2",
+                                  8644, 5612)),
+              "週間/シューカン/15/0/0/11/0");
+    EXPECT_EQ(Describe(mapper.Map("パーセント",
+                                  "名詞,接尾,助数詞,*,*,*,パーセント,パーセント,パーセント,3/5,C1",
+                                  7856, 3448)),
+              "refused: rare reading of a surface that has a far more common entry");
+    // Runs of digits are the numeral rules'; one digit is a numeral word.
+    EXPECT_EQ(Describe(mapper.Map("１０", "名詞,一般,*,*,*,*,１０,テン,テン,1/2,C3", 8718, 8718)),
+              "refused: word spelled in digits");
+    EXPECT_EQ(Describe(mapper.Map("１", "名詞,数,*,*,*,*,１,イチ,イチ,2/2,C3", 3000, 3000)),
+              "１/イチ/12/2/0/12/0");
+}
+
+// Adverbs that take a noun's suffix reading go; a numeral word ranks below
+// the common noun of its spelling; both are counted.
+TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
+    const std::vector<SyntheticToken> tokens = {
+        {"後", "名詞,副詞可能,*,*,*,*,後,アト,アト,1/2,C3", 6289},
+        {"後", "名詞,接尾,副詞可能,*,*,*,後,ノチ,ノチ,2/2,C3", 9483},
+        {"後に", "副詞,一般,*,*,*,*,後に,ノチニ,ノチニ,2/3,*", 7982},
+        {"先", "名詞,一般,*,*,*,*,先,サキ,サキ,0/2,C3", 5000},
+        {"先に", "副詞,一般,*,*,*,*,先に,サキニ,サキニ,0/3,*", 5000},
+        {"それ", "名詞,代名詞,一般,*,*,*,それ,ソレ,ソレ,0/2,C3", 3000},
+        {"それに", "接続詞,*,*,*,*,*,それに,ソレニ,ソレニ,0/3,*", 5000},
+        {"数", "名詞,数,*,*,*,*,数,スウ,スー,1/2,C3", 5874},
+        {"数", "名詞,一般,*,*,*,*,数,カズ,カズ,1/2,C3", 6320},
+    };
+    const auto bytes = BuildSysDic(tokens);
+    SysDicReader reader(bytes);
+    std::vector<std::string> found;
+    EXPECT_EQ(reader.Find("後", [&](const LexiconToken& t) { found.emplace_back(t.features); }), 2u);
+    EXPECT_EQ(found.size(), 2u);
+    EXPECT_EQ(reader.Find("後で", [](const LexiconToken&) {}), 0u);
+    EXPECT_EQ(reader.Find("", [](const LexiconToken&) {}), 0u);
+
+    auto mapper = Mapper();
+    GenerationReport report;
+    MakeSpeechDictionary(bytes, mapper, report);
+    EXPECT_EQ(report.refused.at("adverb read as a noun's suffix reading and a particle"), 1u);
+    EXPECT_EQ(report.examples.at("adverb read as a noun's suffix reading and a particle"),
+              "後に 副詞,一般,*,*,*,*,後に,ノチニ,ノチニ,2/3,*");
+    EXPECT_EQ(report.simplified.at("numeral word ranked below the common noun of its spelling"),
+              1u);
 }
 
 TEST(LexiconMapping, SimplificationsAreNoted) {

@@ -91,10 +91,11 @@ bool AccentBoundaryBefore(const PhoneticWord& v, const PhoneticWord& w) {
 void Combination(const PhoneticWord& left, const PhoneticWord& n, int& type, int& offset) {
     int slot = 0;
     if ((left.category == kCatVerb || left.category == kCatAuxiliary ||
-         left.category == kCatEnding) &&
+         left.category == kCatEnding || left.joinedCategory == kCatVerb) &&
         left.subcategory != 5)
         slot = 1;
-    if (left.category == kCatAdjective || (left.category == kCatEnding && left.subcategory == 5))
+    if (left.category == kCatAdjective || left.joinedCategory == kCatAdjective ||
+        (left.category == kCatEnding && left.subcategory == 5))
         slot = 2;
     for (; slot >= 0; --slot) {
         type = n.accentAttributes[2 + 2 * slot];
@@ -236,7 +237,8 @@ int Carried(int a, int own) {
 size_t CombineAccentPhrase(Context& c, size_t first, size_t last) {
     auto& words = c.words;
     int a = c.Morae(first);
-    int d = std::clamp(words[first].accentPosition, 0, std::max(a, 0));
+    // A stem's nucleus may lie on the ending after it.
+    int d = std::clamp(words[first].accentPosition, 0, std::max(a, 0) + (first < last ? 1 : 0));
     for (size_t w = first + 1; w <= last; ++w) {
         const PhoneticWord& left = words[w - 1];
         const PhoneticWord& n = words[w];
@@ -484,6 +486,15 @@ void MergeAccentPhrases(Context& c) {
         const bool oneWordAdverbial = y.first == y.last && yf.category == kCatNoun &&
                                       yf.subcategory == 3 && y.morae <= 3 &&
                                       PhraseEnds(words, y.last);
+        // The next accent phrase is the whole of the phrase it belongs to.
+        const bool wholePhrase =
+            (y.first == 0 || words[y.first - 1].phrase != yf.phrase) && PhraseEnds(words, y.last);
+        // A dependent word cut from its phrase's content word: a flat
+        // dependent whose combination keeps the accent it joins.
+        int dependentType = 0, dependentOffset = 0;
+        if (samePhrase) Combination(xl, yf, dependentType, dependentOffset);
+        const bool flatDependent =
+            samePhrase && IsDependent(yf) && y.accent == 0 && dependentType != 7;
         bool merge = false;
         int accent = x.accent ? x.accent : y.accent ? x.morae + y.accent : 0;
         if (xl.boundary != kBoundaryAccentPhrase || x.morae + y.morae > kMaxAccentPhraseMorae) {
@@ -492,13 +503,13 @@ void MergeAccentPhrases(Context& c) {
                    ((xl.category == kCatNumeral && yf.category == kCatCounter) ||
                     ((xl.posCode == 17 || xl.posCode == 18) && yf.category == kCatNumeral))) {
             merge = true;  // a number with its counter, a unit before digits
-        } else if (flat && modifiesNext && link.kind != 7 && y.accent == 0) {
-            merge = true;  // two flat phrases of one link
+        } else if (flat && flatDependent) {
+            merge = true;  // a flat dependent word back with its phrase
         } else if (modifiesNext && link.kind == 7 && x.morae <= 3) {
             merge = true;  // a short modifier takes the noun's accent
             accent = y.accent ? x.morae + y.accent : 0;
-        } else if (flat && modifiesNext && y.morae < 4) {
-            merge = true;  // a flat phrase before a short one it modifies
+        } else if (flat && modifiesNext && wholePhrase && y.morae < 4) {
+            merge = true;  // a flat phrase before a short phrase it modifies
         } else if (endsPhrase && oneWordAdverbial) {
             merge = true;
         }

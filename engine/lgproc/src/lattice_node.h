@@ -18,6 +18,7 @@ enum NodeFlag : uint32_t {
     kNodeOnPath = 0x4,
     kNodePhrase = 0x8,
     kNodeAfterNoPause = 0x10,
+    kNodeJoinedAdjective = 0x20,  // joined from an adjective stem and its ending
     kNodePronunciation = 0x100,
     kNodeDigitByDigit = 0x10000,  // a digit read one by one
 };

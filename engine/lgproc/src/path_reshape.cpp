@@ -155,6 +155,7 @@ int JoinStems(const Lattice& lattice, UnitArena& arena) {
             uint8_t(morae < 4 && stemAccent > 0 && stemAccent != kAccentNotGiven ? morae : 0);
         const_cast<WordRecord*>(joined->word)->accentType = accent;
         joined->flags |= kNodeJoined;
+        if (p->posCode >= 536 && p->posCode <= 547) joined->flags |= kNodeJoinedAdjective;
         Replace(p, r, joined);
     }
     return kLngOk;

@@ -33,6 +33,9 @@ struct PhoneticWord {
     uint8_t category = 0;  // prosodic category of the word
     uint8_t subcategory = 0;
     uint8_t thirdAttribute = 0;
+    // A verb (6) or adjective (7) joined from its stem and ending: the
+    // words after it combine with it as with a verb or an adjective.
+    uint8_t joinedCategory = 0;
     // Phrase markers 0 and 1, then combination type and offset of slots
     // 0, 1 and 2.
     uint8_t accentAttributes[8] = {};

@@ -71,7 +71,10 @@ void SetCategories(const LatticeNode& node, PhoneticWord& word) {
         word.lowersAccent = true;
     if (code == 127 && (next < 504 || next > 522))
         word.category = 1, word.thirdAttribute = 0, word.subcategory = 7;
-    if (node.flags & kNodeJoined) word.subcategory = 8;
+    if (node.flags & kNodeJoined) {
+        word.subcategory = 8;
+        word.joinedCategory = (node.flags & kNodeJoinedAdjective) ? 7 : 6;
+    }
     if (code >= 5 && code <= 8) word.subcategory = 6;
     // The other-symbol code is the dash class and the space word the
     // short pause, as the symbol rules read them.

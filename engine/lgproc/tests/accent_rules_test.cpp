@@ -104,11 +104,20 @@ PhoneticWord WithRule(PhoneticWord w, int slot, int type, int offset) {
     return w;
 }
 
-std::string Accented(std::vector<PhoneticWord> words) {
+PhoneticWord InPhrase(PhoneticWord w, int phrase) {
+    w.phrase = phrase;
+    return w;
+}
+
+// Each phrase but the last modifies the next with the given link kind.
+std::string Accented(std::vector<PhoneticWord> words, int linkKind = 0) {
     UnitToWrite unit;
     unit.words = std::move(words);
     unit.words.back().boundary = kBoundaryComma;
     unit.phrases.assign(size_t(unit.words.back().phrase + 1), PhraseLink{});
+    if (linkKind)
+        for (size_t p = 0; p + 1 < unit.phrases.size(); ++p)
+            unit.phrases[p] = PhraseLink{int(p) + 1, linkKind};
     MoraBuffer morae;
     StringBuffer out(4096, 4096);
     EXPECT_TRUE(ApplyAccentRules(unit, morae));
@@ -132,6 +141,9 @@ TEST(AccentRules, CompoundRulesOnHandMadeWords) {
          {Word("ヨミ", 6, 0), WithRule(Word("マセ", 10, 1, 252), 1, 5, 1),
           WithRule(Word("ラレ", 10, 0, 278), 1, 5, 1)},
          "ヨミマ’セ　ラ”レ，"},
+        {"a stem's nucleus on the ending after it",
+         {Word("カン", 6, 3, 116), Word("スル", 13, 0, 118)},
+         "カンス’ル，"},
         {"no nucleus on the second half of ai",
          {Word("ア", 1, 0), WithRule(Word("カイ", 1, 0), 0, 5, 2)},
          "アカ’イ，"},
@@ -159,6 +171,43 @@ TEST(AccentRules, CompoundRulesOnHandMadeWords) {
          "イチオ’ク　ニ，"},
     };
     for (const auto& k : cases) EXPECT_EQ(Accented(k.words), k.phonetic) << k.what;
+}
+
+TEST(AccentRules, JoinedVerbCombinesAsAVerb) {
+    // A godan stem joined with its continuative ending (a noun by its
+    // code) before ます: the rule after verbs puts the nucleus on マ.
+    PhoneticWord joined = Word("ナリ", 1, 2, 1);
+    joined.subcategory = 8;
+    joined.joinedCategory = 6;
+    const PhoneticWord masu = WithRule(Word("マス", 10, 1, 252), 1, 5, 1);
+    EXPECT_EQ(Accented({joined, masu}), "ナリマ’ス，");
+    // The same word as a noun keeps its own nucleus.
+    joined.joinedCategory = 0;
+    EXPECT_EQ(Accented({joined, masu}), "ナリ’マス，");
+}
+
+TEST(AccentRules, FlatPhrasesMergeOnlyBeforeAShortWholePhrase) {
+    const PhoneticWord noun = Word("ガッコー", 1, 0), ni = Word("ニ", 9, 0, 142);
+    PhoneticWord suru = InPhrase(Word("スル", 6, 0), 1);
+    suru.accentAttributes[0] = 1;  // begins an accent phrase
+    const struct {
+        const char* what;
+        std::vector<PhoneticWord> words;
+        const char* phonetic;
+    } cases[] = {
+        {"a short phrase joins the flat phrase that modifies it",
+         {noun, ni, InPhrase(Word("イク", 6, 0), 1)},
+         "ガッコーニイク，"},
+        {"a longer flat phrase keeps its own rise",
+         {noun, ni, InPhrase(Word("アツメル", 6, 0), 1)},
+         "ガッコーニ　アツメル，"},
+        // する begins an accent phrase of its own inside its phrase: the
+        // verbal noun before it is no short whole phrase.
+        {"a short accent phrase that is part of a longer phrase",
+         {noun, ni, InPhrase(Word("イドー", 1, 0), 1), suru},
+         "ガッコーニ　イドー　スル，"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(Accented(k.words, 1), k.phonetic) << k.what;
 }
 
 TEST_F(AccentTest, MiddleDotIsAPauseOrReadBySignMode) {
