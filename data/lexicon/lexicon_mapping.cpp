@@ -69,6 +69,8 @@ std::vector<std::pair<int, std::vector<std::string>>> WordLines(const std::strin
 // How much costlier than the surface's best entry an entry may be before
 // it counts as a rare reading.
 constexpr int kRareCostMargin = 3000;
+// The cost from which a plain noun spelled in hiragana only counts as rare.
+constexpr int kRareKanaNounCost = 7400;
 // The cost from which a noun spelled kana-then-kanji counts as rare.
 constexpr int kRareMixedCost = 7000;
 
@@ -97,6 +99,9 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
     // A する verb of one kana and する (とする) stands as its one-kana stem
     // before the endings of する: it is rated as a one-kana word.
     const bool oneKana = surface.size() == 1 || (type == "サ変・−スル" && base.size() == 3);
+    // A plain kana noun the lexicon rates below its common ones (いもの,
+    // じよう, した) reads across a particle and the word after it.
+    if (pos1 == "名詞" && pos2 == "一般" && cost >= kRareKanaNounCost) return true;
     return content && cost >= (oneKana ? 8000 : 9500);
 }
 

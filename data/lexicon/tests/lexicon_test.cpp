@@ -173,6 +173,13 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
     EXPECT_EQ(Describe(mapper.Map("なり", "名詞,一般,*,*,*,*,なり,ナリ,ナリ,2/2,C4", 5472, 5472,
                                   6086)),
               "なり/ナリ/1/2/0/13/0");
+    // A plain kana noun rated below the common ones (い+もの read as 鋳物)
+    // goes; もの itself stays.
+    EXPECT_EQ(Describe(mapper.Map("いもの", "名詞,一般,*,*,*,*,いもの,イモノ,イモノ,0/3,C2", 7528,
+                                  7528)),
+              "refused: rare content word written in hiragana only");
+    EXPECT_EQ(Describe(mapper.Map("もの", "名詞,一般,*,*,*,*,もの,モノ,モノ,2/2,C4", 7397, 4424)),
+              "もの/モノ/1/2/0/13/0");
     EXPECT_EQ(Describe(mapper.Map("強い", "名詞,一般,*,*,*,*,強い,ジイ,ジー,1/2,C3", 12451, 3873)),
               "refused: rare reading of a surface that has a far more common entry");
     EXPECT_EQ(
