@@ -7,14 +7,13 @@ namespace kelva::pavo {
 
 namespace {
 
-constexpr size_t kAlign = alignof(std::max_align_t);
-
 AnalysisArena gDefaultArena;
-AnalysisArena* gActive = nullptr;
 LatticeMemory gDefaultLattice;
 LatticeMemory* gActiveLattice = nullptr;
 
 }  // namespace
+
+AnalysisArena* detail::activeArena = &gDefaultArena;
 
 BumpArena::~BumpArena() {
     Reset();
@@ -50,16 +49,7 @@ BumpArena::Block* BumpArena::NewBlock(size_t size) {
     return block;
 }
 
-void* BumpArena::Alloc(size_t size) {
-    // Rounding keeps every record aligned; a request that cannot be
-    // rounded cannot be served either.
-    if (size > SIZE_MAX - kAlign) return nullptr;
-    size_t need = (size + kAlign - 1) / kAlign * kAlign;
-    if (current_ && current_->size - current_->length > need) {
-        void* p = current_->buffer.get() + current_->length;
-        current_->length += need;
-        return p;
-    }
+void* BumpArena::AllocInNewBlock(size_t need) {
     Block* block = NewBlock(std::max(need, minBlock_));
     if (!block) return nullptr;
     if (current_)
@@ -88,12 +78,8 @@ size_t BumpArena::CurrentBlockSize() const {
     return current_ ? current_->size : 0;
 }
 
-AnalysisArena& ActiveArena() {
-    return gActive ? *gActive : gDefaultArena;
-}
-
 void SetActiveArena(AnalysisArena* arena) {
-    gActive = arena;
+    detail::activeArena = arena ? arena : &gDefaultArena;
 }
 
 LatticeMemory& ActiveLatticeMemory() {

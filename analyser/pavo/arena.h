@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace kelva::pavo {
@@ -25,7 +26,18 @@ class BumpArena {
     // size bytes aligned for any object, from the current block when it has
     // more than size bytes left, else from a new block of at least the
     // minimum size; null when no block can be had.
-    void* Alloc(size_t size);
+    void* Alloc(size_t size) {
+        // Rounding keeps every record aligned; a request that cannot be
+        // rounded cannot be served either.
+        if (size > SIZE_MAX - kAlign) return nullptr;
+        const size_t need = (size + kAlign - 1) / kAlign * kAlign;
+        if (current_ && current_->size - current_->length > need) {
+            void* p = current_->buffer.get() + current_->length;
+            current_->length += need;
+            return p;
+        }
+        return AllocInNewBlock(need);
+    }
     // Releases everything handed out. The blocks are kept for the next
     // requests, which take them in turn as a fresh first block would be
     // taken, without asking the system again.
@@ -39,6 +51,7 @@ class BumpArena {
     void FailNthBlock(int n) { failCountdown_ = n; }
 
   private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
     struct Block {
         size_t length = 0;  // bytes used
         size_t size = 0;
@@ -46,6 +59,7 @@ class BumpArena {
         Block* next = nullptr;
     };
     Block* NewBlock(size_t size);
+    void* AllocInNewBlock(size_t need);
 
     size_t minBlock_;
     Block* first_ = nullptr;
@@ -66,12 +80,24 @@ class LatticeMemory : public BumpArena {
     LatticeMemory() : BumpArena(kMinBlock) {}
 };
 
+namespace detail {
+// The analysis arena in use; never null.
+extern AnalysisArena* activeArena;
+}  // namespace detail
+
 // The arenas in use: process-wide defaults, unless an owner (a test, a
 // kernel) has made its own active. Null restores the default.
-AnalysisArena& ActiveArena();
+inline AnalysisArena& ActiveArena() {
+    return *detail::activeArena;
+}
 void SetActiveArena(AnalysisArena* arena);
 LatticeMemory& ActiveLatticeMemory();
 void SetActiveLatticeMemory(LatticeMemory* memory);
+
+// mem_alloc for the analyser's own records, inlined.
+inline void* ArenaAlloc(size_t size) {
+    return ActiveArena().Alloc(size);
+}
 
 }  // namespace kelva::pavo
 

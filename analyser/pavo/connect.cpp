@@ -280,20 +280,12 @@ void ict_free(Core& core) {
 }
 
 int32_t connect_cost(const Core& core, int frontRc, int frontSc, int backLc) {
-    if (frontSc == 7) {
-        if (backLc == 7) return -35;
-    } else if (frontSc == backLc) {
-        return core.costs.sc_connect_cost;
-    }
-    const CostMatrix& m = core.connect.cnct;
-    if (!m.Holds(frontRc, backLc)) return core.costs.default_connect_cost;
-    return m.At(frontRc, backLc);
+    return ConnectCell(core.connect.cnct.Column(backLc), core.costs.sc_connect_cost,
+                       core.costs.default_connect_cost, frontRc, frontSc, backLc);
 }
 
 int32_t ict_cost(const Core& core, int frontRc, int frontSc, int backLc) {
-    const CostMatrix& m = core.connect.ict;
-    if (frontSc == backLc || !m.Holds(frontRc, backLc)) return 0;
-    return m.At(frontRc, backLc);
+    return IctCell(core.connect.ict.Column(backLc), frontRc, frontSc, backLc);
 }
 
 }  // namespace kelva::pavo

@@ -26,13 +26,12 @@ void* MakeLatticeHit(const char*, const char* keyEnd, const void* record, int le
     const auto* last = reinterpret_cast<const trie_trstack*>(keyEnd);
     int count = 0;
     for (const trie_trstack* e = last; e; e = e->parent) ++count;
-    auto* hit = static_cast<LatticeHit*>(mem_alloc(sizeof(LatticeHit)));
-    auto* arcs = static_cast<const vell_arc**>(mem_alloc(sizeof(vell_arc*) * size_t(count)));
-    if (!hit || !arcs) {
+    LatticeHit* hit = NewLatticeHit(count);
+    if (!hit) {
         t_hitFailed = true;
         return nullptr;
     }
-    *hit = LatticeHit{};
+    const vell_arc** arcs = hit->arcs;
     int codes = 0;
     int32_t recognition = 0;
     int i = count;
@@ -41,7 +40,6 @@ void* MakeLatticeHit(const char*, const char* keyEnd, const void* record, int le
         codes += e->dnode->count;
         recognition += e->dnode->value;
     }
-    hit->arcs = arcs;
     hit->end = uint16_t(last->dnode->to->index);
     hit->arc_count = uint16_t(count);
     hit->code_count = uint16_t(codes);
@@ -112,6 +110,16 @@ bool HasOneCharUnknown(Core& core, const vell* v, int x) {
 
 }  // namespace
 
+LatticeHit* NewLatticeHit(int arcCount) {
+    // The arcs follow the hit in the same block.
+    auto* hit = static_cast<LatticeHit*>(
+        ArenaAlloc(sizeof(LatticeHit) + sizeof(vell_arc*) * size_t(arcCount)));
+    if (!hit) return nullptr;
+    *hit = LatticeHit{};
+    hit->arcs = reinterpret_cast<const vell_arc**>(hit + 1);
+    return hit;
+}
+
 int32_t WeightedMorphCost(const Core& core, int64_t cost, int64_t recognition) {
     return Clamp(cost * core.costs.morph_cost_weight +
                  recognition * core.costs.recognition_cost_weight);
@@ -141,15 +149,9 @@ int cyk_table_initialize(Core& core, int order) {
 }
 
 int cyk_table_add(Core& core, int x, int y, Morph* morph) {
-    auto* cell = static_cast<MorphCell*>(mem_alloc(sizeof(MorphCell)));
-    if (!cell) {
-        core.Message("cons: cons セルが確保できません");
-        return 1;
-    }
-    MorphCell*& head = core.analysis.table.Cell(x, y);
-    *cell = MorphCell{morph, head};
-    head = cell;
-    return 0;
+    if (core.analysis.table.Add(x, y, morph)) return 0;
+    core.Message("%s", kCellMemoryMessage);
+    return 1;
 }
 
 int cyk_table_add_candidate(Core& core, int x, int y, Morph* morph) {
@@ -164,7 +166,7 @@ void cyk_table_free(Core& core) {
 }
 
 Morph* new_morph(Core&) {
-    auto* m = static_cast<Morph*>(mem_alloc(sizeof(Morph)));
+    auto* m = static_cast<Morph*>(ArenaAlloc(sizeof(Morph)));
     if (!m) return nullptr;
     *m = Morph{};
     m->total_cost = kUnlinkedCost;
@@ -212,7 +214,7 @@ void morph_stack_clear(Core& core) {
 }
 
 int morph_stack_push(Core& core, Morph* morph) {
-    auto* cell = static_cast<MorphCell*>(mem_alloc(sizeof(MorphCell)));
+    auto* cell = static_cast<MorphCell*>(ArenaAlloc(sizeof(MorphCell)));
     if (!cell) {
         core.Message("morph_stack_push: 形態素構造体のためのメモリが足りません");
         return 1;
@@ -251,7 +253,7 @@ int lattice_lookup(Core& core, vell* v, int length, uint16_t cutMask) {
 int32_t dict_word_cost(const Core& core, const Morph& m, int x) {
     const CostSettings& c = core.costs;
     const int b = m.hit ? 2 * m.hit->code_count : 0;
-    const PosRow* row = pos_row(core, m.pos);
+    const PosRow* row = PosRowOf(core.pos, m.pos);
     const int major = row ? row->major : 0;
     int32_t cost = 0;
     if (b == 2) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "pavo/arena.h"
 #include "pavo/dict.h"
 #include "pavo/vell.h"
 
@@ -74,7 +75,20 @@ struct CykTable {
     std::vector<MorphCell*> cells;
     std::vector<size_t> rows;  // offset of each row
     MorphCell*& Cell(int x, int y) { return cells[rows[size_t(x)] + size_t(y)]; }
+    // Puts the morph at the head of cell (x, y), with a list cell from the
+    // arena; false when memory is missing.
+    bool Add(int x, int y, Morph* morph) {
+        auto* cell = static_cast<MorphCell*>(ArenaAlloc(sizeof(MorphCell)));
+        if (!cell) return false;
+        MorphCell*& head = Cell(x, y);
+        *cell = MorphCell{morph, head};
+        head = cell;
+        return true;
+    }
 };
+
+// What a failed Add reports.
+inline constexpr const char* kCellMemoryMessage = "cons: cons セルが確保できません";
 
 // One entry of the unknown-word walk's stack.
 struct WalkEntry {
@@ -112,6 +126,10 @@ int cyk_table_add(Core& core, int x, int y, Morph* morph);
 int cyk_table_add_candidate(Core& core, int x, int y, Morph* morph);
 void cyk_table_free(Core& core);
 int cyk_table_append_bos_and_eos(Core& core, int beginX, int endX);
+
+// A cleared hit from the arena with room for arcCount arcs; null when
+// memory is missing.
+LatticeHit* NewLatticeHit(int arcCount);
 
 // A cleared morph from the arena, not linked; null when memory is missing.
 Morph* new_morph(Core& core);

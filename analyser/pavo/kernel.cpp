@@ -19,7 +19,7 @@ int Fail(pvlp kernel, int code) {
 void Collect(Morph* morph, void* user) {
     auto* c = static_cast<std::pair<pvl_morph_node**, bool>*>(user);
     if (c->second) return;
-    auto* node = static_cast<pvl_morph_node*>(mem_alloc(sizeof(pvl_morph_node)));
+    auto* node = static_cast<pvl_morph_node*>(ArenaAlloc(sizeof(pvl_morph_node)));
     if (!node) {
         c->second = true;
         return;

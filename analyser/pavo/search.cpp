@@ -31,7 +31,7 @@ struct Queue {
 // node can be had.
 bool AddAndSort(Core& core, Queue& q, Morph* morph, QueueNode* parent, int64_t g, int index) {
     auto* node = q.nodes < core.analysis.nbestNodeLimit
-                     ? static_cast<QueueNode*>(mem_alloc(sizeof(QueueNode)))
+                     ? static_cast<QueueNode*>(ArenaAlloc(sizeof(QueueNode)))
                      : nullptr;
     if (!node) {
         core.Message("A_add_and_sort: %s: %d: A_NODE用メモリが確保できません", __FILE__, __LINE__);
@@ -63,7 +63,7 @@ void PrintPath(const Core& core, std::FILE* out, const QueueNode* first, int64_t
 // Records a predecessor for the N-best kinds; false when memory is missing.
 bool AddPrev(Core& core, Morph& m, Morph* p, int32_t cost) {
     if (!m.prev) {
-        m.prev = static_cast<MorphLink*>(mem_alloc(sizeof(MorphLink) * kMaxPrev));
+        m.prev = static_cast<MorphLink*>(ArenaAlloc(sizeof(MorphLink) * kMaxPrev));
         if (!m.prev) return false;
     }
     if (m.n_prev >= kMaxPrev) {
@@ -89,34 +89,87 @@ std::string MorphSurface(const Morph& m) {
     return out;
 }
 
-int64_t connection_cost(const Core& core, const Morph& front, const Morph& back) {
-    const CostSettings& c = core.costs;
-    const PosRow* row = pos_row(core, back.pos);
-    int64_t cost = row && row->independent ? c.independent_connect_cost : c.dependent_connect_cost;
-    if (front.dict_id == DICT_UNKNOWN || back.dict_id == DICT_UNKNOWN)
-        cost += c.unknown_connect_cost;
-    cost += connect_cost(core, front.rc, front.sc, back.lc);
-    if (front.hit && back.hit && front.hit->code_count == 1 && back.hit->code_count == 1)
-        cost += ict_cost(core, front.rc, front.sc, back.lc);
-    return cost * c.connect_cost_weight;
-}
+namespace {
 
-int make_morph_lattice(Core& core, int order, int* last, int kind) {
+// The connection cost split by side: what it reads of the back morph (its
+// columns of the tables among it) is worked out once per back morph, the
+// table cell once per pair.
+class Linker {
+  public:
+    struct Back {
+        int lc;
+        int64_t base;  // independent or dependent connection cost
+        bool unknown;
+        bool oneCode;
+        CostColumn cnct;
+        CostColumn ict;
+    };
+
+    explicit Linker(const Core& core)
+        : core_(core),
+          scCost_(core.costs.sc_connect_cost),
+          defaultCost_(core.costs.default_connect_cost),
+          unknownCost_(core.costs.unknown_connect_cost),
+          weight_(core.costs.connect_cost_weight) {}
+
+    Back BackOf(const Morph& back) const {
+        const PosRow* row = PosRowOf(core_.pos, back.pos);
+        const CostSettings& c = core_.costs;
+        return Back{back.lc,
+                    row && row->independent ? c.independent_connect_cost
+                                            : c.dependent_connect_cost,
+                    back.dict_id == DICT_UNKNOWN,
+                    back.hit && back.hit->code_count == 1,
+                    core_.connect.cnct.Column(back.lc),
+                    core_.connect.ict.Column(back.lc)};
+    }
+    // The table part (connect_cost).
+    int32_t Table(const Morph& front, const Back& back) const {
+        return ConnectCell(back.cnct, scCost_, defaultCost_, front.rc, front.sc, back.lc);
+    }
+    // The full connection cost, given the table part.
+    int64_t Connection(const Morph& front, const Back& back, int32_t table) const {
+        int64_t cost = back.base;
+        if (front.dict_id == DICT_UNKNOWN || back.unknown) cost += unknownCost_;
+        cost += table;
+        if (back.oneCode && front.hit && front.hit->code_count == 1)
+            cost += IctCell(back.ict, front.rc, front.sc, back.lc);
+        return cost * weight_;
+    }
+
+  private:
+    const Core& core_;
+    int32_t scCost_;
+    int32_t defaultCost_;
+    int64_t unknownCost_;
+    int64_t weight_;
+};
+
+// Links every candidate to its cheapest allowed predecessor and, unless
+// only the best is kept, records every allowed one.
+template <bool kBestOnly>
+int LinkAll(Core& core, int order, int* last) {
     CykTable& t = core.analysis.table;
     const int forbidden = core.costs.forbidden_connect_cost;
+    const Linker link(core);
     *last = 0;
     for (int e = 1; e < order; ++e) {
         for (int s = std::max(0, e - t.max_y - 1); s < e; ++s) {
+            MorphCell* const ends = t.Cell(0, s);
+            if (!ends) continue;
             for (MorphCell* mc = t.Cell(s + 1, e - s - 1); mc; mc = mc->next) {
                 Morph& m = *mc->morph;
+                const Linker::Back back = link.BackOf(m);
+                const int64_t own = m.cost;
                 int64_t best = kUnlinkedCost;
                 Morph* bestP = nullptr;
                 int64_t bestConnection = 0;
-                for (MorphCell* pc = t.Cell(0, s); pc; pc = pc->next) {
+                for (MorphCell* pc = ends; pc; pc = pc->next) {
                     Morph* p = pc->morph;
-                    if (connect_cost(core, p->rc, p->sc, m.lc) >= forbidden) continue;
-                    const int64_t connection = connection_cost(core, *p, m);
-                    const int64_t total = connection + p->total_cost + m.cost;
+                    const int32_t table = link.Table(*p, back);
+                    if (table >= forbidden) continue;
+                    const int64_t connection = link.Connection(*p, back, table);
+                    const int64_t total = connection + p->total_cost + own;
                     if (total > kMaxPathCost || total < 0) {
                         core.Message("make_morph_lattice: コストが、表現できる最大値を越えました");
                         return 1;
@@ -126,21 +179,36 @@ int make_morph_lattice(Core& core, int order, int* last, int kind) {
                         bestP = p;
                         bestConnection = connection;
                     }
-                    if (kind != LINK_BEST && !AddPrev(core, m, p, int32_t(connection))) return 1;
+                    if (!kBestOnly && !AddPrev(core, m, p, int32_t(connection))) return 1;
                 }
                 if (!bestP) continue;
-                if (kind == LINK_BEST) {
+                if (kBestOnly) {
                     m.inline_prev = MorphLink{bestP, int32_t(bestConnection)};
                     m.prev = &m.inline_prev;
                     m.n_prev = 1;
                 }
                 m.total_cost = int32_t(best);
-                if (cyk_table_add(core, 0, e, &m)) return 1;
+                if (!t.Add(0, e, &m)) {
+                    core.Message("%s", kCellMemoryMessage);
+                    return 1;
+                }
             }
         }
         if (t.Cell(0, e)) *last = e;
     }
     return 0;
+}
+
+}  // namespace
+
+int64_t connection_cost(const Core& core, const Morph& front, const Morph& back) {
+    const Linker link(core);
+    const Linker::Back b = link.BackOf(back);
+    return link.Connection(front, b, link.Table(front, b));
+}
+
+int make_morph_lattice(Core& core, int order, int* last, int kind) {
+    return kind == LINK_BEST ? LinkAll<true>(core, order, last) : LinkAll<false>(core, order, last);
 }
 
 int push_best_path(Core& core, MorphCell* endList) {

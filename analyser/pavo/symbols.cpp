@@ -314,7 +314,7 @@ void pos_table_free(Core& core) {
 }
 
 const PosRow* pos_row(const Core& core, int code) {
-    return code >= 0 && code < kPosCodes ? &core.pos.rows[size_t(code)] : nullptr;
+    return PosRowOf(core.pos, code);
 }
 
 }  // namespace kelva::pavo

@@ -71,5 +71,9 @@ int pos_table_read(Core& core, std::FILE* stream, const char* name);
 void pos_table_free(Core& core);
 // Row of a code, or null outside 0..1023.
 const PosRow* pos_row(const Core& core, int code);
+// The same from the table itself, inline for the per-morph costs.
+inline const PosRow* PosRowOf(const PosTable& table, int code) {
+    return code >= 0 && code < kPosCodes ? &table.rows[size_t(code)] : nullptr;
+}
 
 }  // namespace kelva::pavo

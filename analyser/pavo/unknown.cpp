@@ -1,5 +1,6 @@
 #include "pavo/unknown.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -129,24 +130,26 @@ bool CellHoldsSameSpan(Core& core, int x, int y, const vell_arc* const* arcs, in
     return false;
 }
 
-// The hit of the arcs of a path, from the arena.
-LatticeHit* MakeHit(const vell_arc* const* arcs, int count) {
-    auto* hit = static_cast<LatticeHit*>(mem_alloc(sizeof(LatticeHit)));
-    auto* copy = static_cast<const vell_arc**>(mem_alloc(sizeof(vell_arc*) * size_t(count)));
-    if (!hit || !copy) return nullptr;
-    *hit = LatticeHit{};
+// Sets what a hit derives from its arcs.
+void FinishHit(LatticeHit* hit, int count) {
     int codes = 0;
     int32_t recognition = 0;
     for (int i = 0; i < count; ++i) {
-        copy[i] = arcs[i];
-        codes += arcs[i]->count;
-        recognition += arcs[i]->value;
+        codes += hit->arcs[i]->count;
+        recognition += hit->arcs[i]->value;
     }
-    hit->arcs = copy;
     hit->arc_count = uint16_t(count);
     hit->code_count = uint16_t(codes);
     hit->recognition_cost = recognition;
-    hit->end = uint16_t(count ? arcs[count - 1]->to->index : 0);
+    hit->end = uint16_t(count ? hit->arcs[count - 1]->to->index : 0);
+}
+
+// The hit of the arcs of a path, from the arena.
+LatticeHit* MakeHit(const vell_arc* const* arcs, int count) {
+    LatticeHit* hit = NewLatticeHit(count);
+    if (!hit) return nullptr;
+    std::copy(arcs, arcs + count, hit->arcs);
+    FinishHit(hit, count);
     return hit;
 }
 
@@ -160,13 +163,37 @@ void SetUnknownCodes(const Core& core, Morph& m, bool numeral) {
     m.dict_id = numeral ? DICT_NUMERAL : DICT_UNKNOWN;
 }
 
-int make_unknown_word(Core& core, int x, Output output, const vell_arc* const* arcs, int count,
-                      int state) {
-    int codes = 0;
-    for (int i = 0; i < count; ++i) codes += arcs[i]->count;
+constexpr int kMaxPathArcs = VELL_MAX_NODES * 2;
+
+// The arcs of the walk's path that ends with the arc of entry last, read
+// back through the parents; its length and characters are counted first,
+// the arcs copied only for a word that is made.
+struct WalkPath {
+    const std::vector<WalkEntry>& walk;
+    int last;
+    int count = 0;  // arcs
+    int codes = 0;  // characters over all arcs
+
+    WalkPath(const std::vector<WalkEntry>& w, int l) : walk(w), last(l) {
+        for (int e = last; e >= 0; e = walk[size_t(e)].parent) {
+            ++count;
+            codes += walk[size_t(e)].arc->count;
+        }
+    }
+    const vell_arc* Last() const { return walk[size_t(last)].arc; }
+    // The arcs in input order.
+    void CopyTo(const vell_arc** out) const {
+        int i = count;
+        for (int e = last; e >= 0; e = walk[size_t(e)].parent) out[--i] = walk[size_t(e)].arc;
+    }
+};
+
+int make_unknown_word(Core& core, int x, Output output, const WalkPath& path, int state) {
+    const int count = path.count;
+    const int codes = path.codes;
     const int b = 2 * codes;
     if (b > kMaxUnknownBytes || count == 0) return 0;
-    const int y = arcs[count - 1]->to->index - x;
+    const int y = path.Last()->to->index - x;
     if (y < 0) return 0;
     if (output == WORD) {
         bool check = true;
@@ -179,6 +206,8 @@ int make_unknown_word(Core& core, int x, Output output, const vell_arc* const* a
         if (check) {
             const int mode = core.costs.unknown_registered_check;
             if (mode == 1) {
+                const vell_arc* arcs[kMaxPathArcs];
+                path.CopyTo(arcs);
                 if (CellHoldsSameSpan(core, x, y, arcs, count)) return 0;
             } else if (mode != 2 && core.analysis.table.Cell(x, y)) {
                 return 0;
@@ -188,8 +217,10 @@ int make_unknown_word(Core& core, int x, Output output, const vell_arc* const* a
         return 0;
     }
     Morph* m = new_morph(core);
-    LatticeHit* hit = m ? MakeHit(arcs, count) : nullptr;
+    LatticeHit* hit = m ? NewLatticeHit(count) : nullptr;
     if (!hit) return 1;
+    path.CopyTo(hit->arcs);
+    FinishHit(hit, count);
     SetUnknownCodes(core, *m, output == NUMERAL);
     m->x = x;
     m->y = y;
@@ -205,15 +236,9 @@ int make_unknown_word(Core& core, int x, Output output, const vell_arc* const* a
 // Emits the path that ends with the arc of entry last (none: nothing).
 int Emit(Core& core, int x, int last, Output output, int state) {
     if (last < 0) return 0;
-    const std::vector<WalkEntry>& walk = core.analysis.walk;
-    const vell_arc* arcs[VELL_MAX_NODES * 2];
-    int count = 0;
-    for (int e = last; e >= 0; e = walk[size_t(e)].parent) {
-        if (count == int(std::size(arcs))) return 0;
-        arcs[count++] = walk[size_t(e)].arc;
-    }
-    for (int i = 0, j = count - 1; i < j; ++i, --j) std::swap(arcs[i], arcs[j]);
-    return make_unknown_word(core, x, output, arcs, count, state);
+    const WalkPath path(core.analysis.walk, last);
+    if (path.count > kMaxPathArcs) return 0;
+    return make_unknown_word(core, x, output, path, state);
 }
 
 // Pushes the arcs leaving a node so that its first arc lies on top.

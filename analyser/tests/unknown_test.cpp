@@ -172,6 +172,11 @@ TEST(UnknownWordsTest, HiraganaRuns) {
                     u8"3:0 の 13700"}));
     core->costs.unknown_registered_check = 2;
     EXPECT_EQ(Of(Candidates(*core, Sjis(u8"きもの")), DICT_UNKNOWN).size(), 6u);
+    // Checked by the arcs covered: over plain characters the same spans.
+    core->costs.unknown_registered_check = 1;
+    EXPECT_EQ(Of(Candidates(*core, Sjis(u8"きもの")), DICT_UNKNOWN),
+              Want({u8"1:0 き 42", u8"1:1 きも 13600", u8"2:0 も 13700", u8"2:1 もの 13700",
+                    u8"3:0 の 13700"}));
 }
 
 TEST(UnknownWordsTest, LongRunIsCutAndANewWordStartsAtTheCut) {

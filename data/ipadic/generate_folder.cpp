@@ -15,17 +15,10 @@ namespace kelva::data::ipadic {
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::error_code ec;
-    auto text = kelva::platform::ReadWholeFile(path, ec);
-    if (!text) throw std::runtime_error("cannot read " + path + ": " + ec.message());
-    return *text;
-}
+std::string ReadText(const std::string& path) { return kelva::platform::ReadWholeFileOrThrow(path); }
 
 void WriteText(const std::string& path, std::string_view data) {
-    std::error_code ec;
-    if (!kelva::platform::ReplaceFile(path, data, ec))
-        throw std::runtime_error("cannot write " + path + ": " + ec.message());
+    kelva::platform::ReplaceFileOrThrow(path, data);
 }
 
 std::vector<std::string> CsvFiles(const std::string& folder) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
+#include <utility>
 
 #include "injected_faults.h"
 #include "platform/folders.h"
@@ -147,6 +149,19 @@ std::tm LocalTime(std::time_t when) {
     std::tm result{};
     localtime_r(&when, &result);
     return result;
+}
+
+std::string ReadWholeFileOrThrow(std::string_view path) {
+    std::error_code ec;
+    auto text = ReadWholeFile(path, ec);
+    if (!text) throw std::runtime_error("cannot read " + std::string(path) + ": " + ec.message());
+    return std::move(*text);
+}
+
+void ReplaceFileOrThrow(std::string_view path, std::string_view data) {
+    std::error_code ec;
+    if (!ReplaceFile(path, data, ec))
+        throw std::runtime_error("cannot write " + std::string(path) + ": " + ec.message());
 }
 
 }  // namespace kelva::platform

@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "analysed_morphs.h"
 #include "analyser_data.h"
 #include "platform/cp932.h"
 #include "qelanlz.h"
@@ -13,22 +15,15 @@
 namespace {
 
 std::string Analyse(kvo_session s, const std::string& utf8) {
-    std::string text = kelva::platform::FromUtf8(utf8);
-    kvo_morph list = nullptr;
-    if (int r = kvo_analyze_string(s, text.data(), int(text.size()), &list))
+    std::vector<kelva::data::ipadic::testing::AnalysedMorph> morphs;
+    const std::string text = kelva::platform::FromUtf8(utf8);
+    if (int r = kelva::data::ipadic::testing::AnalyseMorphs(s, text, morphs))
         return "status " + std::to_string(r);
     std::string out;
-    kvo_morph m = nullptr;
-    char surface[512];
-    unsigned char data[512];
-    for (kvo_get_first_morph(s, list, &m); m; kvo_get_next_morph_list(s, m, &m)) {
-        int length = 0;
-        kvo_morph_lex(s, m, surface, &length);
-        kvo_morph_application_data(s, m, data);
-        const auto readings = kelva::data::ipadic::ReadingsOf(data);
+    for (const auto& m : morphs) {
         if (!out.empty()) out += " ";
-        out += kelva::platform::ToUtf8(std::string(surface, length));
-        if (!readings.empty()) out += "/" + kelva::platform::ToUtf8(readings.front());
+        out += kelva::platform::ToUtf8(m.surface);
+        if (!m.readings.empty()) out += "/" + kelva::platform::ToUtf8(m.readings.front());
     }
     return out;
 }

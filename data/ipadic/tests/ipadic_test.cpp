@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysed_morphs.h"
 #include "analyser_data.h"
 #include "platform/cp932.h"
 #include "qelanlz.h"
@@ -187,22 +188,13 @@ std::string ReadFile(const std::string& path) {
 
 // "surface/reading/..." of the morphs (CP932).
 std::string Analyse(kvo_session s, const char8_t* utf8) {
-    std::string text = Sjis(utf8);
-    kvo_morph list = nullptr;
-    if (int r = kvo_analyze_string(s, text.data(), int(text.size()), &list))
-        return "status " + std::to_string(r);
+    std::vector<ip::testing::AnalysedMorph> morphs;
+    if (int r = ip::testing::AnalyseMorphs(s, Sjis(utf8), morphs)) return "status " + std::to_string(r);
     std::string out;
-    kvo_morph m = nullptr;
-    char surface[512];
-    unsigned char data[512];
-    for (kvo_get_first_morph(s, list, &m); m; kvo_get_next_morph_list(s, m, &m)) {
-        int length = 0;
-        kvo_morph_lex(s, m, surface, &length);
-        kvo_morph_application_data(s, m, data);
-        const auto readings = ip::ReadingsOf(data);
+    for (const auto& m : morphs) {
         if (!out.empty()) out += " ";
-        out += std::string(surface, length);
-        for (const auto& r : readings) out += "/" + r;
+        out += m.surface;
+        for (const auto& r : m.readings) out += "/" + r;
     }
     return out;
 }

@@ -316,10 +316,8 @@ std::vector<uint8_t> VoiceFileBuilder::Build() const {
 
 void VoiceFileBuilder::Write(const std::string& path) const {
     std::vector<uint8_t> bytes = Build();
-    std::error_code ec;
-    std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!kelva::platform::ReplaceFile(path, data, ec))
-        throw std::runtime_error("cannot write " + path + ": " + ec.message());
+    kelva::platform::ReplaceFileOrThrow(
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace kelva::synthe

@@ -51,6 +51,12 @@ std::optional<std::string> ReadWholeFile(std::string_view path, std::error_code&
 // False with ec set on failure; the old file is then untouched.
 bool ReplaceFile(std::string_view path, std::string_view data, std::error_code& ec);
 
+// The same two for tools that stop at the first failure: they throw
+// std::runtime_error saying "cannot read PATH: reason" or "cannot write
+// PATH: reason".
+std::string ReadWholeFileOrThrow(std::string_view path);
+void ReplaceFileOrThrow(std::string_view path, std::string_view data);
+
 // Writes the data at the end of the file (created when missing), or, with
 // truncate, in place of its content. For logs, where a crash may cut the
 // last entry short. False with ec set on failure.
