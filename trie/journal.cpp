@@ -58,9 +58,11 @@ bool Region::Allocate(size_t size) {
         owned_.assign(size, 0);
     } catch (const std::bad_alloc&) {
         size_ = 0;
+        Point();
         return false;
     }
     size_ = size;
+    Point();
     return true;
 }
 
@@ -70,13 +72,16 @@ void Region::Adopt(std::unique_ptr<kelva::platform::MappedView> view, size_t off
     view_ = std::move(view);
     viewOffset_ = offset;
     size_ = size;
+    Point();
 }
 
 bool Region::Grow(size_t size) {
     if (size <= size_) return true;
     if (view_) {
         std::error_code ec;
-        if (!view_->Grow(viewOffset_ + size, ec)) return false;
+        const bool grown = view_->Grow(viewOffset_ + size, ec);
+        Point();
+        if (!grown) return false;
         // Bytes of the old view past our part belong to the file, not to us.
         std::memset(view_->Data() + viewOffset_ + size_, 0, size - size_);
     } else {
@@ -85,6 +90,7 @@ bool Region::Grow(size_t size) {
         } catch (const std::bad_alloc&) {
             return false;
         }
+        Point();
     }
     size_ = size;
     return true;
@@ -95,6 +101,7 @@ void Region::Release() {
     owned_.shrink_to_fit();
     view_.reset();
     size_ = 0;
+    Point();
 }
 
 void JournalBegin(tp* h) {

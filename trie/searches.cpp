@@ -16,26 +16,14 @@ namespace {
 // A key with a character that has no code is refused before the index is
 // looked at; the walk reads the key as it goes, so the rest of the key is
 // checked once the walk has stopped, or on the way for a tail match.
-template <class Form, size_t CS>
-trie_result* SearchOf(tp* h, const char* key, int type) {
-    const CodeView codes(h);
+// The answer of an exact walk of key; codes() gives the code table's view
+// for the check of a key that was not found.
+template <size_t CS, class Codes>
+trie_result* AnswerOf(tp* h, const char* key, int type, const Walk& w, Codes codes) {
     const auto* rest = reinterpret_cast<const unsigned char*>(key);
-    if (!Usable<Form>(h)) {
-        if (!AllCodedOf<CS>(codes, rest)) errno = TRIE_E_CHARACTER;
-        return nullptr;
-    }
-    const typename Form::View form(h);
-    // The byte steps serve the double array; the compressed trie reads
-    // each child's label anyway, and walks as fast with the code table.
-    const Walk w = [&] {
-        if constexpr (CS == 1 && Form::kType == TRIE_DOUBLE_ARRAY)
-            if (const uint32_t* steps = CurrentByteSteps(h))
-                return WalkExactOf<Form, CS>(h, form, ByteStepView{steps}, key);
-        return WalkExactOf<Form, CS>(h, form, codes, key);
-    }();
     const bool found = w.kind == Walk::kTerminatorLeaf || w.kind == Walk::kTailMatch;
     if (w.kind == Walk::kTailMatch ? !w.restCoded
-                                   : !found && !AllCodedOf<CS>(codes, rest + w.chars * CS)) {
+                                   : !found && !AllCodedOf<CS>(codes(), rest + w.chars * CS)) {
         errno = TRIE_E_CHARACTER;
         return nullptr;
     }
@@ -43,6 +31,27 @@ trie_result* SearchOf(tp* h, const char* key, int type) {
     if (!found) return nullptr;
     if (type == CHECK) return MarkerOrNull(true, type);
     return BlockResult(h, key, w.end, w.pos, type);
+}
+
+template <class Form, size_t CS>
+trie_result* SearchOf(tp* h, const char* key, int type) {
+    if (!Usable<Form>(h)) {
+        if (!AllCodedOf<CS>(CodeView(h), reinterpret_cast<const unsigned char*>(key)))
+            errno = TRIE_E_CHARACTER;
+        return nullptr;
+    }
+    const typename Form::View form(h);
+    // The byte steps serve the double array, which then needs the code
+    // table's view only for a key it did not find; the compressed trie
+    // reads each child's label anyway, and walks as fast with the table.
+    if constexpr (CS == 1 && Form::kType == TRIE_DOUBLE_ARRAY)
+        if (const uint32_t* steps = CurrentByteSteps(h))
+            return AnswerOf<CS>(h, key, type,
+                                WalkExactOf<Form, CS>(h, form, ByteStepView{steps}, key),
+                                [h] { return CodeView(h); });
+    const CodeView codes(h);
+    return AnswerOf<CS>(h, key, type, WalkExactOf<Form, CS>(h, form, codes, key),
+                        [&codes] { return codes; });
 }
 
 template <class Form>

@@ -28,8 +28,8 @@ enum Mode : int16_t { kRead = 1, kUpdate = 3, kMemoryOnly = 5, kTolerant = 9 };
 // index file. Growing a view re-maps it; it is never reallocated in place.
 class Region {
   public:
-    uint8_t* Data() { return view_ ? view_->Data() + viewOffset_ : owned_.data(); }
-    const uint8_t* Data() const { return view_ ? view_->Data() + viewOffset_ : owned_.data(); }
+    uint8_t* Data() { return data_; }
+    const uint8_t* Data() const { return data_; }
     size_t Size() const { return size_; }
     bool Mapped() const { return view_ != nullptr; }
 
@@ -43,6 +43,10 @@ class Region {
     std::unique_ptr<kelva::platform::MappedView> view_;
     size_t viewOffset_ = 0;
     size_t size_ = 0;
+    // The start of the bytes, set wherever owned_ or view_ changes: a
+    // search reads it without asking which of the two holds them.
+    uint8_t* data_ = nullptr;
+    void Point() { data_ = view_ ? view_->Data() + viewOffset_ : owned_.data(); }
 };
 
 struct BcEntry {

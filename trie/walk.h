@@ -317,13 +317,15 @@ inline trie_result* MarkerOrNull(bool any, int type) {
 // first. Null for an empty block.
 inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count) {
     if (count == 0) return nullptr;
+    // The header's fields are read before the arena is asked, which the
+    // compiler cannot see through: read after, they would be read again.
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    const uint8_t* record = block + CountFieldSize(h);
     auto* nodes = static_cast<trie_result*>(mem_alloc(sizeof(trie_result) * count));
     if (!nodes) {
         Message("Mymalloc() error for ZL\n");
         return nullptr;
     }
-    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
-    const uint8_t* record = block + CountFieldSize(h);
     // Most keys have one record: the first node is made outside the loop.
     nodes[0] = {const_cast<uint8_t*>(record), nullptr};
     trie_result* head = &nodes[0];
