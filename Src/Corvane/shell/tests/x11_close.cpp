@@ -10,6 +10,13 @@ namespace kelva::shell::testing {
 
 namespace {
 
+// Windows of other clients may go away between listing and reading their
+// names; such a BadWindow must not end the test process, as Xlib's own
+// handler would.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 Window FindByTitle(Display* display, const char* title) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -31,6 +38,7 @@ Window FindByTitle(Display* display, const char* title) {
 bool CloseTopLevelWindow(const char* title, int timeoutMs) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
+    auto* previous = XSetErrorHandler(IgnoreXError);
     Window window = 0;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!window && std::chrono::steady_clock::now() < until) {
@@ -49,6 +57,7 @@ bool CloseTopLevelWindow(const char* title, int timeoutMs) {
         XFlush(display);
     }
     XCloseDisplay(display);
+    XSetErrorHandler(previous);
     return window != 0;
 }
 
