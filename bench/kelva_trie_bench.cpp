@@ -98,7 +98,13 @@ using Search = trie_result* (*)(tp*, const char*, int);
 
 // POINT builds the result list of the key's records; CHECK only answers
 // whether the key is there, which isolates the walk from the list.
-void Lookup(benchmark::State& state, Variant v, Search search, int resultType) {
+// The result lists live in the analysis arena until its reset. The
+// analyser resets it once per analysis, after some tens of searches:
+// resetEvery is that many searches, or 0 for one reset per pass over all
+// the surfaces (several megabytes of lists, which push the index out of
+// the cache).
+void Lookup(benchmark::State& state, Variant v, Search search, int resultType,
+            size_t resetEvery) {
     const auto keys = Surfaces(v);
     const std::string index = Build(v, WriteInput(v, keys));
     if (index.empty()) return state.SkipWithError("build failed");
@@ -106,7 +112,14 @@ void Lookup(benchmark::State& state, Variant v, Search search, int resultType) {
     if (!h) return state.SkipWithError("open failed");
     long found = 0;
     for (auto _ : state) {
-        for (const auto& k : keys) found += search(h, k.c_str(), resultType) != nullptr;
+        size_t sinceReset = 0;
+        for (const auto& k : keys) {
+            found += search(h, k.c_str(), resultType) != nullptr;
+            if (++sinceReset == resetEvery) {
+                mem_reset();
+                sinceReset = 0;
+            }
+        }
         mem_reset();
     }
     trie_close(h);
@@ -114,20 +127,31 @@ void Lookup(benchmark::State& state, Variant v, Search search, int resultType) {
     state.SetItemsProcessed(int64_t(keys.size() * state.iterations()));
 }
 
+// Searches between two resets of the arena in one analysis of a sentence.
+constexpr size_t kSearchesPerAnalysis = 64;
+
 void BM_KelvaLookup(benchmark::State& state, Variant v) {
-    Lookup(state, v, trie_search_da, POINT);
+    Lookup(state, v, trie_search_da, POINT, kSearchesPerAnalysis);
+}
+
+void BM_KelvaLookupOnePass(benchmark::State& state, Variant v) {
+    Lookup(state, v, trie_search_da, POINT, 0);
 }
 
 void BM_KelvaContains(benchmark::State& state, Variant v) {
-    Lookup(state, v, trie_search_da, CHECK);
+    Lookup(state, v, trie_search_da, CHECK, 0);
 }
 
 void BM_KelvaLookupClct(benchmark::State& state, Variant v) {
-    Lookup(state, v, trie_search_clct, POINT);
+    Lookup(state, v, trie_search_clct, POINT, kSearchesPerAnalysis);
+}
+
+void BM_KelvaLookupOnePassClct(benchmark::State& state, Variant v) {
+    Lookup(state, v, trie_search_clct, POINT, 0);
 }
 
 void BM_KelvaContainsClct(benchmark::State& state, Variant v) {
-    Lookup(state, v, trie_search_clct, CHECK);
+    Lookup(state, v, trie_search_clct, CHECK, 0);
 }
 
 // The same exact walk over the same file, written inline without the
@@ -233,7 +257,13 @@ BENCHMARK_CAPTURE(BM_KelvaLookup, double_array_1byte, Variant{"d", "1"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaLookup, double_array_2byte, Variant{"d", "2"})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KelvaLookupOnePass, double_array_1byte, Variant{"d", "1"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KelvaLookupOnePass, double_array_2byte, Variant{"d", "2"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaContains, double_array_1byte, Variant{"d", "1"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KelvaContains, double_array_2byte, Variant{"d", "2"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaRawWalk, double_array_1byte, Variant{"d", "1"})
     ->Unit(benchmark::kMillisecond);
@@ -241,6 +271,8 @@ BENCHMARK_CAPTURE(BM_KelvaRawWalk, double_array_2byte, Variant{"d", "2"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaRawWalk, clct_1byte, Variant{"c", "1"})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaLookupClct, clct_1byte, Variant{"c", "1"})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KelvaLookupOnePassClct, clct_1byte, Variant{"c", "1"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KelvaContainsClct, clct_1byte, Variant{"c", "1"})
     ->Unit(benchmark::kMillisecond);
 

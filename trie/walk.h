@@ -321,7 +321,8 @@ inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count)
     // compiler cannot see through: read after, they would be read again.
     const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
     const uint8_t* record = block + CountFieldSize(h);
-    auto* nodes = static_cast<trie_result*>(mem_alloc(sizeof(trie_result) * count));
+    auto* nodes =
+        static_cast<trie_result*>(kelva::pavo::ArenaAlloc(sizeof(trie_result) * count));
     if (!nodes) {
         Message("Mymalloc() error for ZL\n");
         return nullptr;
