@@ -113,6 +113,8 @@ TEST(GoldenSentences, SpellingsOfSeveralReadings) {
         {"ファイルの長さが0バイト。", "ファイルノナガサガゼロバイト"},
         {"制限を超えても構わない。", "セーゲンヲコエテモカマワナイ"},
         {"または相対位置から開始する。", "マタワソータイイチカラカイシスル"},
+        {"順番に並べて指定する必要はない。", "ジュンバンニナラベテシテースルヒツヨーワナイ"},
+        {"エラー時には十進の100を返します。", "エラージニワジュッシンノヒャクヲカエシマス"},
     };
     LNG_INITPARAM init{};
     init.systemDictionary = KELVA_SPEECH_DICTIONARY_FILE;

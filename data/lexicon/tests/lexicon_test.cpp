@@ -203,8 +203,10 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
               "１/イチ/12/2/0/12/0");
 }
 
-// Adverbs that take a noun's suffix reading go; a numeral word ranks below
-// the common noun of its spelling; both are counted.
+// Adverbs that take a noun's suffix reading go, and so do adverbs spelled
+// as a verb form and て that read otherwise where the verb form is about as
+// common; a numeral word ranks below the common noun of its spelling; all
+// are counted.
 TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
     const std::vector<SyntheticToken> tokens = {
         {"後", "名詞,副詞可能,*,*,*,*,後,アト,アト,1/2,C3", 6289},
@@ -216,6 +218,12 @@ TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
         {"それに", "接続詞,*,*,*,*,*,それに,ソレニ,ソレニ,0/3,*", 5000},
         {"数", "名詞,数,*,*,*,*,数,スウ,スー,1/2,C3", 5874},
         {"数", "名詞,一般,*,*,*,*,数,カズ,カズ,1/2,C3", 6320},
+        {"並べ", "動詞,自立,*,*,一段,連用形,並べる,ナラベ,ナラベ,0/3,*", 7058},
+        {"並べて", "副詞,一般,*,*,*,*,並べて,ナベテ,ナベテ,1/3,*", 4771},
+        {"強い", "動詞,自立,*,*,一段,連用形,強いる,シイ,シイ,2/2,*", 7387},
+        {"強いて", "副詞,一般,*,*,*,*,強いて,シイテ,シーテ,1/3,*", 5071},
+        {"初め", "動詞,自立,*,*,一段,連用形,初める,ソメ,ソメ,0/2,*", 10644},
+        {"初めて", "副詞,一般,*,*,*,*,初めて,ハジメテ,ハジメテ,2/4,*", 191},
     };
     const auto bytes = BuildSysDic(tokens);
     SysDicReader reader(bytes);
@@ -233,6 +241,11 @@ TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
               "後に 副詞,一般,*,*,*,*,後に,ノチニ,ノチニ,2/3,*");
     EXPECT_EQ(report.simplified.at("numeral word ranked below the common noun of its spelling"),
               1u);
+    // 強いて sounds as 強い+て does; 初めて is far likelier than 初め ソメ.
+    EXPECT_EQ(report.refused.at("adverb spelled as a verb form and a particle, read otherwise"),
+              1u);
+    EXPECT_EQ(report.examples.at("adverb spelled as a verb form and a particle, read otherwise"),
+              "並べて 副詞,一般,*,*,*,*,並べて,ナベテ,ナベテ,1/3,*");
 }
 
 TEST(LexiconMapping, SimplificationsAreNoted) {
@@ -264,14 +277,16 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
         {"気やしい", "形容詞,自立,*,*,形容詞・イ段,基本形,気やすい,キヤシイ,キヤシー,2/4,*", 100},
         {"𩹉", "名詞,一般,*,*,*,*,𩹉,ナマズ,ナマズ,0/3,C2", 0},
         {"。", "記号,句点,*,*,*,*,。,。,。,*/*,*", 0},
+        {"必", "副詞,*,*,*,*,*,必,カナラズ,カナラズ,0/4,*", 8095},
     };
     auto mapper = Mapper();
     GenerationReport report;
     auto bytes = MakeSpeechDictionary(BuildSysDic(tokens), mapper, report);
-    EXPECT_EQ(report.tokens, 9u);
+    EXPECT_EQ(report.tokens, 10u);
     EXPECT_EQ(report.mappedTokens, 8u);
     EXPECT_EQ(report.refused.at("surface character without a double-byte code page 932 form"), 1u);
-    EXPECT_NE(FormatReport(report).find("lexicon entries left out: 1"), std::string::npos);
+    EXPECT_EQ(report.refused.at("rare adverb of one kanji (kept as the character's fallback)"), 1u);
+    EXPECT_NE(FormatReport(report).find("lexicon entries left out: 2"), std::string::npos);
 
     kelva::lgproc::DictionaryFile file;
     file.Attach(bytes);
@@ -297,6 +312,8 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
                                                         "東/ヒガシ/1/0", "東京/トーキョー/8/0"}));
     // The stem takes the accent of the dictionary form, once.
     EXPECT_EQ(lookUp("書か"), (std::vector<std::string>{"書/カ/91/1"}));
+    // A rare adverb of one kanji is left out but still reads its character.
+    EXPECT_EQ(lookUp("必"), (std::vector<std::string>{"必/カナラズ/1/0"}));
     EXPECT_EQ(lookUp("か"), (std::vector<std::string>{"か/カ/1/0", "か/カ/408/0"}));
     // An adjective ending that so few words use is left out.
     EXPECT_EQ(report.rareEndings, 1u);
