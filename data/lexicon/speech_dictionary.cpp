@@ -195,6 +195,42 @@ bool RareOneKanjiAdverb(std::string_view surface, std::string_view features, int
            cost >= kRareOneKanjiAdverbCost;
 }
 
+// An ichidan verb spelled without the kana before る that its common
+// spelling has (並る for 並べる, 読み込る for 読み込める, both in the
+// lexicon with the same reading). Its stem ends in a kanji read with that
+// kana (並 ナラベ), so its forms take the place of the godan forms spelled
+// alike (並ん of 並ぶ read ナラベン, 読み込ん of 読み込む read ヨミコメン).
+bool CutIchidanSpelling(const SysDicReader& reader, std::string_view features) {
+    constexpr std::string_view ru = "る";
+    const std::string_view base = Field(features, 6);
+    if (!features.starts_with("動詞,") || !Field(features, 4).starts_with("一段") ||
+        !base.ends_with(ru) || base.size() < 2 * ru.size() ||
+        !StartsWithKanji(base.substr(base.size() - 2 * ru.size())))
+        return false;
+    // The base form's dictionary entries of this spelling and the common one.
+    auto baseForms = [&](std::string_view spelling, const auto& visit) {
+        reader.Find(spelling, [&](const LexiconToken& t) {
+            if (t.features.starts_with("動詞,") && Field(t.features, 4).starts_with("一段") &&
+                Field(t.features, 5) == "基本形")
+                visit(Field(t.features, 7));
+        });
+    };
+    bool found = false;
+    baseForms(base, [&](std::string_view reading) {
+        const auto kana = DecodeUtf8(reading);
+        if (found || !kana || kana->size() < 2 || kana->back() != U'ル') return;
+        const char32_t cut = (*kana)[kana->size() - 2];
+        if (cut < U'ァ' || cut > U'ヶ') return;
+        const char32_t hiragana = cut - (U'ァ' - U'ぁ');
+        std::string spelled(base.substr(0, base.size() - ru.size()));
+        spelled += {char(0xE0 | hiragana >> 12), char(0x80 | (hiragana >> 6 & 0x3F)),
+                    char(0x80 | (hiragana & 0x3F))};
+        spelled += ru;
+        baseForms(spelled, [&](std::string_view other) { found |= other == reading; });
+    });
+    return found;
+}
+
 bool IsKana(char32_t c) {
     return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC;
 }
@@ -258,6 +294,10 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
             }
             if (AdverbSpelledAsVerbAndTe(reader, surface, features, cost)) {
                 refuse("adverb spelled as a verb form and a particle, read otherwise");
+                continue;
+            }
+            if (CutIchidanSpelling(reader, features)) {
+                refuse("ichidan verb spelled without the kana before る of its common spelling");
                 continue;
             }
             if (RareOneKanjiAdverb(surface, features, cost)) {

@@ -205,8 +205,9 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
 
 // Adverbs that take a noun's suffix reading go, and so do adverbs spelled
 // as a verb form and て that read otherwise where the verb form is about as
-// common; a numeral word ranks below the common noun of its spelling; all
-// are counted.
+// common, and the forms of ichidan verbs spelled without a kana of their
+// common spelling; a numeral word ranks below the common noun of its
+// spelling; all are counted.
 TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
     const std::vector<SyntheticToken> tokens = {
         {"後", "名詞,副詞可能,*,*,*,*,後,アト,アト,1/2,C3", 6289},
@@ -224,6 +225,11 @@ TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
         {"強いて", "副詞,一般,*,*,*,*,強いて,シイテ,シーテ,1/3,*", 5071},
         {"初め", "動詞,自立,*,*,一段,連用形,初める,ソメ,ソメ,0/2,*", 10644},
         {"初めて", "副詞,一般,*,*,*,*,初めて,ハジメテ,ハジメテ,2/4,*", 191},
+        {"並べる", "動詞,自立,*,*,一段,基本形,並べる,ナラベル,ナラベル,0/4,*", 6900},
+        {"並る", "動詞,自立,*,*,一段,基本形,並る,ナラベル,ナラベル,0/4,*", 8733},
+        {"並ん", "動詞,自立,*,*,一段,体言接続特殊,並る,ナラベン,ナラベン,0/4,C2", 8956},
+        {"見る", "動詞,自立,*,*,一段,基本形,見る,ミル,ミル,1/2,*", 5000},
+        {"見ん", "動詞,自立,*,*,一段,体言接続特殊,見る,ミン,ミン,1/2,*", 8000},
     };
     const auto bytes = BuildSysDic(tokens);
     SysDicReader reader(bytes);
@@ -246,6 +252,10 @@ TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
               1u);
     EXPECT_EQ(report.examples.at("adverb spelled as a verb form and a particle, read otherwise"),
               "並べて 副詞,一般,*,*,*,*,並べて,ナベテ,ナベテ,1/3,*");
+    // 並る (for 並べる) goes with its forms; 見る has no other spelling.
+    EXPECT_EQ(report.refused.at(
+                  "ichidan verb spelled without the kana before る of its common spelling"),
+              2u);
 }
 
 TEST(LexiconMapping, SimplificationsAreNoted) {
