@@ -180,6 +180,19 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
               "refused: rare content word written in hiragana only");
     EXPECT_EQ(Describe(mapper.Map("もの", "名詞,一般,*,*,*,*,もの,モノ,モノ,2/2,C4", 7397, 4424)),
               "もの/モノ/1/2/0/13/0");
+    // So does a kana verbal noun rated so (無い+よう read as 異様).
+    EXPECT_EQ(Describe(mapper.Map("いよう", "名詞,サ変接続,*,*,*,*,いよう,イヨウ,イヨー,2/3,C2",
+                                  7606, 7606)),
+              "refused: rare content word written in hiragana only");
+    // A kanji and が or は as one noun, and the rare particle つ, read across
+    // the words they are spelled as (人が, 一つ); common particles stay.
+    EXPECT_EQ(Describe(mapper.Map("人が", "名詞,一般,*,*,*,*,人が,ジンガ,ジンガ,1/3,C1", 10607,
+                                  10607)),
+              "refused: noun spelled as a kanji and a particle");
+    EXPECT_EQ(Describe(mapper.Map("つ", "助詞,格助詞,一般,*,*,*,つ,ツ,ツ,1/1,動詞F4@0", 11250, 8059)),
+              "refused: particle of one kana the lexicon rates rare");
+    EXPECT_EQ(Describe(mapper.Map("を", "助詞,格助詞,一般,*,*,*,を,ヲ,ヲ,0/1,*", 3914, 3914)),
+              "を/ヲ/141/0/0/0/0");
     EXPECT_EQ(Describe(mapper.Map("強い", "名詞,一般,*,*,*,*,強い,ジイ,ジー,1/2,C3", 12451, 3873)),
               "refused: rare reading of a surface that has a far more common entry");
     EXPECT_EQ(
