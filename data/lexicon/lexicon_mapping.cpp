@@ -80,7 +80,7 @@ constexpr int kRareMixedCost = 7000;
 // word costs, so such spellings would take the place of particles and
 // common words wherever their kana stand.
 bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
-                  std::string_view type, std::u32string_view base, int cost) {
+                  std::string_view type, int cost) {
     // The forms of する are common however the lexicon rates them alone.
     if (type == "サ変・スル") return false;
     for (char32_t c : surface)
@@ -96,9 +96,10 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
     if (pos1 == "動詞" && classical && cost >= 8000) return true;
     // A one-kana suffix of the lexicon's rare kind ("け") fares the same.
     if (surface.size() == 1 && pos1 == "名詞" && pos2 == "接尾") return cost >= 8000;
-    // A する verb of one kana and する (とする) stands as its one-kana stem
-    // before the endings of する: it is rated as a one-kana word.
-    const bool oneKana = surface.size() == 1 || (type == "サ変・−スル" && base.size() == 3);
+    // A する or ずる verb in kana stands as its kana stem before every
+    // ending of する and ずる (はい of はいする before ず+れ, reading は and
+    // いずれ as one verb): it is rated as a one-kana word.
+    const bool oneKana = surface.size() == 1 || type == "サ変・−スル" || type == "サ変・−ズル";
     // A plain kana noun the lexicon rates below its common ones (いもの,
     // じよう, した; いよう as a verbal noun or na-adjective stem) reads
     // across a particle and the word after it.
@@ -387,10 +388,9 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     const std::string pos = std::string(f[0]) + "," + std::string(f[1]) + "," + std::string(f[2]) +
                             "," + std::string(f[3]);
-    const std::u32string base32 = DecodeUtf8(f[6]).value_or(std::u32string());
-    if (RareKanaWord(*surface32, f[0], f[1], f[4], base32, cost) ||
+    if (RareKanaWord(*surface32, f[0], f[1], f[4], cost) ||
         (cost > bestFunctionCost &&
-         RareKanaWord(*surface32, f[0], f[1], f[4], base32, 0x7FFF))) {
+         RareKanaWord(*surface32, f[0], f[1], f[4], 0x7FFF))) {
         out.refused = "rare content word written in hiragana only";
         return out;
     }

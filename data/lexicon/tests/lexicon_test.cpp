@@ -180,6 +180,12 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
               "refused: rare content word written in hiragana only");
     EXPECT_EQ(Describe(mapper.Map("もの", "名詞,一般,*,*,*,*,もの,モノ,モノ,2/2,C4", 7397, 4424)),
               "もの/モノ/1/2/0/13/0");
+    // A kana する verb (はいする) goes: its stem took every ending of する
+    // and ずる (は+いずれ read as はい+ず+れ).
+    EXPECT_EQ(Describe(mapper.Map("はいせ",
+                                  "動詞,自立,*,*,サ変・−スル,未然レル接続,はいする,ハイセ,ハイセ,3/3,*",
+                                  8251, 8251)),
+              "refused: rare content word written in hiragana only");
     // So does a kana verbal noun rated so (無い+よう read as 異様).
     EXPECT_EQ(Describe(mapper.Map("いよう", "名詞,サ変接続,*,*,*,*,いよう,イヨウ,イヨー,2/3,C2",
                                   7606, 7606)),

@@ -235,6 +235,12 @@ TEST(Grammar, WordsConnectWhereTheyBelong) {
         {741, 90, 30, "it binds to a verb"},
         {742, 99, ',', "an adjective prefix binds to no verb (超えて)"},
         {742, 536, 30, "it binds to an adjective"},
+        {469, 233, '/', "no particle but ば follows a conditional form (はいずれか)"},
+        {469, 300, 30, "ば does"},
+        {481, 160, '/', "nor after an ichidan one"},
+        {470, 233, '/', "nor after an imperative form"},
+        {470, 150, 30, "but the quotative と (やめろと)"},
+        {470, 200, 30, "and final particles"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(grammar::ConnectionType(grammar::RowOf(c.right)->leftClass,
