@@ -231,6 +231,30 @@ bool CutIchidanSpelling(const SysDicReader& reader, std::string_view features) {
     return found;
 }
 
+// A dependent verb in kanji whose reading no independent verb of its
+// spelling has (避ける ヨケル beside サケル, 取る ドル beside トル, 開く ビラク
+// beside ヒラク) and that the lexicon rates below them, with all its forms:
+// attached to the verb form before it, it would win over the independent
+// verb wherever one verb follows another (すべて取り込み read
+// すべ+て+ド+リ+コミ). The verbs are compared by their base forms.
+bool RareDependentVerb(const SysDicReader& reader, std::string_view features) {
+    const std::string_view base = Field(features, 6);
+    if (!features.starts_with("動詞,非自立,") || !StartsWithKanji(base)) return false;
+    std::vector<std::string_view> dependent, independent;
+    int bestDependent = 0x7FFF, bestIndependent = 0x7FFF;
+    reader.Find(base, [&](const LexiconToken& t) {
+        if (!t.features.starts_with("動詞,") || Field(t.features, 6) != base) return;
+        const bool own = t.features.starts_with("動詞,非自立,");
+        (own ? dependent : independent).push_back(Field(t.features, 8));
+        int& best = own ? bestDependent : bestIndependent;
+        best = std::min(best, int(t.cost));
+    });
+    for (std::string_view reading : dependent)
+        if (std::find(independent.begin(), independent.end(), reading) != independent.end())
+            return false;
+    return !dependent.empty() && !independent.empty() && bestDependent >= bestIndependent;
+}
+
 bool IsKana(char32_t c) {
     return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC;
 }
@@ -294,6 +318,10 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
             }
             if (AdverbSpelledAsVerbAndTe(reader, surface, features, cost)) {
                 refuse("adverb spelled as a verb form and a particle, read otherwise");
+                continue;
+            }
+            if (RareDependentVerb(reader, features)) {
+                refuse("dependent verb of a reading the independent verb has not, rated rare");
                 continue;
             }
             if (CutIchidanSpelling(reader, features)) {

@@ -224,9 +224,10 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
 
 // Adverbs that take a noun's suffix reading go, and so do adverbs spelled
 // as a verb form and て that read otherwise where the verb form is about as
-// common, and the forms of ichidan verbs spelled without a kana of their
-// common spelling; a numeral word ranks below the common noun of its
-// spelling; all are counted.
+// common, the forms of ichidan verbs spelled without a kana of their common
+// spelling, and dependent verbs of a reading their independent verb has
+// not; a numeral word ranks below the common noun of its spelling; all are
+// counted.
 TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
     const std::vector<SyntheticToken> tokens = {
         {"後", "名詞,副詞可能,*,*,*,*,後,アト,アト,1/2,C3", 6289},
@@ -249,6 +250,11 @@ TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
         {"並ん", "動詞,自立,*,*,一段,体言接続特殊,並る,ナラベン,ナラベン,0/4,C2", 8956},
         {"見る", "動詞,自立,*,*,一段,基本形,見る,ミル,ミル,1/2,*", 5000},
         {"見ん", "動詞,自立,*,*,一段,体言接続特殊,見る,ミン,ミン,1/2,*", 8000},
+        {"避ける", "動詞,自立,*,*,一段,基本形,避ける,サケル,サケル,2/3,*", 6885},
+        {"避ける", "動詞,非自立,*,*,一段,*,避ける,ヨケル,ヨケル,2/3,*", 9563},
+        {"避け", "動詞,非自立,*,*,一段,連用形,避ける,ヨケ,ヨケ,2/2,*", 9833},
+        {"込む", "動詞,自立,*,*,五段・マ行,基本形,込む,コム,コム,1/2,*", 6000},
+        {"込む", "動詞,非自立,*,*,五段・マ行,基本形,込む,コム,コム,1/2,*", 5000},
     };
     const auto bytes = BuildSysDic(tokens);
     SysDicReader reader(bytes);
@@ -275,6 +281,10 @@ TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
     EXPECT_EQ(report.refused.at(
                   "ichidan verb spelled without the kana before る of its common spelling"),
               2u);
+    // 避ける ヨケル goes with its forms; 込む reads as its independent verb.
+    EXPECT_EQ(
+        report.refused.at("dependent verb of a reading the independent verb has not, rated rare"),
+        2u);
 }
 
 TEST(LexiconMapping, SimplificationsAreNoted) {
