@@ -241,6 +241,10 @@ TEST(Grammar, WordsConnectWhereTheyBelong) {
         {470, 233, '/', "nor after an imperative form"},
         {470, 150, 30, "but the quotative と (やめろと)"},
         {470, 200, 30, "and final particles"},
+        {531, 273, ',', "no auxiliary attaches to a comma (、無様)"},
+        {534, 200, ',', "nor a final particle to the start"},
+        {531, 170, ',', "nor an adverbial one"},
+        {1, 273, 30, "after a word one does"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(grammar::ConnectionType(grammar::RowOf(c.right)->leftClass,
