@@ -80,7 +80,7 @@ constexpr int kRareMixedCost = 7000;
 // word costs, so such spellings would take the place of particles and
 // common words wherever their kana stand.
 bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
-                  std::string_view type, std::u32string_view base, int cost) {
+                  std::string_view type, int cost) {
     // The forms of する are common however the lexicon rates them alone.
     if (type == "サ変・スル") return false;
     for (char32_t c : surface)
@@ -96,12 +96,16 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
     if (pos1 == "動詞" && classical && cost >= 8000) return true;
     // A one-kana suffix of the lexicon's rare kind ("け") fares the same.
     if (surface.size() == 1 && pos1 == "名詞" && pos2 == "接尾") return cost >= 8000;
-    // A する verb of one kana and する (とする) stands as its one-kana stem
-    // before the endings of する: it is rated as a one-kana word.
-    const bool oneKana = surface.size() == 1 || (type == "サ変・−スル" && base.size() == 3);
+    // A する or ずる verb in kana stands as its kana stem before every
+    // ending of する and ずる (はい of はいする before ず+れ, reading は and
+    // いずれ as one verb): it is rated as a one-kana word.
+    const bool oneKana = surface.size() == 1 || type == "サ変・−スル" || type == "サ変・−ズル";
     // A plain kana noun the lexicon rates below its common ones (いもの,
-    // じよう, した) reads across a particle and the word after it.
-    if (pos1 == "名詞" && pos2 == "一般" && cost >= kRareKanaNounCost) return true;
+    // じよう, した; いよう as a verbal noun or na-adjective stem) reads
+    // across a particle and the word after it.
+    if (pos1 == "名詞" && (pos2 == "一般" || pos2 == "サ変接続" || pos2 == "形容動詞語幹") &&
+        cost >= kRareKanaNounCost)
+        return true;
     return content && cost >= (oneKana ? 8000 : 9500);
 }
 
@@ -137,6 +141,18 @@ bool RareMixedSpelling(std::u32string_view surface, std::string_view pos1, int c
     // rarest go.
     return (pos1 == "動詞" || pos1 == "形容詞") && cost >= kRareMixedCost + 2000;
 }
+
+// A noun spelled as one kanji and the particle が or は (人が ジンガ, 題が
+// ダイガ): it would read a noun and its particle as one word wherever they
+// stand.
+bool NounSpelledWithParticle(std::u32string_view surface, std::string_view pos1) {
+    return pos1 == "名詞" && surface.size() == 2 && surface[0] >= 0x4E00 && surface[0] <= 0x9FFF &&
+           (surface[1] == U'が' || surface[1] == U'は');
+}
+
+// The cost from which the lexicon's particles of one kana count as rare
+// (the classical case particle つ of 天つ風, which read 一つ as 一 + つ).
+constexpr int kRareParticleCost = 10000;
 
 }  // namespace
 
@@ -372,11 +388,18 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     const std::string pos = std::string(f[0]) + "," + std::string(f[1]) + "," + std::string(f[2]) +
                             "," + std::string(f[3]);
-    const std::u32string base32 = DecodeUtf8(f[6]).value_or(std::u32string());
-    if (RareKanaWord(*surface32, f[0], f[1], f[4], base32, cost) ||
+    if (RareKanaWord(*surface32, f[0], f[1], f[4], cost) ||
         (cost > bestFunctionCost &&
-         RareKanaWord(*surface32, f[0], f[1], f[4], base32, 0x7FFF))) {
+         RareKanaWord(*surface32, f[0], f[1], f[4], 0x7FFF))) {
         out.refused = "rare content word written in hiragana only";
+        return out;
+    }
+    if (NounSpelledWithParticle(*surface32, f[0])) {
+        out.refused = "noun spelled as a kanji and a particle";
+        return out;
+    }
+    if (f[0] == "助詞" && surface32->size() == 1 && cost >= kRareParticleCost) {
+        out.refused = "particle of one kana the lexicon rates rare";
         return out;
     }
     if (RareMixedSpelling(*surface32, f[0], cost)) {

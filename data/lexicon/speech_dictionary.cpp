@@ -108,6 +108,11 @@ std::string_view Field(std::string_view features, int i) {
     return features.substr(0, features.find(','));
 }
 
+bool StartsWithKanji(std::string_view s) {
+    const auto lead = s.empty() ? 0 : uint8_t(s[0]);
+    return lead >= 0xE4 && lead <= 0xE9;
+}
+
 // An adverb or conjunction spelled as a kanji noun and に whose reading takes a
 // reading the noun has only as a suffix or dependent noun (後に ノチニ,
 // where 後 on its own is アト). The analysis weighs no word costs: the
@@ -119,8 +124,7 @@ bool AdverbOfDependentReading(const SysDicReader& reader, std::string_view surfa
     if (surface.size() <= ni.size() || !surface.ends_with(ni)) return false;
     // Only a kanji spelling stands for a noun of another reading (それに
     // and つねに are words of their own).
-    const auto lead = uint8_t(surface[0]);
-    if (lead < 0xE4 || lead > 0xE9) return false;
+    if (!StartsWithKanji(surface)) return false;
     const std::string_view pron = Field(features, 8);
     if (!pron.ends_with("ニ")) return false;
     const std::string_view stem = pron.substr(0, pron.size() - ni.size());
@@ -133,6 +137,122 @@ bool AdverbOfDependentReading(const SysDicReader& reader, std::string_view surfa
         (independent ? content : other) = true;
     });
     return other && !content;
+}
+
+// Two katakana pronunciations sound the same, a long-vowel mark on either
+// side standing for a vowel on the other (シーテ and シイテ).
+bool SameSound(std::string_view a, std::string_view b) {
+    constexpr std::string_view kLong = "ー";
+    constexpr std::string_view kVowels[] = {"ア", "イ", "ウ", "エ", "オ"};
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i + kLong.size() <= a.size(); i += kLong.size()) {
+        const std::string_view x = a.substr(i, kLong.size()), y = b.substr(i, kLong.size());
+        if (x == y) continue;
+        const std::string_view other = x == kLong ? y : y == kLong ? x : std::string_view();
+        if (std::find(std::begin(kVowels), std::end(kVowels), other) == std::end(kVowels))
+            return false;
+    }
+    return a.size() % kLong.size() == 0;
+}
+
+// How much costlier than an adverb spelled as a verb form and て the verb
+// form may be and still be read in its place.
+constexpr int kAdverbVerbMargin = 2500;
+
+// An adverb spelled as a verb's continuative form and て or で, with a
+// reading of its own (並べて ナベテ beside 並べ+て ナラベテ). As one long
+// word it would always win over the verb form and the particle, so it is
+// left out where the lexicon rates the verb form about as common; 初めて
+// (ハジメテ, far likelier than 初め ソメ) stays, and so do adverbs that sound
+// as their verb forms do (決して).
+bool AdverbSpelledAsVerbAndTe(const SysDicReader& reader, std::string_view surface,
+                              std::string_view features, int cost) {
+    if (!features.starts_with("副詞,") || !StartsWithKanji(surface)) return false;
+    const std::string_view te = surface.ends_with("て") ? "て" : surface.ends_with("で") ? "で" : "";
+    if (te.empty() || surface.size() <= te.size()) return false;
+    const std::string_view pron = Field(features, 8);
+    bool competing = false, sameSound = false;
+    reader.Find(surface.substr(0, surface.size() - te.size()), [&](const LexiconToken& t) {
+        const std::string_view form = Field(t.features, 5);
+        if (!t.features.starts_with("動詞,") || (form != "連用形" && form != "連用タ接続") ||
+            t.cost >= cost + kAdverbVerbMargin)
+            return;
+        competing = true;
+        const std::string formPron(Field(t.features, 8));
+        sameSound |= SameSound(formPron + (te == "て" ? "テ" : "デ"), pron);
+    });
+    return competing && !sameSound;
+}
+
+// The cost from which the lexicon's adverbs of one kanji count as rare
+// (必 カナラズ, 最 モットモ, 急 タチマチ).
+constexpr int kRareOneKanjiAdverbCost = 8000;
+
+// A rare adverb of one kanji: it would read the kanji as a word of its own
+// wherever the word it begins is read in parts (必要はない as 必 + 要は).
+bool RareOneKanjiAdverb(std::string_view surface, std::string_view features, int cost) {
+    return features.starts_with("副詞,") && StartsWithKanji(surface) && surface.size() == 3 &&
+           cost >= kRareOneKanjiAdverbCost;
+}
+
+// An ichidan verb spelled without the kana before る that its common
+// spelling has (並る for 並べる, 読み込る for 読み込める, both in the
+// lexicon with the same reading). Its stem ends in a kanji read with that
+// kana (並 ナラベ), so its forms take the place of the godan forms spelled
+// alike (並ん of 並ぶ read ナラベン, 読み込ん of 読み込む read ヨミコメン).
+bool CutIchidanSpelling(const SysDicReader& reader, std::string_view features) {
+    constexpr std::string_view ru = "る";
+    const std::string_view base = Field(features, 6);
+    if (!features.starts_with("動詞,") || !Field(features, 4).starts_with("一段") ||
+        !base.ends_with(ru) || base.size() < 2 * ru.size() ||
+        !StartsWithKanji(base.substr(base.size() - 2 * ru.size())))
+        return false;
+    // The base form's dictionary entries of this spelling and the common one.
+    auto baseForms = [&](std::string_view spelling, const auto& visit) {
+        reader.Find(spelling, [&](const LexiconToken& t) {
+            if (t.features.starts_with("動詞,") && Field(t.features, 4).starts_with("一段") &&
+                Field(t.features, 5) == "基本形")
+                visit(Field(t.features, 7));
+        });
+    };
+    bool found = false;
+    baseForms(base, [&](std::string_view reading) {
+        const auto kana = DecodeUtf8(reading);
+        if (found || !kana || kana->size() < 2 || kana->back() != U'ル') return;
+        const char32_t cut = (*kana)[kana->size() - 2];
+        if (cut < U'ァ' || cut > U'ヶ') return;
+        const char32_t hiragana = cut - (U'ァ' - U'ぁ');
+        std::string spelled(base.substr(0, base.size() - ru.size()));
+        spelled += {char(0xE0 | hiragana >> 12), char(0x80 | (hiragana >> 6 & 0x3F)),
+                    char(0x80 | (hiragana & 0x3F))};
+        spelled += ru;
+        baseForms(spelled, [&](std::string_view other) { found |= other == reading; });
+    });
+    return found;
+}
+
+// A dependent verb in kanji whose reading no independent verb of its
+// spelling has (避ける ヨケル beside サケル, 取る ドル beside トル, 開く ビラク
+// beside ヒラク) and that the lexicon rates below them, with all its forms:
+// attached to the verb form before it, it would win over the independent
+// verb wherever one verb follows another (すべて取り込み read
+// すべ+て+ド+リ+コミ). The verbs are compared by their base forms.
+bool RareDependentVerb(const SysDicReader& reader, std::string_view features) {
+    const std::string_view base = Field(features, 6);
+    if (!features.starts_with("動詞,非自立,") || !StartsWithKanji(base)) return false;
+    std::vector<std::string_view> dependent, independent;
+    int bestDependent = 0x7FFF, bestIndependent = 0x7FFF;
+    reader.Find(base, [&](const LexiconToken& t) {
+        if (!t.features.starts_with("動詞,") || Field(t.features, 6) != base) return;
+        const bool own = t.features.starts_with("動詞,非自立,");
+        (own ? dependent : independent).push_back(Field(t.features, 8));
+        int& best = own ? bestDependent : bestIndependent;
+        best = std::min(best, int(t.cost));
+    });
+    for (std::string_view reading : dependent)
+        if (std::find(independent.begin(), independent.end(), reading) != independent.end())
+            return false;
+    return !dependent.empty() && !independent.empty() && bestDependent >= bestIndependent;
 }
 
 bool IsKana(char32_t c) {
@@ -151,6 +271,11 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
     // The best one-character reading of each character that has a word of
     // its own, for the fallback entries.
     std::unordered_map<char16_t, MappedWord> single;
+    auto keepFallback = [&single](const MappedWord& w, int cost) {
+        if (w.word.surface.size() != 1 || w.word.reading.empty()) return;
+        auto [it, added] = single.try_emplace(w.word.surface[0], w);
+        if (!added && cost < it->second.lexiconCost) it->second = w;
+    };
     auto add = [&](std::string_view surface, std::string_view features, int cost, int best,
                    int bestFunction) {
         MappedEntry entry = mapper.Map(surface, features, cost, best, bestFunction);
@@ -164,11 +289,7 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
             return;
         }
         ++report.mappedTokens;
-        const auto& first = entry.words.front().word;
-        if (entry.words.size() == 1 && first.surface.size() == 1 && !first.reading.empty()) {
-            auto [it, added] = single.try_emplace(first.surface[0], entry.words.front());
-            if (!added && cost < it->second.lexiconCost) it->second = entry.words.front();
-        }
+        if (entry.words.size() == 1) keepFallback(entry.words.front(), cost);
         for (auto& w : entry.words) {
             ++report.words;
             merger.Add(std::move(w));
@@ -187,10 +308,31 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
             if (features.starts_with("名詞,一般,")) bestNoun = std::min(bestNoun, cost);
         }
         for (const auto& [features, cost] : group) {
-            if (AdverbOfDependentReading(reader, surface, features)) {
-                const std::string why = "adverb read as a noun's suffix reading and a particle";
+            auto refuse = [&](const std::string& why) {
                 ++report.refused[why];
                 report.examples.try_emplace(why, surface + " " + std::string(features));
+            };
+            if (AdverbOfDependentReading(reader, surface, features)) {
+                refuse("adverb read as a noun's suffix reading and a particle");
+                continue;
+            }
+            if (AdverbSpelledAsVerbAndTe(reader, surface, features, cost)) {
+                refuse("adverb spelled as a verb form and a particle, read otherwise");
+                continue;
+            }
+            if (RareDependentVerb(reader, features)) {
+                refuse("dependent verb of a reading the independent verb has not, rated rare");
+                continue;
+            }
+            if (CutIchidanSpelling(reader, features)) {
+                refuse("ichidan verb spelled without the kana before る of its common spelling");
+                continue;
+            }
+            if (RareOneKanjiAdverb(surface, features, cost)) {
+                // The character still reads so where nothing else reads it.
+                refuse("rare adverb of one kanji (kept as the character's fallback)");
+                MappedEntry entry = mapper.Map(surface, features, cost, best, bestFunction);
+                if (entry.words.size() == 1) keepFallback(entry.words.front(), cost);
                 continue;
             }
             // A numeral word with a common noun of its spelling (数 スウ

@@ -180,6 +180,25 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
               "refused: rare content word written in hiragana only");
     EXPECT_EQ(Describe(mapper.Map("もの", "名詞,一般,*,*,*,*,もの,モノ,モノ,2/2,C4", 7397, 4424)),
               "もの/モノ/1/2/0/13/0");
+    // A kana する verb (はいする) goes: its stem took every ending of する
+    // and ずる (は+いずれ read as はい+ず+れ).
+    EXPECT_EQ(Describe(mapper.Map("はいせ",
+                                  "動詞,自立,*,*,サ変・−スル,未然レル接続,はいする,ハイセ,ハイセ,3/3,*",
+                                  8251, 8251)),
+              "refused: rare content word written in hiragana only");
+    // So does a kana verbal noun rated so (無い+よう read as 異様).
+    EXPECT_EQ(Describe(mapper.Map("いよう", "名詞,サ変接続,*,*,*,*,いよう,イヨウ,イヨー,2/3,C2",
+                                  7606, 7606)),
+              "refused: rare content word written in hiragana only");
+    // A kanji and が or は as one noun, and the rare particle つ, read across
+    // the words they are spelled as (人が, 一つ); common particles stay.
+    EXPECT_EQ(Describe(mapper.Map("人が", "名詞,一般,*,*,*,*,人が,ジンガ,ジンガ,1/3,C1", 10607,
+                                  10607)),
+              "refused: noun spelled as a kanji and a particle");
+    EXPECT_EQ(Describe(mapper.Map("つ", "助詞,格助詞,一般,*,*,*,つ,ツ,ツ,1/1,動詞F4@0", 11250, 8059)),
+              "refused: particle of one kana the lexicon rates rare");
+    EXPECT_EQ(Describe(mapper.Map("を", "助詞,格助詞,一般,*,*,*,を,ヲ,ヲ,0/1,*", 3914, 3914)),
+              "を/ヲ/141/0/0/0/0");
     EXPECT_EQ(Describe(mapper.Map("強い", "名詞,一般,*,*,*,*,強い,ジイ,ジー,1/2,C3", 12451, 3873)),
               "refused: rare reading of a surface that has a far more common entry");
     EXPECT_EQ(
@@ -203,8 +222,12 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
               "１/イチ/12/2/0/12/0");
 }
 
-// Adverbs that take a noun's suffix reading go; a numeral word ranks below
-// the common noun of its spelling; both are counted.
+// Adverbs that take a noun's suffix reading go, and so do adverbs spelled
+// as a verb form and て that read otherwise where the verb form is about as
+// common, the forms of ichidan verbs spelled without a kana of their common
+// spelling, and dependent verbs of a reading their independent verb has
+// not; a numeral word ranks below the common noun of its spelling; all are
+// counted.
 TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
     const std::vector<SyntheticToken> tokens = {
         {"後", "名詞,副詞可能,*,*,*,*,後,アト,アト,1/2,C3", 6289},
@@ -216,6 +239,22 @@ TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
         {"それに", "接続詞,*,*,*,*,*,それに,ソレニ,ソレニ,0/3,*", 5000},
         {"数", "名詞,数,*,*,*,*,数,スウ,スー,1/2,C3", 5874},
         {"数", "名詞,一般,*,*,*,*,数,カズ,カズ,1/2,C3", 6320},
+        {"並べ", "動詞,自立,*,*,一段,連用形,並べる,ナラベ,ナラベ,0/3,*", 7058},
+        {"並べて", "副詞,一般,*,*,*,*,並べて,ナベテ,ナベテ,1/3,*", 4771},
+        {"強い", "動詞,自立,*,*,一段,連用形,強いる,シイ,シイ,2/2,*", 7387},
+        {"強いて", "副詞,一般,*,*,*,*,強いて,シイテ,シーテ,1/3,*", 5071},
+        {"初め", "動詞,自立,*,*,一段,連用形,初める,ソメ,ソメ,0/2,*", 10644},
+        {"初めて", "副詞,一般,*,*,*,*,初めて,ハジメテ,ハジメテ,2/4,*", 191},
+        {"並べる", "動詞,自立,*,*,一段,基本形,並べる,ナラベル,ナラベル,0/4,*", 6900},
+        {"並る", "動詞,自立,*,*,一段,基本形,並る,ナラベル,ナラベル,0/4,*", 8733},
+        {"並ん", "動詞,自立,*,*,一段,体言接続特殊,並る,ナラベン,ナラベン,0/4,C2", 8956},
+        {"見る", "動詞,自立,*,*,一段,基本形,見る,ミル,ミル,1/2,*", 5000},
+        {"見ん", "動詞,自立,*,*,一段,体言接続特殊,見る,ミン,ミン,1/2,*", 8000},
+        {"避ける", "動詞,自立,*,*,一段,基本形,避ける,サケル,サケル,2/3,*", 6885},
+        {"避ける", "動詞,非自立,*,*,一段,*,避ける,ヨケル,ヨケル,2/3,*", 9563},
+        {"避け", "動詞,非自立,*,*,一段,連用形,避ける,ヨケ,ヨケ,2/2,*", 9833},
+        {"込む", "動詞,自立,*,*,五段・マ行,基本形,込む,コム,コム,1/2,*", 6000},
+        {"込む", "動詞,非自立,*,*,五段・マ行,基本形,込む,コム,コム,1/2,*", 5000},
     };
     const auto bytes = BuildSysDic(tokens);
     SysDicReader reader(bytes);
@@ -233,6 +272,19 @@ TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
               "後に 副詞,一般,*,*,*,*,後に,ノチニ,ノチニ,2/3,*");
     EXPECT_EQ(report.simplified.at("numeral word ranked below the common noun of its spelling"),
               1u);
+    // 強いて sounds as 強い+て does; 初めて is far likelier than 初め ソメ.
+    EXPECT_EQ(report.refused.at("adverb spelled as a verb form and a particle, read otherwise"),
+              1u);
+    EXPECT_EQ(report.examples.at("adverb spelled as a verb form and a particle, read otherwise"),
+              "並べて 副詞,一般,*,*,*,*,並べて,ナベテ,ナベテ,1/3,*");
+    // 並る (for 並べる) goes with its forms; 見る has no other spelling.
+    EXPECT_EQ(report.refused.at(
+                  "ichidan verb spelled without the kana before る of its common spelling"),
+              2u);
+    // 避ける ヨケル goes with its forms; 込む reads as its independent verb.
+    EXPECT_EQ(
+        report.refused.at("dependent verb of a reading the independent verb has not, rated rare"),
+        2u);
 }
 
 TEST(LexiconMapping, SimplificationsAreNoted) {
@@ -264,14 +316,16 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
         {"気やしい", "形容詞,自立,*,*,形容詞・イ段,基本形,気やすい,キヤシイ,キヤシー,2/4,*", 100},
         {"𩹉", "名詞,一般,*,*,*,*,𩹉,ナマズ,ナマズ,0/3,C2", 0},
         {"。", "記号,句点,*,*,*,*,。,。,。,*/*,*", 0},
+        {"必", "副詞,*,*,*,*,*,必,カナラズ,カナラズ,0/4,*", 8095},
     };
     auto mapper = Mapper();
     GenerationReport report;
     auto bytes = MakeSpeechDictionary(BuildSysDic(tokens), mapper, report);
-    EXPECT_EQ(report.tokens, 9u);
+    EXPECT_EQ(report.tokens, 10u);
     EXPECT_EQ(report.mappedTokens, 8u);
     EXPECT_EQ(report.refused.at("surface character without a double-byte code page 932 form"), 1u);
-    EXPECT_NE(FormatReport(report).find("lexicon entries left out: 1"), std::string::npos);
+    EXPECT_EQ(report.refused.at("rare adverb of one kanji (kept as the character's fallback)"), 1u);
+    EXPECT_NE(FormatReport(report).find("lexicon entries left out: 2"), std::string::npos);
 
     kelva::lgproc::DictionaryFile file;
     file.Attach(bytes);
@@ -297,6 +351,8 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
                                                         "東/ヒガシ/1/0", "東京/トーキョー/8/0"}));
     // The stem takes the accent of the dictionary form, once.
     EXPECT_EQ(lookUp("書か"), (std::vector<std::string>{"書/カ/91/1"}));
+    // A rare adverb of one kanji is left out but still reads its character.
+    EXPECT_EQ(lookUp("必"), (std::vector<std::string>{"必/カナラズ/1/0"}));
     EXPECT_EQ(lookUp("か"), (std::vector<std::string>{"か/カ/1/0", "か/カ/408/0"}));
     // An adjective ending that so few words use is left out.
     EXPECT_EQ(report.rareEndings, 1u);

@@ -211,6 +211,48 @@ TEST(Grammar, StemsConnectToTheirEndingsOnly) {
     EXPECT_EQ(type(140, 1), ',');
 }
 
+// Words whose spelling fits in several places stay where they belong.
+TEST(Grammar, WordsConnectWhereTheyBelong) {
+    const struct {
+        int left, right;
+        uint8_t type;
+        const char* what;
+    } cases[] = {
+        {531, 37, '/', "no suffix begins a clause (後の)"},
+        {534, 30, '/', "nor a sentence"},
+        {1, 37, 30, "a suffix follows a noun"},
+        {537, 36, 30, "さ makes a noun of an adjective stem (大きさ)"},
+        {537, 30, '/', "other suffixes do not follow one"},
+        {411, 252, '-', "ます wants the plain continuative (扱います is 扱う)"},
+        {403, 283, '-', "so does つつ"},
+        {402, 252, 30, "the plain continuative takes ます"},
+        {411, 250, 30, "the euphonic form takes た"},
+        {410, 250, 30, "the plain one too (話した)"},
+        {636, 230, '/', "the stem of 行く is no whole form (行の)"},
+        {636, 673, '2', "it takes its endings"},
+        {632, 252, 30, "the stem of 来る is one (来ます)"},
+        {741, 82, ',', "a verb prefix binds to no prefix (相対)"},
+        {741, 90, 30, "it binds to a verb"},
+        {742, 99, ',', "an adjective prefix binds to no verb (超えて)"},
+        {742, 536, 30, "it binds to an adjective"},
+        {469, 233, '/', "no particle but ば follows a conditional form (はいずれか)"},
+        {469, 300, 30, "ば does"},
+        {481, 160, '/', "nor after an ichidan one"},
+        {470, 233, '/', "nor after an imperative form"},
+        {470, 150, 30, "but the quotative と (やめろと)"},
+        {470, 200, 30, "and final particles"},
+        {531, 273, ',', "no auxiliary attaches to a comma (、無様)"},
+        {534, 200, ',', "nor a final particle to the start"},
+        {531, 170, ',', "nor an adverbial one"},
+        {1, 273, 30, "after a word one does"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grammar::ConnectionType(grammar::RowOf(c.right)->leftClass,
+                                          grammar::RowOf(c.left)->rightClass),
+                  c.type)
+            << c.what;
+}
+
 TEST(Grammar, PhraseRecordJoinsFirstLeftAndLastRightSide) {
     std::vector<uint8_t> section;
     auto put = [&section](const std::string& s) {
