@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "trcrtid.h"
 #include "trie.h"
 
 namespace kelva::trie::api {
@@ -30,5 +31,7 @@ int trie_close(tp* handle);
 int trie_write_index(FILE* stream, tp* handle, int compact);
 void trie_info_encode(const trie_info* info, unsigned char out[TRIE_INFO_SIZE]);
 void trie_info_decode(const unsigned char in[TRIE_INFO_SIZE], trie_info* info);
+int trcrtid_main(tp** handle, KTTree** tree, int argc, char** argv);
+void kttree_free(KTTree* tree);
 
 }  // namespace kelva::trie::api

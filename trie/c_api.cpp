@@ -5,14 +5,17 @@
 #include <exception>
 
 #include "api.h"
+#include "trie_handle.h"
 
 namespace {
 
+// said: what the failure says on the library's messages, if anything.
 template <class R, class Body>
-R AtBoundary(R failed, int error, Body body) noexcept {
+R AtBoundary(R failed, int error, Body body, const char* said = nullptr) noexcept {
     try {
         return body();
     } catch (const std::exception&) {
+        if (said) kelva::trie::Message(said);
         errno = error;
         return failed;
     }
@@ -113,4 +116,14 @@ extern "C" void trie_info_encode(const trie_info* info, unsigned char out[TRIE_I
 
 extern "C" void trie_info_decode(const unsigned char in[TRIE_INFO_SIZE], trie_info* info) {
     api::trie_info_decode(in, info);
+}
+
+extern "C" int trcrtid_main(tp** handle, KTTree** tree, int argc, char** argv) {
+    return AtBoundary<int>(
+        0, ENOMEM, [&] { return api::trcrtid_main(handle, tree, argc, argv); },
+        "malloc() error in trcrtid\n");
+}
+
+extern "C" void kttree_free(KTTree* tree) {
+    api::kttree_free(tree);
 }

@@ -124,6 +124,9 @@ bool MakeCodeTable(KTTree& t, const Settings& s, tp* h);
 
 // Converts the tree into the handle's arrays and tail.
 bool Convert(KTTree& t, const Settings& s, tp* h);
+// One run of the builder over its command line: the built handle and tree,
+// or null for a run that only reports. 1 on success, 0 on failure.
+int Run(tp** handleOut, KTTree** treeOut, int argc, char** argv);
 
 // Reports of -n, -l, -D and -e.
 void StatusReport(const tp* h);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "api.h"
 #include "index_builder.h"
 #include "platform/byte_order.h"
 #include "platform/file_io.h"
@@ -154,6 +155,8 @@ std::string InlineRecord(const Settings& s, const Record& r, uint32_t splitEnd,
     }
 }
 
+}  // namespace
+
 int Run(tp** handleOut, KTTree** treeOut, int argc, char** argv) {
     Settings s;
     if (ParseOptions(argc, argv, s) != Parsed::Build) {
@@ -293,24 +296,20 @@ int Run(tp** handleOut, KTTree** treeOut, int argc, char** argv) {
     return 1;
 }
 
-}  // namespace
-
 }  // namespace kelva::trie::builder
 
-extern "C" int trcrtid_main(tp** handle, KTTree** tree, int argc, char** argv) {
+// The caller's handle and tree are set before the run, so a run that ends
+// in an exception leaves them null; what it had made is freed by its owners.
+int kelva::trie::api::trcrtid_main(tp** handle, KTTree** tree, int argc, char** argv) {
+    if (handle) *handle = nullptr;
+    if (tree) *tree = nullptr;
     tp* h = nullptr;
     KTTree* t = nullptr;
-    int result = 0;
-    try {
-        result = kelva::trie::builder::Run(&h, &t, argc, argv);
-    } catch (const std::exception&) {
-        kelva::trie::builder::Say("malloc() error in trcrtid\n");
-        result = 0;
-    }
+    const int result = kelva::trie::builder::Run(&h, &t, argc, argv);
     if (handle)
         *handle = h;
     else
-        trie_close(h);
+        kelva::trie::api::trie_close(h);
     if (tree)
         *tree = t;
     else
@@ -318,6 +317,6 @@ extern "C" int trcrtid_main(tp** handle, KTTree** tree, int argc, char** argv) {
     return result;
 }
 
-extern "C" void kttree_free(KTTree* tree) {
+void kelva::trie::api::kttree_free(KTTree* tree) {
     delete tree;
 }
