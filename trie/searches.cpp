@@ -41,10 +41,9 @@ trie_result* SearchOf(tp* h, const char* key, int type) {
         return nullptr;
     }
     const typename Form::View form(h);
-    // The byte steps serve the double array, which then needs the code
-    // table's view only for a key it did not find; the compressed trie
-    // reads each child's label anyway, and walks as fast with the table.
-    if constexpr (CS == 1 && Form::kType == TRIE_DOUBLE_ARRAY)
+    // One-byte keys step through the byte steps; the code table's view is
+    // then needed only for a key that was not found.
+    if constexpr (CS == 1)
         if (const uint32_t* steps = CurrentByteSteps(h))
             return AnswerOf<CS>(h, key, type,
                                 WalkExactOf<Form, CS>(h, form, ByteStepView{steps}, key),

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api.h"
@@ -31,6 +32,15 @@ struct DaForm {
         }
         uint32_t ChildOfStep(uint32_t s, Element b, uint32_t step, uint32_t) const {
             return ElementView::ChildOfStep(s, b, step);
+        }
+        // Moves s and its element e (inner) to the child on step; false,
+        // leaving both, when there is none.
+        bool StepFrom(uint32_t& s, Element& e, uint32_t step, uint32_t) const {
+            const uint32_t t = ElementView::ChildOfStep(s, e, step);
+            if (!t) return false;
+            s = t;
+            e = Base(s);
+            return true;
         }
         uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
             return ChildOf(s, At(s), code, label);
@@ -79,6 +89,17 @@ struct ClctForm {
             if (!Holds(t)) return 0;
             const uint32_t child = At(static_cast<uint32_t>(t));
             return child != 0 && (child & 0xFF) == label ? static_cast<uint32_t>(t) : 0;
+        }
+        // Moves s and its word w (inner) to the child on step; false,
+        // leaving both, when there is none.
+        bool StepFrom(uint32_t& s, Element& w, uint32_t step, uint32_t label) const {
+            const uint64_t t = uint64_t(w >> 8) + step;
+            if (!Holds(t)) return false;
+            const uint32_t child = At(uint32_t(t));
+            if (child == 0 || (child & 0xFF) != label) return false;
+            s = uint32_t(t);
+            w = child;
+            return true;
         }
         uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
             return ChildOf(s, At(s), code, label);
@@ -245,45 +266,52 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const Codes& code
     using View = typename Form::View;
     const auto* const key = reinterpret_cast<const unsigned char*>(text);
     const auto* p = key;
-    auto chars = [&] { return static_cast<size_t>(p - key) / CS; };
     uint32_t s = 1;
     typename View::Element e = form.At(s);
     if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
-    while (*p) {
+    // The loop holds only the node, its element and the key position; it
+    // ends at a missing step or at a node that is not inner. The byte
+    // steps have no step for the key's end, so there the end costs the
+    // loop no test of its own: it is looked at when a step fails.
+    constexpr bool kEndFailsTheStep = std::is_same_v<Codes, ByteStepView>;
+    for (;;) {
+        if constexpr (!kEndFailsTheStep)
+            if (!*p) break;
         uint32_t value = 0;
         const uint32_t step = CodeStep<CS>(codes, p, &value);
-        const uint32_t t = form.ChildOfStep(s, e, step, value);
-        if (!t) return {Walk::kMissing, s, chars(), 0};
-        s = t;
-        e = form.At(s);
+        if (!form.StepFrom(s, e, step, value)) break;
         p += CS;
-        if (View::IsInner(e)) continue;
-        if (!View::IsLeaf(e)) return {Walk::kCorrupt};
-        const uint32_t pos = View::TailOf(e);
-        const size_t consumed = chars();
-        // The rest of the key against the tail string, in one pass that
-        // also notes whether each matched character has a code; a
-        // mismatch still needs the string to end inside the tail.
-        const uint8_t* tail = h->tail.Data();
-        const size_t size = h->tail.Size();
-        bool coded = true;
-        for (size_t k = pos, j = 0; k < size && tail[k] == p[j]; ++k, ++j) {
-            if (p[j] == 0)
-                return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(k + 1),
-                        reinterpret_cast<const char*>(p + j), coded};
-            if (j % CS == 0) coded &= CodeStep<CS>(codes, p + j, &value) != ByteSteps::kNoStep;
-        }
-        size_t len = 0;
-        if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
-        return {Walk::kTailMismatch, s, consumed, pos};
+        if (!View::IsInner(e)) break;
     }
-    // The key's end: a leaf on the terminator.
-    const uint32_t t = form.ChildOfInner(s, e, Terminator(h), 0);
-    if (!t) return {Walk::kMissing, s, chars(), 0};
-    e = form.At(t);
+    const size_t consumed = static_cast<size_t>(p - key) / CS;
+    if (View::IsInner(e)) {
+        if (*p) return {Walk::kMissing, s, consumed, 0};
+        // The key's end: a leaf on the terminator.
+        const uint32_t t = form.ChildOfInner(s, e, Terminator(h), 0);
+        if (!t) return {Walk::kMissing, s, consumed, 0};
+        e = form.At(t);
+        if (!View::IsLeaf(e)) return {Walk::kCorrupt};
+        return {Walk::kTerminatorLeaf, t, consumed + 1, View::TailOf(e),
+                reinterpret_cast<const char*>(p)};
+    }
     if (!View::IsLeaf(e)) return {Walk::kCorrupt};
-    return {Walk::kTerminatorLeaf, t, chars() + 1, View::TailOf(e),
-            reinterpret_cast<const char*>(p)};
+    const uint32_t pos = View::TailOf(e);
+    // The rest of the key against the tail string, in one pass that also
+    // notes whether each matched character has a code; a mismatch still
+    // needs the string to end inside the tail.
+    const uint8_t* tail = h->tail.Data();
+    const size_t size = h->tail.Size();
+    bool coded = true;
+    for (size_t k = pos, j = 0; k < size && tail[k] == p[j]; ++k, ++j) {
+        if (p[j] == 0)
+            return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(k + 1),
+                    reinterpret_cast<const char*>(p + j), coded};
+        uint32_t value = 0;
+        if (j % CS == 0) coded &= CodeStep<CS>(codes, p + j, &value) != ByteSteps::kNoStep;
+    }
+    size_t len = 0;
+    if (!TailString(h, pos, &len)) return {Walk::kCorrupt};
+    return {Walk::kTailMismatch, s, consumed, pos};
 }
 
 template <class Form>

@@ -233,60 +233,67 @@ TEST_F(DoubleArrayTest, SearchesRefuseCharactersOutsideTheCodeTable) {
 // the code table is set; a handle whose table no longer matches walks
 // through the code table itself. Both must give the same results and
 // errno, including for bytes without a code (below the range, above it,
-// and the top byte values) in the walked part, in the tail and after it.
+// and the top byte values) in the walked part, in the tail and after it,
+// in both forms.
 TEST_F(DoubleArrayTest, ByteStepsAgreeWithTheCodeTable) {
     const unsigned seed = kelva::testing::TestSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    IndexShape shape;
-    shape.begin = 0x41;
-    shape.end = 0x7A;
-    shape.tailBytes = 4096;
-    tp* h = Open(shape);
-    ASSERT_NE(h, nullptr);
-    const std::string alphabet = "abcdexyzAB";
-    const std::string uncoded = std::string("\x20\x40\x7B\x80\xFF", 5);
-    auto randomKey = [&](const std::string& from, size_t maxLength) {
-        std::string k(1 + rng() % maxLength, ' ');
-        for (char& c : k) c = from[rng() % from.size()];
-        return k;
-    };
-    std::vector<std::string> keys;
-    for (int n = 0; n < 300; ++n) {
-        const std::string k = randomKey(alphabet, 7);
-        if (std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
-        keys.push_back(k);
-        const std::string record = std::to_string(1000 + n);
-        ASSERT_EQ(trie_insert_da(h, k.c_str(), record.c_str()), 1) << k;
-    }
-    std::vector<std::string> queries = keys;
-    for (int n = 0; n < 600; ++n) {
-        std::string q = keys[rng() % keys.size()];
-        switch (rng() % 4) {
-            case 0: q.resize(1 + rng() % q.size()); break;
-            case 1: q += randomKey(alphabet, 3); break;
-            case 2: q.insert(rng() % (q.size() + 1), 1, uncoded[rng() % uncoded.size()]); break;
-            default: q = randomKey(alphabet + uncoded, 8); break;
+    for (const uint32_t form : {uint32_t(TRIE_DOUBLE_ARRAY), uint32_t(TRIE_CLCT)}) {
+        SCOPED_TRACE(form == TRIE_CLCT ? "compressed trie" : "double array");
+        const auto insert = form == TRIE_CLCT ? trie_insert_clct : trie_insert_da;
+        const auto exact = form == TRIE_CLCT ? trie_search_clct : trie_search_da;
+        IndexShape shape;
+        shape.begin = 0x41;
+        shape.end = 0x7A;
+        shape.tailBytes = 4096;
+        shape.indexType = form;
+        tp* h = Open(shape);
+        ASSERT_NE(h, nullptr);
+        const std::string alphabet = "abcdexyzAB";
+        const std::string uncoded = std::string("\x20\x40\x7B\x80\xFF", 5);
+        auto randomKey = [&](const std::string& from, size_t maxLength) {
+            std::string k(1 + rng() % maxLength, ' ');
+            for (char& c : k) c = from[rng() % from.size()];
+            return k;
+        };
+        std::vector<std::string> keys;
+        for (int n = 0; n < 300; ++n) {
+            const std::string k = randomKey(alphabet, 7);
+            if (std::find(keys.begin(), keys.end(), k) != keys.end()) continue;
+            keys.push_back(k);
+            const std::string record = std::to_string(1000 + n);
+            ASSERT_EQ(insert(h, k.c_str(), record.c_str()), 1) << k;
         }
-        queries.push_back(q);
+        std::vector<std::string> queries = keys;
+        for (int n = 0; n < 600; ++n) {
+            std::string q = keys[rng() % keys.size()];
+            switch (rng() % 4) {
+                case 0: q.resize(1 + rng() % q.size()); break;
+                case 1: q += randomKey(alphabet, 3); break;
+                case 2: q.insert(rng() % (q.size() + 1), 1, uncoded[rng() % uncoded.size()]); break;
+                default: q = randomKey(alphabet + uncoded, 8); break;
+            }
+            queries.push_back(q);
+        }
+        auto search = [&](const std::string& q, int type) {
+            errno = 0;
+            trie_result* r = exact(h, q.c_str(), type);
+            std::vector<std::string> records = Records(type == POINT ? r : nullptr, 4);
+            return std::make_tuple(r != nullptr, errno, records);
+        };
+        ASSERT_NE(kelva::trie::CurrentByteSteps(h), nullptr);
+        for (const std::string& q : queries) {
+            const auto fastPoint = search(q, POINT), fastCheck = search(q, CHECK);
+            const kelva::trie::ByteSteps kept = h->byte_steps;
+            h->byte_steps.table = nullptr;  // no longer the handle's table
+            EXPECT_EQ(search(q, POINT), fastPoint) << q;
+            EXPECT_EQ(search(q, CHECK), fastCheck) << q;
+            h->byte_steps = kept;
+            mem_reset();
+        }
+        trie_close(h);
     }
-    auto search = [&](const std::string& q, int type) {
-        errno = 0;
-        trie_result* r = trie_search_da(h, q.c_str(), type);
-        std::vector<std::string> records = Records(type == POINT ? r : nullptr, 4);
-        return std::make_tuple(r != nullptr, errno, records);
-    };
-    ASSERT_NE(kelva::trie::CurrentByteSteps(h), nullptr);
-    for (const std::string& q : queries) {
-        const auto fastPoint = search(q, POINT), fastCheck = search(q, CHECK);
-        const kelva::trie::ByteSteps kept = h->byte_steps;
-        h->byte_steps.table = nullptr;  // no longer the handle's table
-        EXPECT_EQ(search(q, POINT), fastPoint) << q;
-        EXPECT_EQ(search(q, CHECK), fastCheck) << q;
-        h->byte_steps = kept;
-        mem_reset();
-    }
-    trie_close(h);
 }
 
 TEST_F(DoubleArrayTest, FailedCommitLeavesFileAndMemoryAsBefore) {
