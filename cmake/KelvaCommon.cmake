@@ -48,14 +48,16 @@ elseif(NOT KELVA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KELVA_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
-# kelva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# kelva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [OWN_PCH])
 # One GoogleTest executable per module; every test case is registered
 # with CTest under the given labels (unit, data, gui). Cases whose suite
 # name ends in ProcessTest or DeathTest fork or spawn: they get "process"
 # in place of "unit", so that -L unit runs the fast suite and -L process
-# the rest. The test main checks that the names tell the truth.
+# the rest. The test main checks that the names tell the truth. OWN_PCH
+# is for a test whose libraries change the compile flags the shared
+# precompiled headers depend on (the execution character set, say).
 function(kelva_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -69,8 +71,16 @@ function(kelva_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kelva_test_main GTest::gtest GTest::gmock)
-  # GoogleTest's headers are most of each test file's compile time.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # GoogleTest's headers are most of each test file's compile time. All
+  # tests share one precompiled copy: each copy is over 100 MB. -pthread
+  # defines _REENTRANT, which the copy's validity depends on, so every
+  # test is built with it whether its libraries ask for it or not.
+  target_compile_options(${name} PRIVATE -pthread)
+  if(ARG_OWN_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  else()
+    target_precompile_headers(${name} REUSE_FROM kelva_test_pch)
+  endif()
   set(serial "")
   if("gui" IN_LIST ARG_LABELS)
     # Each GUI test case gets a virtual display of its own, one at a time:

@@ -14,7 +14,18 @@ run_tree() {
   cmake -S . -B "$dir" -G Ninja -DKELVA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error
+  done_with_tree "$dir"
 }
+
+# A CI machine's disk can be small: once a tree's tests have passed, say
+# how much room it took and, on CI only, give the room back.
+done_with_tree() {
+  echo "$1 took $(du -sh "$1" | cut -f1)"
+  if [ "${CI:-}" = true ]; then
+    rm -rf "$1"
+  fi
+}
+df -h . | tail -1
 
 echo "== plain build (at ${SECONDS}s) =="
 run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -33,4 +44,5 @@ cmake -S . -B build-tsan -G Ninja -DKELVA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDe
 cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
   -R '^(platform_tests|synthe_tests|lgproc_tests|quvo_tests)\.'
+done_with_tree build-tsan
 echo "All test runs passed in ${SECONDS}s."
