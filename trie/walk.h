@@ -84,11 +84,8 @@ struct ClctForm {
         }
         // The same for a step: a code, or ByteSteps::kNoStep, which lands
         // outside the array.
-        uint32_t ChildOfStep(uint32_t, Element w, uint32_t step, uint32_t label) const {
-            const uint64_t t = uint64_t(w >> 8) + step;
-            if (!Holds(t)) return 0;
-            const uint32_t child = At(static_cast<uint32_t>(t));
-            return child != 0 && (child & 0xFF) == label ? static_cast<uint32_t>(t) : 0;
+        uint32_t ChildOfStep(uint32_t s, Element w, uint32_t step, uint32_t label) const {
+            return StepFrom(s, w, step, label) ? s : 0;
         }
         // Moves s and its word w (inner) to the child on step; false,
         // leaving both, when there is none.
