@@ -27,6 +27,9 @@ packages=(
   libgtk-3-dev xvfb xauth fonts-ipafont-gothic
   # the page view of the browser program
   libwebkit2gtk-4.1-dev
+  # the dwell click on X11: pointer motion (XInput2), window shapes and
+  # synthesised clicks (XTest)
+  libxi-dev libxext-dev libxtst-dev
   # the voice builder: the HTS engine that renders the source voice, and
   # the resampler that brings it to the voice file's rate
   libhtsengine-dev libsoxr-dev
