@@ -45,9 +45,14 @@ bool CDwellClickWnd::Create() {
 
 void CDwellClickWnd::Start() {
     Stop();
-    if (!m_hwnd || !m_ports.options().enabled) return;
+    if (!m_hwnd || m_hookFailed || !m_ports.options().enabled) return;
     m_ports.hook->SetMainWindow(m_hwnd);
-    if (m_ports.hook->SetMouseHook() != 0) return;
+    // A hook that cannot run (no X11 display) has told the user so once;
+    // asking again at each activation would bring its message back for ever.
+    if (m_ports.hook->SetMouseHook() != 0) {
+        m_hookFailed = true;
+        return;
+    }
     m_ports.surface->Show();
 }
 
@@ -70,6 +75,7 @@ void CDwellClickWnd::Destroy() {
     platform::DestroyWindow(m_hwnd);
     m_hwnd = nullptr;
     m_currentBitmap = m_previousBitmap = 0;
+    m_hookFailed = false;
 }
 
 LRESULT CDwellClickWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM) {

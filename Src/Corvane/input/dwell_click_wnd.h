@@ -47,7 +47,8 @@ class CDwellClickWnd {
     bool Create();
     // Re-arms: stops, then, with the dwell click on, starts the mouse hook
     // and shows the window. When the hook cannot run the window stays
-    // hidden and the dwell click off (the hook has told the user).
+    // hidden and the dwell click off until the window is made again (the
+    // hook has told the user).
     void Start();
     // Ends the hook and the countdown, and hides the window.
     void Stop();
@@ -78,6 +79,7 @@ class CDwellClickWnd {
     unsigned m_count = 0;
     UINT_PTR m_timer = 0;
     UINT m_interval = kDwellTickMs;
+    bool m_hookFailed = false;
 };
 
 // The digit bitmaps, shown for the last seconds: index 0 for the last one.

@@ -246,13 +246,21 @@ TEST_F(DwellClickTest, StartArmsOnlyWhenTheOptionIsOnAndTheHookRuns) {
     EXPECT_FALSE(fake.visible);
     EXPECT_FALSE(fake.hooking);
 
-    // A hook that cannot run (no X11 display) leaves the dwell click off.
+    // A hook that cannot run (no X11 display) leaves the dwell click off,
+    // and re-arming on each activation does not ask (and tell) again.
     fake.hookWorks = false;
     dwell.Start();
     EXPECT_FALSE(fake.visible);
-
+    const int attempts = fake.hookStarts;
     fake.hookWorks = true;
     dwell.Start();
+    EXPECT_EQ(fake.hookStarts, attempts);
+    EXPECT_FALSE(fake.visible);
+    dwell.Destroy();
+    ASSERT_TRUE(dwell.Create());
+    dwell.Start();
+    EXPECT_TRUE(fake.visible);
+
     Move();
     dwell.Destroy();
     EXPECT_FALSE(dwell.IsCreated());
