@@ -62,6 +62,9 @@ class PopupSurface final : public IDwellSurface {
             // Without its picture the window is a plain square.
             m_wnd.ClearShape();
         }
+        // Above whatever opened since the pointer stopped, such as the
+        // tooltip of the button under it.
+        m_wnd.Raise();
         m_wnd.Invalidate();
         m_wnd.UpdateWindow();
     }

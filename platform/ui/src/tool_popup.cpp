@@ -33,6 +33,12 @@ void CToolPopupWnd::MoveTopmost(POINT pt) {
     if (GdkWindow* g = gtk_widget_get_window(w)) gdk_window_raise(g);
 }
 
+void CToolPopupWnd::Raise() {
+    GtkWidget* w = GetWidget();
+    if (!w) return;
+    if (GdkWindow* g = gtk_widget_get_window(w)) gdk_window_raise(g);
+}
+
 void CToolPopupWnd::SetShape(const std::vector<RECT>& rects) {
     GtkWidget* w = GetWidget();
     if (!w) return;

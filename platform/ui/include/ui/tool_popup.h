@@ -18,6 +18,8 @@ class CToolPopupWnd : public CWnd {
     void ShowNoActivate();
     // Moves its top-left corner to pt (screen pixels), keeping it on top.
     void MoveTopmost(POINT pt);
+    // Puts it above the windows that appeared since (a tooltip).
+    void Raise();
     // Only these rectangles (client pixels) of the window show and take
     // the pointer; an empty list leaves nothing visible.
     void SetShape(const std::vector<RECT>& rects);
