@@ -26,7 +26,7 @@
 #include "ui_fixture.h"
 
 using namespace kelva::foundation;
-using kelva::foundation::testing::ResourceFile;
+using namespace kelva::foundation::testing;
 using kelva::ui::CDC;
 using kelva::ui::CWnd;
 using kelva::ui::DialogItem;
@@ -46,12 +46,6 @@ LPARAM Point(int x, int y) {
 constexpr UINT kFirst = 3001;  // five owner-drawn buttons, 3001-3005
 constexpr int kW = 60, kH = 80;
 
-// Fills of the placeholder pictures by state.
-constexpr COLORREF kNormalFill = RGB(160, 200, 240);
-constexpr COLORREF kHoverFill = RGB(250, 220, 120);
-constexpr COLORREF kPressedFill = RGB(240, 150, 60);
-constexpr COLORREF kDisabledFill = RGB(180, 180, 180);
-constexpr COLORREF kInactiveFill = RGB(225, 225, 235);
 // Menu-bar pictures of one button: normal, hover, pressed, disabled, and
 // an inactive one of another button.
 constexpr UINT kNormalId = 482, kHoverId = 483, kPressedId = 484, kDisabledId = 485,
@@ -115,7 +109,7 @@ class ButtonsTest : public kelva::ui::testing::UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        kelva::ui::SetResourceFolder(KELVA_TEST_RESOURCE_DIR);
+        kelva::ui::SetResourceFolder(kelva::foundation::testing::FlatPictureFolder());
         RegisterHost();
         GetAppOptionData().m_support.m_focusColor = RGB(255, 0, 0);
         GetAppOptionData().m_support.m_focusWidth = 2;
