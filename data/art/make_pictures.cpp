@@ -151,8 +151,11 @@ PangoLayout* MakeLayout(cairo_t* cr, const std::string& text, double px) {
 }
 
 // The caption ("|" breaks lines) centred in the box at the largest size
-// up to maxPx that fits it.
+// up to maxPx that fits it. A long line may be narrowed to 80 % of its
+// width before the size goes down, since a taller narrowed glyph reads
+// better than a smaller one.
 void Caption(cairo_t* cr, std::string text, Box box, Rgb ink, double maxPx) {
+    constexpr double kNarrowest = 0.8;
     std::replace(text.begin(), text.end(), '|', '\n');
     double px = maxPx;
     PangoLayout* layout = nullptr;
@@ -161,13 +164,18 @@ void Caption(cairo_t* cr, std::string text, Box box, Rgb ink, double maxPx) {
         if (layout) g_object_unref(layout);
         layout = MakeLayout(cr, text, px);
         pango_layout_get_pixel_extents(layout, &ink_rect, &logical);
-        if ((ink_rect.width <= box.w && logical.height <= box.h) || px <= 7) break;
+        if ((ink_rect.width * kNarrowest <= box.w && logical.height <= box.h) || px <= 7) break;
         px -= 0.5;
     }
+    double narrow = std::min(1.0, box.w / ink_rect.width);
     SetColor(cr, ink);
-    cairo_move_to(cr, std::round(box.x + (box.w - ink_rect.width) / 2 - ink_rect.x),
-                  std::round(box.y + (box.h - logical.height) / 2 - logical.y));
+    cairo_save(cr);
+    cairo_translate(cr, std::round(box.x + (box.w - ink_rect.width * narrow) / 2),
+                    std::round(box.y + (box.h - logical.height) / 2 - logical.y));
+    cairo_scale(cr, narrow, 1);
+    cairo_move_to(cr, -ink_rect.x, 0);
     pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
     g_object_unref(layout);
 }
 

@@ -1,7 +1,7 @@
 // The menu bar's and address bar's pictures as the program folder holds
-// them: every picture the bars and message boxes load exists, at the size
-// its button is laid out for, in each set and state; and the bar as a user
-// sees it in both sets and while reading.
+// them: every picture the bars and message boxes load exists (the load
+// animation too), at the size its button is laid out for, in each set and
+// state; and the bar as a user sees it in both sets and while reading.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,11 +24,11 @@ namespace {
 using namespace std::chrono_literals;
 using foundation::CBsImageButton;
 
-class PicturesGuiTest : public ShellFoldersTest {
+class PicturesGuiProcessTest : public ShellFoldersTest {
   protected:
     void SetUp() override {
         ASSERT_TRUE(ui::Initialize()) << "no display: run under xvfb-run -a";
-        ui::SetResourceFolder(std::string(KELVA_TEST_DIST_DIR) + "/res");
+        ui::SetResourceFolder(KELVA_TEST_DIST_DIR "/res");
         app->SetWindowFactory([] { return std::make_unique<GtkFrameWindow>(); });
         Write(UserFolder() + "WinInfo.dat", "[フレーム]\r\n左=0\r\n上=0\r\n右=1000\r\n下=700\r\n");
         ASSERT_TRUE(Start());
@@ -67,7 +67,7 @@ class PicturesGuiTest : public ShellFoldersTest {
     GtkFrameWindow* window = nullptr;
 };
 
-TEST_F(PicturesGuiTest, EveryPictureTheBarsAndMessageBoxesLoadIsInTheProgramFolder) {
+TEST_F(PicturesGuiProcessTest, EveryPictureTheBarsAndMessageBoxesLoadIsInTheProgramFolder) {
     CMenuBar& bar = *window->GetMenuBar();
     for (bool hiragana : {false, true})
         for (bool accessibility : {true, false})
@@ -95,6 +95,11 @@ TEST_F(PicturesGuiTest, EveryPictureTheBarsAndMessageBoxesLoadIsInTheProgramFold
         address.SetAccessibilityButton(on, on);
         ExpectPictures(address.GetAccessibilityButton(), SIZE{64, 32}, on ? "on" : "off");
     }
+    // The load animation plays only when its frames were found.
+    address.StartAnimation();
+    EXPECT_TRUE(address.IsAnimating());
+    address.StopAnimation(0);
+    EXPECT_FALSE(address.IsAnimating());
 
     ui::CBitmap picture;
     EXPECT_TRUE(ui::LoadBitmapResource(550, picture)) << "the menu bar's group background";
@@ -106,8 +111,9 @@ TEST_F(PicturesGuiTest, EveryPictureTheBarsAndMessageBoxesLoadIsInTheProgramFold
 }
 
 // The bar as a user sees it: pictures with words in both sets, and the read
-// button's reading face; saved to look at (KELVA_SCREENSHOT_DIR keeps them).
-TEST_F(PicturesGuiTest, MenuBarInBothSetsAndWhileReading) {
+// button's reading face; the window saved to look at (KELVA_SCREENSHOT_DIR
+// keeps the pictures).
+TEST_F(PicturesGuiProcessTest, MenuBarInBothSetsAndWhileReading) {
     CMenuBar& bar = *window->GetMenuBar();
     const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
     kelva::testing::TempFolder tmp("shot");
@@ -117,8 +123,8 @@ TEST_F(PicturesGuiTest, MenuBarInBothSetsAndWhileReading) {
         bool hiragana, reading;
     };
     for (const Case& c :
-         {Case{"menu-bar.png", false, false}, Case{"menu-bar-hiragana.png", true, false},
-          Case{"menu-bar-reading.png", false, true}}) {
+         {Case{"kelva-buttons.png", false, false}, Case{"kelva-buttons-hiragana.png", true, false},
+          Case{"kelva-buttons-reading.png", false, true}}) {
         SCOPED_TRACE(c.file);
         Show(c.hiragana, true, c.reading);
         ui::PumpUntil([] { return false; }, 200ms);
@@ -132,7 +138,8 @@ TEST_F(PicturesGuiTest, MenuBarInBothSetsAndWhileReading) {
             COLORREF ink = c.reading && i == 8 ? RGB(255, 255, 255) : RGB(15, 30, 80);
             EXPECT_GT(shot.CountNear(r, ink, 40), 80) << "button " << i;
         }
-        EXPECT_TRUE(shot.SavePng(folder + "/" + c.file));
+        ui::testing::Screenshot whole = ui::testing::Screenshot::Of(*window->GetFrameWnd());
+        EXPECT_TRUE(whole.SavePng(folder + "/" + c.file));
     }
 }
 

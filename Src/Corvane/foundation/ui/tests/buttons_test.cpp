@@ -420,8 +420,10 @@ TEST_F(ButtonsTest, MenuBarButtonHelpFocusNoticesAndColourNumber) {
     EXPECT_GT(s.CountNear(box, RGB(255, 255, 0), 60), 5);
 }
 
-// A row of image buttons in their states, saved to look at.
+// A row of image buttons in their states with the program's own pictures,
+// saved to look at.
 TEST_F(ButtonsTest, RowOfImageButtonsScreenshot) {
+    kelva::ui::SetResourceFolder(KELVA_TEST_RESOURCE_DIR);
     Host host;
     CBsImageButton normal, hover, pressed, disabled, focused;
     Open(host, {&normal, &hover, &pressed, &disabled, &focused});
@@ -437,8 +439,10 @@ TEST_F(ButtonsTest, RowOfImageButtonsScreenshot) {
     kelva::testing::TempFolder tmp("shot");
     const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
     EXPECT_TRUE(s.SavePng((keep ? std::string(keep) : tmp.Path()) + "/image-buttons.png"));
+    // The pressed face is navy under white ink.
     POINT at = kelva::ui::testing::OffsetInTopLevel(pressed);
-    EXPECT_EQ(s.Pixel(at.x + 15, at.y + 14), kPressedFill);
+    EXPECT_GT(s.CountNear(RECT{at.x, at.y, at.x + kW, at.y + kH}, RGB(26, 58, 122), 8),
+              kW * kH / 3);
 }
 
 TEST_F(ButtonsTest, IconButtonFaceCaptionAndFocus) {
@@ -460,9 +464,9 @@ TEST_F(ButtonsTest, IconButtonFaceCaptionAndFocus) {
     EXPECT_EQ(s.Pixel(4, 10), RGB(255, 0, 0));
     EXPECT_EQ(s.Pixel(kW / 2, 8), GetSysColor(COLOR_BTNFACE));
     EXPECT_GT(s.CountNear(RECT{8, 30, kW - 8, 50}, GetSysColor(COLOR_BTNTEXT), 80), 5);
-    // The icon at (4, 5): the red stop disc.
+    // The icon at (4, 5).
     s = Screenshot::Of(withIcon);
-    EXPECT_EQ(s.CountNear(RECT{4 + 14, 5 + 3, 4 + 18, 5 + 6}, RGB(217, 26, 26), 4), 12);
+    EXPECT_EQ(s.CountNear(RECT{4 + 14, 5 + 3, 4 + 18, 5 + 6}, kStopIconFill, 4), 12);
     // Disabled: grey caption, no black ink.
     s = Screenshot::Of(disabled);
     EXPECT_GT(s.CountNear(RECT{8, 30, kW - 8, 50}, GetSysColor(COLOR_GRAYTEXT), 60), 5);
