@@ -17,6 +17,8 @@ packages=(
   open-jtalk
   # benchmarks: Japanese text made from the message catalogues (msgunfmt)
   gettext
+  # the spectrograms of spoken sentences in docs/ (data/voice/README.md)
+  sox
   # the speech lexicon: the language dictionary is generated from it in the
   # build, and the grammar test maps its parts of speech
   open-jtalk-mecab-naist-jdic
