@@ -12,6 +12,10 @@ namespace kelva::hconv {
 
 namespace {
 
+// Pool bytes kept back, per caller byte not yet converted, for the first
+// readings of the words that follow.
+constexpr size_t kPoolReservePerByte = 16;
+
 bool AllFF(const HConvPhrase& r) {
     return r.codes[0] == 0xFF && r.codes[1] == 0xFF && r.codes[2] == 0xFF;
 }
@@ -135,15 +139,18 @@ int Engine::ConvertPlain(ThreadArea& area, char* text, int grade, int flags, HCo
         const bool needsReading = level > effectiveGrade;
         size_t n = needsReading ? unit.candidateCount : 0;
         // Candidates that do not fit the pool or the record area are
-        // dropped, the first kept while it fits.
+        // dropped. Second and later candidates leave room for the first
+        // candidates of the words still to come.
         auto candidateBytes = [&](size_t count) {
             size_t total = 0;
             for (size_t i = 0; i < count; ++i) total += std::strlen(unit.candidates[i]) + 1;
             return total;
         };
-        while (n > 0 && (recordsUsed + RecordBytes(n) > kRecordAreaBytes ||
-                         poolUsed + length + 1 + candidateBytes(n) > kTextPoolBytes))
+        const size_t reserve = (size - offset - length) * kPoolReservePerByte;
+        while (n > 1 && (recordsUsed + RecordBytes(n) > kRecordAreaBytes ||
+                         poolUsed + length + 1 + candidateBytes(n) + reserve > kTextPoolBytes))
             --n;
+        if (n == 1 && poolUsed + length + 1 + candidateBytes(1) > kTextPoolBytes) n = 0;
         if (recordsUsed + RecordBytes(n) > kRecordAreaBytes ||
             poolUsed + length + 1 > kTextPoolBytes)
             break;  // no room for another word: the chain ends here
