@@ -86,12 +86,14 @@ unsigned HConvGetError(void);
  * set a flag nothing reads. Other values are ignored. */
 void HConvSetEnv(int value);
 
-/* Converts text (at most 254 bytes are used: a longer text is cut in the
- * caller's buffer at a character boundary). grade: 0 all kanji get
- * readings, 1-6 school year, 7 junior high, 8 high school. flags: 0 or 1
- * (1 ends words differently); 2 selects marked text (not available
- * here: HCONV_E_NOT_MARKED). *first receives the first record, or a
- * cleared record when the text yields no word. */
+/* Converts text into one record per word (at most 254 bytes are used: a
+ * longer text is cut in the caller's buffer at a character boundary; a
+ * control character ends the text). grade: 0 all kanji get readings, 1-6
+ * school year, 7 junior high, 8 high school; a word gets readings when its
+ * hardest kanji is above the grade. flags: 0, or 1 (words end at other
+ * places); flag 2 (marked text) is refused with HCONV_E_MARKED. *first
+ * receives the first record. An empty text gives 0 and keeps the last
+ * error; a byte 0xFF gives HCONV_E_BYTE_FF. */
 int HConvConvert(char* text, int grade, int flags, HConvPhrase** first);
 
 /* Loads the filter dictionary that flags select: (flags & 0xF0) == 0x10
