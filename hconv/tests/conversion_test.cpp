@@ -27,6 +27,7 @@ TEST_F(Conversion, LongTextsAreCutAtACharacterBoundary) {
         {"a" + Repeat("亜", 150), 253},  // 0x9F at byte 254 is a trail byte
         {"ab" + Repeat("亜", 150), 254},
         {Repeat("あ", 127), 254},
+        {Repeat("a", 300), 254},  // 254 one-character words: the most records a text makes
     };
     for (const auto& c : cases) {
         std::string buffer = c.text + '\0';
