@@ -10,6 +10,9 @@ packages=(
   # the IPA dictionary source: the analyser's dictionary is generated from
   # it in the build (data/ipadic), and the trie benchmarks take it as key set
   mecab-ipadic
+  # the kanji dictionary: the hiragana engine's grade filters are generated
+  # from it in the build (data/kanjidic), read through zlib
+  kanjidic-xml zlib1g-dev
   # benchmarks: peer tries
   darts libdatrie-dev
   # benchmarks: the peer speech front end (bench/front_end_agreement.py only,
