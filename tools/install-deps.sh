@@ -25,8 +25,10 @@ packages=(
   # the window layer (GTK 3), its virtual display for GUI tests, and the
   # Japanese gothic fonts the dialogs are drawn with
   libgtk-3-dev xvfb xauth fonts-ipafont-gothic
-  # the page view of the browser program
-  libwebkit2gtk-4.1-dev
+  # the page view of the browser program; the printing test reads the
+  # printed PDF's text with pdftotext; dbus-daemon gives the GUI tests a
+  # session bus of their own (tools/run-tests.sh)
+  libwebkit2gtk-4.1-dev libxtst-dev poppler-utils dbus-daemon
   # the voice builder: the HTS engine that renders the source voice, and
   # the resampler that brings it to the voice file's rate
   libhtsengine-dev libsoxr-dev

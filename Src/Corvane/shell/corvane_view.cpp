@@ -1,5 +1,7 @@
 #include "corvane_view.h"
 
+#include <cstdlib>
+
 #include "address_bar.h"
 #include "corvane_app.h"
 #include "corvane_doc.h"
@@ -56,8 +58,9 @@ std::string CutPageTitle(const std::string& cp932, size_t limit) {
 }
 
 CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
-    : m_app(app), m_frame(frame), m_page([this](const std::string& body,
-                                                const std::map<std::string, std::string>& args) {
+    : m_app(app),
+      m_frame(frame),
+      m_page([this](const std::string& body, const std::map<std::string, std::string>& args) {
           return m_web.CallFunction(body, args);
       }) {}
 
@@ -210,6 +213,7 @@ bool CCorvaneView::OnCommand(UINT id) {
         case ID_MENU_PRINT:
             StopReading();
             MarkButton(13);
+            Print();
             return true;
         case ID_MENU_EXIT:
             OnMenuExit();
@@ -217,6 +221,38 @@ bool CCorvaneView::OnCommand(UINT id) {
         default:
             return false;
     }
+}
+
+void CCorvaneView::Print() {
+    const char* pdf = std::getenv("KELVA_PRINT_PDF");
+    if (!m_web.Print(pdf ? pdf : "")) foundation::TraceLog("print: not started\n");
+}
+
+void CCorvaneView::EditCommand(UINT command) {
+    using Edit = web::CWebView::EditCommand;
+    switch (command) {
+        case ID_EDIT_COPY:
+            m_web.ExecuteEdit(Edit::Copy);
+            break;
+        case ID_EDIT_CUT:
+            m_web.ExecuteEdit(Edit::Cut);
+            break;
+        case ID_EDIT_PASTE:
+            m_web.ExecuteEdit(Edit::Paste);
+            break;
+        case ID_EDIT_SELECT_ALL:
+            m_web.ExecuteEdit(Edit::SelectAll);
+            break;
+        case ID_EDIT_UNDO:
+            m_web.ExecuteEdit(Edit::Undo);
+            break;
+        default:
+            break;
+    }
+}
+
+void CCorvaneView::FocusPage() {
+    m_web.FocusPage();
 }
 
 void CCorvaneView::OnMenuScroll(bool up) {

@@ -44,7 +44,12 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     bool IsReading() const override { return false; }
     std::string GetPageTitle() const override;
     std::string GetLocationURL() const override;
-    void Print() override {}
+    // Prints the page through the system's print dialog; with the
+    // environment variable KELVA_PRINT_PDF naming a file, straight into that
+    // PDF file instead (for tests and unattended runs).
+    void Print() override;
+    void EditCommand(UINT command) override;
+    void FocusPage() override;
     void Navigate(const std::string& address) override;
     bool OnCommand(UINT id) override;
 
