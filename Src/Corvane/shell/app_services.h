@@ -79,6 +79,9 @@ class IFrameView {
     virtual void FocusPage() {}
     // A menu-bar button lost the focus.
     virtual void OnButtonKillFocus(UINT) {}
+    // The up and down buttons' scrolling: one step, and its end.
+    virtual void OnScrollTimer() {}
+    virtual void StopScrolling() {}
 };
 
 }  // namespace kelva::shell

@@ -283,6 +283,7 @@ void CCorvaneFrame::SendTabKey() {
 }
 
 void CCorvaneFrame::OnTimer(UINT_PTR id) {
+    if (id == kScrollTimer && m_view) m_view->OnScrollTimer();
     if (id != kAutoScanTimer) return;
     if (m_view && m_view->IsReading()) return;
     if (m_window->IsActive()) SendTabKey();
@@ -292,6 +293,7 @@ void CCorvaneFrame::OnActivate(bool active) {
     if (!active) {
         SetAutoScan(false);
         if (m_view && m_view->IsReading()) m_view->StopReading();
+        if (m_view) m_view->StopScrolling();
         return;
     }
     SetAutoScan(true);

@@ -65,6 +65,7 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
       }) {}
 
 CCorvaneView::~CCorvaneView() {
+    StopScrolling();
     m_web.SetEvents(nullptr);
 }
 
@@ -255,12 +256,39 @@ void CCorvaneView::FocusPage() {
     m_web.FocusPage();
 }
 
+int ScrollStep(int speed, int left) {
+    int s = speed < 1 ? 1 : speed;
+    if (left < 0) s = -s;
+    return (left < 0 ? -left : left) >= (s < 0 ? -s : s) ? s : left;
+}
+
 void CCorvaneView::OnMenuScroll(bool up) {
     MarkButton(up ? 0 : 1);
+    StopScrolling();
     RECT r = m_web.GetClientRect();
     int amount = (r.bottom - r.top) / 3;
     if (amount == 0) return;
-    m_page.ScrollBy({}, 0, up ? -amount : amount);
+    m_scrollLeft = up ? -amount : amount;
+    m_scrolling = platform::SetTimer(m_frame.Handle(), kScrollTimer, 100) != 0;
+}
+
+void CCorvaneView::OnScrollTimer() {
+    if (!m_scrolling) return;
+    int speed = static_cast<int>(m_app.GetOptions().m_menu.m_scrollSpeed);
+    int step = ScrollStep(speed, m_scrollLeft);
+    m_page.ScrollBy({}, 0, step);
+    m_scrollLeft -= step;
+    if (m_scrollLeft == 0) StopScrolling();
+}
+
+void CCorvaneView::StopScrolling() {
+    if (m_scrolling) platform::KillTimer(m_frame.Handle(), kScrollTimer);
+    m_scrolling = false;
+    m_scrollLeft = 0;
+}
+
+void CCorvaneView::OnButtonKillFocus(UINT id) {
+    if (id == ID_MENU_UP || id == ID_MENU_DOWN) StopScrolling();
 }
 
 void CCorvaneView::OnMenuBack(bool back) {

@@ -16,6 +16,10 @@
 
 namespace kelva::shell {
 
+// One step of the up and down buttons' scrolling: the option's speed (at
+// least 1) towards what is left, or what is left when that is less.
+int ScrollStep(int speed, int left);
+
 class CCorvaneApp;
 class CCorvaneFrame;
 class CMenuBar;
@@ -50,6 +54,9 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     void Print() override;
     void EditCommand(UINT command) override;
     void FocusPage() override;
+    void OnButtonKillFocus(UINT id) override;
+    void OnScrollTimer() override;
+    void StopScrolling() override;
     void Navigate(const std::string& address) override;
     bool OnCommand(UINT id) override;
 
@@ -98,6 +105,8 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     bool m_newWindow = false;
     bool m_menuBarFocus = true;
     int m_loads = 0;
+    int m_scrollLeft = 0;  // pixels the up or down button has still to scroll
+    bool m_scrolling = false;
     std::string m_title;  // CP932, cut
 };
 

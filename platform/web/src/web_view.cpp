@@ -264,6 +264,9 @@ bool CWebView::Print(const std::string& pdfPath) {
         g_object_unref(op);
         return r == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
     }
+    // Only the file printer is needed: looking for network printers can
+    // hold the print up for tens of seconds where there are none.
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     GFile* file = g_file_new_for_path(pdfPath.c_str());
     char* uri = g_file_get_uri(file);
     g_object_unref(file);

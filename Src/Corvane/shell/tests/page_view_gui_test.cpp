@@ -400,9 +400,12 @@ namespace {
 // Saves a picture of the frame into KELVA_SCREENSHOT_DIR when it names one.
 void KeepPicture(CCorvaneFrame* frame, const char* name) {
     const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
-    if (keep)
-        ui::SaveWindowPicture(*static_cast<GtkFrameWindow&>(frame->Window()).GetFrameWnd(),
-                              std::string(keep) + "/" + name);
+    if (!keep) return;
+    // What the page and the bars drew last is on the screen first.
+    if (auto* view = dynamic_cast<CCorvaneView*>(frame->GetView())) view->Web().WaitForPaint();
+    ui::PumpUntil([] { return false; }, 300ms);
+    ui::SaveWindowPicture(*static_cast<GtkFrameWindow&>(frame->Window()).GetFrameWnd(),
+                          std::string(keep) + "/" + name);
 }
 
 const char* kFieldPage =
@@ -573,6 +576,25 @@ TEST_F(PageViewGuiProcessTest, ALocalFileOpensByItsPathFromTheAddressBox) {
         EXPECT_EQ(view->GetLocationURL().rfind("file:///", 0), 0u) << view->GetLocationURL();
     }
     KeepPicture(frame, "local-file-from-address-box.png");
+}
+
+TEST_F(PageViewGuiProcessTest, TheDownAndUpButtonsScrollAThirdOfThePageInSteps) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "<p>行</p>";
+    ASSERT_TRUE(
+        StartOn(Page("long.html", "<html><body style='margin:0'>" + text + "</body></html>")));
+    CCorvaneView* view = View();
+    app->GetOptions().m_menu.m_scrollSpeed = 20;
+    RECT r = view->Web().GetClientRect();
+    double third = (r.bottom - r.top) / 3;
+    auto scrollY = [&] { return Run(view, "return window.scrollY;").number; };
+    Command(ID_MENU_DOWN);
+    // It moves in steps, not at once.
+    ASSERT_TRUE(ui::PumpUntil([&] { return scrollY() > 0; }, 5s));
+    EXPECT_LT(scrollY(), third);
+    EXPECT_TRUE(ui::PumpUntil([&] { return scrollY() == third; }, 10s)) << scrollY();
+    Command(ID_MENU_UP);
+    EXPECT_TRUE(ui::PumpUntil([&] { return scrollY() == 0; }, 10s)) << scrollY();
 }
 
 TEST_F(PageViewGuiProcessTest, CtrlPPrintsThePageIntoAPdfWhoseTextIsThePages) {
