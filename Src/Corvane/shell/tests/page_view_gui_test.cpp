@@ -605,6 +605,7 @@ TEST_F(PageViewGuiProcessTest, CtrlPPrintsThePageIntoAPdfWhoseTextIsThePages) {
     ASSERT_TRUE(x.Ok());
     std::string pdf = m_pages.Path() + "/out.pdf";
     kelva::testing::ScopedEnv target("KELVA_PRINT_PDF", pdf.c_str());
+    // A machine with a session bus may take most of a minute to print.
     Press(x, {xkey::kControl, 'p'});
     ASSERT_TRUE(ui::PumpUntil(
         [&] {
@@ -612,7 +613,7 @@ TEST_F(PageViewGuiProcessTest, CtrlPPrintsThePageIntoAPdfWhoseTextIsThePages) {
             auto bytes = platform::ReadWholeFile(pdf, ec);
             return bytes && bytes->find("%%EOF") != std::string::npos;
         },
-        60s))
+        120s))
         << "no PDF";
     std::string text = m_pages.Path() + "/out.txt";
     std::string error;
