@@ -33,8 +33,10 @@ packages=(
   # the program's pictures: symbols of the Adwaita icon theme rasterised with
   # librsvg, captions drawn with Pango (data/art)
   adwaita-icon-theme librsvg2-dev
-  # the page view of the browser program
-  libwebkit2gtk-4.1-dev
+  # the page view of the browser program; the printing test reads the
+  # printed PDF's text with pdftotext; dbus-daemon gives the GUI tests a
+  # session bus of their own (tools/run-tests.sh)
+  libwebkit2gtk-4.1-dev poppler-utils dbus-daemon
   # the dwell click on X11: pointer motion (XInput2), window shapes and
   # synthesised clicks (XTest)
   libxi-dev libxext-dev libxtst-dev

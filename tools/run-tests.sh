@@ -2,7 +2,10 @@
 # Builds everything and runs every test: first a plain build, then again
 # with AddressSanitizer and UndefinedBehaviorSanitizer, then the threaded
 # modules' tests under ThreadSanitizer.
-# GUI tests (label gui) start their own virtual display (xvfb-run -a).
+# GUI tests (label gui) start their own virtual display (xvfb-run -a), and
+# every test runs on a session bus of this script's own (dbus-run-session
+# starts it and ends it with the run), so that a desktop's bus, input method
+# or accessibility bus is never what a test sees, on a desktop as on CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +16,16 @@ run_tree() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja -DKELVA_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error
+  own_desktop ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error
   done_with_tree "$dir"
+}
+
+# Runs a command without the caller's display and session services, on a
+# session bus of its own.
+own_desktop() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS -u AT_SPI_BUS_ADDRESS \
+    -u GTK_IM_MODULE -u XMODIFIERS -u QT_IM_MODULE \
+    dbus-run-session -- "$@"
 }
 
 # A CI machine's disk can be small: once a tree's tests have passed, say
@@ -42,7 +53,7 @@ tsan_targets=(platform_tests synthe_tests lgproc_tests quvo_tests trie_tests hco
 echo "== ThreadSanitizer: ${tsan_targets[*]} (at ${SECONDS}s) =="
 cmake -S . -B build-tsan -G Ninja -DKELVA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
+TSAN_OPTIONS=halt_on_error=1 own_desktop ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
   -R '^((platform_tests|synthe_tests|lgproc_tests|quvo_tests)\.|hconv_tests\.ThreadAreasTest\.|trie_tests\.DoubleArrayTest\.TwoThreadsUpdateTwoHandles$)'
 done_with_tree build-tsan
 echo "All test runs passed in ${SECONDS}s."

@@ -90,6 +90,19 @@ std::string AppDataFolder() {
     return FromNativePath(WithSlash(base));
 }
 
+std::string UserHomeFolder() {
+    return FromNativePath(WithSlash(HomeFolder()));
+}
+
+std::string CurrentFolder() {
+    std::vector<char> buf(256);
+    for (;;) {
+        if (getcwd(buf.data(), buf.size())) return FromNativePath(WithSlash(buf.data()));
+        if (errno != ERANGE) return {};
+        buf.resize(buf.size() * 2);
+    }
+}
+
 std::string RuntimeFolder() {
     std::string folder = Env("KELVA_RUNTIME_DIR");
     if (folder.empty()) {

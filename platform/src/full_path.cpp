@@ -9,26 +9,12 @@
 
 namespace kelva::platform {
 
-namespace {
-
-std::string CurrentFolder() {
-    std::vector<char> buf(256);
-    for (;;) {
-        if (getcwd(buf.data(), buf.size())) return FromNativePath(buf.data());
-        if (errno != ERANGE) return {};
-        buf.resize(buf.size() * 2);
-    }
-}
-
-}  // namespace
-
 std::string FullPath(std::string_view cp932Path) {
     if (cp932Path.empty()) return {};
     std::string joined;
     if (cp932Path.front() != '/') {
-        joined = CurrentFolder();
+        joined = CurrentFolder();  // ends in "/"
         if (joined.empty()) return {};
-        joined.push_back('/');
     }
     joined.append(cp932Path);
 

@@ -102,4 +102,41 @@ CPathParts::CPathParts(std::string_view path) : m_fullPath(path) {
 
 CPathParts::~CPathParts() = default;
 
+std::string FileAddress(std::string_view cp932Path) {
+    std::string utf8 = platform::NativePath(cp932Path);
+    std::string out = "file://";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : utf8) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                     c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string AddressFromUserText(std::string_view text, std::string_view workingFolder,
+                                std::string_view homeFolder) {
+    std::string given(text);
+    while (!given.empty() && (given.back() == ' ' || given.back() == '\t')) given.pop_back();
+    size_t start = given.find_first_not_of(" \t");
+    if (start == std::string::npos) return std::string(text);
+    given.erase(0, start);
+    if (given[0] == '/') return FileAddress(given);
+    if (given == "~" || given.starts_with("~/"))
+        return FileAddress(std::string(homeFolder) + given.substr(given.size() > 1 ? 2 : 1));
+    // A scheme ("http:", "about:", "file:") is an address already.
+    size_t colon = given.find(':');
+    if (colon != std::string::npos && colon > 0 && given.find_first_of("/?#") > colon)
+        return std::string(text);
+    std::string local = std::string(workingFolder) + given;
+    if (!workingFolder.empty() && FileExists(local)) return FileAddress(local);
+    return std::string(text);
+}
+
 }  // namespace kelva::foundation

@@ -33,6 +33,19 @@ int SplitPathPrefixes(const char* path, std::vector<std::string>& list);
 // folder; the favourites folder has no counterpart on this system.
 std::string GetSpecialFolderPath(int folderId);
 
+// The file address ("file:///...") of an absolute CP932 path: its UTF-8
+// bytes, with every byte outside the unreserved characters and "/"
+// percent-encoded.
+std::string FileAddress(std::string_view cp932Path);
+
+// The address to open for what the user gave as one (on the command line or
+// in the address box): an absolute path, a path under the home folder
+// ("~/page.html") or the name of an existing file relative to
+// workingFolder becomes its file address; anything else (an address with a
+// scheme, a host name) is returned unchanged. Folders end in "/".
+std::string AddressFromUserText(std::string_view text, std::string_view workingFolder,
+                                std::string_view homeFolder);
+
 // A copy of the program folder (with its trailing "/").
 std::string GetModuleFolder();
 

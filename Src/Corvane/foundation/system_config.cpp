@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app_folders.h"
+#include "file_helpers.h"
 #include "logs.h"
 #include "platform/named_mutex.h"
 
@@ -15,11 +16,14 @@ namespace {
 constexpr char kFileName[] = "Config.dat";
 constexpr char kMutexName[] = "mutex_Kelva_ApplicationFile";
 constexpr char kSectionSupport[] = "入力支援";
-// An accessibility information page.
-constexpr char kBuiltInFirstPage[] = "https://www.w3.org/WAI/";
+// The program's own start page in the program folder: it shows without a
+// network and in Japanese.
+std::string BuiltInFirstPage() {
+    return FileAddress(ProgramFolder() + "sample/index.html");
+}
 
 std::mutex gFirstPageMutex;
-std::string gConfiguredFirstPage = kBuiltInFirstPage;
+std::string gConfiguredFirstPage;  // empty: the built-in one
 
 constexpr ColorPattern kBuiltInPatterns[] = {
     {RGB(255, 255, 255), RGB(153, 255, 255), RGB(153, 255, 255), RGB(153, 255, 255), RGB(0, 0, 0)},
@@ -39,13 +43,13 @@ std::string NumberedKey(const char* stem, long n) {
 
 std::string GetConfiguredFirstPage() {
     std::lock_guard<std::mutex> lock(gFirstPageMutex);
-    return gConfiguredFirstPage;
+    return gConfiguredFirstPage.empty() ? BuiltInFirstPage() : gConfiguredFirstPage;
 }
 
 CSystemConfig::CSystemConfig()
     : m_sampleSentence("明日の昼頃から、新しくできた博物館と地域福祉センターに出かけましょう。"),
       m_traceSwitch("しない"),
-      m_firstPage(kBuiltInFirstPage),
+      m_firstPage(BuiltInFirstPage()),
       m_colorPatternCount(0),
       m_colorTemplate(
           "*{color:%TEXT_COLOR% !important; background-color:%BACK_COLOR% !important;}"

@@ -2,9 +2,13 @@
 
 #include "corvane_app.h"
 #include "corvane_frame.h"
+#include "foundation/file_helpers.h"
 #include "foundation/logs.h"
 #include "platform/cp932.h"
+#include "platform/folders.h"
+#include "shell_ids.h"
 #include "ui/dc.h"
+#include "ui/keyboard.h"
 
 namespace kelva::shell {
 
@@ -117,8 +121,10 @@ void CAddressBar::Navigate(const std::string& address) {
 }
 
 void CAddressBar::OnEnter() {
-    std::string address = GetAddressText();
-    if (address.empty()) return;
+    std::string text = GetAddressText();
+    if (text.empty()) return;
+    std::string address = foundation::AddressFromUserText(text, platform::CurrentFolder(),
+                                                          platform::UserHomeFolder());
     Navigate(address);
     AddHistory(address);
 }
@@ -127,13 +133,59 @@ void CAddressBar::OnSelect(size_t index) {
     Navigate(GetArrayString(m_list, index));
 }
 
+void CAddressBar::EditCommand(UINT command) {
+    switch (command) {
+        case ID_EDIT_COPY:
+            m_edit.Copy();
+            break;
+        case ID_EDIT_CUT:
+            m_edit.Cut();
+            break;
+        case ID_EDIT_PASTE:
+            m_edit.Paste();
+            break;
+        case ID_EDIT_SELECT_ALL:
+            m_edit.SelectAll();
+            break;
+        case ID_EDIT_UNDO:
+            m_edit.Undo();
+            break;
+        default:
+            break;
+    }
+}
+
 bool CAddressBar::PreTranslateMessage(MSG* msg) {
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
-        msg->hwnd == m_edit.GetSafeHwnd()) {
+    if (msg->message != WM_KEYDOWN || msg->hwnd != m_edit.GetSafeHwnd())
+        return ui::CWnd::PreTranslateMessage(msg);
+    if (msg->wParam == VK_RETURN) {
+        ui::WaitKeyReleased(VK_RETURN);
         OnEnter();
         return true;
     }
+    if (msg->wParam == VK_TAB && m_frame) {
+        bool shift = ui::IsKeyDown(VK_SHIFT);
+        ui::WaitKeyReleased(VK_TAB);
+        if (!shift && m_button.IsWindowVisible() && m_button.IsWindowEnabled())
+            m_button.SetFocus();
+        else
+            m_frame->CyclePane(shift ? ID_PREV_PANE : ID_NEXT_PANE);
+        return true;
+    }
     return ui::CWnd::PreTranslateMessage(msg);
+}
+
+LRESULT CAddressBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == foundation::UWM_TAB_FOCUS) {
+        // Tab on the accessibility button: back to the address box with
+        // Shift, else on to the next pane.
+        if (lParam != 0)  // Shift
+            m_edit.SetFocus();
+        else if (m_frame)
+            m_frame->CyclePane(ID_NEXT_PANE);
+        return 0;
+    }
+    return ui::CWnd::WindowProc(msg, wParam, lParam);
 }
 
 bool CReadingContentBar::Create(ui::CWnd* parent) {

@@ -56,7 +56,11 @@ class CAddressBar : public ui::CWnd {
     // An address chosen from the list: navigate, the list stays as it is.
     void OnSelect(size_t index);
 
+    // ID_EDIT_COPY, _CUT, _PASTE, _SELECT_ALL, _UNDO on the address box.
+    void EditCommand(UINT command);
+
     bool PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
   protected:
     void OnPaint(ui::CDC& dc) override;

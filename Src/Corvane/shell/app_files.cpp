@@ -12,6 +12,7 @@
 #include "foundation/standard_message_box.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
+#include "platform/folders.h"
 
 namespace kelva::shell {
 
@@ -162,7 +163,9 @@ void CCorvaneApp::ProcessCommandLine(const std::vector<std::string>& args) {
     // The first argument that is no switch is a file or an address to open.
     for (const std::string& arg : args) {
         if (platform::EqualsNoCase(arg, "/navigate")) continue;
-        if (!arg.empty() && !navigate) m_startUrl = arg;
+        if (!arg.empty() && !navigate)
+            m_startUrl = foundation::AddressFromUserText(arg, platform::CurrentFolder(),
+                                                         platform::UserHomeFolder());
         break;
     }
 }

@@ -73,6 +73,15 @@ class IFrameView {
     virtual void OnInitialUpdate() {}
     // A command of the menu bar or the keys; true when handled.
     virtual bool OnCommand(UINT) { return false; }
+    // An edit command (ID_EDIT_*) for the page's focused field or selection.
+    virtual void EditCommand(UINT) {}
+    // Puts the keyboard focus into the page.
+    virtual void FocusPage() {}
+    // A menu-bar button lost the focus.
+    virtual void OnButtonKillFocus(UINT) {}
+    // The up and down buttons' scrolling: one step, and its end.
+    virtual void OnScrollTimer() {}
+    virtual void StopScrolling() {}
 };
 
 }  // namespace kelva::shell

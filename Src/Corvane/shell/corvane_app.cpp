@@ -5,12 +5,12 @@
 #include <new>
 
 #include "app_option_data.h"
-#include "frame_hooks.h"
 #include "corvane_doc.h"
 #include "corvane_frame.h"
 #include "foundation/app_folders.h"
 #include "foundation/logs.h"
 #include "foundation/standard_message_box.h"
+#include "frame_hooks.h"
 #include "platform/file_io.h"
 #include "shell_ids.h"
 #include "ui/keyboard.h"
@@ -160,11 +160,9 @@ void CCorvaneApp::DeleteFonts() {
 }
 
 bool CCorvaneApp::InitInstance(const std::vector<std::string>& args, int* exitCode) {
-    *exitCode = 0;
-    if (CheckSupportToolMutex()) {
-        *exitCode = 1;
-        return false;
-    }
+    // Every way of not starting ends the program with 1.
+    *exitCode = 1;
+    if (CheckSupportToolMutex()) return false;
     std::set_new_handler(OutOfMemory);
     SetProgramFolder();
     CreateFileMutexes();
@@ -195,6 +193,7 @@ bool CCorvaneApp::InitInstance(const std::vector<std::string>& args, int* exitCo
     foundation::TraceLog("[PDF] m_isPdfReadable=%d m_isAcrobat6=%d\n", m_isPdfReadable,
                          m_isAcrobat6);
     platform::PostMessage(frame->Handle(), UWM_START_INPUT_SUPPORT, 0, 0);
+    *exitCode = 0;
     return true;
 }
 
@@ -278,10 +277,19 @@ bool CCorvaneApp::NotifyOtherInstances(uint32_t flags) {
 bool CCorvaneApp::PreTranslateMessage(MSG* msg) {
     KeyModifiers mods{ui::IsKeyDown(VK_MENU), ui::IsKeyDown(VK_CONTROL), ui::IsKeyDown(VK_SHIFT)};
     UINT vk = static_cast<UINT>(msg->wParam);
+    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
+        m_lastKey = vk;
+        m_lastKeyMods = mods;
+    }
     KeyFilterResult r = FilterAppMessage(msg->message, vk, mods, GetOptions().m_etc.m_rightClick);
     if (r.swallow) return true;
     if (r.drain) ui::WaitKeyReleased(vk);
     return false;
+}
+
+KeyModifiers CCorvaneApp::ModifiersOfKey(UINT vk) const {
+    if (vk == m_lastKey && m_lastKey != 0) return m_lastKeyMods;
+    return {ui::IsKeyDown(VK_MENU), ui::IsKeyDown(VK_CONTROL), ui::IsKeyDown(VK_SHIFT)};
 }
 
 void CCorvaneApp::OnHookKey(UINT vk) {

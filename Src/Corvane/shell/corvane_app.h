@@ -118,11 +118,17 @@ class CCorvaneApp {
 
     // The key filter: true swallows the message. Waits out drained keys.
     bool PreTranslateMessage(MSG* msg);
+    // Alt, Ctrl and Shift as they were when this key went down (the key's
+    // wait may have seen them go up since); the current state for a key
+    // the filter has not seen.
+    KeyModifiers ModifiersOfKey(UINT vk) const;
     // The keyboard hook's action on a key going up (PrintScreen prints the
     // active frame's page).
     void OnHookKey(UINT vk);
 
   private:
+    UINT m_lastKey = 0;
+    KeyModifiers m_lastKeyMods;
     bool CheckSupportToolMutex();
     void SetProgramFolder();
     void CreateFileMutexes();

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "address_bar.h"
 #include "corvane_app.h"
 #include "corvane_doc.h"
 #include "foundation/logs.h"
-#include "address_bar.h"
 #include "key_filter.h"
 #include "menu_bar.h"
 #include "shell_ids.h"
@@ -70,6 +70,7 @@ bool CCorvaneFrame::LoadFrame(bool firstFrame) {
     m_window->SetMenu(false);
     OnCreateBars();
     m_savedCaption = m_window->HasCaption();
+    m_savedMenu = m_window->HasMenu();
     m_savedTopmost = m_window->IsTopmost();
     OnUpdateFrameTitle();
     return true;
@@ -110,7 +111,10 @@ void CCorvaneFrame::ApplyWindowMode(WindowMode mode, bool) {
                          m_placement.rcNormalPosition.right, m_placement.rcNormalPosition.bottom);
     m_applying = true;
     bool full = mode == WindowMode::FullScreen;
-    m_window->SetMenu(!full);
+    // The first mode is the window as it was made; the second one has the
+    // default menu.
+    m_window->SetMenu(mode == WindowMode::WithoutControls ||
+                      (mode == WindowMode::WithControls && m_savedMenu));
     m_window->SetCaption(full ? false : m_savedCaption);
     m_window->SetTopmost(full ? false : m_savedTopmost);
     m_window->ShowBar(FrameBar::MenuBar, mode == WindowMode::WithControls);
@@ -279,6 +283,7 @@ void CCorvaneFrame::SendTabKey() {
 }
 
 void CCorvaneFrame::OnTimer(UINT_PTR id) {
+    if (id == kScrollTimer && m_view) m_view->OnScrollTimer();
     if (id != kAutoScanTimer) return;
     if (m_view && m_view->IsReading()) return;
     if (m_window->IsActive()) SendTabKey();
@@ -288,6 +293,7 @@ void CCorvaneFrame::OnActivate(bool active) {
     if (!active) {
         SetAutoScan(false);
         if (m_view && m_view->IsReading()) m_view->StopReading();
+        if (m_view) m_view->StopScrolling();
         return;
     }
     SetAutoScan(true);
@@ -330,10 +336,61 @@ void CCorvaneFrame::OnBarEvent(BarEvent event) {
 }
 
 void CCorvaneFrame::ShowCommandHelp(UINT id) {
-    if (id == ID_UNUSABLE_BUTTON)
-        m_window->SetStatusText("このボタンは使用できません");
-    else
-        m_window->SetStatusText("");
+    std::string text;
+    if (id == ID_UNUSABLE_BUTTON) {
+        text = "このボタンは使用できません";
+    } else if (id >= ID_MENU_UP && id <= ID_MENU_EXIT) {
+        if (CMenuBar* menuBar = m_window->GetMenuBar()) text = menuBar->GetTooltipText(id);
+    } else if (id == ID_ACCESSIBILITY_TOGGLE) {
+        if (CAddressBar* addressBar = m_window->GetAddressBar())
+            text = addressBar->GetTooltipText(id);
+    }
+    m_window->SetStatusText(text);
+}
+
+void CCorvaneFrame::CyclePane(UINT command) {
+    bool next = command == ID_NEXT_PANE;
+    CMenuBar* menuBar = m_window->GetMenuBar();
+    CAddressBar* addressBar = m_window->GetAddressBar();
+    FramePane pane = m_window->FocusedPane();
+    if (pane == FramePane::None || !m_view) {
+        if (menuBar) menuBar->FocusFirstButton();
+        return;
+    }
+    if (pane == FramePane::Elsewhere) return;
+    int current = pane == FramePane::MenuBar ? 0 : pane == FramePane::AddressBar ? 1 : 2;
+    bool barsOnTop = m_app.GetOptions().m_menu.m_position == "上";
+    int target = current + (next == barsOnTop ? 1 : -1);
+    if (target < 0 || target == 2) {
+        m_view->FocusPage();
+    } else if (target == 0 || target > 2) {
+        if (menuBar && m_window->IsBarVisible(FrameBar::MenuBar))
+            next ? menuBar->FocusFirstButton() : menuBar->FocusLastButton();
+    } else if (addressBar && m_window->IsBarVisible(FrameBar::AddressBar)) {
+        foundation::CMenuBarButton& button = addressBar->GetAccessibilityButton();
+        if (!next && button.IsWindowVisible() && button.IsWindowEnabled())
+            button.SetFocus();
+        else
+            addressBar->GetEdit().SetFocus();
+    }
+}
+
+void CCorvaneFrame::ForwardEditCommand(UINT command) {
+    switch (m_window->FocusedPane()) {
+        case FramePane::View:
+            if (m_view) m_view->EditCommand(command);
+            break;
+        case FramePane::AddressBar:
+            if (CAddressBar* addressBar = m_window->GetAddressBar())
+                addressBar->EditCommand(command);
+            break;
+        default:
+            break;
+    }
+}
+
+void CCorvaneFrame::OnButtonKillFocus(UINT id) {
+    if (m_view) m_view->OnButtonKillFocus(id);
 }
 
 void CCorvaneFrame::SetProgress(int position, int maximum) {
@@ -434,6 +491,17 @@ bool CCorvaneFrame::OnCommand(UINT id) {
         case ID_APP_CLOSE:
             platform::PostMessage(Handle(), WM_CLOSE, 0, 0);
             return true;
+        case ID_EDIT_COPY:
+        case ID_EDIT_CUT:
+        case ID_EDIT_PASTE:
+        case ID_EDIT_SELECT_ALL:
+        case ID_EDIT_UNDO:
+            ForwardEditCommand(id);
+            return true;
+        case ID_NEXT_PANE:
+        case ID_PREV_PANE:
+            CyclePane(id);
+            return true;
         case ID_VIEW_STATUS_BAR:
             m_window->ShowBar(FrameBar::StatusBar, !m_window->IsBarVisible(FrameBar::StatusBar));
             m_window->RecalcLayout();
@@ -448,8 +516,8 @@ bool CCorvaneFrame::OnCommand(UINT id) {
 
 bool CCorvaneFrame::PreTranslateFrameMessage(MSG* msg) {
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
-    KeyModifiers mods{ui::IsKeyDown(VK_MENU), ui::IsKeyDown(VK_CONTROL), ui::IsKeyDown(VK_SHIFT)};
-    UINT command = FindAccelerator(static_cast<UINT>(msg->wParam), mods);
+    UINT vk = static_cast<UINT>(msg->wParam);
+    UINT command = FindAccelerator(vk, m_app.ModifiersOfKey(vk));
     if (command == 0) return false;
     platform::SendMessage(Handle(), WM_COMMAND, command, 0);
     return true;

@@ -66,6 +66,13 @@ class CCorvaneFrame : public IFrameMessages {
     void SetAutoScan(bool restart);
     bool IsAutoScanRunning() const { return m_autoScanRunning; }
     void ShowCommandHelp(UINT id);
+    // F6 (ID_NEXT_PANE) and Shift+F6 (ID_PREV_PANE): the focus to the next
+    // or previous of menu bar, address bar and page.
+    void CyclePane(UINT command);
+    // An edit command for the control that has the focus: the page's or
+    // the address box's.
+    void ForwardEditCommand(UINT command);
+    void OnButtonKillFocus(UINT id);
     void SetProgress(int position, int maximum);
     std::string GetLocationURL() const;
     // The caption from the view's page title (cut to 95 bytes).
@@ -127,6 +134,7 @@ class CCorvaneFrame : public IFrameMessages {
     bool m_accessibilityRefocus = false;
     bool m_resetRefocus = false;
     bool m_savedCaption = true;
+    bool m_savedMenu = false;
     bool m_savedTopmost = false;
     WINDOWPLACEMENT m_placement{};
     bool m_autoScanRunning = false;

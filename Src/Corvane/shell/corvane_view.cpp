@@ -1,5 +1,7 @@
 #include "corvane_view.h"
 
+#include <cstdlib>
+
 #include "address_bar.h"
 #include "corvane_app.h"
 #include "corvane_doc.h"
@@ -56,12 +58,14 @@ std::string CutPageTitle(const std::string& cp932, size_t limit) {
 }
 
 CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
-    : m_app(app), m_frame(frame), m_page([this](const std::string& body,
-                                                const std::map<std::string, std::string>& args) {
+    : m_app(app),
+      m_frame(frame),
+      m_page([this](const std::string& body, const std::map<std::string, std::string>& args) {
           return m_web.CallFunction(body, args);
       }) {}
 
 CCorvaneView::~CCorvaneView() {
+    StopScrolling();
     m_web.SetEvents(nullptr);
 }
 
@@ -210,6 +214,7 @@ bool CCorvaneView::OnCommand(UINT id) {
         case ID_MENU_PRINT:
             StopReading();
             MarkButton(13);
+            Print();
             return true;
         case ID_MENU_EXIT:
             OnMenuExit();
@@ -219,12 +224,71 @@ bool CCorvaneView::OnCommand(UINT id) {
     }
 }
 
+void CCorvaneView::Print() {
+    const char* pdf = std::getenv("KELVA_PRINT_PDF");
+    if (!m_web.Print(pdf ? pdf : "")) foundation::TraceLog("print: not started\n");
+}
+
+void CCorvaneView::EditCommand(UINT command) {
+    using Edit = web::CWebView::EditCommand;
+    switch (command) {
+        case ID_EDIT_COPY:
+            m_web.ExecuteEdit(Edit::Copy);
+            break;
+        case ID_EDIT_CUT:
+            m_web.ExecuteEdit(Edit::Cut);
+            break;
+        case ID_EDIT_PASTE:
+            m_web.ExecuteEdit(Edit::Paste);
+            break;
+        case ID_EDIT_SELECT_ALL:
+            m_web.ExecuteEdit(Edit::SelectAll);
+            break;
+        case ID_EDIT_UNDO:
+            m_web.ExecuteEdit(Edit::Undo);
+            break;
+        default:
+            break;
+    }
+}
+
+void CCorvaneView::FocusPage() {
+    m_web.FocusPage();
+}
+
+int ScrollStep(int speed, int left) {
+    int s = speed < 1 ? 1 : speed;
+    if (left < 0) s = -s;
+    return (left < 0 ? -left : left) >= (s < 0 ? -s : s) ? s : left;
+}
+
 void CCorvaneView::OnMenuScroll(bool up) {
     MarkButton(up ? 0 : 1);
+    StopScrolling();
     RECT r = m_web.GetClientRect();
     int amount = (r.bottom - r.top) / 3;
     if (amount == 0) return;
-    m_page.ScrollBy({}, 0, up ? -amount : amount);
+    m_scrollLeft = up ? -amount : amount;
+    m_scrolling = platform::SetTimer(m_frame.Handle(), kScrollTimer, 100) != 0;
+}
+
+void CCorvaneView::OnScrollTimer() {
+    if (!m_scrolling) return;
+    int speed = static_cast<int>(m_app.GetOptions().m_menu.m_scrollSpeed);
+    int step = ScrollStep(speed, m_scrollLeft);
+    m_page.ScrollBy({}, 0, step);
+    m_scrollLeft -= step;
+    if (m_scrollLeft == 0) StopScrolling();
+}
+
+void CCorvaneView::StopScrolling() {
+    if (m_scrolling) platform::KillTimer(m_frame.Handle(), kScrollTimer);
+    m_scrolling = false;
+    m_scrollLeft = 0;
+}
+
+void CCorvaneView::OnButtonKillFocus(UINT id) {
+    if (id == ID_MENU_UP || id == ID_MENU_DOWN) StopScrolling();
 }
 
 void CCorvaneView::OnMenuBack(bool back) {

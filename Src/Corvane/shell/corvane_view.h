@@ -16,6 +16,10 @@
 
 namespace kelva::shell {
 
+// One step of the up and down buttons' scrolling: the option's speed (at
+// least 1) towards what is left, or what is left when that is less.
+int ScrollStep(int speed, int left);
+
 class CCorvaneApp;
 class CCorvaneFrame;
 class CMenuBar;
@@ -44,7 +48,15 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     bool IsReading() const override { return false; }
     std::string GetPageTitle() const override;
     std::string GetLocationURL() const override;
-    void Print() override {}
+    // Prints the page through the system's print dialog; with the
+    // environment variable KELVA_PRINT_PDF naming a file, straight into that
+    // PDF file instead (for tests and unattended runs).
+    void Print() override;
+    void EditCommand(UINT command) override;
+    void FocusPage() override;
+    void OnButtonKillFocus(UINT id) override;
+    void OnScrollTimer() override;
+    void StopScrolling() override;
     void Navigate(const std::string& address) override;
     bool OnCommand(UINT id) override;
 
@@ -93,6 +105,8 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     bool m_newWindow = false;
     bool m_menuBarFocus = true;
     int m_loads = 0;
+    int m_scrollLeft = 0;  // pixels the up or down button has still to scroll
+    bool m_scrolling = false;
     std::string m_title;  // CP932, cut
 };
 

@@ -40,6 +40,10 @@ struct WINDOWPLACEMENT {
 // The bars of a frame.
 enum class FrameBar { MenuBar, AddressBar, ReadingBar, StatusBar };
 
+// Where the keyboard focus is, seen from a frame: none in the active
+// window, or one of the frame's panes, or some other window.
+enum class FramePane { None, MenuBar, AddressBar, View, Elsewhere };
+
 // The frame's message handler, which the window calls for every message
 // that reaches it; the returned pair says whether it was handled.
 class IFrameMessages {
@@ -106,6 +110,7 @@ class IFrameWindow {
     virtual CAddressBar* GetAddressBar() { return nullptr; }
     virtual CReadingContentBar* GetReadingBar() { return nullptr; }
     virtual ui::CWnd* GetPageArea() const { return nullptr; }
+    virtual FramePane FocusedPane() const { return FramePane::None; }
     // The page area's stand-in goes when the view comes.
     virtual void RemovePagePlaceholder() {}
 };

@@ -245,7 +245,10 @@ bool GtkFrameWindow::IsBarVisible(FrameBar bar) const {
 }
 
 void GtkFrameWindow::SetAddressBarAtBottom(bool bottom) {
-    if (m_wnd) m_wnd->DockBarSlot(kAddressBarSlot, bottom);
+    // The menu bar goes with it.
+    if (!m_wnd) return;
+    m_wnd->DockBarSlot(kMenuBarSlot, bottom);
+    m_wnd->DockBarSlot(kAddressBarSlot, bottom);
 }
 
 void GtkFrameWindow::RecalcLayout() {
@@ -318,6 +321,17 @@ ui::CFrameWnd* GtkFrameWindow::GetFrameWnd() const {
 
 ui::CWnd* GtkFrameWindow::GetPageArea() const {
     return m_wnd ? m_wnd->GetClientArea() : nullptr;
+}
+
+FramePane GtkFrameWindow::FocusedPane() const {
+    ui::CWnd* focus = ui::CWnd::GetFocus();
+    if (!focus || !m_wnd) return FramePane::None;
+    for (ui::CWnd* w = focus; w; w = w->GetParent()) {
+        if (w == m_menuBar.get()) return FramePane::MenuBar;
+        if (w == m_addressBar.get()) return FramePane::AddressBar;
+        if (w == m_wnd->GetClientArea()) return FramePane::View;
+    }
+    return FramePane::Elsewhere;
 }
 
 void GtkFrameWindow::RemovePagePlaceholder() {

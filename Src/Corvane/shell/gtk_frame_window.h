@@ -63,6 +63,7 @@ class GtkFrameWindow : public IFrameWindow {
     // an empty page.
     ui::CWnd* GetPageArea() const override;
     void RemovePagePlaceholder() override;
+    FramePane FocusedPane() const override;
     CMenuBar* GetMenuBar() override { return m_menuBar.get(); }
     CAddressBar* GetAddressBar() override { return m_addressBar.get(); }
     CReadingContentBar* GetReadingBar() override { return m_readingBar.get(); }

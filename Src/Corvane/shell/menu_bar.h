@@ -61,7 +61,7 @@ class CMenuBar : public ui::CWnd {
     void ReadFlags();
     void SetButtonBitmaps();
     void Relayout();
-    void OnTabFocus(ui::CWnd* from);
+    void OnTabFocus(ui::CWnd* from, bool shift);
     bool FrameHiragana() const;
 
     CCorvaneApp& m_app;

@@ -95,6 +95,8 @@ inline constexpr UINT ID_INDICATOR_NUM = 59138;
 inline constexpr UINT ID_INDICATOR_SCRL = 59139;
 
 inline constexpr UINT_PTR kAutoScanTimer = 11;
+// The up and down buttons' scrolling, one step each tick (100 ms).
+inline constexpr UINT_PTR kScrollTimer = 93;
 
 // The title that ends every frame caption; other copies and the support
 // tool find the program's windows by it.

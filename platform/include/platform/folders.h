@@ -23,6 +23,12 @@ std::string AppDataFolder();
 // folder that is not ours or is open to others is refused (empty result).
 std::string RuntimeFolder();
 
+// The user's home folder ($HOME, else the password entry's).
+std::string UserHomeFolder();
+
+// The process's working folder; empty when it cannot be read.
+std::string CurrentFolder();
+
 // The user's log-on name in CP932; empty when it cannot be found.
 std::string LogOnName();
 

@@ -123,12 +123,66 @@ void CStatic::ApplyText() {
 bool CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     GtkWidget* entry = gtk_entry_new();
     gtk_widget_set_can_focus(entry, (style & WS_TABSTOP) != 0);
+    g_signal_connect(entry, "changed", G_CALLBACK(Changed), this);
     return Attach(entry, parent, id, style, rect);
 }
 
+CEdit::~CEdit() {
+    if (m_groupEnd) g_source_remove(m_groupEnd);
+}
+
+void CEdit::Changed(GtkWidget* entry, CEdit* self) {
+    std::string now = gtk_entry_get_text(GTK_ENTRY(entry));
+    if (self->m_programText) {
+        self->m_canUndo = false;
+    } else if (!self->m_groupEnd) {
+        self->m_before = self->m_current;
+        self->m_canUndo = true;
+        self->m_groupEnd = g_idle_add(
+            [](gpointer data) {
+                static_cast<CEdit*>(data)->m_groupEnd = 0;
+                return G_SOURCE_REMOVE;
+            },
+            self);
+    }
+    self->m_current = std::move(now);
+}
+
 void CEdit::ApplyText() {
-    if (GetWidget())
-        gtk_entry_set_text(GTK_ENTRY(GetWidget()), detail::ToGtkText(GetWindowText()).c_str());
+    if (!GetWidget()) return;
+    m_programText = true;
+    gtk_entry_set_text(GTK_ENTRY(GetWidget()), detail::ToGtkText(GetWindowText()).c_str());
+    m_programText = false;
+    m_current = gtk_entry_get_text(GTK_ENTRY(GetWidget()));
+    m_canUndo = false;
+}
+
+void CEdit::Copy() {
+    if (GetWidget()) gtk_editable_copy_clipboard(GTK_EDITABLE(GetWidget()));
+}
+
+void CEdit::Cut() {
+    if (GetWidget()) gtk_editable_cut_clipboard(GTK_EDITABLE(GetWidget()));
+}
+
+void CEdit::Paste() {
+    if (GetWidget()) gtk_editable_paste_clipboard(GTK_EDITABLE(GetWidget()));
+}
+
+void CEdit::SelectAll() {
+    if (GetWidget()) gtk_editable_select_region(GTK_EDITABLE(GetWidget()), 0, -1);
+}
+
+void CEdit::Undo() {
+    if (!GetWidget() || !m_canUndo) return;
+    std::string back = m_before;
+    m_before = m_current;
+    m_programText = true;
+    gtk_entry_set_text(GTK_ENTRY(GetWidget()), back.c_str());
+    m_programText = false;
+    m_current = back;
+    m_canUndo = true;
+    gtk_editable_set_position(GTK_EDITABLE(GetWidget()), -1);
 }
 
 std::string CEdit::GetText() const {

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace kelva::web {
@@ -102,7 +103,8 @@ struct CWebView::Signals {
     }
     static gboolean LoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                CWebView* self) {
-        if (self->m_events) self->m_events->OnLoadFailed(Str(uri), error ? Str(error->message) : "");
+        if (self->m_events)
+            self->m_events->OnLoadFailed(Str(uri), error ? Str(error->message) : "");
         return FALSE;
     }
     static void TitleChanged(WebKitWebView* view, GParamSpec*, CWebView* self) {
@@ -230,9 +232,69 @@ void CWebView::SetZoom(double level) {
     if (GetWidget()) webkit_web_view_set_zoom_level(ViewOf(this), level);
 }
 
+void CWebView::ExecuteEdit(EditCommand command) {
+    if (!GetWidget()) return;
+    const char* name = WEBKIT_EDITING_COMMAND_COPY;
+    switch (command) {
+        case EditCommand::Copy:
+            break;
+        case EditCommand::Cut:
+            name = WEBKIT_EDITING_COMMAND_CUT;
+            break;
+        case EditCommand::Paste:
+            name = WEBKIT_EDITING_COMMAND_PASTE;
+            break;
+        case EditCommand::SelectAll:
+            name = WEBKIT_EDITING_COMMAND_SELECT_ALL;
+            break;
+        case EditCommand::Undo:
+            name = WEBKIT_EDITING_COMMAND_UNDO;
+            break;
+    }
+    webkit_web_view_execute_editing_command(ViewOf(this), name);
+}
+
+bool CWebView::Print(const std::string& pdfPath) {
+    if (!GetWidget()) return false;
+    WebKitPrintOperation* op = webkit_print_operation_new(ViewOf(this));
+    if (pdfPath.empty()) {
+        GtkWidget* top = gtk_widget_get_toplevel(GetWidget());
+        WebKitPrintOperationResponse r =
+            webkit_print_operation_run_dialog(op, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
+        g_object_unref(op);
+        return r == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
+    }
+    // Only the file printer is needed: looking for network printers can
+    // hold the print up for tens of seconds where there are none.
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+    GFile* file = g_file_new_for_path(pdfPath.c_str());
+    char* uri = g_file_get_uri(file);
+    g_object_unref(file);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    webkit_print_operation_set_print_settings(op, settings);
+    g_object_unref(settings);
+    // The operation holds itself until it has finished (also after a
+    // failure, which is said on the standard error).
+    g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer) {
+                         std::fprintf(stderr, "printing failed: %s\n",
+                                      error ? error->message : "?");
+                     }),
+                     nullptr);
+    g_signal_connect(op, "finished", G_CALLBACK(g_object_unref), nullptr);
+    webkit_print_operation_print(op);
+    return true;
+}
+
+void CWebView::FocusPage() {
+    if (GetWidget()) gtk_widget_grab_focus(GetWidget());
+}
+
 ScriptValue CWebView::CallFunction(const std::string& body,
-                                   const std::map<std::string, std::string>& args,
-                                   int timeoutMs) {
+                                   const std::map<std::string, std::string>& args, int timeoutMs) {
     if (!GetWidget()) return {};
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
@@ -282,7 +344,11 @@ bool CWebView::WaitForPaint(int timeoutMs) {
     // The frame reaches the window a moment after the page drew it.
     bool done = false;
     guint t = g_timeout_add(
-        50, [](gpointer d) -> gboolean { *static_cast<bool*>(d) = true; return G_SOURCE_REMOVE; },
+        50,
+        [](gpointer d) -> gboolean {
+            *static_cast<bool*>(d) = true;
+            return G_SOURCE_REMOVE;
+        },
         &done);
     while (!done) g_main_context_iteration(nullptr, TRUE);
     (void)t;
@@ -309,9 +375,9 @@ void CWebView::AddWorldChannel(const std::string& name) {
 
 void CWebView::AddPageScript(const std::string& source) {
     if (!m_manager) return;
-    WebKitUserScript* script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(WEBKIT_USER_CONTENT_MANAGER(m_manager), script);
     webkit_user_script_unref(script);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folders.h"
 #include "settings_fixture.h"
 
 namespace kelva::foundation {
@@ -58,6 +59,33 @@ TEST(FileHelpersTest, PathParts) {
 }
 
 class FolderTest : public SettingsFixture {};
+
+TEST_F(FolderTest, WhatTheUserGivesAsAPageBecomesAFileAddressWhenItIsAPath) {
+    std::string here = UserFolder();
+    CreateFolderPath(here);
+    WriteBytes(here + "page.html", "x");
+    // "手元 #.html" in CP932: its UTF-8 bytes and the space and # are escaped.
+    std::string japanese = "\x8E\xE8\x8C\xB3 #.html";
+    WriteBytes(platform::NativePath(here + japanese), "x");
+    struct Case {
+        std::string given, address;
+    } cases[] = {
+        {"/srv/a b/p.html", "file:///srv/a%20b/p.html"},
+        {"~/p.html", "file:///home/u/p.html"},
+        {"~", "file:///home/u/"},
+        {"page.html", FileAddress(here + "page.html")},
+        {"  page.html ", FileAddress(here + "page.html")},
+        {japanese, "file://" + here + "%E6%89%8B%E5%85%83%20%23.html"},
+        {"missing.html", "missing.html"},  // no such file: a host name, maybe
+        {"example.jp", "example.jp"},
+        {"http://example.jp/a", "http://example.jp/a"},
+        {"file:///tmp/x.html", "file:///tmp/x.html"},
+        {"about:blank", "about:blank"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AddressFromUserText(c.given, here, "/home/u/"), c.address) << c.given;
+}
 
 TEST_F(FolderTest, CreatesEveryMissingFolderAndTellsFilesFromFolders) {
     std::string target = UserFolder() + "Favorite";

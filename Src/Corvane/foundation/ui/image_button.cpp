@@ -168,14 +168,17 @@ const CBitmap& CMenuBarButton::GetStateBitmap() const {
 
 bool CMenuBarButton::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_TAB) {
-        // Ctrl as it was when Tab went down.
+        // Ctrl and Shift as they were when Tab went down: a quick hand lets
+        // them go while the Tab is waited out.
         bool ctrl = kelva::ui::IsKeyDown(VK_CONTROL);
+        bool shift = kelva::ui::IsKeyDown(VK_SHIFT);
         SetFrameAutoScan(false);
         WaitKeyOnce(VK_TAB);
         SetFrameAutoScan(true);
         if (!ctrl) {
             if (CWnd* parent = GetParent())
-                parent->SendMessage(UWM_TAB_FOCUS, reinterpret_cast<WPARAM>(GetSafeHwnd()), 0);
+                parent->SendMessage(UWM_TAB_FOCUS, reinterpret_cast<WPARAM>(GetSafeHwnd()),
+                                    shift ? 1 : 0);
             return true;
         }
         return false;  // Ctrl+Tab goes on as on any button, the key already waited out

@@ -17,8 +17,8 @@
 namespace kelva::foundation {
 
 // Sent to the parent of a menu-bar button: Tab was pressed on it without
-// Ctrl (wParam the button's handle), and it lost the focus (lParam the
-// button's handle).
+// Ctrl (wParam the button's handle, lParam 1 when Shift was held), and it
+// lost the focus (lParam the button's handle).
 inline constexpr UINT UWM_TAB_FOCUS = 0x4405;
 inline constexpr UINT UWM_BUTTON_KILLFOCUS = 0x4409;
 

@@ -17,8 +17,29 @@
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "使い方: Kelva [ページ]\n"
+    "Usage: Kelva [PAGE]\n"
+    "\n"
+    "PAGE: an address (http://…, https://…, file://…) or the path of a local file\n"
+    "      (/home/…/page.html, ~/page.html, page.html in the working folder).\n"
+    "      Without it, Kelva opens the option \"最初のページ\".\n"
+    "/navigate: open the address the support tool left for this start.\n"
+    "--help: show this text and end.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace kelva;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     shell::CCorvaneApp& app = shell::GetCorvaneApp();
     app.SetDisplayOpener([] {
         if (!ui::Initialize()) {

@@ -106,7 +106,7 @@ TEST_F(AppStartupTest, AConverterThatCannotStartEndsTheStart) {
         return false;
     };
     EXPECT_FALSE(Start());
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1);
     EXPECT_NE(ErrorLog().find("[E]_[COMN_30000005]"), std::string::npos);
     EXPECT_EQ(app->GetMainFrame(), nullptr);
 }
@@ -151,7 +151,8 @@ TEST_F(AppStartupTest, TheCommandLineChoosesTheStartPage) {
          "[navigate]\nNavigateURL=http://a.jp/",
          "http://b.jp/",
          true},
-        {{"/home/user/page.html"}, nullptr, "/home/user/page.html", false},
+        {{"/home/user/page.html"}, nullptr, "file:///home/user/page.html", false},
+        {{"http://c.jp/a b"}, nullptr, "http://c.jp/a b", false},
         {{}, nullptr, "", false},
     };
     for (const Case& c : cases) {

@@ -48,6 +48,7 @@ TEST_F(FrameGuiTest, ShowsTheFrameCyclesItsModesWithF12AndSavesItsPlace) {
     CCorvaneFrame* frame = app->GetMainFrame();
     ui::CFrameWnd& wnd = FrameWnd(frame);
     ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
+    EXPECT_FALSE(wnd.IsMenuShown());
     EXPECT_EQ(wnd.GetWindowText(), "Kelva V01L40");
     RECT r = wnd.GetWindowRect();
     EXPECT_EQ(r.left, 40);
@@ -98,8 +99,9 @@ TEST_F(FrameGuiTest, ShowsTheFrameCyclesItsModesWithF12AndSavesItsPlace) {
             return w.left == 40 && w.top == 30 && w.right == 840 && w.bottom == 630;
         },
         2s));
+    // As it was at the start: the bars, and no text menu.
     EXPECT_TRUE(wnd.IsBarSlotVisible(0));
-    EXPECT_TRUE(wnd.IsMenuShown());
+    EXPECT_FALSE(wnd.IsMenuShown());
 
     // The user moves it; closing keeps the new place for the next start.
     wnd.SetWindowRect(RECT{60, 50, 760, 550});
@@ -157,7 +159,7 @@ TEST_F(FrameGuiTest, AHeldShortcutActsOnceAndPrintScreenPrintsThePage) {
 // The program itself, from the program folder of the build.
 class KelvaProgramProcessTest : public ShellFoldersTest {
   protected:
-    platform::ProcessId StartKelva() {
+    platform::ProcessId StartKelva(const std::vector<std::string>& args = {}) {
         kelva::testing::ScopedEnv noBridge("NO_AT_BRIDGE", "1");
         // In a sanitizer build the program reports what GTK keeps for the
         // life of the process, as the tests' own suppressions say.
@@ -167,7 +169,8 @@ class KelvaProgramProcessTest : public ShellFoldersTest {
         std::string error;
         std::string program = KELVA_TEST_DIST_DIR;
         program.append("/Kelva");
-        platform::ProcessId pid = platform::StartProcess(program, {}, KELVA_TEST_DIST_DIR, &error);
+        platform::ProcessId pid =
+            platform::StartProcess(program, args, KELVA_TEST_DIST_DIR, &error);
         EXPECT_GT(pid, 0) << error;
         return pid;
     }
@@ -188,7 +191,7 @@ TEST_F(KelvaProgramProcessTest, StartsShowsItsFrameAndEndsCleanlyOnClose) {
     platform::ProcessId pid = StartKelva();
     ASSERT_GT(pid, 0);
     // The window manager's close, as a close box asks for it.
-    EXPECT_TRUE(CloseTopLevelWindow("Kelva V01L40", 20000)) << "no frame appeared";
+    EXPECT_TRUE(CloseTopLevelWindow(pid, "Kelva V01L40", 20000)) << "no frame appeared";
     platform::ProcessExit exit = WaitForExit(pid);
     ASSERT_EQ(exit.result, platform::WaitResult::Exited);
     EXPECT_EQ(exit.code, 0);
@@ -198,6 +201,39 @@ TEST_F(KelvaProgramProcessTest, StartsShowsItsFrameAndEndsCleanlyOnClose) {
     EXPECT_NE(Read(UserFolder() + "WinInfo.dat").find("[フレーム]"), std::string::npos);
     EXPECT_NE(Read(UserFolder() + "Option.dat").find("[読み上げ]"), std::string::npos);
     EXPECT_EQ(Read(UserFolder() + "InputURL.dat"), "");
+}
+
+TEST_F(KelvaProgramProcessTest, HelpIsPrintedAndADisplayThatCannotOpenEndsWithAFailure) {
+    std::string out = m_tmp.File("help.txt");
+    std::string command = std::string(KELVA_TEST_DIST_DIR) + "/Kelva --help > " + out;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string help = Read(out);
+    EXPECT_NE(help.find("Usage: Kelva [PAGE]"), std::string::npos) << help;
+    EXPECT_FALSE(platform::PathExists(UserFolder() + "WinInfo.dat"));  // nothing started
+
+    kelva::testing::ScopedEnv noDisplay("DISPLAY", ":999");
+    platform::ProcessId pid = StartKelva();
+    ASSERT_GT(pid, 0);
+    platform::ProcessExit exit = WaitForExit(pid);
+    ASSERT_EQ(exit.result, platform::WaitResult::Exited);
+    EXPECT_EQ(exit.code, 1);
+}
+
+TEST_F(KelvaProgramProcessTest, ALocalFileGivenByItsPathOpensAsThePage) {
+    // This file's strings are CP932; names on the disk and on the screen
+    // are UTF-8.
+    auto utf8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+    std::string page = m_tmp.Write(utf8(u8"手元 #.html"),
+                                   "<html><head><meta charset=shift_jis><title>手元のページ</title>"
+                                   "</head><body>手元</body></html>");
+    platform::ProcessId pid = StartKelva({page});
+    ASSERT_GT(pid, 0);
+    // The caption is the page's title once it has loaded.
+    EXPECT_TRUE(CloseTopLevelWindow(pid, utf8(u8"手元のページ - Kelva V01L40").c_str(), 30000))
+        << "the page did not open";
+    platform::ProcessExit exit = WaitForExit(pid);
+    ASSERT_EQ(exit.result, platform::WaitResult::Exited);
+    EXPECT_EQ(exit.code, 0);
 }
 
 TEST_F(KelvaProgramProcessTest, ASecondStartWhileTheSupportToolRunsEndsSilently) {

@@ -39,7 +39,8 @@ TEST_F(FrameTest, F12CyclesThreeModesAndComesBackToThePlacementItLeft) {
     } steps[] = {
         {WindowMode::WithoutControls, true, true, false, false, true, "操作部なし"},
         {WindowMode::FullScreen, false, false, false, false, false, "全画面表示"},
-        {WindowMode::WithControls, true, true, true, true, true, "操作部あり"},
+        // Back as the window was made: without the text menu.
+        {WindowMode::WithControls, false, true, true, true, true, "操作部あり"},
     };
     for (const Step& s : steps) {
         Command(ID_TOGGLE_CONTROLS);

@@ -6,8 +6,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
+#include <vector>
 
 #include "input.h"
+#include "platform/cp932.h"
+#include "platform/file_io.h"
+#include "platform/process.h"
 #include "screenshot.h"
 #include "shell/address_bar.h"
 #include "shell/corvane_view.h"
@@ -19,6 +24,7 @@
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 #include "ui/resources.h"
+#include "x11_input.h"
 
 extern "C" const char* __lsan_default_suppressions();
 
@@ -75,7 +81,8 @@ class PageViewGuiProcessTest : public ShellFoldersTest {
         for (;;) {
             view->Web().WaitForPaint();
             ui::testing::Screenshot shot = ui::testing::Screenshot::Of(view->Web());
-            if ((!shot.Empty() && shown(shot)) || std::chrono::steady_clock::now() > end) return shot;
+            if ((!shot.Empty() && shown(shot)) || std::chrono::steady_clock::now() > end)
+                return shot;
         }
     }
     static COLORREF Corner(const ui::testing::Screenshot& shot) {
@@ -84,6 +91,19 @@ class PageViewGuiProcessTest : public ShellFoldersTest {
 
     kelva::testing::TempFolder m_pages{"pages"};
 };
+
+// Keys pressed through the X server, then a moment for the program to
+// take them.
+void Press(XInput& x, std::initializer_list<unsigned long> keys) {
+    x.Keys(keys);
+    ui::PumpUntil([] { return false; }, std::chrono::milliseconds(150));
+}
+
+// The middle of a window, in its client pixels.
+POINT Middle(ui::CWnd& wnd) {
+    RECT r = wnd.GetClientRect();
+    return POINT{(r.right - r.left) / 2, (r.bottom - r.top) / 2};
+}
 
 int InkRows(const ui::testing::Screenshot& shot, COLORREF background) {
     int rows = 0;
@@ -95,10 +115,12 @@ int InkRows(const ui::testing::Screenshot& shot, COLORREF background) {
 }  // namespace
 
 TEST_F(PageViewGuiProcessTest, NavigatesBackForwardAndRefreshesShowingTitleAddressAndButtonStates) {
-    std::string b = Page("b.html", "<html><head><title>ページB</title></head>"
-                                   "<body><p>二番目</p></body></html>");
-    std::string a = Page("a.html", "<html><head><title>ページA</title></head>"
-                                   "<body><a href='b.html'>次へ</a></body></html>");
+    std::string b = Page("b.html",
+                         "<html><head><title>ページB</title></head>"
+                         "<body><p>二番目</p></body></html>");
+    std::string a = Page("a.html",
+                         "<html><head><title>ページA</title></head>"
+                         "<body><a href='b.html'>次へ</a></body></html>");
     ASSERT_TRUE(StartOn(a));
     CCorvaneFrame* frame = app->GetMainFrame();
     CCorvaneView* view = View();
@@ -145,12 +167,14 @@ TEST_F(PageViewGuiProcessTest, NavigatesBackForwardAndRefreshesShowingTitleAddre
     EXPECT_EQ(view->GetPageTitle(), "ページB");
 }
 
-TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButtonsGreyAtTheirLimits) {
+TEST_F(PageViewGuiProcessTest,
+       TheUsersColoursAndZoomReachThePageAndTheZoomButtonsGreyAtTheirLimits) {
     std::string text;
     for (int i = 0; i < 6; ++i) text += "<p>日本語の文章です。読みやすい色と大きさ。</p>";
-    ASSERT_TRUE(StartOn(Page("c.html", "<html><head><style>body{background:"
-                                       "#fff;color:#000;margin:8px}</style></head><body>" +
-                                           text + "</body></html>")));
+    ASSERT_TRUE(StartOn(Page("c.html",
+                             "<html><head><style>body{background:"
+                             "#fff;color:#000;margin:8px}</style></head><body>" +
+                                 text + "</body></html>")));
     CCorvaneView* view = View();
     CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
     COLORREF white = RGB(255, 255, 255);
@@ -184,8 +208,9 @@ TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButto
     EXPECT_GT(InkRows(larger, yellow), rowsBefore * 5 / 4);
     EXPECT_FALSE(bar.GetButton(10).IsGrayed());
     const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
-    if (keep) ui::SaveWindowPicture(*Window(app->GetMainFrame()).GetFrameWnd(),
-                                    std::string(keep) + "/page-colours-zoom.png");
+    if (keep)
+        ui::SaveWindowPicture(*Window(app->GetMainFrame()).GetFrameWnd(),
+                              std::string(keep) + "/page-colours-zoom.png");
 
     // The page loaded again keeps them: the after-load step applies them.
     Command(ID_MENU_REFRESH);
@@ -197,18 +222,26 @@ TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButto
 TEST_F(PageViewGuiProcessTest, TheDrillVisitsFramesInOrderAndReadsAndWritesTheFocusedField) {
     // Frame 0 holds a frame of its own; frame 1 is of another origin.
     std::string inner = "<p id=deep>奥</p>";
-    std::string frame0 = "<input id=f maxlength=2 value=枠><iframe srcdoc='" + inner + "'></iframe>";
-    ASSERT_TRUE(StartOn(Page(
-        "d.html", "<html><head></head><body><input id=t value='天気'>"
-                  "<textarea id=a>古い</textarea><input id=r readonly value=固定>"
-                  "<iframe id=one srcdoc=\"" + frame0 + "\"></iframe>"
-                  "<iframe src='data:text/html,<p>other</p>'></iframe></body></html>")));
+    std::string frame0 =
+        "<input id=f maxlength=2 value=枠><iframe srcdoc='" + inner + "'></iframe>";
+    ASSERT_TRUE(
+        StartOn(Page("d.html",
+                     "<html><head></head><body><input id=t value='天気'>"
+                     "<textarea id=a>古い</textarea><input id=r readonly value=固定>"
+                     "<iframe id=one srcdoc=\"" +
+                         frame0 +
+                         "\"></iframe>"
+                         "<iframe src='data:text/html,<p>other</p>'></iframe></body></html>")));
     CCorvaneView* view = View();
     // Frames load after the top page may have said it is complete.
-    ASSERT_TRUE(ui::PumpUntil([&] {
-        return Run(view, "const f = frames[0]; return !!(f && f.frames[0] && "
-                         "f.frames[0].document.getElementById('deep'));").boolean;
-    }, kLoadWait));
+    ASSERT_TRUE(ui::PumpUntil(
+        [&] {
+            return Run(view,
+                       "const f = frames[0]; return !!(f && f.frames[0] && "
+                       "f.frames[0].document.getElementById('deep'));")
+                .boolean;
+        },
+        kLoadWait));
 
     struct Visits : CHtmlDrill {
         std::vector<std::string> docs;
@@ -225,8 +258,8 @@ TEST_F(PageViewGuiProcessTest, TheDrillVisitsFramesInOrderAndReadsAndWritesTheFo
     } visits;
     EXPECT_TRUE(visits.Drill(&view->Page()));
     EXPECT_EQ(visits.docs, (std::vector<std::string>{"", "0", "0.0"}));
-    EXPECT_EQ(visits.tags, (std::vector<std::string>{":INPUT", ":TEXTAREA", ":INPUT", "0:INPUT",
-                                                     "0.0:P"}));
+    EXPECT_EQ(visits.tags,
+              (std::vector<std::string>{":INPUT", ":TEXTAREA", ":INPUT", "0:INPUT", "0.0:P"}));
 
     CHtmlElementDrill drill;
     std::string text;
@@ -303,9 +336,11 @@ throw new Error('page script failed');
 }
 
 TEST_F(PageViewGuiProcessTest, ALinkToANewWindowOpensANewFrameOrTheSameWindowByTheOption) {
-    std::string b = Page("nb.html", "<html><head><title>新しい窓</title></head><body>B</body></html>");
-    std::string a = Page("na.html", "<html><body><a id=n href='nb.html' target='_blank'>開く</a>"
-                                    "</body></html>");
+    std::string b =
+        Page("nb.html", "<html><head><title>新しい窓</title></head><body>B</body></html>");
+    std::string a = Page("na.html",
+                         "<html><body><a id=n href='nb.html' target='_blank'>開く</a>"
+                         "</body></html>");
     ASSERT_TRUE(StartOn(a));
     CCorvaneView* view = View();
     Run(view, "document.getElementById('n').click(); return true;");
@@ -326,9 +361,10 @@ TEST_F(PageViewGuiProcessTest, ALinkToANewWindowOpensANewFrameOrTheSameWindowByT
 
 TEST_F(PageViewGuiProcessTest, TheMenuBarLaysOutItsShownButtonsInGroupsAndGreysBackAndForward) {
     // The page's window.external answers its one property.
-    ASSERT_TRUE(StartOn(Page("m.html", "<html><body>m<script>document.title = "
-                                       "window.external.xxyyzz + ':' + window.external.other;"
-                                       "</script></body></html>")));
+    ASSERT_TRUE(StartOn(Page("m.html",
+                             "<html><body>m<script>document.title = "
+                             "window.external.xxyyzz + ':' + window.external.other;"
+                             "</script></body></html>")));
     EXPECT_EQ(View()->GetPageTitle(), "Wibble:undefined");
     CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
     // The default pattern hides 上へ and 下へ: 前のページ takes the first place.
@@ -336,8 +372,8 @@ TEST_F(PageViewGuiProcessTest, TheMenuBarLaysOutItsShownButtonsInGroupsAndGreysB
     EXPECT_FALSE(bar.IsShown(1));
     RECT back = bar.GetButtonRect(2), forward = bar.GetButtonRect(3), stop = bar.GetButtonRect(4);
     EXPECT_EQ(back.left, 6);
-    EXPECT_EQ(forward.left, back.right - 1);      // borders overlap
-    EXPECT_EQ(stop.left - forward.right, 9);      // next group
+    EXPECT_EQ(forward.left, back.right - 1);  // borders overlap
+    EXPECT_EQ(stop.left - forward.right, 9);  // next group
     EXPECT_EQ(bar.GetGroupRect(0).left, back.left);
     EXPECT_EQ(bar.GetGroupRect(0).right, forward.right);
     char tip[64];
@@ -349,13 +385,247 @@ TEST_F(PageViewGuiProcessTest, TheMenuBarLaysOutItsShownButtonsInGroupsAndGreysB
     EXPECT_EQ(bar.GetTooltipText(ID_MENU_BACK), "まえのページにもどります");
 
     View()->Web().WaitForPaint();
-    ui::testing::Screenshot shot = ui::testing::Screenshot::Of(*Window(app->GetMainFrame()).GetFrameWnd());
+    ui::testing::Screenshot shot =
+        ui::testing::Screenshot::Of(*Window(app->GetMainFrame()).GetFrameWnd());
     // The pictures of the shown buttons, none where 上へ would be hidden.
     COLORREF face = shot.Pixel(back.left + 24, back.top + 40);
     EXPECT_NE(face, RGB(236, 233, 216));
     ASSERT_FALSE(shot.Empty());
     const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
     if (keep) shot.SavePng(std::string(keep) + "/menu-bar.png");
+}
+
+namespace {
+
+// Saves a picture of the frame into KELVA_SCREENSHOT_DIR when it names one.
+void KeepPicture(CCorvaneFrame* frame, const char* name) {
+    const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
+    if (!keep) return;
+    // What the page and the bars drew last is on the screen first.
+    if (auto* view = dynamic_cast<CCorvaneView*>(frame->GetView())) view->Web().WaitForPaint();
+    ui::PumpUntil([] { return false; }, 300ms);
+    ui::SaveWindowPicture(*static_cast<GtkFrameWindow&>(frame->Window()).GetFrameWnd(),
+                          std::string(keep) + "/" + name);
+}
+
+const char* kFieldPage =
+    "<html><head><title>入力欄</title></head><body>"
+    "<p>検索する言葉：<input id=q type=text value='天気予報'></p></body></html>";
+
+}  // namespace
+
+TEST_F(PageViewGuiProcessTest, TheKeysAloneWalkTheWholeFrameByTabAndF6AndBack) {
+    ASSERT_TRUE(StartOn(Page("field.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
+    CMenuBar& bar = *Window(frame).GetMenuBar();
+    CAddressBar& address = *Window(frame).GetAddressBar();
+    ui::CWnd& page = View()->Web();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
+    std::vector<int> shown;
+    for (int i = 0; i < CMenuBar::kButtons; ++i)
+        if (bar.IsShown(i)) shown.push_back(i);
+    ASSERT_GE(shown.size(), 2u);
+    auto focusIs = [&](ui::CWnd* w) {
+        if (ui::PumpUntil([w] { return ui::CWnd::GetFocus() == w; }, 2s)) return true;
+        ui::CWnd* f = ui::CWnd::GetFocus();
+        std::printf("focus on %s id %u (button %d)\n", f ? typeid(*f).name() : "nothing",
+                    f ? f->GetDlgCtrlID() : 0, bar.FindButton(f));
+        return false;
+    };
+
+    // The start leaves the focus on the first button.
+    EXPECT_TRUE(focusIs(&bar.GetButton(shown.front())));
+    // Tab walks the shown buttons, then the address box and the
+    // accessibility button, then the page.
+    for (size_t i = 1; i < shown.size(); ++i) {
+        Press(x, {xkey::kTab});
+        EXPECT_TRUE(focusIs(&bar.GetButton(shown[i]))) << "button " << shown[i];
+    }
+    Press(x, {xkey::kTab});
+    EXPECT_TRUE(focusIs(&address.GetEdit()));
+    KeepPicture(frame, "keyboard-address-box.png");
+    Press(x, {xkey::kTab});
+    EXPECT_TRUE(focusIs(&address.GetAccessibilityButton()));
+    KeepPicture(frame, "keyboard-accessibility-button.png");
+    Press(x, {xkey::kTab});
+    EXPECT_TRUE(focusIs(&page));
+    // F6 from the page: round to the menu bar; Shift+F6 back the other way.
+    Press(x, {xkey::kF6});
+    EXPECT_TRUE(focusIs(&bar.GetButton(shown.front())));
+    Press(x, {xkey::kF6});
+    EXPECT_TRUE(focusIs(&address.GetEdit()));
+    Press(x, {xkey::kF6});
+    EXPECT_TRUE(focusIs(&page));
+    Press(x, {xkey::kShift, xkey::kF6});
+    EXPECT_TRUE(focusIs(&address.GetAccessibilityButton()));
+    Press(x, {xkey::kShift, xkey::kTab});
+    EXPECT_TRUE(focusIs(&address.GetEdit()));
+    Press(x, {xkey::kShift, xkey::kTab});
+    EXPECT_TRUE(focusIs(&bar.GetButton(shown.back())));
+    Press(x, {xkey::kShift, xkey::kTab});
+    EXPECT_TRUE(focusIs(&bar.GetButton(shown[shown.size() - 2])));
+    Press(x, {xkey::kShift, xkey::kF6});
+    EXPECT_TRUE(focusIs(&page));
+}
+
+TEST_F(PageViewGuiProcessTest, EveryButtonShowsItsHelpInTheStatusBarUnderThePointer) {
+    ASSERT_TRUE(StartOn(Page("field.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
+    CMenuBar& bar = *Window(frame).GetMenuBar();
+    CAddressBar& address = *Window(frame).GetAddressBar();
+    RECT outer = wnd.GetWindowRect();
+    auto screenOf = [&](ui::CWnd& w) {
+        // The window's place on the screen: its offset inside the frame.
+        POINT offset = ui::testing::OffsetInTopLevel(w);
+        POINT m = Middle(w);
+        return POINT{outer.left + offset.x + m.x, outer.top + offset.y + m.y};
+    };
+    // A hand moves in steps: into the window, then a little within it.
+    auto pointTo = [&](POINT p) {
+        x.MoveTo(p.x - 4, p.y - 4);
+        ui::PumpUntil([] { return false; }, 100ms);
+        x.MoveTo(p.x, p.y);
+    };
+    auto helpShown = [&](const std::string& text) {
+        return ui::PumpUntil([&] { return frame->Window().GetStatusText() == text; }, 2s);
+    };
+    for (int i = 0; i < CMenuBar::kButtons; ++i) {
+        if (!bar.IsShown(i)) continue;
+        pointTo(screenOf(bar.GetButton(i)));
+        std::string help = bar.GetTooltipText(ID_MENU_UP + i);
+        EXPECT_FALSE(help.empty());
+        EXPECT_TRUE(helpShown(help)) << "button " << i << ": " << frame->Window().GetStatusText();
+    }
+    pointTo(screenOf(address.GetAccessibilityButton()));
+    EXPECT_TRUE(helpShown(address.GetTooltipText(CAddressBar::kAccessibilityId)));
+    KeepPicture(frame, "status-bar-help.png");
+    // Off the buttons, over the page: the help goes.
+    pointTo(POINT{outer.left + 300, outer.bottom - 150});
+    EXPECT_TRUE(helpShown(""));
+}
+
+TEST_F(PageViewGuiProcessTest, EditKeysWorkInTheAddressBoxAndInThePagesField) {
+    std::string url = Page("field.html", kFieldPage);
+    ASSERT_TRUE(StartOn(url));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    CCorvaneView* view = View();
+    CAddressBar& address = *Window(frame).GetAddressBar();
+    auto fieldValue = [&] { return Run(view, "return document.getElementById('q').value;").text; };
+
+    // In the page: Ctrl+A and Ctrl+C on the focused field.
+    ASSERT_EQ(Run(view, "document.getElementById('q').focus(); return true;").kind,
+              web::ScriptValue::Boolean);
+    view->FocusPage();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &view->Web(); }, 2s));
+    Press(x, {xkey::kControl, 'a'});
+    Press(x, {xkey::kControl, 'c'});
+    // In the address box: Ctrl+A, Ctrl+V puts the field's text there;
+    // Ctrl+Z takes it back.
+    address.GetEdit().SetFocus();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &address.GetEdit(); }, 2s));
+    Press(x, {xkey::kControl, 'a'});
+    Press(x, {xkey::kControl, 'v'});
+    EXPECT_TRUE(ui::PumpUntil([&] { return address.GetAddressText() == "天気予報"; }, 3s))
+        << address.GetAddressText();
+    Press(x, {xkey::kControl, 'z'});
+    EXPECT_EQ(address.GetAddressText(), url);
+    // Ctrl+A, Ctrl+X there and Ctrl+V in the page's field: the address
+    // moves into the page.
+    Press(x, {xkey::kControl, 'a'});
+    Press(x, {xkey::kControl, 'x'});
+    EXPECT_EQ(address.GetAddressText(), "");
+    view->FocusPage();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &view->Web(); }, 2s));
+    Press(x, {xkey::kControl, 'a'});
+    Press(x, {xkey::kControl, 'v'});
+    EXPECT_TRUE(ui::PumpUntil([&] { return fieldValue() == url; }, 3s)) << fieldValue();
+    KeepPicture(frame, "edit-keys-page-field.png");
+}
+
+TEST_F(PageViewGuiProcessTest, ALocalFileOpensByItsPathFromTheAddressBox) {
+    ASSERT_TRUE(StartOn(Page("start.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    CCorvaneView* view = View();
+    CAddressBar& address = *Window(frame).GetAddressBar();
+    Page("local.html", "<html><head><title>手元のページ</title></head><body>手元</body></html>");
+    Page("two.html", "<html><head><title>二つ目</title></head><body>二</body></html>");
+    kelva::testing::ScopedEnv home("HOME", m_pages.Path().c_str());
+    struct Case {
+        std::string typed, title;
+    } cases[] = {
+        {m_pages.Path() + "/local.html", "手元のページ"},
+        {"~/two.html", "二つ目"},
+    };
+    int loads = 1;
+    for (const Case& c : cases) {
+        address.GetEdit().SetFocus();
+        address.GetEdit().SetWindowText(c.typed);
+        Press(x, {xkey::kReturn});
+        ASSERT_TRUE(WaitLoads(view, ++loads)) << c.typed;
+        EXPECT_EQ(view->GetPageTitle(), c.title) << c.typed;
+        EXPECT_EQ(view->GetLocationURL().rfind("file:///", 0), 0u) << view->GetLocationURL();
+    }
+    KeepPicture(frame, "local-file-from-address-box.png");
+}
+
+TEST_F(PageViewGuiProcessTest, TheDownAndUpButtonsScrollAThirdOfThePageInSteps) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "<p>行</p>";
+    ASSERT_TRUE(
+        StartOn(Page("long.html", "<html><body style='margin:0'>" + text + "</body></html>")));
+    CCorvaneView* view = View();
+    app->GetOptions().m_menu.m_scrollSpeed = 20;
+    RECT r = view->Web().GetClientRect();
+    double third = (r.bottom - r.top) / 3;
+    auto scrollY = [&] { return Run(view, "return window.scrollY;").number; };
+    Command(ID_MENU_DOWN);
+    // It moves in steps, not at once.
+    ASSERT_TRUE(ui::PumpUntil([&] { return scrollY() > 0; }, 5s));
+    EXPECT_LT(scrollY(), third);
+    EXPECT_TRUE(ui::PumpUntil([&] { return scrollY() == third; }, 10s)) << scrollY();
+    Command(ID_MENU_UP);
+    EXPECT_TRUE(ui::PumpUntil([&] { return scrollY() == 0; }, 10s)) << scrollY();
+}
+
+TEST_F(PageViewGuiProcessTest, CtrlPPrintsThePageIntoAPdfWhoseTextIsThePages) {
+    ASSERT_TRUE(StartOn(Page("print.html",
+                             "<html><head><title>印刷</title></head><body>"
+                             "<p>Kelva printing check</p><p>日本語の印刷</p></body></html>")));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    std::string pdf = m_pages.Path() + "/out.pdf";
+    kelva::testing::ScopedEnv target("KELVA_PRINT_PDF", pdf.c_str());
+    // A machine with a session bus may take most of a minute to print.
+    Press(x, {xkey::kControl, 'p'});
+    ASSERT_TRUE(ui::PumpUntil(
+        [&] {
+            std::error_code ec;
+            auto bytes = platform::ReadWholeFile(pdf, ec);
+            return bytes && bytes->find("%%EOF") != std::string::npos;
+        },
+        120s))
+        << "no PDF";
+    std::string text = m_pages.Path() + "/out.txt";
+    std::string error;
+    platform::ProcessId pid = platform::StartProcess(
+        "/usr/bin/pdftotext", {"-enc", "UTF-8", pdf, text}, m_pages.Path(), &error);
+    ASSERT_GT(pid, 0) << error;
+    platform::ProcessExit exit = platform::WaitForProcess(pid, 20s);
+    ASSERT_EQ(exit.result, platform::WaitResult::Exited);
+    // pdftotext writes UTF-8; this file's strings are CP932.
+    std::string printed = platform::TryFromUtf8(Read(text)).value_or("");
+    EXPECT_NE(printed.find("Kelva printing check"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("日本語の印刷"), std::string::npos) << printed;
 }
 
 }  // namespace kelva::shell::testing

@@ -2,6 +2,7 @@
 // filter and the accelerator table.
 #include <gtest/gtest.h>
 
+#include "shell/corvane_view.h"
 #include "shell/frame_geometry.h"
 #include "shell/key_filter.h"
 #include "shell/shell_ids.h"
@@ -101,6 +102,19 @@ TEST(FrameGeometryTest, TitlesAreCutOnACharacterBoundary) {
     withOne.append("漢");
     EXPECT_EQ(CutTitle(title, 96), withOne);
     EXPECT_EQ(CutTitle("短い", 95), "短い");
+}
+
+TEST(ScrollStepTest, StepsAtTheSpeedTowardsWhatIsLeftAndNeverStandStill) {
+    struct Case {
+        int speed, left, step;
+    } cases[] = {
+        {10, 100, 10}, {10, -100, -10},  // down and up
+        {10, 7, 7},    {10, -7, -7},     // the last, shorter step
+        {10, 10, 10},                    // exactly the rest
+        {0, 5, 1},     {-3, -5, -1},     // a speed below 1 still moves
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScrollStep(c.speed, c.left), c.step) << c.speed << " " << c.left;
 }
 
 TEST(KeyFilterTest, ShortcutKeysAreDrainedAndTheRightButtonFollowsTheOption) {

@@ -2,10 +2,14 @@
 // close box does.
 #pragma once
 
+#include <sys/types.h>
+
 namespace kelva::shell::testing {
 
-// Waits up to timeoutMs for a top-level window with this title, then asks
-// it to close (WM_DELETE_WINDOW). False when none appeared.
-bool CloseTopLevelWindow(const char* title, int timeoutMs);
+// Waits up to timeoutMs for a top-level window with this title that the
+// process pid shows (its _NET_WM_PID), then asks it to close
+// (WM_DELETE_WINDOW). Windows of other processes with the same title are
+// left alone. False when none appeared.
+bool CloseTopLevelWindow(pid_t pid, const char* title, int timeoutMs);
 
 }  // namespace kelva::shell::testing

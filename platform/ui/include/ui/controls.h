@@ -50,13 +50,35 @@ class CStatic : public CWnd {
 
 class CEdit : public CWnd {
   public:
+    ~CEdit() override;
     bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     // The text the user typed, CP932 (characters with no CP932 form are
     // dropped).
     std::string GetText() const;
 
+    // The edit commands: the clipboard, the whole text selected, and undo
+    // of the last change (a second undo takes the undo back; setting the
+    // text from the program leaves nothing to undo).
+    void Copy();
+    void Cut();
+    void Paste();
+    void SelectAll();
+    void Undo();
+    bool CanUndo() const { return m_canUndo; }
+
   protected:
     void ApplyText() override;
+
+  private:
+    static void Changed(GtkWidget* entry, CEdit* self);
+    std::string m_current;  // UTF-8, as GTK holds it
+    std::string m_before;   // before the last change the user made
+    bool m_canUndo = false;
+    bool m_programText = false;
+    // The changes of one event (a paste replaces the selection: a deletion
+    // and an insertion) are one change to undo; the group ends when the
+    // loop is idle again.
+    unsigned m_groupEnd = 0;
 };
 
 }  // namespace kelva::ui

@@ -80,6 +80,16 @@ class CWebView : public ui::CWnd {
     bool IsLoading() const;
     void SetZoom(double level);
 
+    // The page's edit commands on its focused field or selection.
+    enum class EditCommand { Copy, Cut, Paste, SelectAll, Undo };
+    void ExecuteEdit(EditCommand command);
+    // Prints the page: with an empty pdfPath through the system's print
+    // dialog; otherwise straight into that PDF file, without a dialog.
+    // False when printing could not start.
+    bool Print(const std::string& pdfPath = {});
+    // Puts the keyboard focus into the page.
+    void FocusPage();
+
     // Runs body as the body of an async function in the program's script
     // world of the top document, with the named string arguments as its
     // parameters, and waits for its result (the GUI loop keeps running).
@@ -87,8 +97,7 @@ class CWebView : public ui::CWnd {
     // from inside a handler of the page's new-window request: the page
     // process waits for that handler and cannot answer.
     ScriptValue CallFunction(const std::string& body,
-                             const std::map<std::string, std::string>& args,
-                             int timeoutMs = 3000);
+                             const std::map<std::string, std::string>& args, int timeoutMs = 3000);
 
     // A user script of the program's world run in every frame at document
     // start; channels it may post to (window.webkit.messageHandlers.<name>).
