@@ -26,9 +26,10 @@ struct HitMaking {
 thread_local HitMaking t_hits;
 
 // The result maker of the lattice searches: the hit of the path that ends
-// with the traversal entry, with a copy of the record.
+// with the traversal entry, with a copy of the record. Outside a kernel's
+// search (no arena) the record is left out.
 void* MakeLatticeHit(const char*, const char* keyEnd, const void* record, int length) {
-    if (length < int(kIndexRecordSize) || !keyEnd) return nullptr;
+    if (length < int(kIndexRecordSize) || !keyEnd || !t_hits.arena) return nullptr;
     const auto* last = reinterpret_cast<const trie_trstack*>(keyEnd);
     int count = 0;
     for (const trie_trstack* e = last; e; e = e->parent) ++count;
@@ -72,7 +73,9 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
         trie_result* r = h->info.index_type == TRIE_CLCT
                              ? trie_lattice_search_clct(h, v, x - 1, USER_DEF)
                              : trie_lattice_search_da(h, v, x - 1, USER_DEF);
-        if (t_hits.failed) return 1;
+        const bool failed = t_hits.failed;
+        t_hits = HitMaking{};
+        if (failed) return 1;
         for (; r; r = r->next) {
             auto* hit = static_cast<LatticeHit*>(r->value);
             if (!hit || hit->end < x || hit->end > core.analysis.table.order - 2) continue;

@@ -28,8 +28,10 @@ struct PlainHit {
 thread_local AnalysisArena* t_plainHitArena = nullptr;
 
 // The result callback of key searches: a copy of the record, since a
-// record read from the data file lives only during the callback.
+// record read from the data file lives only during the callback. Outside
+// a kernel's search (no arena) the record is left out.
 void* MakePlainHit(const char* keyBegin, const char* keyEnd, const void* record, int length) {
+    if (!t_plainHitArena) return nullptr;
     auto* hit = static_cast<PlainHit*>(t_plainHitArena->Alloc(sizeof(PlainHit)));
     if (!hit) return nullptr;
     hit->key = keyBegin;
@@ -46,12 +48,16 @@ int Match(Core& core, tp* trie, const char* text, bool prefixes, int dictId,
     if (!trie || !text) return DICT_OP_OK;
     core.arena.Reset();
     if (!core.arena.Alloc(4)) return DICT_OP_MEMORY;
-    // The results go to the core's arena whichever arena the handle has.
-    struct ArenaSwap {
+    // For this search the results and the hits go to the core's arena,
+    // whichever arena the handle has.
+    struct SearchScope {
         tp* trie;
         AnalysisArena* kept;
-        ~ArenaSwap() { trie->arena = kept; }
-    } swap{trie, trie->arena};
+        ~SearchScope() {
+            trie->arena = kept;
+            t_plainHitArena = nullptr;
+        }
+    } scope{trie, trie->arena};
     trie->arena = &core.arena;
     trie->user_def_func = MakePlainHit;
     t_plainHitArena = &core.arena;
