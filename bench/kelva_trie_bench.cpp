@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "keyset.h"
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "trcrtid.h"
@@ -103,8 +103,7 @@ using Search = trie_result* (*)(tp*, const char*, int);
 // resetEvery is that many searches, or 0 for one reset per pass over all
 // the surfaces (several megabytes of lists, which push the index out of
 // the cache).
-void Lookup(benchmark::State& state, Variant v, Search search, int resultType,
-            size_t resetEvery) {
+void Lookup(benchmark::State& state, Variant v, Search search, int resultType, size_t resetEvery) {
     const auto keys = Surfaces(v);
     const std::string index = Build(v, WriteInput(v, keys));
     if (index.empty()) return state.SkipWithError("build failed");

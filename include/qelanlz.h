@@ -22,8 +22,16 @@
  * A morph list is valid until the next analysis or dictionary search of
  * any session on the same kernel.
  *
- * Threads: creation and destruction must not run on two threads at once;
- * the sessions of one kernel are used from one thread at a time.
+ * Threads: a kernel, with everything handed out from it (morph lists,
+ * reading lattices and their paths), is used from one thread at a time.
+ * Kernels share no state, so sessions on different kernels may be used on
+ * different threads at once: kvo_create and kvo_create_on_another_profile
+ * give each session a kernel of its own, while all sessions made by
+ * kvo_create_on_initdata share one kernel and count as one for this rule.
+ * Sessions may be created and destroyed on any thread, also while other
+ * threads create, destroy or use sessions on other kernels (the library
+ * serialises creation and destruction); a session is destroyed only once
+ * no thread uses it any more.
  *
  * Bunsetsu, candidate lattices and proofreading need a session that
  * expands; one made with expansion forbidden returns KVO_NO_EXPANSION.
@@ -55,7 +63,7 @@ extern "C" {
 #define KVO_NO_DICT 0x4020
 #define KVO_NO_CATEGORY 0x4021 /* the codes have no part of speech */
 #define KVO_NO_WORD 0x4025     /* no entry of the word to delete */
-#define KVO_BAD_ENTRY 0x4102 /* word empty, odd or too long; application data too long */
+#define KVO_BAD_ENTRY 0x4102   /* word empty, odd or too long; application data too long */
 #define KVO_STOPPED 0x4100     /* a callback returned a negative value */
 #define KVO_DUMP_SHORT 0x402C  /* a dump record ends early */
 
@@ -76,8 +84,8 @@ typedef struct kvo_bunsetsu_morph {
 #define KVO_BUNSETSU_MAX 64
 
 typedef struct kvo_bunsetsu {
-    unsigned char start;  /* first character in the analysed text */
-    unsigned char length; /* characters, at most 64 */
+    unsigned char start;                      /* first character in the analysed text */
+    unsigned char length;                     /* characters, at most 64 */
     unsigned short codes[KVO_BUNSETSU_CHARS]; /* then 0 when fewer */
     unsigned char morph_count;                /* at most 31 */
     kvo_bunsetsu_morph morphs[KVO_BUNSETSU_MORPHS + 1];

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "api.h"
-#include "pavo/vell.h"
+#include "lattice/vell.h"
 #include "walk.h"
 
 namespace kelva::trie {

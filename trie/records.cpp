@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "api.h"
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
 #include "walk.h"
@@ -25,8 +25,8 @@ const char* TailString(const tp* h, uint32_t pos, size_t* len) {
 
 namespace {
 
-trie_result* NewNode(void* value, trie_result* next) {
-    auto* node = static_cast<trie_result*>(mem_alloc(sizeof(trie_result)));
+trie_result* NewNode(const tp* h, void* value, trie_result* next) {
+    auto* node = static_cast<trie_result*>(h->arena->Alloc(sizeof(trie_result)));
     if (!node) {
         kelva::trie::Message("Mymalloc() error for ZL\n");
         return nullptr;
@@ -101,7 +101,7 @@ trie_result* kelva::trie::api::set_res(tp* h, const char* key_begin, const char*
                               data_position, &stop);
         if (stop) return nullptr;
         if (!value) continue;
-        trie_result* node = NewNode(value, head);
+        trie_result* node = NewNode(h, value, head);
         if (!node) return nullptr;
         head = node;
     }

@@ -3,8 +3,9 @@
  *
  * Failures are reported by a zero or null result with errno set to one of
  * the TRIE_E_* numbers below. No locks: a handle is used by one thread at a
- * time. Result lists are taken from the analysis arena (mem_alloc) and live
- * until its next reset; DATA values in them are malloc'ed and owned by the
+ * time. Result lists are taken from the handle's analysis arena (the
+ * process arena of mem_alloc unless its owner gave it another) and live
+ * until that arena's next reset; DATA values in them are malloc'ed and owned by the
  * caller; POINT values point into the index and stay valid until the index
  * changes or closes. */
 #ifndef KELVA_TRIE_H
@@ -205,7 +206,7 @@ int trie_delete(tp* handle, const char* key, const void* record);
 int trie_insert_clct(tp* handle, const char* key, const void* record);
 
 /* Lattice search: every key spelled along the arcs from one node of an
- * input lattice (vell, analyser/pavo/vell.h). Each hit goes to set_res with
+ * input lattice (vell, lattice/vell.h). Each hit goes to set_res with
  * key_begin null and key_end the traversal entry of the arc that ends the
  * word: follow parent to the start node to read the path. Entries are
  * valid only during the callback. The hit found last comes first. */

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lattice/arena.h"
 #include "platform/byte_order.h"
 #include "platform/mapped_file.h"
 #include "trie.h"
@@ -108,6 +109,10 @@ struct tp {
     std::vector<uint8_t> record_work;
     std::unique_ptr<kelva::trie::RecordCache> cache;
     trie_user_def_func user_def_func = nullptr;
+    // Where result lists are taken from: the process arena (mem_alloc)
+    // unless the handle's owner gives it its own, as an analyser kernel
+    // gives its dictionaries the kernel's arena.
+    kelva::lattice::AnalysisArena* arena = &kelva::lattice::ProcessArena();
 
     uint32_t prev_max_index = 0;
     uint32_t prev_max_tail = 0;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "api.h"
-#include "pavo/arena.h"
 #include "trie_handle.h"
 
 namespace kelva::trie {
@@ -301,8 +300,12 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const Codes& code
     bool coded = true;
     for (size_t k = pos, j = 0; k < size && tail[k] == p[j]; ++k, ++j) {
         if (p[j] == 0)
-            return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(k + 1),
-                    reinterpret_cast<const char*>(p + j), coded};
+            return {Walk::kTailMatch,
+                    s,
+                    consumed,
+                    static_cast<uint32_t>(k + 1),
+                    reinterpret_cast<const char*>(p + j),
+                    coded};
         uint32_t value = 0;
         if (j % CS == 0) coded &= CodeStep<CS>(codes, p + j, &value) != ByteSteps::kNoStep;
     }
@@ -346,8 +349,7 @@ inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count)
     // compiler cannot see through: read after, they would be read again.
     const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
     const uint8_t* record = block + CountFieldSize(h);
-    auto* nodes =
-        static_cast<trie_result*>(kelva::pavo::ArenaAlloc(sizeof(trie_result) * count));
+    auto* nodes = static_cast<trie_result*>(h->arena->Alloc(sizeof(trie_result) * count));
     if (!nodes) {
         Message("Mymalloc() error for ZL\n");
         return nullptr;

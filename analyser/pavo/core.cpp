@@ -9,9 +9,9 @@ Core::Core() = default;
 
 Core::~Core() {
     pavoend(*this);
-    // A scope that outlived its core must not leave the core's memory active.
-    if (&ActiveArena() == &arena) SetActiveArena(nullptr);
-    if (&ActiveLatticeMemory() == &lattice) SetActiveLatticeMemory(nullptr);
+    // A scope that outlived its core must not leave the core's lattice
+    // memory current on this thread.
+    if (&lattice::CurrentLatticeMemory() == &lattice) lattice::SetCurrentLatticeMemory(nullptr);
 }
 
 void Core::Message(const char* format, ...) {
@@ -63,14 +63,12 @@ void pavoend(Core& core) {
     core.line.line_buffer_free();
 }
 
-CoreScope::CoreScope(Core& core) : arena_(&ActiveArena()), lattice_(&ActiveLatticeMemory()) {
-    SetActiveArena(&core.arena);
-    SetActiveLatticeMemory(&core.lattice);
+CoreScope::CoreScope(Core& core) : lattice_(&lattice::CurrentLatticeMemory()) {
+    lattice::SetCurrentLatticeMemory(&core.lattice);
 }
 
 CoreScope::~CoreScope() {
-    SetActiveArena(arena_);
-    SetActiveLatticeMemory(lattice_);
+    lattice::SetCurrentLatticeMemory(lattice_);
 }
 
 }  // namespace kelva::pavo

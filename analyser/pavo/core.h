@@ -4,9 +4,11 @@
 // and the message sink. Kernels never share it, so destroying one kernel
 // leaves every other as it was.
 //
-// Not thread-safe: a core is used from one thread at a time. The arena
-// and lattice memory that mem_alloc and the lattice functions use are
-// those of the core made current with CoreScope.
+// Not thread-safe: a core is used from one thread at a time. Its code
+// takes transient records from the core's own arena and gives the arena
+// to the core's index handles; the lattice functions use the lattice
+// memory made current on the calling thread with CoreScope. Two cores
+// share nothing, so two threads may each use their own at once.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "pavo/connect.h"
 #include "pavo/cyk.h"
 #include "pavo/dict.h"
@@ -63,8 +65,9 @@ int internal_line_buffer_initialize(Core& core);
 // core can be opened again afterwards.
 void pavoend(Core& core);
 
-// Makes a core's arena and lattice memory the active ones for the scope,
-// restoring the previous ones at its end.
+// Makes a core's lattice memory the calling thread's current one for the
+// scope, restoring the previous one at its end. Other threads are not
+// touched.
 class CoreScope {
   public:
     explicit CoreScope(Core& core);
@@ -73,7 +76,6 @@ class CoreScope {
     CoreScope& operator=(const CoreScope&) = delete;
 
   private:
-    AnalysisArena* arena_;
     LatticeMemory* lattice_;
 };
 

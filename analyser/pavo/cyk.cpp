@@ -16,19 +16,26 @@ namespace {
 constexpr size_t kMinRows = 2048;
 constexpr int kCutErroneous = 15;
 
-// Set when the hit maker ran out of memory during a dictionary search.
-thread_local bool t_hitFailed = false;
+// The hit maker's state during one dictionary search on this thread: the
+// arena of the kernel that searches (the maker is called by the index
+// without it), and whether memory ran out.
+struct HitMaking {
+    AnalysisArena* arena = nullptr;
+    bool failed = false;
+};
+thread_local HitMaking t_hits;
 
 // The result maker of the lattice searches: the hit of the path that ends
-// with the traversal entry, with a copy of the record.
+// with the traversal entry, with a copy of the record. Outside a kernel's
+// search (no arena) the record is left out.
 void* MakeLatticeHit(const char*, const char* keyEnd, const void* record, int length) {
-    if (length < int(kIndexRecordSize) || !keyEnd) return nullptr;
+    if (length < int(kIndexRecordSize) || !keyEnd || !t_hits.arena) return nullptr;
     const auto* last = reinterpret_cast<const trie_trstack*>(keyEnd);
     int count = 0;
     for (const trie_trstack* e = last; e; e = e->parent) ++count;
-    LatticeHit* hit = NewLatticeHit(count);
+    LatticeHit* hit = NewLatticeHit(*t_hits.arena, count);
     if (!hit) {
-        t_hitFailed = true;
+        t_hits.failed = true;
         return nullptr;
     }
     const vell_arc** arcs = hit->arcs;
@@ -62,11 +69,13 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
         if (slot < kCutErroneous && (cutMask >> slot) & 1) continue;
         tp* h = dict_handle(core, slot);
         if (!h) continue;
-        t_hitFailed = false;
+        t_hits = HitMaking{&core.arena, false};
         trie_result* r = h->info.index_type == TRIE_CLCT
                              ? trie_lattice_search_clct(h, v, x - 1, USER_DEF)
                              : trie_lattice_search_da(h, v, x - 1, USER_DEF);
-        if (t_hitFailed) return 1;
+        const bool failed = t_hits.failed;
+        t_hits = HitMaking{};
+        if (failed) return 1;
         for (; r; r = r->next) {
             auto* hit = static_cast<LatticeHit*>(r->value);
             if (!hit || hit->end < x || hit->end > core.analysis.table.order - 2) continue;
@@ -110,10 +119,10 @@ bool HasOneCharUnknown(Core& core, const vell* v, int x) {
 
 }  // namespace
 
-LatticeHit* NewLatticeHit(int arcCount) {
+LatticeHit* NewLatticeHit(AnalysisArena& arena, int arcCount) {
     // The arcs follow the hit in the same block.
     auto* hit = static_cast<LatticeHit*>(
-        ArenaAlloc(sizeof(LatticeHit) + sizeof(vell_arc*) * size_t(arcCount)));
+        arena.Alloc(sizeof(LatticeHit) + sizeof(vell_arc*) * size_t(arcCount)));
     if (!hit) return nullptr;
     *hit = LatticeHit{};
     hit->arcs = reinterpret_cast<const vell_arc**>(hit + 1);
@@ -149,7 +158,7 @@ int cyk_table_initialize(Core& core, int order) {
 }
 
 int cyk_table_add(Core& core, int x, int y, Morph* morph) {
-    if (core.analysis.table.Add(x, y, morph)) return 0;
+    if (core.analysis.table.Add(core.arena, x, y, morph)) return 0;
     core.Message("%s", kCellMemoryMessage);
     return 1;
 }
@@ -165,8 +174,8 @@ void cyk_table_free(Core& core) {
     core.analysis.virtualReady = false;
 }
 
-Morph* new_morph(Core&) {
-    auto* m = static_cast<Morph*>(ArenaAlloc(sizeof(Morph)));
+Morph* new_morph(Core& core) {
+    auto* m = static_cast<Morph*>(core.arena.Alloc(sizeof(Morph)));
     if (!m) return nullptr;
     *m = Morph{};
     m->total_cost = kUnlinkedCost;
@@ -214,7 +223,7 @@ void morph_stack_clear(Core& core) {
 }
 
 int morph_stack_push(Core& core, Morph* morph) {
-    auto* cell = static_cast<MorphCell*>(ArenaAlloc(sizeof(MorphCell)));
+    auto* cell = static_cast<MorphCell*>(core.arena.Alloc(sizeof(MorphCell)));
     if (!cell) {
         core.Message("morph_stack_push: 形態素構造体のためのメモリが足りません");
         return 1;

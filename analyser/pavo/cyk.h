@@ -5,18 +5,21 @@
 // through which the chosen path is handed out.
 //
 // Not thread-safe. Morphs, hits, list cells and the stack come from the
-// active analysis arena and live until its next reset.
+// core's analysis arena and live until its next reset.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
+#include "lattice/vell.h"
 #include "pavo/dict.h"
-#include "pavo/vell.h"
 
 namespace kelva::pavo {
+
+using lattice::AnalysisArena;
+using lattice::LatticeMemory;
 
 struct Core;
 
@@ -77,8 +80,8 @@ struct CykTable {
     MorphCell*& Cell(int x, int y) { return cells[rows[size_t(x)] + size_t(y)]; }
     // Puts the morph at the head of cell (x, y), with a list cell from the
     // arena; false when memory is missing.
-    bool Add(int x, int y, Morph* morph) {
-        auto* cell = static_cast<MorphCell*>(ArenaAlloc(sizeof(MorphCell)));
+    bool Add(AnalysisArena& arena, int x, int y, Morph* morph) {
+        auto* cell = static_cast<MorphCell*>(arena.Alloc(sizeof(MorphCell)));
         if (!cell) return false;
         MorphCell*& head = Cell(x, y);
         *cell = MorphCell{morph, head};
@@ -129,7 +132,7 @@ int cyk_table_append_bos_and_eos(Core& core, int beginX, int endX);
 
 // A cleared hit from the arena with room for arcCount arcs; null when
 // memory is missing.
-LatticeHit* NewLatticeHit(int arcCount);
+LatticeHit* NewLatticeHit(AnalysisArena& arena, int arcCount);
 
 // A cleared morph from the arena, not linked; null when memory is missing.
 Morph* new_morph(Core& core);

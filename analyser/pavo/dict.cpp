@@ -101,6 +101,8 @@ int dictwrap_open(Core& core, const char* indexName, const char* mode) {
     std::fclose(probe);
     tp* handle = trie_open(indexName, dataName.c_str(), mode);
     if (!handle) return -1;
+    // Search results live with the kernel's other transient records.
+    handle->arena = &core.arena;
     OpenIndex& o = d.open[size_t(index)];
     o.handle = handle;
     o.dataPath = dataName;

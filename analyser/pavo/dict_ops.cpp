@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "pavo/arena.h"
 #include "pavo/core.h"
 #include "pavo/dict.h"
 #include "platform/stdio_stream.h"
@@ -24,10 +23,16 @@ struct PlainHit {
     uint8_t record[kIndexRecordSize];
 };
 
+// The arena of the kernel whose search is running on this thread: the
+// index calls the result callback without it.
+thread_local AnalysisArena* t_plainHitArena = nullptr;
+
 // The result callback of key searches: a copy of the record, since a
-// record read from the data file lives only during the callback.
+// record read from the data file lives only during the callback. Outside
+// a kernel's search (no arena) the record is left out.
 void* MakePlainHit(const char* keyBegin, const char* keyEnd, const void* record, int length) {
-    auto* hit = static_cast<PlainHit*>(mem_alloc(sizeof(PlainHit)));
+    if (!t_plainHitArena) return nullptr;
+    auto* hit = static_cast<PlainHit*>(t_plainHitArena->Alloc(sizeof(PlainHit)));
     if (!hit) return nullptr;
     hit->key = keyBegin;
     hit->key_length = uint16_t(keyBegin && keyEnd ? keyEnd - keyBegin : 0);
@@ -41,10 +46,21 @@ int Match(Core& core, tp* trie, const char* text, bool prefixes, int dictId,
           std::vector<DictMatch>& out) {
     out.clear();
     if (!trie || !text) return DICT_OP_OK;
-    CoreScope scope(core);
-    mem_reset();
-    if (!mem_alloc(4)) return DICT_OP_MEMORY;
+    core.arena.Reset();
+    if (!core.arena.Alloc(4)) return DICT_OP_MEMORY;
+    // For this search the results and the hits go to the core's arena,
+    // whichever arena the handle has.
+    struct SearchScope {
+        tp* trie;
+        AnalysisArena* kept;
+        ~SearchScope() {
+            trie->arena = kept;
+            t_plainHitArena = nullptr;
+        }
+    } scope{trie, trie->arena};
+    trie->arena = &core.arena;
     trie->user_def_func = MakePlainHit;
+    t_plainHitArena = &core.arena;
     const bool clct = trie->info.index_type == TRIE_CLCT;
     trie_result* r = prefixes ? (clct ? trie_prefix_search_clct(trie, text, USER_DEF)
                                       : trie_prefix_search_da(trie, text, USER_DEF))

@@ -16,17 +16,24 @@ int Fail(pvlp kernel, int code) {
     return 1;
 }
 
+// The morph list being handed out, its nodes from the kernel's arena.
+struct Collector {
+    AnalysisArena& arena;
+    pvl_morph_node** tail;
+    bool failed = false;
+};
+
 void Collect(Morph* morph, void* user) {
-    auto* c = static_cast<std::pair<pvl_morph_node**, bool>*>(user);
-    if (c->second) return;
-    auto* node = static_cast<pvl_morph_node*>(ArenaAlloc(sizeof(pvl_morph_node)));
+    auto* c = static_cast<Collector*>(user);
+    if (c->failed) return;
+    auto* node = static_cast<pvl_morph_node*>(c->arena.Alloc(sizeof(pvl_morph_node)));
     if (!node) {
-        c->second = true;
+        c->failed = true;
         return;
     }
     *node = pvl_morph_node{nullptr, PVL_MAGIC, morph};
-    *c->first = node;
-    c->first = &node->next;
+    *c->tail = node;
+    c->tail = &node->next;
 }
 
 }  // namespace
@@ -121,12 +128,12 @@ int pvl_parse_vell_with_method(pvlp kernel, vell* lattice, int length, pvl_morph
         return Fail(kernel, PVL_E_METHOD);
     if (length == 0) return PVL_OK;
     CoreScope scope(kernel->core);
-    std::pair<pvl_morph_node**, bool> collector{list, false};
+    Collector collector{kernel->core.arena, list};
     int r = lattice_parse(kernel->core, lattice, length, Collect, &collector, method, n,
                           kernel->cut_mask);
     switch (r) {
         case PARSE_OK:
-            return collector.second ? Fail(kernel, PVL_E_ANALYSIS) : PVL_OK;
+            return collector.failed ? Fail(kernel, PVL_E_ANALYSIS) : PVL_OK;
         case PARSE_NO_PATH:
             return PVL_FAIL;
         case PARSE_BAD_METHOD:

@@ -4,7 +4,8 @@
 // its morphs, the dictionaries and the switches.
 //
 // Not thread-safe: one kernel is used from one thread at a time. Each
-// kernel has its own core, so destroying one leaves every other intact.
+// kernel has its own core, so destroying one leaves every other intact and
+// two threads may each use their own kernel at once.
 #pragma once
 
 #include <cstdint>

@@ -31,7 +31,7 @@ struct Queue {
 // node can be had.
 bool AddAndSort(Core& core, Queue& q, Morph* morph, QueueNode* parent, int64_t g, int index) {
     auto* node = q.nodes < core.analysis.nbestNodeLimit
-                     ? static_cast<QueueNode*>(ArenaAlloc(sizeof(QueueNode)))
+                     ? static_cast<QueueNode*>(core.arena.Alloc(sizeof(QueueNode)))
                      : nullptr;
     if (!node) {
         core.Message("A_add_and_sort: %s: %d: A_NODE用メモリが確保できません", __FILE__, __LINE__);
@@ -63,7 +63,7 @@ void PrintPath(const Core& core, std::FILE* out, const QueueNode* first, int64_t
 // Records a predecessor for the N-best kinds; false when memory is missing.
 bool AddPrev(Core& core, Morph& m, Morph* p, int32_t cost) {
     if (!m.prev) {
-        m.prev = static_cast<MorphLink*>(ArenaAlloc(sizeof(MorphLink) * kMaxPrev));
+        m.prev = static_cast<MorphLink*>(core.arena.Alloc(sizeof(MorphLink) * kMaxPrev));
         if (!m.prev) return false;
     }
     if (m.n_prev >= kMaxPrev) {
@@ -116,8 +116,7 @@ class Linker {
         const PosRow* row = PosRowOf(core_.pos, back.pos);
         const CostSettings& c = core_.costs;
         return Back{back.lc,
-                    row && row->independent ? c.independent_connect_cost
-                                            : c.dependent_connect_cost,
+                    row && row->independent ? c.independent_connect_cost : c.dependent_connect_cost,
                     back.dict_id == DICT_UNKNOWN,
                     back.hit && back.hit->code_count == 1,
                     core_.connect.cnct.Column(back.lc),
@@ -188,7 +187,7 @@ int LinkAll(Core& core, int order, int* last) {
                     m.n_prev = 1;
                 }
                 m.total_cost = int32_t(best);
-                if (!t.Add(0, e, &m)) {
+                if (!t.Add(core.arena, 0, e, &m)) {
                     core.Message("%s", kCellMemoryMessage);
                     return 1;
                 }
@@ -276,8 +275,8 @@ int lattice_parse(Core& core, vell* lattice, int length, MorphCallback callback,
         (length > 0 && (length != lattice->cnnum - 1 || !lattice->node_work[0] ||
                         !lattice->node_work[1] || !lattice->node_work[2])))
         return PARSE_ERROR;
-    mem_reset();
-    if (!mem_alloc(4)) return PARSE_ERROR;
+    core.arena.Reset();
+    if (!core.arena.Alloc(4)) return PARSE_ERROR;
     morph_stack_clear(core);
     const int order = length + 2;
     if (cyk_table_initialize(core, order) || lattice_lookup(core, lattice, length, cutMask))

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "lattice/vell.h"
 #include "pavo/cyk.h"
-#include "pavo/vell.h"
 
 namespace kelva::pavo {
 

@@ -145,8 +145,8 @@ void FinishHit(LatticeHit* hit, int count) {
 }
 
 // The hit of the arcs of a path, from the arena.
-LatticeHit* MakeHit(const vell_arc* const* arcs, int count) {
-    LatticeHit* hit = NewLatticeHit(count);
+LatticeHit* MakeHit(AnalysisArena& arena, const vell_arc* const* arcs, int count) {
+    LatticeHit* hit = NewLatticeHit(arena, count);
     if (!hit) return nullptr;
     std::copy(arcs, arcs + count, hit->arcs);
     FinishHit(hit, count);
@@ -217,7 +217,7 @@ int make_unknown_word(Core& core, int x, Output output, const WalkPath& path, in
         return 0;
     }
     Morph* m = new_morph(core);
-    LatticeHit* hit = m ? NewLatticeHit(count) : nullptr;
+    LatticeHit* hit = m ? NewLatticeHit(core.arena, count) : nullptr;
     if (!hit) return 1;
     path.CopyTo(hit->arcs);
     FinishHit(hit, count);
@@ -442,7 +442,7 @@ int make_one_char_unknown(Core& core, vell* v, int x) {
     const vell_arc* arc = v->nodes[x - 1].arcs;
     if (!arc || arc->to->index < x) return 0;
     Morph* m = new_morph(core);
-    LatticeHit* hit = m ? MakeHit(&arc, 1) : nullptr;
+    LatticeHit* hit = m ? MakeHit(core.arena, &arc, 1) : nullptr;
     if (!hit) return 1;
     SetUnknownCodes(core, *m, false);
     m->x = x;

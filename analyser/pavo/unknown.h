@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
+#include "lattice/vell.h"
 #include "pavo/cyk.h"
-#include "pavo/vell.h"
 
 namespace kelva::pavo {
 

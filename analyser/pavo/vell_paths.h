@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pavo/vell.h"
+#include "lattice/vell.h"
 
 extern "C" {
 

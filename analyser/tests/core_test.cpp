@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "pavo/vell.h"
+#include "lattice/vell.h"
 #include "pavo_fixture.h"
 
 namespace kelva::pavo {
@@ -86,20 +86,25 @@ TEST(KernelCoreTest, TwoKernelsKeepTheirOwnTables) {
     }
     EXPECT_EQ(b->lattice.BlockCount(), 1u);
     EXPECT_EQ(a->lattice.BlockCount(), 0u);
+    // A dictionary search of kernel A takes its records from A's arena and
+    // leaves B's alone.
+    a->arena.Reset();
+    b->arena.Reset();
+    EXPECT_EQ(Read(*a), wantA);
+    EXPECT_EQ(a->arena.BlockCount(), 1u);
+    EXPECT_EQ(b->arena.BlockCount(), 0u);
     {
         CoreScope scope(*a);
-        ASSERT_NE(mem_alloc(64), nullptr);
         // A temporary kernel made and destroyed meanwhile.
         auto temporary = std::make_unique<Core>();
         ASSERT_EQ(install_builtin_parameters(*temporary), 0);
         {
             CoreScope inner(*temporary);
-            ASSERT_NE(mem_alloc(64), nullptr);
+            EXPECT_EQ(&lattice::CurrentLatticeMemory(), &temporary->lattice);
         }
         temporary.reset();
-        EXPECT_EQ(&ActiveArena(), &a->arena);
+        EXPECT_EQ(&lattice::CurrentLatticeMemory(), &a->lattice);
     }
-    EXPECT_EQ(a->arena.BlockCount(), 1u);
 
     // Destroying kernel A leaves B's tables, dictionary and lattice alone.
     a.reset();
@@ -116,12 +121,13 @@ TEST(KernelCoreTest, TwoKernelsKeepTheirOwnTables) {
 TEST(KernelCoreTest, DestroyedCoreIsNoLongerActive) {
     auto core = std::make_unique<Core>();
     auto* scope = new CoreScope(*core);
-    EXPECT_EQ(&ActiveArena(), &core->arena);
+    EXPECT_EQ(&lattice::CurrentLatticeMemory(), &core->lattice);
     core.reset();
-    // The defaults are active again; nothing points at the freed core.
-    EXPECT_NE(mem_alloc(16), nullptr);
+    // The thread's own lattice memory is current again; nothing points at
+    // the freed core.
+    EXPECT_NE(lattice::CurrentLatticeMemory().Alloc(16), nullptr);
     delete scope;
-    mem_reset();
+    lattice::CurrentLatticeMemory().Reset();
 }
 
 }  // namespace

@@ -85,6 +85,28 @@ TEST_F(DictTest, RecordsAndEntriesOfABuiltDictionary) {
     EXPECT_EQ(AppData(1, tokyo[0].position), "<error>");
 }
 
+TEST_F(DictTest, SearchResultsLiveInTheKernelsArena) {
+    Build("sys", Words());
+    ASSERT_EQ(dict_open(core_, dir_.File("sys.idx").c_str(), "r"), 0);
+    tp* h = dict_handle(core_, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->arena, &core_.arena);
+    ASSERT_EQ(testing::Lookup(core_, 0, Sjis(u8"東京")).size(), 2u);
+
+    // Searched directly, outside the kernel's own searches: the list comes
+    // from the kernel's arena, never the process arena, and the analyser's
+    // result maker leaves its records out instead of failing.
+    const std::string tokyo = Sjis(u8"東京");
+    core_.arena.Reset();
+    mem_reset();
+    EXPECT_EQ(trie_search_da(h, tokyo.c_str(), USER_DEF), nullptr);
+    trie_result* list = trie_search_da(h, tokyo.c_str(), POINT);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->next, nullptr);
+    EXPECT_EQ(core_.arena.BlockCount(), 1u);
+    EXPECT_EQ(lattice::ProcessArena().BlockCount(), 0u);
+}
+
 TEST_F(DictTest, FailedMapIsAnErrorAndTriedAgain) {
     Build("sys", Words());
     ASSERT_EQ(dict_open(core_, dir_.File("sys.idx").c_str(), "r"), 0);

@@ -25,7 +25,7 @@ std::vector<Candidate> Candidates(Core& core, const std::string& text) {
     vell* v = testing::TextLattice(core, text);
     if (!v) return out;
     CoreScope scope(core);
-    mem_reset();
+    core.arena.Reset();
     const int length = int(text.size() / 2);
     if (cyk_table_initialize(core, length + 2) || lattice_lookup(core, v, length, 0)) return out;
     for (int x = 1; x <= length; ++x)

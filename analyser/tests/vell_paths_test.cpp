@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "pavo_fixture.h"
 
 namespace {
@@ -15,10 +15,10 @@ using kelva::pavo::testing::Sjis;
 
 class VellPathsTest : public ::testing::Test {
   protected:
-    void SetUp() override { kelva::pavo::SetActiveLatticeMemory(&memory_); }
+    void SetUp() override { kelva::lattice::SetCurrentLatticeMemory(&memory_); }
     void TearDown() override {
         vell_free_paths(&paths_);
-        kelva::pavo::SetActiveLatticeMemory(nullptr);
+        kelva::lattice::SetCurrentLatticeMemory(nullptr);
     }
     struct Arc {
         int from, to;
@@ -48,7 +48,7 @@ class VellPathsTest : public ::testing::Test {
         }
         return out;
     }
-    kelva::pavo::LatticeMemory memory_;
+    kelva::lattice::LatticeMemory memory_;
     vell_path* paths_ = nullptr;
 };
 

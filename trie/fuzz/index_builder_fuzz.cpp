@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "trcrtid.h"
 #include "trie_handle.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "data_file_forms.h"
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 
 using namespace kelva::trie::fuzzing;
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "trie_handle.h"
 
 namespace {

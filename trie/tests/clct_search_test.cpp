@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "trcrtid.h"
 #include "trie_fixture.h"
 #include "update.h"

@@ -4,10 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
-#include <tuple>
 #include <thread>
+#include <tuple>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/fault_injection.h"
 #include "platform/mapped_file.h"
 #include "trie_fixture.h"
@@ -269,10 +269,18 @@ TEST_F(DoubleArrayTest, ByteStepsAgreeWithTheCodeTable) {
         for (int n = 0; n < 600; ++n) {
             std::string q = keys[rng() % keys.size()];
             switch (rng() % 4) {
-                case 0: q.resize(1 + rng() % q.size()); break;
-                case 1: q += randomKey(alphabet, 3); break;
-                case 2: q.insert(rng() % (q.size() + 1), 1, uncoded[rng() % uncoded.size()]); break;
-                default: q = randomKey(alphabet + uncoded, 8); break;
+                case 0:
+                    q.resize(1 + rng() % q.size());
+                    break;
+                case 1:
+                    q += randomKey(alphabet, 3);
+                    break;
+                case 2:
+                    q.insert(rng() % (q.size() + 1), 1, uncoded[rng() % uncoded.size()]);
+                    break;
+                default:
+                    q = randomKey(alphabet + uncoded, 8);
+                    break;
             }
             queries.push_back(q);
         }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/byte_order.h"
 #include "platform/cp932.h"
 #include "testing/test_support.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <random>
 
-#include "pavo/arena.h"
-#include "pavo/vell.h"
+#include "lattice/arena.h"
+#include "lattice/vell.h"
 #include "trie_fixture.h"
 
 using namespace kelva::trie::testing;
@@ -36,9 +36,9 @@ struct LatticeArc {
 
 class LatticeSearchTest : public ::testing::Test {
   protected:
-    void SetUp() override { kelva::pavo::SetActiveLatticeMemory(&memory_); }
+    void SetUp() override { kelva::lattice::SetCurrentLatticeMemory(&memory_); }
     void TearDown() override {
-        kelva::pavo::SetActiveLatticeMemory(nullptr);
+        kelva::lattice::SetCurrentLatticeMemory(nullptr);
         mem_reset();
     }
     tp* Index(int keyType, const std::multimap<std::string, std::string>& words,
@@ -95,7 +95,7 @@ class LatticeSearchTest : public ::testing::Test {
         return hits;
     }
 
-    kelva::pavo::LatticeMemory memory_;
+    kelva::lattice::LatticeMemory memory_;
     TempDir dir_;
     std::string path_ = dir_.File("lattice.idx");
 };

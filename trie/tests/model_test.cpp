@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "trie_fixture.h"
 
 using namespace kelva::trie::testing;

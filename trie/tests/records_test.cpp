@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/byte_order.h"
 #include "trie_fixture.h"
 

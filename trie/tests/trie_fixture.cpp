@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/byte_order.h"
 #include "platform/cp932.h"
 

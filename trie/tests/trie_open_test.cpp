@@ -5,7 +5,7 @@
 #include <functional>
 #include <random>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/byte_order.h"
 #include "record_cache.h"
 #include "trie_banner.h"

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "pavo/arena.h"
-#include "pavo/vell.h"
+#include "lattice/arena.h"
+#include "lattice/vell.h"
 
-using namespace kelva::pavo;
+using namespace kelva::lattice;
 
 namespace {
 
@@ -26,10 +26,10 @@ struct Input {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LatticeMemory memory;
-    SetActiveLatticeMemory(&memory);
+    SetCurrentLatticeMemory(&memory);
     vell* lattice = nullptr;
     if (vell_create(&lattice) != VELL_OK) {
-        SetActiveLatticeMemory(nullptr);
+        SetCurrentLatticeMemory(nullptr);
         return 0;
     }
     Input in{data, size};
@@ -91,6 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     vell_destroy(lattice);
     vell_mem_release();
-    SetActiveLatticeMemory(nullptr);
+    SetCurrentLatticeMemory(nullptr);
     return 0;
 }

@@ -1,11 +1,12 @@
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
-using kelva::pavo::AnalysisArena;
+using namespace kelva::lattice;
 
 TEST(AnalysisArena, ServesFromOneBlockUntilItIsFull) {
     AnalysisArena arena;
@@ -87,27 +88,39 @@ TEST(AnalysisArena, FailedBlockGivesNullAndKeepsWhatWasTaken) {
 }
 
 TEST(AnalysisArena, LatticeMemoryIsSeparate) {
-    kelva::pavo::LatticeMemory lattice;
-    AnalysisArena arena;
-    kelva::pavo::SetActiveArena(&arena);
-    kelva::pavo::SetActiveLatticeMemory(&lattice);
-    void* kept = kelva::pavo::ActiveLatticeMemory().Alloc(8);
+    LatticeMemory lattice;
+    SetCurrentLatticeMemory(&lattice);
+    void* kept = CurrentLatticeMemory().Alloc(8);
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(mem_alloc(8), nullptr);
     mem_reset();  // an analysis or dictionary search starts
     EXPECT_EQ(lattice.BlockCount(), 1u);
-    EXPECT_EQ(lattice.CurrentBlockSize(), kelva::pavo::LatticeMemory::kMinBlock);
-    kelva::pavo::SetActiveArena(nullptr);
-    kelva::pavo::SetActiveLatticeMemory(nullptr);
+    EXPECT_EQ(lattice.CurrentBlockSize(), LatticeMemory::kMinBlock);
+    SetCurrentLatticeMemory(nullptr);
 }
 
-TEST(AnalysisArena, CFunctionsUseTheActiveArena) {
-    AnalysisArena mine;
-    kelva::pavo::SetActiveArena(&mine);
-    EXPECT_NE(mem_alloc(10), nullptr);
-    EXPECT_EQ(mine.BlockCount(), 1u);
+TEST(AnalysisArena, CFunctionsUseTheProcessArena) {
     mem_reset();
+    EXPECT_NE(mem_alloc(10), nullptr);
+    EXPECT_EQ(ProcessArena().BlockCount(), 1u);
+    mem_reset();
+    EXPECT_EQ(ProcessArena().BlockCount(), 0u);
+}
+
+TEST(AnalysisArena, EachThreadHasItsOwnCurrentLatticeMemory) {
+    LatticeMemory mine;
+    LatticeMemory* ownHere = &CurrentLatticeMemory();
+    SetCurrentLatticeMemory(&mine);
+    LatticeMemory* seenThere = nullptr;
+    std::thread other([&] {
+        seenThere = &CurrentLatticeMemory();
+        ASSERT_NE(seenThere->Alloc(8), nullptr);
+    });
+    other.join();
+    EXPECT_NE(seenThere, &mine);
+    EXPECT_NE(seenThere, ownHere);
     EXPECT_EQ(mine.BlockCount(), 0u);
-    kelva::pavo::SetActiveArena(nullptr);
-    EXPECT_EQ(&kelva::pavo::ActiveArena() == &mine, false);
+    EXPECT_EQ(&CurrentLatticeMemory(), &mine);
+    SetCurrentLatticeMemory(nullptr);
+    EXPECT_EQ(&CurrentLatticeMemory(), ownHere);
 }

@@ -1,11 +1,11 @@
-#include "pavo/vell.h"
+#include "lattice/vell.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/cp932.h"
 
 namespace {
@@ -30,9 +30,9 @@ std::vector<std::string> Arcs(const vell* v, int node) {
 
 class VellTest : public ::testing::Test {
   protected:
-    void SetUp() override { kelva::pavo::SetActiveLatticeMemory(&memory_); }
-    void TearDown() override { kelva::pavo::SetActiveLatticeMemory(nullptr); }
-    kelva::pavo::LatticeMemory memory_;
+    void SetUp() override { kelva::lattice::SetCurrentLatticeMemory(&memory_); }
+    void TearDown() override { kelva::lattice::SetCurrentLatticeMemory(nullptr); }
+    kelva::lattice::LatticeMemory memory_;
 };
 
 TEST_F(VellTest, LatticesFromText) {
@@ -172,9 +172,9 @@ TEST_F(VellTest, WorkArraysAreSizedAndZeroed) {
 }
 
 TEST_F(VellTest, LatticeMemoryBlocks) {
-    kelva::pavo::LatticeMemory& m = memory_;
+    kelva::lattice::LatticeMemory& m = memory_;
     ASSERT_NE(vell_mem_alloc(64), nullptr);
-    ASSERT_NE(vell_mem_alloc(kelva::pavo::LatticeMemory::kMinBlock - 64),
+    ASSERT_NE(vell_mem_alloc(kelva::lattice::LatticeMemory::kMinBlock - 64),
               nullptr);  // exactly the rest
     EXPECT_EQ(m.BlockCount(), 2u);
     ASSERT_NE(vell_mem_alloc(40000), nullptr);

@@ -4,7 +4,8 @@
 // The analysis arena holds morphs, lattice cells and index search results
 // and is reset by every analysis and dictionary search; the lattice memory
 // holds input lattices, which must outlive those resets, and has its own
-// reset.
+// reset. Each analyser kernel owns one of each and hands its arena to its
+// index handles; nothing here switches a process-wide pointer.
 //
 // Not thread-safe: an arena is used from one thread at a time. Memory
 // handed out stays owned by the arena and is valid until its next reset.
@@ -14,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace kelva::pavo {
+namespace kelva::lattice {
 
 class BumpArena {
   public:
@@ -80,30 +81,23 @@ class LatticeMemory : public BumpArena {
     LatticeMemory() : BumpArena(kMinBlock) {}
 };
 
-namespace detail {
-// The analysis arena in use; never null.
-extern AnalysisArena* activeArena;
-}  // namespace detail
+// The process arena: the one of mem_alloc and mem_reset, and of every index
+// handle that was given no arena of its own. For code outside an analyser
+// kernel (tools, tests); one thread at a time.
+AnalysisArena& ProcessArena();
 
-// The arenas in use: process-wide defaults, unless an owner (a test, a
-// kernel) has made its own active. Null restores the default.
-inline AnalysisArena& ActiveArena() {
-    return *detail::activeArena;
-}
-void SetActiveArena(AnalysisArena* arena);
-LatticeMemory& ActiveLatticeMemory();
-void SetActiveLatticeMemory(LatticeMemory* memory);
+// The calling thread's current lattice memory: the thread's own, unless an
+// owner (a kernel, a test) has made its own current on this thread. Null
+// restores the thread's own. Another thread's lattice memory is never
+// touched.
+LatticeMemory& CurrentLatticeMemory();
+void SetCurrentLatticeMemory(LatticeMemory* memory);
 
-// mem_alloc for the analyser's own records, inlined.
-inline void* ArenaAlloc(size_t size) {
-    return ActiveArena().Alloc(size);
-}
-
-}  // namespace kelva::pavo
+}  // namespace kelva::lattice
 
 extern "C" {
-// size bytes from the active analysis arena, or null.
+// size bytes from the process arena, or null.
 void* mem_alloc(size_t size);
-// Releases everything taken from the active analysis arena since its last reset.
+// Releases everything taken from the process arena since its last reset.
 void mem_reset(void);
 }

@@ -1,19 +1,21 @@
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 
 #include <algorithm>
 #include <new>
 
-namespace kelva::pavo {
+namespace kelva::lattice {
 
 namespace {
 
-AnalysisArena gDefaultArena;
-LatticeMemory gDefaultLattice;
-LatticeMemory* gActiveLattice = nullptr;
+AnalysisArena gProcessArena;
+thread_local LatticeMemory* t_currentLattice = nullptr;
+
+LatticeMemory& ThreadLatticeMemory() {
+    thread_local LatticeMemory own;
+    return own;
+}
 
 }  // namespace
-
-AnalysisArena* detail::activeArena = &gDefaultArena;
 
 BumpArena::~BumpArena() {
     Reset();
@@ -78,24 +80,24 @@ size_t BumpArena::CurrentBlockSize() const {
     return current_ ? current_->size : 0;
 }
 
-void SetActiveArena(AnalysisArena* arena) {
-    detail::activeArena = arena ? arena : &gDefaultArena;
+AnalysisArena& ProcessArena() {
+    return gProcessArena;
 }
 
-LatticeMemory& ActiveLatticeMemory() {
-    return gActiveLattice ? *gActiveLattice : gDefaultLattice;
+LatticeMemory& CurrentLatticeMemory() {
+    return t_currentLattice ? *t_currentLattice : ThreadLatticeMemory();
 }
 
-void SetActiveLatticeMemory(LatticeMemory* memory) {
-    gActiveLattice = memory;
+void SetCurrentLatticeMemory(LatticeMemory* memory) {
+    t_currentLattice = memory;
 }
 
-}  // namespace kelva::pavo
+}  // namespace kelva::lattice
 
 extern "C" void* mem_alloc(size_t size) {
-    return kelva::pavo::ActiveArena().Alloc(size);
+    return kelva::lattice::ProcessArena().Alloc(size);
 }
 
 extern "C" void mem_reset(void) {
-    kelva::pavo::ActiveArena().Reset();
+    kelva::lattice::ProcessArena().Reset();
 }

@@ -1,9 +1,9 @@
-#include "pavo/vell.h"
+#include "lattice/vell.h"
 
 #include <cstring>
 #include <limits>
 
-#include "pavo/arena.h"
+#include "lattice/arena.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -20,11 +20,11 @@ T* Take(size_t count = 1) {
 extern "C" {
 
 void* vell_mem_alloc(size_t size) {
-    return kelva::pavo::ActiveLatticeMemory().Alloc(size);
+    return kelva::lattice::CurrentLatticeMemory().Alloc(size);
 }
 
 void vell_mem_release(void) {
-    kelva::pavo::ActiveLatticeMemory().Reset();
+    kelva::lattice::CurrentLatticeMemory().Reset();
 }
 
 int vell_create(vell** out) {

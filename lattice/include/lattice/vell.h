@@ -1,8 +1,9 @@
 // The input lattice: character positions 0 to 255 joined by arcs, each
 // carrying one or more character codes and a value. Everything is taken
-// from the active lattice memory and lives until its next reset.
+// from the calling thread's current lattice memory (lattice/arena.h) and
+// lives until its next reset.
 //
-// Not thread-safe: one analysis at a time. Functions return 0, VELL_MEMORY
+// Not thread-safe: a lattice is used from one thread at a time. Functions return 0, VELL_MEMORY
 // when lattice memory runs out (the lattice stays as far as it was built)
 // or VELL_BAD_INPUT for positions, counts or text they cannot take (nothing
 // is changed).
@@ -69,7 +70,7 @@ int vell_arc_write_codes(const vell_arc* arc, char* out, size_t size);
 // a multiple of 4.
 int vell_alloc_work(vell* lattice, int bytesPerArc, int bytesPerNode);
 
-// Lattice memory of the active LatticeMemory (pavo/arena.h).
+// The calling thread's current lattice memory (lattice/arena.h).
 void* vell_mem_alloc(size_t size);
 void vell_mem_release(void);
 }
