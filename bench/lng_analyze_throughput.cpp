@@ -14,11 +14,11 @@
 
 #include "dictionary_file.h"
 #include "dictionary_tables.h"
-#include "fixture_dictionary.h"
 #include "lgproc_fixture.h"
 #include "platform/cp932.h"
 #include "qd7mlg6.h"
 #include "testing/test_support.h"
+#include "word_list_dictionary.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ size_t Characters(const std::string& line) {
 
 // The fixture words, and for every double-byte character of the text
 // without one a fallback entry: katakana read as themselves, the rest "カ".
-lg::fixture::Dictionary BenchDictionary(const std::vector<std::string>& lines) {
-    lg::fixture::Dictionary d = lg::fixture::Standard();
+lg::wordlist::Dictionary BenchDictionary(const std::vector<std::string>& lines) {
+    lg::wordlist::Dictionary d = lg::wordlist::Standard();
     std::set<std::string> known;
     for (const auto& w : d.words)
         if (w.plain) known.insert(w.surface);
@@ -52,7 +52,7 @@ lg::fixture::Dictionary BenchDictionary(const std::vector<std::string>& lines) {
             if (kelva::platform::IsLeadByte(line[i])) chars.insert(line.substr(i, 2)), ++i;
     for (const auto& c : chars) {
         if (known.count(c) || lg::BucketNumber(lg::CharAt(c, 0), 188) < 0) continue;
-        lg::fixture::Word w;
+        lg::wordlist::Word w;
         w.surface = c;
         w.reading = lg::SyllableCode(lg::BuiltInTables(), c) ? c : "カ";
         w.plain = true;
@@ -89,7 +89,7 @@ void LNG_analyze_Throughput(benchmark::State& state) {
     kelva::testing::PrivateRuntimeFolder runtime;
     kelva::testing::TempFolder folder("lgproc-bench");
     const std::string dictionary =
-        folder.Write("qd7mlg6.dic", lg::fixture::Build(BenchDictionary(lines)));
+        folder.Write("qd7mlg6.dic", lg::wordlist::Build(BenchDictionary(lines)));
     LNG_INITPARAM init{};
     init.systemDictionary = dictionary.c_str();
     AnalysisContext* context = nullptr;

@@ -13,6 +13,7 @@
 
 #include "qd7msy6.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ const char* const kSentences[] = {
 
 class Voice {
   public:
-    Voice() : path_(folder_.Write("voice.dic", kelva::synthe::testing::TestVoiceBytes())) {}
+    Voice() : path_(folder_.Write("voice.dic", kelva::synthe::TestVoiceBytes())) {}
     const char* Path() const { return path_.c_str(); }
 
   private:

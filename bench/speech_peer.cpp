@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "fixture_dictionary.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "qd7mlg6.h"
 #include "qd7msy6.h"
 #include "testing/test_support.h"
+#include "word_list_dictionary.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
     }
     kelva::testing::TempFolder folder;
     std::string dictionary = folder.Path() + "qd7mlg6.dic";
-    kelva::lgproc::fixture::Write(
-        dictionary, kelva::lgproc::fixture::Build(kelva::lgproc::fixture::Standard()));
+    kelva::lgproc::wordlist::Write(
+        dictionary, kelva::lgproc::wordlist::Build(kelva::lgproc::wordlist::Standard()));
     LNG_INITPARAM init{};
     init.systemDictionary = dictionary.c_str();
     AnalysisContext* context = nullptr;

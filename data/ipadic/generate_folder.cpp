@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analyser_data.h"
-#include "pavo_fixture.h"
+#include "pavo/dict_build.h"
 #include "platform/file_io.h"
 
 namespace kelva::data::ipadic {
@@ -66,14 +66,14 @@ void GenerateFolder(const std::string& source, const std::string& notice,
     if (!kelva::platform::MakeFolder(staging))
         throw std::runtime_error("cannot make " + staging);
     try {
-        std::vector<kelva::pavo::testing::FixtureWord> words;
+        std::vector<kelva::pavo::DictionaryWord> words;
         words.reserve(data.words.size());
         for (auto& w : data.words)
-            words.push_back(kelva::pavo::testing::FixtureWord{w.key, w.lc, w.rc, w.sc, w.pos, 0,
-                                                              std::move(w.app), {}});
+            words.push_back(kelva::pavo::DictionaryWord{w.key, w.lc, w.rc, w.sc, w.pos, 0,
+                                                        std::move(w.app), {}});
         data.words.clear();
         const std::string index = staging + "/" + kIndexName;
-        const std::string messages = kelva::pavo::testing::BuildDictionary(index, words);
+        const std::string messages = kelva::pavo::BuildDictionary(index, words);
         std::remove((index + ".in").c_str());
         if (!messages.empty()) throw std::runtime_error("index builder: " + messages);
         std::vector<std::string> files = {kIndexName, kDataName};

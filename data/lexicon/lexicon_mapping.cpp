@@ -6,6 +6,7 @@
 
 #include "grammar.h"
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 
 namespace kelva::data {
 
@@ -159,21 +160,10 @@ constexpr int kRareParticleCost = 10000;
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
     std::u32string out;
     for (size_t i = 0; i < text.size();) {
-        const auto b = uint8_t(text[i]);
-        const int extra = b < 0x80         ? 0
-                          : (b >> 5) == 6  ? 1
-                          : (b >> 4) == 14 ? 2
-                          : (b >> 3) == 30 ? 3
-                                           : -1;
-        if (extra < 0 || i + size_t(extra) >= text.size()) return std::nullopt;
-        char32_t c = extra == 0 ? b : char32_t(b & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k) {
-            const auto t = uint8_t(text[i + size_t(k)]);
-            if ((t & 0xC0) != 0x80) return std::nullopt;
-            c = c << 6 | (t & 0x3F);
-        }
-        out.push_back(c);
-        i += size_t(extra) + 1;
+        const auto c = kelva::platform::DecodeUtf8Char(text, i);
+        if (c.length == 0) return std::nullopt;
+        out.push_back(c.code);
+        i += c.length;
     }
     return out;
 }
@@ -184,19 +174,7 @@ std::optional<std::u16string> Cp932Chars::Convert(std::u32string_view text) {
         auto it = cache_.find(c);
         if (it == cache_.end()) {
             char16_t value = 0;
-            std::string utf8;
-            if (c < 0x80) {
-                utf8.push_back(char(c));
-            } else if (c < 0x800) {
-                utf8 = {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
-            } else if (c < 0x10000) {
-                utf8 = {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)),
-                        char(0x80 | (c & 0x3F))};
-            } else {
-                utf8 = {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)),
-                        char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
-            }
-            if (auto bytes = kelva::platform::TryFromUtf8(utf8);
+            if (auto bytes = kelva::platform::TryFromUtf8(kelva::platform::EncodeUtf8(c));
                 bytes && bytes->size() == 2 && kelva::platform::IsLeadByte((*bytes)[0]))
                 value = char16_t(uint8_t((*bytes)[0]) << 8 | uint8_t((*bytes)[1]));
             it = cache_.emplace(c, value).first;

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/utf8.h"
+
 namespace kelva::platform {
 
 size_t CharLength(std::string_view text, size_t pos) {
@@ -67,19 +69,29 @@ std::string ToUpperAscii(std::string_view text) {
 
 namespace {
 
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
-                                   std::string* error) {
+// As much of the text as converts: the output of the bytes before the
+// first that does not, and where that is.
+struct Prefix {
+    std::string out;
+    size_t done = 0;  // bytes converted; in.size() when whole
+    bool whole = false;
+    bool noConverter = false;
+    std::string error;
+};
+
+Prefix ConvertPrefix(const char* to, const char* from, std::string_view in) {
+    Prefix p;
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
-        if (error) *error = std::string("no converter from ") + from + " to " + to;
-        return std::nullopt;
+        p.noConverter = true;
+        p.error = std::string("no converter from ") + from + " to " + to;
+        return p;
     }
-    std::string out;
+    std::string& out = p.out;
     out.resize(in.size() * 2 + 16);
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();
     size_t used = 0;
-    std::optional<std::string> result;
     for (;;) {
         char* outPtr = out.data() + used;
         size_t outLeft = out.size() - used;
@@ -87,8 +99,7 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
         used = out.size() - outLeft;
         if (rc != static_cast<size_t>(-1)) {
             if (inLeft == 0) {
-                out.resize(used);
-                result = std::move(out);
+                p.whole = true;
                 break;
             }
             continue;
@@ -97,15 +108,22 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
             out.resize(out.size() * 2);
             continue;
         }
-        if (error) {
-            size_t offset = static_cast<size_t>(inPtr - in.data());
-            *error = std::string(errno == EINVAL ? "incomplete " : "invalid ") + from +
-                     " sequence at byte " + std::to_string(offset);
-        }
+        p.error = std::string(errno == EINVAL ? "incomplete " : "invalid ") + from +
+                  " sequence at byte " + std::to_string(inPtr - in.data());
         break;
     }
     iconv_close(cd);
-    return result;
+    out.resize(used);
+    p.done = static_cast<size_t>(inPtr - in.data());
+    return p;
+}
+
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
+                                   std::string* error) {
+    Prefix p = ConvertPrefix(to, from, in);
+    if (p.whole) return std::move(p.out);
+    if (error) *error = std::move(p.error);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -130,6 +148,57 @@ std::string FromUtf8(std::string_view utf8) {
     auto out = TryFromUtf8(utf8, &error);
     if (!out) throw EncodingError(error);
     return *out;
+}
+
+Utf8Char DecodeUtf8Char(std::string_view utf8, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    if (at >= utf8.size()) return {};
+    const unsigned char first = byte(at);
+    const size_t length = first < 0x80             ? 1
+                          : (first & 0xE0) == 0xC0 ? 2
+                          : (first & 0xF0) == 0xE0 ? 3
+                          : (first & 0xF8) == 0xF0 ? 4
+                                                   : 0;
+    if (length == 0 || utf8.size() - at < length) return {};
+    char32_t code = length == 1 ? first : first & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {};
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    static constexpr char32_t kLowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {};
+    return {length, code};
+}
+
+std::string EncodeUtf8(char32_t c) {
+    if (c < 0x80) return std::string(1, char(c));
+    if (c < 0x800) return {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+    if (c < 0x10000)
+        return {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+    return {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)),
+            char(0x80 | (c & 0x3F))};
+}
+
+std::optional<std::string> FromUtf8WithFallback(std::string_view utf8,
+                                                const Cp932Fallback& fallback) {
+    std::string out;
+    for (size_t at = 0;;) {
+        Prefix p = ConvertPrefix("CP932", "UTF-8", utf8.substr(at));
+        if (p.noConverter) return std::nullopt;
+        out += p.out;
+        if (p.whole) return out;
+        at += p.done;
+        const Utf8Char c = DecodeUtf8Char(utf8, at);
+        const size_t length = c.length ? c.length : 1;
+        auto instead = fallback({at, utf8.substr(at, length), c.length ? c.code : kNotUtf8});
+        if (!instead) return std::nullopt;
+        out += *instead;
+        at += length;
+    }
+}
+
+std::string FromUtf8Lossy(std::string_view utf8) {
+    return *FromUtf8WithFallback(utf8, [](const Unconvertible&) { return std::string("?"); });
 }
 
 }  // namespace kelva::platform

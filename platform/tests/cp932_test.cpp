@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/utf8.h"
 
 using namespace kelva::platform;
 
@@ -74,4 +80,79 @@ TEST(Cp932Text, RejectsBytesThatAreNotCp932) {
     EXPECT_THROW(ToUtf8("\xFD"), EncodingError);
     EXPECT_THROW(FromUtf8("\xC3"), EncodingError);  // broken UTF-8
     EXPECT_FALSE(TryFromUtf8("\xF0\x9F\x98\x80"));  // no CP932 form
+}
+
+TEST(Cp932Text, DecodesUtf8CharactersAndRefusesMalformedOnes) {
+    struct Case {
+        const char* bytes;
+        size_t length;
+        char32_t code;
+    } cases[] = {
+        {"a", 1, U'a'},
+        {"\xC3\xA9", 2, U'\u00E9'},
+        {"\xE8\xA1\xA8", 3, U'\u8868'},
+        {"\xF0\x9F\x98\x80", 4, U'\U0001F600'},
+        {"\xF4\x8F\xBF\xBF", 4, U'\U0010FFFF'},
+        {"\x80", 0, 0},      // a continuation byte alone
+        {"\xE8\xA1", 0, 0},  // cut by the end
+        {"\xE8"
+         "a\xA8",
+         0, 0},                      // a missing continuation
+        {"\xC0\xAF", 0, 0},          // overlong
+        {"\xE0\x80\xAF", 0, 0},      // overlong
+        {"\xED\xA0\x80", 0, 0},      // a surrogate
+        {"\xF4\x90\x80\x80", 0, 0},  // above U+10FFFF
+        {"\xFF", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Utf8Char got = DecodeUtf8Char(c.bytes, 0);
+        EXPECT_EQ(got.length, c.length) << c.bytes;
+        if (c.length) {
+            EXPECT_EQ(got.code, c.code) << c.bytes;
+            EXPECT_EQ(EncodeUtf8(c.code), c.bytes);
+        }
+    }
+    for (char32_t code : {0x7FU, 0x80U, 0x7FFU, 0x800U, 0xFFFFU, 0x10000U})
+        EXPECT_EQ(DecodeUtf8Char(EncodeUtf8(code), 0).code, code);
+}
+
+TEST(Cp932Text, LossyConversionReplacesOnlyWhatHasNoForm) {
+    struct Case {
+        const char* utf8;
+        std::string cp932;
+    } cases[] = {
+        {"\xE5\xA4\xA9\xE6\xB0\x97\xF0\x9F\x98\x80", "天気?"},
+        {"a\xFF"
+         "b",
+         "a?b"},
+        {"\xE5\xA4\xA9\xE5\xA4", "天??"},  // a character cut by the end
+        {"\xC0\xAF"
+         "a",
+         "??a"},
+        {"\xED\xA0\x80\xE6\xB0\x97", "???気"},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "??"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FromUtf8Lossy(c.utf8), c.cp932) << c.utf8;
+}
+
+TEST(Cp932Text, FallbackSeesEachPieceAndMayGiveUp) {
+    const std::string text =
+        "a\n\xE6\xB0\x97\xF0\x9F\x98\x80\xFF"
+        "b";
+    std::vector<std::pair<size_t, char32_t>> seen;
+    auto out = FromUtf8WithFallback(text, [&](const Unconvertible& u) {
+        seen.emplace_back(u.offset, u.code);
+        return std::optional<std::string>("<" + std::to_string(u.bytes.size()) + ">");
+    });
+    ASSERT_TRUE(out);
+    EXPECT_EQ(*out, "a\n気<4><1>b");
+    EXPECT_EQ(seen, (std::vector<std::pair<size_t, char32_t>>{{5, 0x1F600}, {9, kNotUtf8}}));
+
+    seen.clear();
+    EXPECT_FALSE(FromUtf8WithFallback(text, [&](const Unconvertible& u) {
+        seen.emplace_back(u.offset, u.code);
+        return std::optional<std::string>();
+    }));
+    EXPECT_EQ(seen.size(), 1u);
 }

@@ -17,33 +17,6 @@
 
 namespace kelva::testing {
 
-TempFolder::TempFolder(std::string_view tag) : owner_(getpid()) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / ("kelva-" + std::string(tag) + "-XXXXXX"))
-            .string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a temporary folder " + pattern);
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-    if (getpid() != owner_) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempFolder::Write(std::string_view name, std::string_view bytes) const {
-    std::string path = File(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-    return path;
-}
-
-std::string TempFolder::Write(std::string_view name, const std::vector<uint8_t>& bytes) const {
-    return Write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
     const char* old = getenv(name);
     had_ = old != nullptr;

@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) {
             std::string arg = argv[i];
             if (arg == "--test-voice" && i + 1 < argc && argc == 3) {
-                kelva::synthe::testing::MakeTestVoice().Write(
-                    kelva::platform::FromUtf8(argv[i + 1]));
+                kelva::synthe::MakeTestVoice().Write(kelva::platform::FromUtf8(argv[i + 1]));
                 return 0;
             }
             if (arg == "--mulaw") {

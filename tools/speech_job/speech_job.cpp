@@ -1,7 +1,8 @@
 // Speaks a text end to end through the speech interface library, as the
 // browser does: one speech instance with window-message notifications,
 // two lent wave buffers, the text queued; each filled buffer goes to the
-// WAV file as it comes back, so the audio is never held whole.
+// WAV file as it comes back, so the audio is never held whole. The
+// phonetic string of the text is printed first.
 //
 // The language dictionary is the program folder's VOFILE/qd7mlg6.dic (the
 // build generates it), else a small test dictionary that reads only kana;
@@ -10,7 +11,9 @@
 //
 // The file appears only when everything went well: it is written beside
 // its place and renamed at the end.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -19,14 +22,16 @@
 #include <system_error>
 #include <vector>
 
-#include "fixture_dictionary.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/message_core.h"
+#include "platform/scratch_folder.h"
+#include "platform/utf8.h"
 #include "qd7mts6.h"
 #include "test_voice.h"
 #include "wav_writer.h"
+#include "word_list_dictionary.h"
 
 namespace {
 
@@ -43,48 +48,24 @@ void Usage(const char* program) {
                  program, program, program);
 }
 
-// Decodes one UTF-8 character at text[at]; its length, or 0 when the bytes
-// there are not UTF-8.
-size_t Utf8Length(const std::string& text, size_t at, uint32_t& code) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(at);
-    size_t n = first < 0x80 ? 1 : (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3
-                                  : (first >> 3) == 30 ? 4 : 0;
-    if (n == 0 || at + n > text.size()) return 0;
-    code = n == 1 ? first : first & (0x7F >> n);
-    for (size_t i = 1; i < n; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    return n;
-}
-
 // The text in code page 932, or nothing with a message that names what
-// could not be converted.
+// could not be converted and where.
 std::optional<std::string> ToCp932(const std::string& utf8, std::string& why) {
-    if (auto converted = kelva::platform::TryFromUtf8(utf8)) return converted;
-    size_t line = 1;
-    for (size_t at = 0; at < utf8.size();) {
-        uint32_t code = 0;
-        const size_t n = Utf8Length(utf8, at, code);
-        if (n == 0) {
-            why = "the text is not valid UTF-8 (line " + std::to_string(line) + ", byte " +
-                  std::to_string(at + 1) + ")";
+    return kelva::platform::FromUtf8WithFallback(
+        utf8, [&](const kelva::platform::Unconvertible& piece) -> std::optional<std::string> {
+            const auto line =
+                std::to_string(1 + std::count(utf8.begin(), utf8.begin() + piece.offset, '\n'));
+            if (piece.code == kelva::platform::kNotUtf8) {
+                why = "the text is not valid UTF-8 (line " + line + ", byte " +
+                      std::to_string(piece.offset + 1) + ")";
+            } else {
+                char number[16];
+                std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(piece.code));
+                why = "the character \"" + std::string(piece.bytes) + "\" (" + number + ", line " +
+                      line + ") has no code page 932 form";
+            }
             return std::nullopt;
-        }
-        const std::string character = utf8.substr(at, n);
-        if (!kelva::platform::TryFromUtf8(character)) {
-            char number[16];
-            std::snprintf(number, sizeof number, "U+%04X", code);
-            why = "the character \"" + character + "\" (" + number + ", line " +
-                  std::to_string(line) + ") has no code page 932 form";
-            return std::nullopt;
-        }
-        line += code == '\n';
-        at += n;
-    }
-    why = "the text cannot be converted to code page 932";
-    return std::nullopt;
+        });
 }
 
 std::optional<std::string> ReadText(int argc, char** argv, std::string& out, std::string& why) {
@@ -114,6 +95,25 @@ std::optional<std::string> ReadText(int argc, char** argv, std::string& out, std
         return std::nullopt;
     }
     return ToCp932(utf8, why);
+}
+
+// The phonetic string of the whole text, converted in this thread step by
+// step as the worker will; nothing when a step fails.
+std::optional<std::string> PhoneticString(QUVO_HANDLE speech, const std::string& text) {
+    std::string phonetic;
+    for (size_t at = 0; at < text.size();) {
+        QUVO_TEXTBUFFER piece{text.data() + at, static_cast<int>(text.size() - at), 4,
+                              QUVO_TEXT_IN_MEMORY | QUVO_TEXT_PLAIN};
+        QUVO_CONVERTRESULT result{};
+        int consumed = 0;
+        if (QUVO_convertToPhoneticString(speech, &piece, &result, &consumed) != QUVO_OK)
+            return std::nullopt;
+        if (result.result) phonetic.append(result.result, static_cast<size_t>(result.length));
+        std::free(result.result);
+        if (consumed <= 0) break;
+        at += static_cast<size_t>(consumed);
+    }
+    return phonetic;
 }
 
 const char* Describe(QUVO_ERROR code) {
@@ -148,30 +148,29 @@ int main(int argc, char** argv) {
     }
     const std::string outPath = kelva::platform::TryFromUtf8(outUtf8).value_or(outUtf8);
 
-    kelva::testing::TempFolder folder("speech-job");
+    kelva::platform::ScratchFolder folder("speech-job");
     std::string dictionary = kelva::platform::ProgramFolder() + "VOFILE/qd7mlg6.dic";
     if (kelva::platform::PathExists(dictionary)) {
         std::printf("language dictionary: %s\n", dictionary.c_str());
     } else {
         std::printf("language dictionary: the small test dictionary, kana only (no %s)\n",
                     dictionary.c_str());
-        dictionary = folder.File("qd7mlg6.dic");
-        auto words = kelva::lgproc::fixture::Standard();
+        auto words = kelva::lgproc::wordlist::Standard();
         words.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
-        kelva::lgproc::fixture::Write(dictionary, kelva::lgproc::fixture::Build(words));
+        dictionary = folder.Write("qd7mlg6.dic", kelva::lgproc::wordlist::Build(words));
     }
     std::string voice = kelva::platform::ProgramFolder() + "VOFILE/voxa01.dic";
     if (kelva::platform::PathExists(voice)) {
         std::printf("voice: %s\n", voice.c_str());
     } else {
         std::printf("voice: the synthetic test voice (no %s)\n", voice.c_str());
-        voice = folder.Write("voxa01.dic", kelva::synthe::testing::TestVoiceBytes());
+        voice = folder.Write("voxa01.dic", kelva::synthe::TestVoiceBytes());
     }
 
     // Notifications come to a window of this thread.
     unsigned base = QUVO_MESSAGE_BASE;
-    HWND window = kelva::platform::CreateWindow(
-        [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    HWND window =
+        kelva::platform::CreateWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     QUVO_CREATEPARAM param{};
     param.languageDictionary = dictionary.c_str();
     param.voiceDictionary = voice.c_str();
@@ -181,6 +180,12 @@ int main(int argc, char** argv) {
     if (QUVO_ERROR code = QUVO_create(&speech, &param)) {
         std::fprintf(stderr, "the speech engine cannot start: %s (0x%X)\n", Describe(code), code);
         return 1;
+    }
+    // What will be said, in UTF-8 like the text.
+    if (auto phonetic = PhoneticString(speech, *text)) {
+        std::printf("phonetic string: %s\n",
+                    kelva::platform::TryToUtf8(*phonetic).value_or(*phonetic).c_str());
+        std::fflush(stdout);
     }
     WAVEFORMATEX* format = nullptr;
     QUVO_getWaveFormat(speech, &format);
@@ -258,9 +263,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s: %s\n", outUtf8.c_str(), why.c_str());
         return 1;
     }
-    std::printf("wrote %s: %llu samples at %u Hz (%.2f s); not played: this job only writes "
-                "the file\n",
-                outUtf8.c_str(), static_cast<unsigned long long>(wav.DataBytes() / (bits / 8)),
-                rate, wav.DataBytes() / bytesPerSecond);
+    std::printf(
+        "wrote %s: %llu samples at %u Hz (%.2f s); not played: this job only writes "
+        "the file\n",
+        outUtf8.c_str(), static_cast<unsigned long long>(wav.DataBytes() / (bits / 8)), rate,
+        wav.DataBytes() / bytesPerSecond);
     return 0;
 }

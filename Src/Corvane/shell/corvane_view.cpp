@@ -10,6 +10,7 @@
 #include "html_drill.h"
 #include "menu_bar.h"
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 #include "shell_ids.h"
 
 namespace kelva::shell {
@@ -40,16 +41,7 @@ void ApplyStyleTo(IPageInterface& page, const DocPath& doc, const std::string& c
 }  // namespace
 
 std::string ToCp932Lossy(const std::string& utf8) {
-    if (auto whole = platform::TryFromUtf8(utf8)) return *whole;
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        auto one = platform::TryFromUtf8(utf8.substr(i, n));
-        out += one ? *one : std::string("?");
-        i += n;
-    }
-    return out;
+    return platform::FromUtf8Lossy(utf8);
 }
 
 std::string CutPageTitle(const std::string& cp932, size_t limit) {

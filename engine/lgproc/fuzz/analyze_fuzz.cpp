@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fixture_dictionary.h"
 #include "qd7mlg6.h"
+#include "word_list_dictionary.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ AnalysisContext* Context() {
             (std::filesystem::temp_directory_path() / "lgproc-fuzz-XXXXXX").string();
         if (!mkdtemp(folder.data())) std::abort();
         setenv("KELVA_RUNTIME_DIR", folder.c_str(), 1);
-        auto d = kelva::lgproc::fixture::Standard();
-        kelva::lgproc::fixture::AddNumberWords(d);
+        auto d = kelva::lgproc::wordlist::Standard();
+        kelva::lgproc::wordlist::AddNumberWords(d);
         d.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
         const std::string path = folder + "/qd7mlg6.dic";
-        kelva::lgproc::fixture::Write(path, kelva::lgproc::fixture::Build(d));
+        kelva::lgproc::wordlist::Write(path, kelva::lgproc::wordlist::Build(d));
         LNG_INITPARAM p{};
         p.systemDictionary = path.c_str();
         AnalysisContext* c = nullptr;

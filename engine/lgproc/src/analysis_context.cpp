@@ -20,6 +20,11 @@ void AnalysisContext::Unlock() {
     if (mutex) mutex->Unlock();
 }
 
+void ContextLock::Release() {
+    if (held_ && mutex_) mutex_->Unlock();
+    held_ = false;
+}
+
 namespace kelva::lgproc {
 
 namespace {
@@ -39,26 +44,23 @@ int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
     *handle = nullptr;
     param->resultMask = 0;
 
+    // The mutex goes to the context on success; it is held until the end
+    // either way.
     auto mutex = std::make_unique<kelva::platform::NamedMutex>(kLanguageMutexName);
-    if (!kelva::platform::Holds(mutex->Lock())) return kLngHandle;
+    kelva::platform::NamedMutexLock held(*mutex);
+    if (!held.Owns()) return kLngHandle;
     std::error_code ec;
     bool created = false;
     auto mapping = kelva::platform::SharedMemory::Open(kRegistryMappingName, kRegistryMappingSize,
                                                        &created, ec);
-    if (!mapping) {
-        mutex->Unlock();
-        return kLngHandle;
-    }
+    if (!mapping) return kLngHandle;
 
     UserRegistry registry(mapping->Data(), mapping->Size());
     if (created || registry.NextFree() == 0) registry.Initialise();
 
     std::unique_ptr<AnalysisContext> c(new (std::nothrow) AnalysisContext());
     if (c) c->arena = UnitArena::Create();
-    if (!c || !c->arena) {
-        mutex->Unlock();
-        return kLngMemory;
-    }
+    if (!c || !c->arena) return kLngMemory;
     c->registryMapping = std::move(mapping);
     static std::atomic<uint32_t> contextIds{0};
     c->contextId = ++contextIds;
@@ -89,7 +91,6 @@ int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
     for (const char* path : param->userDictionaries) anyUser = anyUser || Given(path);
     auto fail = [&](int code) {
         ReleaseUserDictionaries(*c);
-        mutex->Unlock();
         return code;
     };
     if (anyUser) {
@@ -103,44 +104,36 @@ int AnalyzeInit(AnalysisContext** handle, LNG_INITPARAM* param) {
     c->arena->Reset();
     c->mutex = std::move(mutex);
     c->initFlag = 1;
-    c->Unlock();
     *handle = c.release();
     return kLngOk;
 }
 
 int AnalyzeEnd(AnalysisContext* c) {
     if (!Ready(c)) return kLngHandle;
-    if (!c->Lock()) return kLngHandle;
-    if (c->busy) {
-        c->Unlock();
-        return kLngBusy;
-    }
-    if (c->userDictionaryEditFlag) {
-        c->Unlock();
-        return kLngEditing;
-    }
+    // Outlives the lock, which is let go once the context is gone.
+    std::unique_ptr<kelva::platform::NamedMutex> mutex;
+    ContextLock lock(*c);
+    if (!lock) return kLngHandle;
+    if (c->busy) return kLngBusy;
+    if (c->userDictionaryEditFlag) return kLngEditing;
     c->initFlag = 0;
     ReleaseUserDictionaries(*c);
-    std::unique_ptr<kelva::platform::NamedMutex> mutex = std::move(c->mutex);
+    mutex = std::move(c->mutex);
     delete c;
-    mutex->Unlock();
     return kLngOk;
 }
 
 int AnalyzeReset(AnalysisContext* c) {
     if (!Ready(c)) return kLngHandle;
-    if (!c->Lock()) return kLngHandle;
-    if (c->busy) {
-        c->Unlock();
-        return kLngBusy;
-    }
+    ContextLock lock(*c);
+    if (!lock) return kLngHandle;
+    if (c->busy) return kLngBusy;
     c->numericMode = 1;
     c->signFlag = 0;
     c->separateFlags = 0;
     c->textCommand = 1;
     c->previousMora = -1;
     c->textStart = 1;
-    c->Unlock();
     return kLngOk;
 }
 
@@ -164,11 +157,9 @@ int SetSetting(AnalysisContext* c, int which, unsigned value) {
             break;
     }
     if (!valid) return kLngArgument;
-    if (!c->Lock()) return kLngHandle;
-    if (c->busy) {
-        c->Unlock();
-        return kLngBusy;
-    }
+    ContextLock lock(*c);
+    if (!lock) return kLngHandle;
+    if (c->busy) return kLngBusy;
     switch (which) {
         case kSettingNumeric:
             c->numericMode = uint16_t(value);
@@ -183,7 +174,6 @@ int SetSetting(AnalysisContext* c, int which, unsigned value) {
             c->textCommand = uint8_t(value);
             break;
     }
-    c->Unlock();
     return kLngOk;
 }
 

@@ -93,6 +93,33 @@ struct AnalysisContext {
     void Unlock();
 };
 
+// Holds a context's cross-process lock for a scope. The lock belongs to
+// the context's mutex, so it may end after the context itself, as long as
+// the mutex lives on.
+class ContextLock {
+  public:
+    explicit ContextLock(AnalysisContext& c) : context_(&c), mutex_(c.mutex.get()) {
+        held_ = c.Lock();
+    }
+    ~ContextLock() { Release(); }
+    ContextLock(const ContextLock&) = delete;
+    ContextLock& operator=(const ContextLock&) = delete;
+
+    explicit operator bool() const { return held_; }
+    // Lets the lock go early, for work done without it ...
+    void Release();
+    // ... and takes it again.
+    bool Retake() {
+        if (!held_) held_ = context_->Lock();
+        return held_;
+    }
+
+  private:
+    AnalysisContext* context_;
+    kelva::platform::NamedMutex* mutex_;
+    bool held_ = false;
+};
+
 namespace kelva::lgproc {
 
 // The body of the exports; each returns an LNG_ERROR.

@@ -44,22 +44,15 @@ int RunUnits(AnalysisContext& c, LNG_ANALYZEPARAM& param, UnitRequest& request) 
 int AnalyzeText(AnalysisContext* c, LNG_ANALYZEPARAM* param, unsigned division, bool lexicon,
                 LNG_DIVIDEDTEXT** divided, char** dump) {
     if (!c || c->initFlag != 1) return kLngHandle;
-    if (!c->Lock()) return kLngHandle;
-    int refusal = kLngOk;
-    if (c->systemDictionaryFlag != 1)
-        refusal = kLngDictionary;
-    else if (c->busy)
-        refusal = kLngBusy;
-    else if (c->userDictionaryEditFlag)
-        refusal = kLngEditing;
-    else
-        refusal = BeginUserDictionaryUse(*c);
-    if (refusal) {
-        c->Unlock();
-        return refusal;
+    {
+        ContextLock lock(*c);
+        if (!lock) return kLngHandle;
+        if (c->systemDictionaryFlag != 1) return kLngDictionary;
+        if (c->busy) return kLngBusy;
+        if (c->userDictionaryEditFlag) return kLngEditing;
+        if (int refusal = BeginUserDictionaryUse(*c)) return refusal;
+        c->busy = 1;
     }
-    c->busy = 1;
-    c->Unlock();
 
     int result = kLngOk;
     param->result = nullptr;
@@ -103,24 +96,19 @@ int AnalyzeText(AnalysisContext* c, LNG_ANALYZEPARAM* param, unsigned division, 
 
     // The context is released whether or not the lock can be had: a
     // context must never stay busy.
-    const bool locked = c->Lock();
-    if (locked) EndUserDictionaryUse(*c);
+    ContextLock lock(*c);
+    if (lock) EndUserDictionaryUse(*c);
     c->busy = 0;
-    if (locked)
-        c->Unlock();
-    else if (result == kLngOk)
-        result = kLngHandle;
+    if (!lock && result == kLngOk) result = kLngHandle;
     return result;
 }
 
 int FindAnalyzeUnit(AnalysisContext* c, LNG_ANALYZEPARAM* param, short* length) {
     if (!c || c->initFlag != 1) return kLngHandle;
     if (!param || !length) return kLngArgument;
-    if (!c->Lock()) return kLngHandle;
-    if (c->busy) {
-        c->Unlock();
-        return kLngBusy;
-    }
+    ContextLock lock(*c);
+    if (!lock) return kLngHandle;
+    if (c->busy) return kLngBusy;
     *length = 0;
     int result = kLngOk;
     if (param->text && *param->text) {
@@ -134,7 +122,6 @@ int FindAnalyzeUnit(AnalysisContext* c, LNG_ANALYZEPARAM* param, short* length) 
         }
         p.Drop();
     }
-    c->Unlock();
     return result;
 }
 

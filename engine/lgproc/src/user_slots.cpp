@@ -1,6 +1,7 @@
 #include "user_slots.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -56,9 +57,7 @@ bool FileBeingEdited(const std::string& path) {
         if (edits.count(path)) return true;
     }
     kelva::platform::NamedMutex editLock(EditLockName(path));
-    if (!kelva::platform::Holds(editLock.TryLock())) return true;
-    editLock.Unlock();
-    return false;
+    return !kelva::platform::NamedMutexLock(editLock, std::chrono::milliseconds(0)).Owns();
 }
 
 void MarkEditing(const std::string& path, bool on) {

@@ -1,6 +1,7 @@
 #include "word_editing.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -115,16 +116,13 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
         word->count = 0;
         word->records = nullptr;
     }
-    if (!c->Lock()) return kLngHandle;
+    ContextLock lock(*c);
+    if (!lock) return kLngHandle;
     UserRegistry registry = RegistryOf(*c);
     registry.Sweep();
     const bool byPath = dictionary > 255;
-    auto refuse = [c](int code) {
-        c->Unlock();
-        return code;
-    };
-    if (c->busy && (edit != Edit::kPickup || byPath)) return refuse(kLngBusy);
-    if (c->userDictionaryEditFlag) return refuse(kLngEditing);
+    if (c->busy && (edit != Edit::kPickup || byPath)) return kLngBusy;
+    if (c->userDictionaryEditFlag) return kLngEditing;
 
     std::string path;
     int slot = -1;
@@ -132,25 +130,26 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
     if (!byPath) {
         slot = int(dictionary) - 1;
         entry = c->userSlots[size_t(slot)].entry;
-        if (!entry) return refuse(kLngDictionary);
+        if (!entry) return kLngDictionary;
         path = registry.Path(entry);
     } else {
         path = kelva::platform::FullPath(reinterpret_cast<const char*>(dictionary));
-        if (path.empty() || path.size() > kMaxDictionaryPath) return refuse(kLngDictionary);
+        if (path.empty() || path.size() > kMaxDictionaryPath) return kLngDictionary;
         entry = registry.Find(path);
         if (entry) {
             for (size_t i = 0; i < c->userSlots.size() && slot < 0; ++i)
                 if (c->userSlots[i].entry == entry) slot = int(i);
-            if (slot < 0) return refuse(kLngEditing);
+            if (slot < 0) return kLngEditing;
         }
     }
-    if (entry && StillEditing(registry, entry)) return refuse(kLngEditing);
-    if (entry && edit != Edit::kPickup && registry.InUse(entry) > 0) return refuse(kLngBusy);
+    if (entry && StillEditing(registry, entry)) return kLngEditing;
+    if (entry && edit != Edit::kPickup && registry.InUse(entry) > 0) return kLngBusy;
     // The file's own lock keeps out editors of other processes, also of a
     // file that no one has loaded.
     kelva::platform::NamedMutex editLock(EditLockName(path));
-    if (FileBeingEdited(path) || !kelva::platform::Holds(editLock.TryLock()))
-        return refuse(kLngEditing);
+    if (FileBeingEdited(path)) return kLngEditing;
+    kelva::platform::NamedMutexLock editing(editLock, std::chrono::milliseconds(0));
+    if (!editing.Owns()) return kLngEditing;
 
     c->userDictionaryEditFlag = 1;
     MarkEditing(path, true);
@@ -162,7 +161,7 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
         const auto* data = static_cast<const uint8_t*>(mapping->Data());
         records.assign(data, data + registry.RecordsSize(entry));
     }
-    c->Unlock();
+    lock.Release();
     if (c->editHookForTest) c->editHookForTest();
 
     bool changed = false;
@@ -173,7 +172,7 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
         result = kLngMemory;
     }
 
-    const bool locked = c->Lock();
+    const bool locked = lock.Retake();
     if (changed && mapping) {
         // The file holds the new words: so does every process's copy.
         auto* data = static_cast<uint8_t*>(mapping->Data());
@@ -185,9 +184,7 @@ int EditDictionary(AnalysisContext* c, LNG_WORDPARAM* word, Edit edit) {
     if (entry) registry.SetEditing(entry, false);
     c->userDictionaryEditFlag = 0;
     MarkEditing(path, false);
-    editLock.Unlock();
     if (!locked) return result == kLngOk ? kLngHandle : result;
-    c->Unlock();
     return result;
 }
 
@@ -208,22 +205,19 @@ int PickupWord(AnalysisContext* c, LNG_WORDPARAM* word) {
 int ChangeUserDictionaries(AnalysisContext* c, LNG_INITPARAM* param) {
     if (!Ready(c)) return kLngHandle;
     if (!param) return kLngArgument;
-    if (!c->Lock()) return kLngHandle;
-    auto done = [c](int code) {
-        c->Unlock();
-        return code;
-    };
-    if (c->busy) return done(kLngBusy);
-    if (c->userDictionaryEditFlag) return done(kLngEditing);
+    ContextLock lock(*c);
+    if (!lock) return kLngHandle;
+    if (c->busy) return kLngBusy;
+    if (c->userDictionaryEditFlag) return kLngEditing;
     UserRegistry registry = RegistryOf(*c);
     registry.Sweep();
     for (const char* p : param->userDictionaries) {
         if (!p || !*p) continue;
         const uint32_t entry = registry.Find(kelva::platform::FullPath(p));
-        if (entry && StillEditing(registry, entry)) return done(kLngEditing);
+        if (entry && StillEditing(registry, entry)) return kLngEditing;
     }
     param->resultMask = 0;
-    return done(LoadUserDictionaries(*c, param->userDictionaries, param->resultMask));
+    return LoadUserDictionaries(*c, param->userDictionaries, param->resultMask);
 }
 
 int LexiconAdd(AnalysisContext* c, LNG_WORDPARAM* word) {

@@ -10,10 +10,10 @@ namespace {
 
 class AccentTest : public ContextTest {
   protected:
-    fixture::Dictionary MakeDictionary() override {
+    wordlist::Dictionary MakeDictionary() override {
         auto d = ContextTest::MakeDictionary();
-        fixture::AddNumberWords(d);
-        auto words = fixture::ParseWordList(
+        wordlist::AddNumberWords(d);
+        auto words = wordlist::ParseWordList(
             "東京,トーキョー,8,0\n駅,エキ,1,1\n英,エー,1,1\n語,ゴ,1,0\n"
             "の,ノ,149,0\nが,ガ,140,0\n「,,530\n」,,530\n？,,534\n"
             "花,ハナ,1,2\n島,シマ,1,2\n"

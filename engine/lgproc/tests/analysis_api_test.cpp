@@ -16,11 +16,11 @@ using testing::TempFolder;
 
 TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
     TempFolder folder;
-    auto good = fixture::Build(fixture::Standard());
+    auto good = wordlist::Build(wordlist::Standard());
     auto system = folder.Write("system.dic", good);
-    auto extraDictionary = fixture::Standard();
+    auto extraDictionary = wordlist::Standard();
     extraDictionary.kind = 4;
-    auto extra = folder.Write("extra.dic", fixture::Build(extraDictionary));
+    auto extra = folder.Write("extra.dic", wordlist::Build(extraDictionary));
     auto little = good;
     little[3] = 0x01;
     auto littlePath = folder.Write("little.dic", little);
@@ -69,10 +69,10 @@ TEST(AnalyzeInit, DictionaryChecksAndResultMask) {
 // system dictionary's failure ends the start-up, an extra one's is flagged.
 TEST(AnalyzeInit, DictionaryThatCannotBeMappedIsAReportedFailure) {
     TempFolder folder;
-    auto system = folder.Write("system.dic", fixture::Build(fixture::Standard()));
-    auto extraDictionary = fixture::Standard();
+    auto system = folder.Write("system.dic", wordlist::Build(wordlist::Standard()));
+    auto extraDictionary = wordlist::Standard();
     extraDictionary.kind = 4;
-    auto extra = folder.Write("extra.dic", fixture::Build(extraDictionary));
+    auto extra = folder.Write("extra.dic", wordlist::Build(extraDictionary));
 
     struct Case {
         const char* name;

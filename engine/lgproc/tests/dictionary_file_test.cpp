@@ -3,20 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "dictionary_entry.h"
-#include "fixture_dictionary.h"
 #include "phrase_table.h"
 #include "platform/byte_order.h"
+#include "word_list_dictionary.h"
 
 namespace kelva::lgproc {
 namespace {
 
-using fixture::Word;
+using wordlist::Word;
 
 class Dictionary : public ::testing::Test {
   protected:
     void SetUp() override { arena_ = UnitArena::Create(); }
-    void Open(const fixture::Dictionary& d) {
-        bytes_ = fixture::Build(d);
+    void Open(const wordlist::Dictionary& d) {
+        bytes_ = wordlist::Build(d);
         file_.Attach(bytes_);
         ASSERT_TRUE(file_.CheckHeader());
     }
@@ -53,7 +53,7 @@ TEST(DictionaryBuckets, RowsAndColumns) {
 }
 
 TEST(DictionaryHeader, AcceptsOnlyTheBigEndianFormWithItsIndexInTheFile) {
-    auto good = fixture::Build(fixture::Standard());
+    auto good = wordlist::Build(wordlist::Standard());
     struct Case {
         const char* name;
         size_t offset;
@@ -94,7 +94,7 @@ TEST(DictionaryHeader, AcceptsOnlyTheBigEndianFormWithItsIndexInTheFile) {
 }
 
 TEST_F(Dictionary, DecodesEveryForm) {
-    fixture::Dictionary d;
+    wordlist::Dictionary d;
     Word w;
     w.surface = "書籍";
     w.reading = "ショセキ";
@@ -157,8 +157,8 @@ TEST_F(Dictionary, DecodesEveryForm) {
 
 TEST_F(Dictionary, CompressedSurfacesOnBothSidesOfTheTrailSplit) {
     // Trails below and above 0x9F, and across 0x7F, in one bucket.
-    fixture::Dictionary d;
-    d.words = fixture::ParseWordList(
+    wordlist::Dictionary d;
+    d.words = wordlist::ParseWordList(
         "あい,アイ\nあいう,アイウ\nあいえ,アイエ\nあお,アオ\nあか,アカ\nあカ,アカ\nあア,アア\nあぁ,"
         "アア\n"
         "あ亜,アア\nあ唖,アア\n");
@@ -183,8 +183,8 @@ TEST_F(Dictionary, CompressedSurfacesOnBothSidesOfTheTrailSplit) {
 }
 
 TEST_F(Dictionary, SkipsUnusedAndRejectedEntries) {
-    fixture::Dictionary d;
-    d.words = fixture::ParseWordList("雨,アメ\n雨天,ウテン\n雨具,アマグ\n雨戸,アマド\n");
+    wordlist::Dictionary d;
+    d.words = wordlist::ParseWordList("雨,アメ\n雨天,ウテン\n雨具,アマグ\n雨戸,アマド\n");
     d.words[1].attributeSet = 1;   // never used in lookup
     d.words[2].attributeSet = 2;   // not in sign mode 2
     d.words[3].rawAttribute = 74;  // no such attribute set
@@ -196,14 +196,14 @@ TEST_F(Dictionary, SkipsUnusedAndRejectedEntries) {
 }
 
 TEST_F(Dictionary, ArenaExhaustionIsReported) {
-    Open(fixture::Standard());
+    Open(wordlist::Standard());
     auto tiny = UnitArena::Create(16);
     std::vector<DictionaryFile::Match> m;
     EXPECT_EQ(file_.Lookup(ToChars("今日"), 1, *tiny, m), -3);
 }
 
 TEST_F(Dictionary, CorruptBucketsStayInBounds) {
-    Open(fixture::Standard());
+    Open(wordlist::Standard());
     const int bucket = BucketNumber(CharAt("今", 0), 188);
     const size_t begin = kelva::platform::LoadBe32(&bytes_[92 + size_t(bucket) * 4]);
     // An entry length that runs past its bucket, then one too short to hold a head.
@@ -218,14 +218,14 @@ TEST_F(Dictionary, CorruptBucketsStayInBounds) {
 }
 
 TEST(PhraseSection, LoadsGroupsUpToTheLimitAndMatchesThem) {
-    fixture::Dictionary d = fixture::Standard();
+    wordlist::Dictionary d = wordlist::Standard();
     for (int g = 0; g < 27; ++g) {
-        fixture::PhraseMember a{"お", "オ", 0, 80, "10000000"};
-        fixture::PhraseMember b{g == 0 ? "早う" : "礼", g == 0 ? "ハヨー" : "レイ", 99, 1,
-                                "0000000F"};
+        wordlist::PhraseMember a{"お", "オ", 0, 80, "10000000"};
+        wordlist::PhraseMember b{g == 0 ? "早う" : "礼", g == 0 ? "ハヨー" : "レイ", 99, 1,
+                                 "0000000F"};
         d.phrases.push_back({a, b});
     }
-    auto bytes = fixture::Build(d);
+    auto bytes = wordlist::Build(d);
     DictionaryFile f;
     f.Attach(bytes);
     ASSERT_TRUE(f.CheckHeader());
@@ -250,7 +250,7 @@ TEST(PhraseSection, LoadsGroupsUpToTheLimitAndMatchesThem) {
 
     // A header without a phrase section, and one pointing past the file.
     DictionaryFile none;
-    auto plain = fixture::Build(fixture::Standard());
+    auto plain = wordlist::Build(wordlist::Standard());
     none.Attach(plain);
     ASSERT_TRUE(none.CheckHeader());
     EXPECT_TRUE(none.PhraseSection().empty());

@@ -8,15 +8,15 @@ LNG_INITPARAM ContextTest::Param(const std::string& systemPath) {
     return p;
 }
 
-fixture::Dictionary ContextTest::MakeDictionary() {
-    auto d = fixture::Standard();
+wordlist::Dictionary ContextTest::MakeDictionary() {
+    auto d = wordlist::Standard();
     d.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
     d.phrases.push_back({{"すみ", "スミ", 99, 1}, {"ませ", "マセ", 99, 252}, {"ん", "ン", 99, 1}});
     return d;
 }
 
 void ContextTest::SetUp() {
-    dictionaryPath_ = folder_.Write("qd7mlg6.dic", fixture::Build(MakeDictionary()));
+    dictionaryPath_ = folder_.Write("qd7mlg6.dic", wordlist::Build(MakeDictionary()));
     LNG_INITPARAM p = Param(dictionaryPath_);
     ASSERT_EQ(LNG_analyzeInit(&context_, &p), 0);
     ASSERT_EQ(p.resultMask, 0);

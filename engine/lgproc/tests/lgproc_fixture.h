@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "fixture_dictionary.h"
 #include "qd7mlg6.h"
 #include "testing/test_support.h"
+#include "word_list_dictionary.h"
 
 namespace kelva::lgproc::testing {
 
@@ -22,7 +22,7 @@ class ContextTest : public ::testing::Test {
     void SetUp() override;
     void TearDown() override;
     // The system dictionary of the test; the standard one with two phrases.
-    virtual fixture::Dictionary MakeDictionary();
+    virtual wordlist::Dictionary MakeDictionary();
     // Analyses the whole text; returns the result code and stores the string.
     int Analyze(const char* text, unsigned short unitMode = LNG_UNIT_WHOLE);
     static LNG_INITPARAM Param(const std::string& systemPath);

@@ -20,9 +20,9 @@ using testing::ContextTest;
 // runs the tests read.
 class NumberTest : public ContextTest {
   protected:
-    fixture::Dictionary MakeDictionary() override {
+    wordlist::Dictionary MakeDictionary() override {
         auto d = ContextTest::MakeDictionary();
-        fixture::AddNumberWords(d);
+        wordlist::AddNumberWords(d);
         return d;
     }
 

@@ -40,7 +40,7 @@ int AnalyseOnce(const std::string& dictionary, const char* text, const char* exp
 class SharedLockProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dictionary_ = folder_.Write("qd7mlg6.dic", fixture::Build(fixture::Standard()));
+        dictionary_ = folder_.Write("qd7mlg6.dic", wordlist::Build(wordlist::Standard()));
         ASSERT_EQ(pipe(toParent_), 0);
         ASSERT_EQ(pipe(toChild_), 0);
     }

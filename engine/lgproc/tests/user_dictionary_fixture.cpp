@@ -10,7 +10,7 @@
 namespace kelva::lgproc::testing {
 
 void UserDictionaryTest::SetUp() {
-    system_ = folder_.Write("qd7mlg6.dic", fixture::Build(fixture::Standard()));
+    system_ = folder_.Write("qd7mlg6.dic", wordlist::Build(wordlist::Standard()));
 }
 
 void UserDictionaryTest::TearDown() {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "analysis_context.h"
-#include "fixture_dictionary.h"
 #include "qd7mlg6.h"
 #include "testing/test_support.h"
 #include "user_registry.h"
+#include "word_list_dictionary.h"
 
 namespace kelva::lgproc::testing {
 

@@ -168,11 +168,11 @@ TEST_F(LatticeTest, UserDictionaryWordsAndSymbolReadings) {
 
 TEST(LatticeExtra, ExtraDictionaryWordsWinTies) {
     testing::TempFolder folder;
-    const auto system = folder.Write("system.dic", fixture::Build(fixture::Standard()));
-    fixture::Dictionary extra;
+    const auto system = folder.Write("system.dic", wordlist::Build(wordlist::Standard()));
+    wordlist::Dictionary extra;
     extra.kind = 4;
-    extra.words = fixture::ParseWordList("雨,アマ,1,1\n");
-    const auto extraPath = folder.Write("extra.dic", fixture::Build(extra));
+    extra.words = wordlist::ParseWordList("雨,アマ,1,1\n");
+    const auto extraPath = folder.Write("extra.dic", wordlist::Build(extra));
     LNG_INITPARAM init{};
     init.systemDictionary = system.c_str();
     init.extraDictionaries[2] = extraPath.c_str();

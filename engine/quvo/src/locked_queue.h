@@ -2,10 +2,11 @@
 // without an outer lock, with a capacity and two manual-reset events:
 // not-empty (set exactly while items are held) and not-full (set exactly
 // while fewer than the capacity are held). The queue does not own its
-// items; queues of objects delete what they still hold themselves.
+// items; OwningQueue below is the queue of objects it owns.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <mutex>
 
 #include "heap.h"
@@ -57,6 +58,52 @@ class LockedQueue : public HeapObject {
     Node* spare_ = nullptr;
     size_t count_ = 0;
     size_t capacity_ = 0;
+};
+
+// A LockedQueue of objects it owns: they go in and come out as
+// unique_ptr, and what it still holds is deleted by clear() and with it.
+template <class T>
+class OwningQueue {
+  public:
+    OwningQueue() = default;
+    ~OwningQueue() { clear(); }
+    OwningQueue(const OwningQueue&) = delete;
+    OwningQueue& operator=(const OwningQueue&) = delete;
+
+    // capacity 0: no limit. Deletes what it held.
+    bool create(size_t capacity) {
+        clear();
+        return queue_.create(capacity);
+    }
+    // On failure (the capacity, no memory) the item is deleted.
+    bool push(std::unique_ptr<T> item) {
+        if (!queue_.push(item.get())) return false;
+        item.release();
+        return true;
+    }
+    std::unique_ptr<T> pop() { return std::unique_ptr<T>(static_cast<T*>(queue_.pop())); }
+    // The oldest item, when take(item) says so. Only for the one thread
+    // that takes items: the head is looked at under the walk lock, and is
+    // still the same when it is taken.
+    template <class Take>
+    std::unique_ptr<T> popIf(Take take) {
+        {
+            std::lock_guard walk(queue_.walkLock());
+            const LockedQueue::Node* node = queue_.first();
+            if (!node || !take(*static_cast<const T*>(node->item))) return nullptr;
+        }
+        return pop();
+    }
+    size_t count() { return queue_.count(); }
+    void clear() {
+        while (pop()) {
+        }
+        queue_.clear();
+    }
+    EventHandle& notEmpty() { return queue_.notEmpty(); }
+
+  private:
+    LockedQueue queue_;
 };
 
 }  // namespace kelva::quvo

@@ -225,7 +225,8 @@ void SpeechInstance::release() {
 }
 
 void SpeechInstance::dropTexts() {
-    while (auto* source = static_cast<TextSource*>(texts_.pop())) delete source;
+    while (texts_.pop()) {
+    }
 }
 
 void SpeechInstance::returnLentBuffers(QUVO_ERROR error) {
@@ -248,13 +249,8 @@ bool SpeechInstance::addText(uint32_t id, const QUVO_TEXTBUFFER* text, int phras
     if (phrase != -1 && (text->flags & QUVO_TEXT_IN_MEMORY) &&
         !synthesis_.checkHmkParam(phrase, text->text, text->length))
         return false;
-    TextSource* source = makeTextSource(id, phrase, text);
-    if (!source) return false;
-    if (!texts_.push(source)) {
-        delete source;
-        return false;
-    }
-    return true;
+    auto source = makeTextSource(id, phrase, text);
+    return source && texts_.push(std::move(source));
 }
 
 bool SpeechInstance::addWaveBuffer(QUVO_WAVEBUFFER* buffer) {
@@ -409,9 +405,9 @@ uint32_t SpeechInstance::run() {
             continue;
         }
         if (!waitRunnable()) continue;  // the event is handled on the next turn
-        auto* source = static_cast<TextSource*>(texts_.pop());
+        auto source = texts_.pop();
         if (!source) continue;
-        if (!processTextBuffer(source)) {
+        if (!processTextBuffer(std::move(source))) {
             const QUVO_ERROR code = LastErrorSlot::get();
             if (code == QUVO_ERR_TERMINATED || code == QUVO_ERR_STOPPED || code == QUVO_ERR_RESET)
                 continue;

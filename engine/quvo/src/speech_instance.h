@@ -116,10 +116,15 @@ class SpeechInstance : public Thread {
     void dropTexts();
     bool onHalt(unsigned code);
 
-    // The text pipeline.
-    TextSource* makeTextSource(uint32_t id, int phrase, const QUVO_TEXTBUFFER* text);
-    TextSource* takeNext(unsigned kind, bool whole);
-    bool processTextBuffer(TextSource* source);
+    // The text pipeline (text_pipeline.cpp): a TextRun speaks one text and
+    // those queued behind it that join it in the window.
+    friend class TextRun;
+    std::unique_ptr<TextSource> makeTextSource(uint32_t id, int phrase,
+                                               const QUVO_TEXTBUFFER* text);
+    std::unique_ptr<TextSource> takeNext(unsigned kind, bool whole);
+    bool processTextBuffer(std::unique_ptr<TextSource> source);
+    // QUVO_NOTIFY_TEXTDONE, or QUVO_NOTIFY_ERROR when that cannot be delivered.
+    void reportTextDone(uint32_t id);
     bool synthesizeToWaveBuffers(const QUVO_CONVERTRESULT& result, const TextTrace& trace,
                                  int phrase);
     QUVO_WAVEBUFFER* nextWaveBuffer();
@@ -134,7 +139,7 @@ class SpeechInstance : public Thread {
     EventHandle stop_{true, false};
     LanguageEngine language_;
     SynthesisEngine synthesis_;
-    LockedQueue texts_;
+    OwningQueue<TextSource> texts_;
     LockedQueue buffers_;
     TextStream window_;
     TextSource* current_ = nullptr;  // worker only

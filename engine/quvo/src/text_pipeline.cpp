@@ -44,7 +44,8 @@ size_t WholeCharacters(std::string_view bytes) {
 
 }  // namespace
 
-TextSource* SpeechInstance::makeTextSource(uint32_t id, int phrase, const QUVO_TEXTBUFFER* text) {
+std::unique_ptr<TextSource> SpeechInstance::makeTextSource(uint32_t id, int phrase,
+                                                           const QUVO_TEXTBUFFER* text) {
     auto source = std::make_unique<TextSource>();
     if (text->flags & QUVO_TEXT_IN_MEMORY) {
         if (text->length < 0 || (!text->text && text->length > 0)) {
@@ -73,21 +74,15 @@ TextSource* SpeechInstance::makeTextSource(uint32_t id, int phrase, const QUVO_T
     source->flags = text->flags;
     source->unit = text->unit;
     source->phrase = phrase;
-    return source.release();
+    return source;
 }
 
-TextSource* SpeechInstance::takeNext(unsigned kind, bool whole) {
+std::unique_ptr<TextSource> SpeechInstance::takeNext(unsigned kind, bool whole) {
     if (whole) return nullptr;
-    {
-        std::lock_guard walk(texts_.walkLock());
-        auto* node = texts_.first();
-        if (!node) return nullptr;
-        auto* head = static_cast<TextSource*>(node->item);
-        // A phrase's slot texts are never joined with other texts.
-        if ((kind && head->kind() != kind) || head->phrase != -1) return nullptr;
-    }
-    // Only the worker takes texts, so the head is still the same.
-    return static_cast<TextSource*>(texts_.pop());
+    // A phrase's slot texts are never joined with other texts.
+    return texts_.popIf([kind](const TextSource& head) {
+        return (!kind || head.kind() == kind) && head.phrase == -1;
+    });
 }
 
 bool SpeechInstance::toPhonetic(const QUVO_TEXTBUFFER* text, QUVO_CONVERTRESULT* result,
@@ -144,165 +139,194 @@ bool SpeechInstance::toPhonetic(const QUVO_TEXTBUFFER* text, QUVO_CONVERTRESULT*
     return true;
 }
 
-bool SpeechInstance::processTextBuffer(TextSource* source) {
-    if (source->atEnd()) {
-        const uint32_t id = source->id;
-        delete source;
-        if (!notify(QUVO_NOTIFY_TEXTDONE, static_cast<LPARAM>(id)))
-            notify(QUVO_NOTIFY_ERROR, static_cast<LPARAM>(LastErrorSlot::get()));
-        return true;
+void SpeechInstance::reportTextDone(uint32_t id) {
+    if (!notify(QUVO_NOTIFY_TEXTDONE, static_cast<LPARAM>(id)))
+        notify(QUVO_NOTIFY_ERROR, static_cast<LPARAM>(LastErrorSlot::get()));
+}
+
+// One pass of the pipeline: the first text and the texts queued behind it
+// go through the window; each piece the conversion consumes from the
+// window's front is spoken, and a text is done once all of it has been
+// consumed.
+class TextRun {
+  public:
+    TextRun(SpeechInstance& speech, std::unique_ptr<TextSource> first)
+        : speech_(speech), window_(speech.window_) {
+        unitMode_ = (first->unit & kUnitContinue) ? kUnitContinue : kUnitFirst;
+        whole_ = first->unit & kUnitWhole;
+        phrase_ = first->phrase;
+        window_.clear();
+        speech_.current_ = first.get();
+        loading_ = Progress{std::move(first), 0};
     }
+    ~TextRun() {
+        speech_.current_ = nullptr;
+        speech_.heap_.release(result_.result);
+    }
+
+    // Speaks until the texts are consumed; false with the last error.
+    bool speak() {
+        size_t appended = 0;
+        // Texts queued behind the first join the window before the first
+        // pass, so that a sentence split between two texts is read as one.
+        if (!appendLoading(appended) || !refill(appended)) return false;
+        for (;;) {
+            int consumed = 0;
+            if (!convertWindow(consumed)) return false;
+            Next next = consumed > 0 ? afterSpoken(consumed) : afterNothingConsumed();
+            if (next != Next::Convert) return next == Next::Done;
+        }
+    }
+
+    // The texts consumed to their end by the last pass are reported done
+    // (when it went well); the rest is dropped.
+    void finish(bool ok) {
+        for (Progress& p : inWindow_)
+            if (ok) speech_.reportTextDone(p.source->id);
+        inWindow_.clear();
+    }
+
+  private:
     struct Progress {
-        TextSource* source;
+        std::unique_ptr<TextSource> source;
         uint64_t count;  // bytes copied into the window, not yet consumed
     };
-    std::deque<Progress> work;
-    std::optional<Progress> loading;
-    unsigned unitMode = (source->unit & kUnitContinue) ? kUnitContinue : kUnitFirst;
-    window_.clear();
-    current_ = source;
-    loading = Progress{source, 0};
-    bool whole = source->unit & kUnitWhole;
-    int phrase = source->phrase;
-    QUVO_CONVERTRESULT result{};
-    bool forcedWhole = false;  // a full window without a unit, spoken whole
+    enum class Next { Convert, Done, Failed };
 
     // Moves bytes of the loading text into the window; appended gets them.
-    auto appendLoading = [&](size_t& appended) {
+    bool appendLoading(size_t& appended) {
         size_t n = 0;
-        TextSource* s = loading->source;
-        if (!window_.append(*s->stream, s->id, s->flags, s->unit, s->size(), &n)) return false;
+        TextSource& s = *loading_->source;
+        if (!window_.append(*s.stream, s.id, s.flags, s.unit, s.size(), &n)) return false;
         appended += n;
-        loading->count += n;
-        if (s->atEnd()) {
-            work.push_back(*loading);
-            loading.reset();
+        loading_->count += n;
+        if (s.atEnd()) {
+            inWindow_.push_back(std::move(*loading_));
+            loading_.reset();
         } else if (n == 0) {
             return false;  // a file that stopped giving bytes
         }
         return true;
-    };
-    auto refill = [&](size_t& appended) {
+    }
+
+    // Fills the window from the loading text and the texts that may join it.
+    bool refill(size_t& appended) {
         while (window_.length() < window_.limit()) {
-            if (loading) {
+            if (loading_) {
                 if (!appendLoading(appended)) return false;
-            } else if (phrase == -1) {
-                TextSource* next = takeNext(window_.kind() & 0xFF, whole);
+            } else if (phrase_ == -1) {
+                auto next = speech_.takeNext(window_.kind() & 0xFF, whole_);
                 if (!next) break;
-                loading = Progress{next, 0};
-                whole = next->unit & kUnitWhole;
-                phrase = next->phrase;
+                whole_ = next->unit & kUnitWhole;
+                phrase_ = next->phrase;
+                loading_ = Progress{std::move(next), 0};
             } else {
                 break;
             }
         }
         return true;
-    };
-    // Reports the texts whose every byte has been consumed.
-    auto consume = [&](uint64_t bytes) {
-        while (!work.empty()) {
-            Progress& front = work.front();
+    }
+
+    // Counts consumed bytes off the texts and reports those used up.
+    void consume(uint64_t bytes) {
+        while (!inWindow_.empty()) {
+            Progress& front = inWindow_.front();
             const uint64_t take = std::min(bytes, front.count);
             front.count -= take;
             bytes -= take;
             if (front.count > 0) break;
             const uint32_t id = front.source->id;
-            delete front.source;
-            work.pop_front();
-            if (!notify(QUVO_NOTIFY_TEXTDONE, static_cast<LPARAM>(id)))
-                notify(QUVO_NOTIFY_ERROR, static_cast<LPARAM>(LastErrorSlot::get()));
+            inWindow_.pop_front();
+            speech_.reportTextDone(id);
         }
-        if (bytes && loading) loading->count -= std::min(bytes, loading->count);
-    };
+        if (bytes && loading_) loading_->count -= std::min(bytes, loading_->count);
+    }
 
-    bool ok = true;
-    size_t appended = 0;
-    // Texts queued behind it join the window before the first pass, so that
-    // a sentence split between two texts is read as one.
-    ok = appendLoading(appended) && refill(appended);
-    while (ok) {
+    // One conversion of the window's front, retried while the language
+    // processing is busy with a caller's conversion.
+    bool convertWindow(int& consumed) {
+        speech_.heap_.release(result_.result);
+        result_ = QUVO_CONVERTRESULT{};
         size_t length = window_.length() - window_.position();
-        if (forcedWhole) length = WholeCharacters({window_.text() + window_.position(), length});
+        if (forcedWhole_) length = WholeCharacters({window_.text() + window_.position(), length});
         QUVO_TEXTBUFFER record{window_.text() + window_.position(), static_cast<int>(length),
-                               static_cast<int>(unitMode), window_.kind()};
-        int consumed = 0;
+                               static_cast<int>(unitMode_), window_.kind()};
         for (;;) {
-            if (QUVO_ERROR code = eventCode()) {
-                ok = Fail(code);
-                break;
-            }
-            if (!waitRunnable()) {
-                ok = false;
-                break;
-            }
-            if (toPhonetic(&record, &result, &consumed, 0, nullptr, &heap_)) break;
-            if (LastErrorSlot::get() != QUVO_ERR_BUSY) {
-                ok = false;
-                break;
-            }
+            if (QUVO_ERROR code = speech_.eventCode()) return Fail(code);
+            if (!speech_.waitRunnable()) return false;
+            if (speech_.toPhonetic(&record, &result_, &consumed, 0, nullptr, &speech_.heap_))
+                return true;
+            if (LastErrorSlot::get() != QUVO_ERR_BUSY) return false;
             std::this_thread::yield();
         }
-        if (!ok) break;
+    }
 
-        if (consumed > 0) {
-            TextTrace trace{};
-            if (!window_.trace(window_.position(), static_cast<size_t>(consumed), trace)) {
-                ok = Fail(kTraceFailed);
-                break;
-            }
-            if (!synthesizeToWaveBuffers(result, trace, phrase)) {
-                ok = false;
-                break;
-            }
-            heap_.release(result.result);
-            result = QUVO_CONVERTRESULT{};
-            if (!window_.seek(consumed, SeekOrigin::Current) || !window_.compact()) {
-                ok = false;
-                break;
-            }
-            consume(static_cast<uint64_t>(consumed));
-            if (unitMode == kUnitWhole && !forcedWhole) break;
-            unitMode = kUnitContinue;
-            forcedWhole = false;
-            appended = 0;
-            ok = refill(appended);
-            continue;
+    // Speaks the converted piece, traced back to its text, and drops it
+    // from the window.
+    Next afterSpoken(int consumed) {
+        TextTrace trace{};
+        if (!window_.trace(window_.position(), static_cast<size_t>(consumed), trace)) {
+            Fail(kTraceFailed);
+            return Next::Failed;
         }
+        if (!speech_.synthesizeToWaveBuffers(result_, trace, phrase_)) return Next::Failed;
+        speech_.heap_.release(result_.result);
+        result_ = QUVO_CONVERTRESULT{};
+        if (!window_.seek(consumed, SeekOrigin::Current) || !window_.compact()) return Next::Failed;
+        consume(static_cast<uint64_t>(consumed));
+        if (unitMode_ == kUnitWhole && !forcedWhole_) return Next::Done;
+        unitMode_ = kUnitContinue;
+        forcedWhole_ = false;
+        size_t appended = 0;
+        return refill(appended) ? Next::Convert : Next::Failed;
+    }
 
-        if (unitMode == kUnitWhole && !forcedWhole) break;
-        if (forcedWhole || window_.length() == 0) {
+    // Nothing could be consumed: more text, a full window spoken whole, or
+    // the end.
+    Next afterNothingConsumed() {
+        if (unitMode_ == kUnitWhole && !forcedWhole_) return Next::Done;
+        if (forcedWhole_ || window_.length() == 0) {
             // Nothing at all could be made of a full window: it holds
             // nothing to speak.
             consume(window_.length());
             window_.clear();
-            forcedWhole = false;
-            unitMode = kUnitContinue;
+            forcedWhole_ = false;
+            unitMode_ = kUnitContinue;
         } else if (window_.length() >= window_.limit()) {
             // A full window without a unit is spoken whole rather than lost.
-            forcedWhole = true;
-            unitMode = kUnitWhole;
-            continue;
+            forcedWhole_ = true;
+            unitMode_ = kUnitWhole;
+            return Next::Convert;
         }
-        appended = 0;
-        if (!refill(appended)) {
-            ok = false;
-            break;
-        }
-        if (appended) continue;
-        if (window_.length() == 0) break;
-        unitMode = kUnitWhole;
+        size_t appended = 0;
+        if (!refill(appended)) return Next::Failed;
+        if (appended) return Next::Convert;
+        if (window_.length() == 0) return Next::Done;
+        // No more text will come: the rest is one last unit.
+        unitMode_ = kUnitWhole;
+        return Next::Convert;
     }
 
-    const QUVO_ERROR code = LastErrorSlot::get();
-    current_ = nullptr;
-    if (loading) delete loading->source;
-    heap_.release(result.result);
-    for (Progress& p : work) {
-        const uint32_t id = p.source->id;
-        delete p.source;
-        if (ok && !notify(QUVO_NOTIFY_TEXTDONE, static_cast<LPARAM>(id)))
-            notify(QUVO_NOTIFY_ERROR, static_cast<LPARAM>(LastErrorSlot::get()));
+    SpeechInstance& speech_;
+    TextStream& window_;
+    std::deque<Progress> inWindow_;    // wholly in the window, not yet wholly consumed
+    std::optional<Progress> loading_;  // being moved into the window
+    unsigned unitMode_;
+    bool whole_;
+    int phrase_;
+    bool forcedWhole_ = false;  // a full window without a unit, spoken whole
+    QUVO_CONVERTRESULT result_{};
+};
+
+bool SpeechInstance::processTextBuffer(std::unique_ptr<TextSource> source) {
+    if (source->atEnd()) {
+        reportTextDone(source->id);
+        return true;
     }
+    TextRun run(*this, std::move(source));
+    const bool ok = run.speak();
+    const QUVO_ERROR code = LastErrorSlot::get();
+    run.finish(ok);
     return ok ? true : Fail(code);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,38 @@ TEST(LockedQueueTest, RefusesPastCapacityAndAcceptsAgainAfterAPop) {
     EXPECT_FALSE(queue.notEmpty().isSet());
     EXPECT_EQ(queue.pop(), nullptr);
     EXPECT_EQ(queue.peek(), nullptr);
+}
+
+// An item that counts how many of its kind are alive.
+struct Counted {
+    static inline int alive = 0;
+    int n;
+    explicit Counted(int value) : n(value) { ++alive; }
+    ~Counted() { --alive; }
+};
+
+TEST(LockedQueueTest, OwningQueueDeletesWhatItRefusesOrStillHolds) {
+    {
+        OwningQueue<Counted> queue;
+        ASSERT_TRUE(queue.create(2));
+        ASSERT_TRUE(queue.push(std::make_unique<Counted>(1)));
+        ASSERT_TRUE(queue.push(std::make_unique<Counted>(2)));
+        EXPECT_FALSE(queue.push(std::make_unique<Counted>(3)));  // full: deleted
+        EXPECT_EQ(Counted::alive, 2);
+        // Taken only when the head is the one asked for.
+        EXPECT_EQ(queue.popIf([](const Counted& c) { return c.n == 2; }), nullptr);
+        auto head = queue.popIf([](const Counted& c) { return c.n == 1; });
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->n, 1);
+        head.reset();
+        ASSERT_TRUE(queue.push(std::make_unique<Counted>(4)));
+        EXPECT_EQ(Counted::alive, 2);
+        queue.clear();
+        EXPECT_EQ(Counted::alive, 0);
+        EXPECT_FALSE(queue.notEmpty().isSet());
+        ASSERT_TRUE(queue.push(std::make_unique<Counted>(5)));
+    }
+    EXPECT_EQ(Counted::alive, 0);  // what it held went with it
 }
 
 TEST(LockedQueueTest, WithoutCapacityHasNoLimitAndClearEmptiesIt) {

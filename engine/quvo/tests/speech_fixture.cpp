@@ -3,8 +3,8 @@
 #include <array>
 #include <exception>
 
-#include "fixture_dictionary.h"
 #include "test_voice.h"
+#include "word_list_dictionary.h"
 
 namespace kelva::quvo::testing {
 
@@ -122,10 +122,10 @@ std::string Listener::Pcm() {
 
 void SpeechTest::SetUp() {
     // The standard words with a phrase, as a language dictionary holds.
-    auto words = lgproc::fixture::Standard();
+    auto words = lgproc::wordlist::Standard();
     words.phrases.push_back({{"お", "オ", 0, 80}, {"早う", "ハヨー", 99, 1}});
-    dictionary_ = folder_.Write("qd7mlg6.dic", lgproc::fixture::Build(words));
-    voice_ = folder_.Write("voice.dic", synthe::testing::TestVoiceBytes({.sampleRate = 16000}));
+    dictionary_ = folder_.Write("qd7mlg6.dic", lgproc::wordlist::Build(words));
+    voice_ = folder_.Write("voice.dic", synthe::TestVoiceBytes({.sampleRate = 16000}));
 }
 
 void SpeechTest::TearDown() {

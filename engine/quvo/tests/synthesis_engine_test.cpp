@@ -11,11 +11,12 @@
 
 #include "last_error.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 
 namespace kelva::quvo {
 namespace {
 
-using kelva::synthe::testing::TestVoiceBytes;
+using kelva::synthe::TestVoiceBytes;
 using kelva::testing::TempFolder;
 
 constexpr const char* kText = "ア。";

@@ -10,11 +10,12 @@
 
 #include "qd7mts6.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 
 namespace kelva::quvo {
 namespace {
 
-using kelva::synthe::testing::TestVoiceBytes;
+using kelva::synthe::TestVoiceBytes;
 using kelva::testing::TempFolder;
 
 std::vector<uint8_t> TinyVoice(uint32_t rate) {

@@ -6,7 +6,6 @@
 #include "test_voice.h"
 
 using namespace kelva::synthe;
-using namespace kelva::synthe::testing;
 
 int main(int argc, char** argv) {
     if (argc != 2) {

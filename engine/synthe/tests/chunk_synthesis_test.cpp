@@ -8,10 +8,11 @@
 #include "qd7msy6.h"
 #include "synthesis_settings.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 #include "voice_dictionary.h"
 
 using namespace kelva::synthe;
-using namespace kelva::synthe::testing;
+using kelva::testing::TempFolder;
 
 namespace {
 

@@ -18,9 +18,10 @@
 #include "synthesis_instance.h"
 #include "synthesis_settings.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 
 using namespace kelva::synthe;
-using namespace kelva::synthe::testing;
+using kelva::testing::TempFolder;
 
 namespace {
 

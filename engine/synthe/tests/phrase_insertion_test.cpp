@@ -11,9 +11,11 @@
 #include "qd7msy6.h"
 #include "synthesis_settings.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 
 using namespace kelva::synthe;
 using namespace kelva::synthe::testing;
+using kelva::testing::TempFolder;
 using namespace kelva::synthe::phrase_format;
 namespace layout = kelva::synthe::testing::phrase_layout;
 

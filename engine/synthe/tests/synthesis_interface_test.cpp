@@ -15,9 +15,10 @@
 #include "synthesis_factors.h"
 #include "synthesis_instance.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 
 using namespace kelva::synthe;
-using namespace kelva::synthe::testing;
+using kelva::testing::TempFolder;
 
 namespace {
 

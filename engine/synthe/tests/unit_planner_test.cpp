@@ -11,11 +11,12 @@
 #include "chunk_pipeline.h"
 #include "synthesis_settings.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 #include "unit_builders.h"
 #include "voice_dictionary.h"
 
 using namespace kelva::synthe;
-using namespace kelva::synthe::testing;
+using kelva::testing::TempFolder;
 namespace ph = kelva::synthe::phoneme;
 using voice_format::PartKind;
 

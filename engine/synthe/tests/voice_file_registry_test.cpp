@@ -9,10 +9,11 @@
 
 #include "platform/fault_injection.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 #include "voice_dictionary.h"
 
 using namespace kelva::synthe;
-using namespace kelva::synthe::testing;
+using kelva::testing::TempFolder;
 
 TEST(VoiceFileRegistry, InstancesShareOneMappingUntilTheLastRelease) {
     TempFolder dir;

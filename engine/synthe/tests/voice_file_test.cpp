@@ -13,12 +13,13 @@
 #include "platform/byte_order.h"
 #include "qd7msy6.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 #include "voice_file_registry.h"
 #include "wave_decoder.h"
 
 using namespace kelva::synthe;
 using namespace kelva::synthe::voice_format;
-using namespace kelva::synthe::testing;
+using kelva::testing::TempFolder;
 
 namespace {
 

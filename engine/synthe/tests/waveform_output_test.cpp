@@ -17,10 +17,11 @@
 #include "synthesis_instance.h"
 #include "synthesis_settings.h"
 #include "test_voice.h"
+#include "testing/test_support.h"
 #include "voice_dictionary.h"
 
 using namespace kelva::synthe;
-using namespace kelva::synthe::testing;
+using kelva::testing::TempFolder;
 namespace ph = kelva::synthe::phoneme;
 
 namespace {

@@ -9,28 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/scratch_folder.h"
+
 namespace kelva::testing {
 
-// A folder of its own under $TMPDIR (else /tmp), made with mkdtemp and
-// removed with the object, so that tests of two build trees running at
+// A folder of its own under $TMPDIR (else /tmp), removed with the object
+// (not by a forked child), so that tests of two build trees running at
 // once never meet.
-class TempFolder {
+class TempFolder : public platform::ScratchFolder {
   public:
-    explicit TempFolder(std::string_view tag = "test");
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // The folder, without a trailing "/".
-    const std::string& Path() const { return path_; }
-    std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
-    // Writes bytes to a file in the folder; returns its path.
-    std::string Write(std::string_view name, std::string_view bytes) const;
-    std::string Write(std::string_view name, const std::vector<uint8_t>& bytes) const;
-
-  private:
-    std::string path_;
-    pid_t owner_;  // a forked child that exits must not remove its parent's folder
+    explicit TempFolder(std::string_view tag = "test") : ScratchFolder(tag) {}
 };
 
 // Sets (or, given nullptr, removes) an environment variable for the

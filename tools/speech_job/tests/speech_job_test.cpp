@@ -1,10 +1,14 @@
-// The speech job as a user runs it: where the text comes from, and what it
-// says and leaves behind when something is wrong.
+// The speech job as a user runs it: where the text comes from, what it
+// says and writes, and what it says and leaves behind when something is
+// wrong.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/process.h"
@@ -15,6 +19,59 @@ namespace {
 // The job takes UTF-8 text, while narrow literals here are code page 932.
 std::string U8(const char8_t* text) {
     return reinterpret_cast<const char*>(text);
+}
+
+// The samples of a 16-bit mono WAV file; no rate when it is not one.
+struct Wav {
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;
+};
+
+Wav ReadWav(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return v;
+    };
+    Wav wav;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE")) return {};
+    uint32_t rate = 0, channels = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        const size_t size = le(at + 4, 4);
+        if (at + 8 + size > bytes.size()) return {};
+        if (id == "fmt " && size >= 16) {
+            channels = le(at + 10, 2);
+            rate = le(at + 12, 4);
+            bits = le(at + 22, 2);
+        } else if (id == "data") {
+            if (channels != 1 || bits != 16) return {};
+            wav.rate = rate;
+            for (size_t i = 0; i + 1 < size; i += 2)
+                wav.samples.push_back(static_cast<int16_t>(le(at + 8 + i, 2)));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return wav;
+}
+
+// Seconds of sound and of silence: 20 ms frames whose RMS is above and
+// below about -40 dB of full scale.
+struct Loudness {
+    double sound = 0, silence = 0;
+};
+
+Loudness Measure(const Wav& wav) {
+    Loudness out;
+    const size_t frame = wav.rate / 50;
+    for (size_t at = 0; frame && at + frame <= wav.samples.size(); at += frame) {
+        double sum = 0;
+        for (size_t i = at; i < at + frame; ++i) sum += double(wav.samples[i]) * wav.samples[i];
+        (std::sqrt(sum / frame) > 300 ? out.sound : out.silence) += 0.02;
+    }
+    return out;
 }
 
 struct JobRun {
@@ -52,6 +109,21 @@ class SpeechJobProcessTest : public ::testing::Test {
 
     kelva::testing::TempFolder folder_{"speech-job"};
 };
+
+TEST_F(SpeechJobProcessTest, SaysThePhoneticStringAndWritesItsSpeech) {
+    JobRun run = Job(U8(u8"'今日は晴れ。' ") + Quoted("a.wav"));
+    ASSERT_EQ(run.code, 0) << run.output;
+    // Both the generated dictionary and the small one read it so.
+    EXPECT_NE(run.output.find(U8(u8"phonetic string: キョ’ーワ　ハレ．\n")), std::string::npos)
+        << run.output;
+    const Wav wav = ReadWav(folder_.File("a.wav"));
+    ASSERT_GT(wav.rate, 0u) << "not a 16-bit mono WAV file";
+    // About a second of speech, with silence before and after it.
+    const Loudness l = Measure(wav);
+    EXPECT_GT(l.sound, 0.4) << l.sound << " s of sound";
+    EXPECT_GT(l.silence, 0.05) << l.silence << " s of silence";
+    EXPECT_LT(l.sound + l.silence, 4.0);
+}
 
 TEST_F(SpeechJobProcessTest, TakesTheTextFromAnArgumentAFileOrStandardInput) {
     JobRun arg = Job(U8(u8"'今日は晴れ。' ") + Quoted("a.wav"));

@@ -1,5 +1,6 @@
-// Writes language dictionary files for tests from short word lists, so
-// that no binary dictionary has to be kept.
+// Writes small language dictionary files from short word lists: the tests'
+// dictionaries, so that no binary dictionary has to be kept, and the
+// kana-only dictionary the speech job falls back to.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace kelva::lgproc::fixture {
+namespace kelva::lgproc::wordlist {
 
 struct Word {
     std::string surface;  // CP932, double-byte characters
@@ -57,4 +58,4 @@ Dictionary Standard();
 // a few katakana and letter runs.
 void AddNumberWords(Dictionary& d);
 
-}  // namespace kelva::lgproc::fixture
+}  // namespace kelva::lgproc::wordlist

@@ -5,7 +5,7 @@
 
 #include "unit_tables.h"
 
-namespace kelva::synthe::testing {
+namespace kelva::synthe {
 
 using namespace voice_format;
 using Builder = VoiceFileBuilder;
@@ -153,4 +153,4 @@ std::vector<uint8_t> TestVoiceBytes(const TestVoiceOptions& options) {
     return MakeTestVoice(options).Build();
 }
 
-}  // namespace kelva::synthe::testing
+}  // namespace kelva::synthe

@@ -1,4 +1,4 @@
-// A synthetic voice for tests, written with VoiceFileBuilder: vowels of
+// A small synthetic voice, written with VoiceFileBuilder: vowels of
 // pitch periods of exactly 160 samples (damped sinusoids at a frequency per
 // vowel, so that a test can tell which one played), nasals at 250 Hz,
 // k and t as a closure and a noise burst, s as noise, and silence units.
@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/test_support.h"
 #include "voice_file_builder.h"
 
-namespace kelva::synthe::testing {
+namespace kelva::synthe {
 
 inline constexpr int kVowelPeriod = 160;
 inline constexpr int kVowelPeriods = 4;
@@ -37,6 +36,4 @@ std::vector<int16_t> VowelPeriod(uint8_t code, uint32_t sampleRate = 16000);
 VoiceFileBuilder MakeTestVoice(const TestVoiceOptions& options = {});
 std::vector<uint8_t> TestVoiceBytes(const TestVoiceOptions& options = {});
 
-using kelva::testing::TempFolder;
-
-}  // namespace kelva::synthe::testing
+}  // namespace kelva::synthe

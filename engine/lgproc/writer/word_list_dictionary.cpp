@@ -1,4 +1,4 @@
-#include "fixture_dictionary.h"
+#include "word_list_dictionary.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,7 +11,7 @@
 #include "platform/byte_order.h"
 #include "sjis_char.h"
 
-namespace kelva::lgproc::fixture {
+namespace kelva::lgproc::wordlist {
 
 namespace {
 
@@ -147,7 +147,7 @@ Dictionary Standard() {
 }
 
 void AddNumberWords(Dictionary& d) {
-    auto words = fixture::ParseWordList(
+    auto words = wordlist::ParseWordList(
         "０,ゼロ,12,1\n１,イチ,12,2\n２,ニ,12,1\n３,サン,12,0\n４,ヨン,12,1\n"
         "５,ゴ,12,0\n６,ロク,12,0\n７,ナナ,12,1\n８,ハチ,12,0\n９,キュー,12,1\n"
         "〇,ゼロ,12,1\n一,イチ,12,2\n二,ニ,12,1\n三,サン,12,0\n四,ヨン,12,1\n"
@@ -174,4 +174,4 @@ void AddNumberWords(Dictionary& d) {
     d.words.insert(d.words.end(), words.begin(), words.end());
 }
 
-}  // namespace kelva::lgproc::fixture
+}  // namespace kelva::lgproc::wordlist
