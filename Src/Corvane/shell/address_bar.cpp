@@ -1,9 +1,9 @@
-#include "address_bar.h"
+#include "shell/address_bar.h"
 
-#include "corvane_app.h"
-#include "corvane_frame.h"
 #include "foundation/logs.h"
 #include "platform/cp932.h"
+#include "shell/corvane_app.h"
+#include "shell/corvane_frame.h"
 #include "ui/dc.h"
 
 namespace kelva::shell {
@@ -22,12 +22,14 @@ std::string GetArrayString(const std::vector<std::string>& list, size_t index) {
 }
 
 bool CAddressBar::Create(ui::CWnd* parent) {
-    if (!parent || !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 34}, parent, 0xE804)) {
+    if (!parent ||
+        !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 34}, parent, 0xE804)) {
         Fail("COMN_30000001", "アドレスバンドの構築に失敗しました。");
         return false;
     }
     m_label.Create("アドレス：", WS_CHILD | WS_VISIBLE, RECT{4, 8, 84, 28}, this, 0xFFFF);
-    if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{88, 2, 600, 32}, this, kAddressBoxId)) {
+    if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{88, 2, 600, 32}, this,
+                       kAddressBoxId)) {
         Fail("COMN_30000002", "アドレスコンボボックスの構築に失敗しました。");
         return false;
     }
@@ -124,7 +126,8 @@ bool CAddressBar::PreTranslateMessage(MSG* msg) {
 }
 
 bool CReadingContentBar::Create(ui::CWnd* parent) {
-    if (!parent || !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 40}, parent, 0xE804)) {
+    if (!parent ||
+        !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 40}, parent, 0xE804)) {
         Fail("MSGB_00000001", "読み上げ内容表示領域バーの作成に失敗しました。(0)");
         return false;
     }

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "corvane_app.h"
 #include "foundation/app_folders.h"
 #include "foundation/file_helpers.h"
 #include "foundation/ini_text.h"
@@ -12,6 +11,7 @@
 #include "foundation/standard_message_box.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
+#include "shell/corvane_app.h"
 
 namespace kelva::shell {
 

@@ -1,14 +1,14 @@
-#include "corvane_view.h"
+#include "shell/corvane_view.h"
 
-#include "address_bar.h"
-#include "corvane_app.h"
-#include "corvane_doc.h"
-#include "corvane_frame.h"
 #include "foundation/logs.h"
-#include "html_drill.h"
-#include "menu_bar.h"
 #include "platform/cp932.h"
-#include "shell_ids.h"
+#include "shell/address_bar.h"
+#include "shell/corvane_app.h"
+#include "shell/corvane_doc.h"
+#include "shell/corvane_frame.h"
+#include "shell/html_drill.h"
+#include "shell/menu_bar.h"
+#include "shell/shell_ids.h"
 
 namespace kelva::shell {
 
@@ -56,8 +56,9 @@ std::string CutPageTitle(const std::string& cp932, size_t limit) {
 }
 
 CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
-    : m_app(app), m_frame(frame), m_page([this](const std::string& body,
-                                                const std::map<std::string, std::string>& args) {
+    : m_app(app),
+      m_frame(frame),
+      m_page([this](const std::string& body, const std::map<std::string, std::string>& args) {
           return m_web.CallFunction(body, args);
       }) {}
 

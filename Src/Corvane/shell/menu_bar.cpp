@@ -1,12 +1,12 @@
-#include "menu_bar.h"
+#include "shell/menu_bar.h"
 
 #include <cstdio>
 
-#include "corvane_app.h"
-#include "corvane_frame.h"
 #include "foundation/logs.h"
 #include "foundation/option_data.h"
-#include "shell_ids.h"
+#include "shell/corvane_app.h"
+#include "shell/corvane_frame.h"
+#include "shell/shell_ids.h"
 #include "ui/dc.h"
 #include "ui/keyboard.h"
 #include "ui/resources.h"
@@ -48,19 +48,30 @@ const UINT kReadingNormal[5] = {460, 461, 462, 0, 463};
 const UINT kReadingHiragana[5] = {395, 396, 397, 0, 398};
 
 const char* const kTips[CMenuBar::kButtons] = {
-    "ページを上へ移動します", "ページを下へ移動します", "前のページに戻ります",
-    "次のページに進みます", "ページの読み込みを中止します", "ページを再表示します",
-    "最初のページに移動します", "お気に入り画面を表示します", "ページを読み上げます",
-    "ページをひらがな変換します", "ページを小さく表示します", "ページを大きく表示します",
-    "ページの色(%d/%d)を変更します", "ページを印刷します", "設定画面を表示します",
-    "Kelvaを終了します"};
-const char* const kHiraganaTips[CMenuBar::kButtons] = {
-    "ページをうえへいどうします", "ページをしたへいどうします", "まえのページにもどります",
-    "つぎのページにすすみます", "ページのよみこみをちゅうしします", "ページをさいひょうじします",
-    "さいしょのページにいどうします", "おきにいりがめんをひょうじします", "ページをよみあげます",
-    "ページをひらがなへんかんします", "ページをちいさくひょうじします", "ページをおおきくひょうじします",
-    "ページのいろ(%d/%d)をへんこうします", "ページをいんさつします", "せっていがめんをひょうじします",
-    "Kelvaをしゅうりょうします"};
+    "ページを上へ移動します",        "ページを下へ移動します",
+    "前のページに戻ります",          "次のページに進みます",
+    "ページの読み込みを中止します",  "ページを再表示します",
+    "最初のページに移動します",      "お気に入り画面を表示します",
+    "ページを読み上げます",          "ページをひらがな変換します",
+    "ページを小さく表示します",      "ページを大きく表示します",
+    "ページの色(%d/%d)を変更します", "ページを印刷します",
+    "設定画面を表示します",          "Kelvaを終了します"};
+const char* const kHiraganaTips[CMenuBar::kButtons] = {"ページをうえへいどうします",
+                                                       "ページをしたへいどうします",
+                                                       "まえのページにもどります",
+                                                       "つぎのページにすすみます",
+                                                       "ページのよみこみをちゅうしします",
+                                                       "ページをさいひょうじします",
+                                                       "さいしょのページにいどうします",
+                                                       "おきにいりがめんをひょうじします",
+                                                       "ページをよみあげます",
+                                                       "ページをひらがなへんかんします",
+                                                       "ページをちいさくひょうじします",
+                                                       "ページをおおきくひょうじします",
+                                                       "ページのいろ(%d/%d)をへんこうします",
+                                                       "ページをいんさつします",
+                                                       "せっていがめんをひょうじします",
+                                                       "Kelvaをしゅうりょうします"};
 
 }  // namespace
 
@@ -69,14 +80,15 @@ int MenuButtonGroup(int index) {
 }
 
 bool CMenuBar::FrameHiragana() const {
-    const std::string& display = m_frame ? m_frame->Options().m_hiragana.m_display
-                                         : m_app.GetOptions().m_hiragana.m_display;
+    const std::string& display =
+        m_frame ? m_frame->Options().m_hiragana.m_display : m_app.GetOptions().m_hiragana.m_display;
     return display == "する";
 }
 
 bool CMenuBar::Create(ui::CWnd* parent) {
     m_hiragana = FrameHiragana();
-    if (!parent || !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 72}, parent, 0xE805)) {
+    if (!parent ||
+        !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 72}, parent, 0xE805)) {
         const char* text = "メニューバーの構築に失敗しました。";
         foundation::LogError("COMN_30000004", text);
         foundation::TraceLog("■■■ERR:%s\n", text);
@@ -87,7 +99,8 @@ bool CMenuBar::Create(ui::CWnd* parent) {
         UINT id = kFirstId + static_cast<UINT>(i);
         foundation::CMenuBarButton& b = m_buttons[i];
         b.SetCommandId(id);
-        b.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, RECT{0, 0, 48, 66}, this, id);
+        b.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, RECT{0, 0, 48, 66}, this,
+                 id);
         b.SetTooltip(GetTooltipText(id));
     }
     m_buttons[0].SetKillFocusNotify(true);
@@ -147,8 +160,10 @@ void CMenuBar::Layout() {
         m_buttons[i].MoveWindow(r);
         m_rects[i] = r;
         RECT& g = m_groups[group - 1];
-        if (g.right == 0) g = r;
-        else g.right = r.right;
+        if (g.right == 0)
+            g = r;
+        else
+            g.right = r.right;
         prevRight = r.right;
         prevGroup = group;
     }
@@ -190,8 +205,8 @@ void CMenuBar::SetNavigationState(bool canGoBack, bool canGoForward) {
 
 void CMenuBar::UpdateButtonStates() {
     const foundation::CSystemConfig& config = m_app.GetConfig();
-    uint32_t zoom = m_frame ? m_frame->Options().m_colorSize.m_zoom
-                            : m_app.GetOptions().m_colorSize.m_zoom;
+    uint32_t zoom =
+        m_frame ? m_frame->Options().m_colorSize.m_zoom : m_app.GetOptions().m_colorSize.m_zoom;
     m_buttons[2].SetGrayed(!m_canGoBack);
     m_buttons[3].SetGrayed(!m_canGoForward);
     m_buttons[10].SetGrayed(config.m_minZoom >= zoom);
@@ -265,7 +280,8 @@ void CMenuBar::OnTabFocus(ui::CWnd* from) {
             return;
         }
     }
-    if (m_frame) platform::PostMessage(m_frame->Handle(), WM_COMMAND, step > 0 ? 0xE150 : 0xE151, 0);
+    if (m_frame)
+        platform::PostMessage(m_frame->Handle(), WM_COMMAND, step > 0 ? 0xE150 : 0xE151, 0);
 }
 
 bool CMenuBar::OnCommand(WPARAM wParam, LPARAM lParam) {

@@ -1,4 +1,4 @@
-#include "base64.h"
+#include "foundation/base64.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_pki.h"
+#include "foundation/tests/test_pki.h"
 
 namespace kelva::foundation {
 

@@ -1,8 +1,8 @@
-#include "file_helpers.h"
+#include "foundation/file_helpers.h"
 
 #include <gtest/gtest.h>
 
-#include "settings_fixture.h"
+#include "foundation/tests/settings_fixture.h"
 
 namespace kelva::foundation {
 

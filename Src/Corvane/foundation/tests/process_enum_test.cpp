@@ -1,12 +1,12 @@
-#include "process_enum.h"
+#include "foundation/process_enum.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "foundation/tests/settings_fixture.h"
 #include "platform/folders.h"
-#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

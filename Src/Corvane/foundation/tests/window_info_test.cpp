@@ -1,10 +1,10 @@
-#include "window_info.h"
+#include "foundation/window_info.h"
 
 #include <gtest/gtest.h>
 
+#include "foundation/tests/settings_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
-#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

@@ -1,8 +1,8 @@
-#include "x500_name.h"
+#include "foundation/x500_name.h"
 
 #include <gtest/gtest.h>
 
-#include "test_pki.h"
+#include "foundation/tests/test_pki.h"
 
 namespace kelva::foundation {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "message_box.h"
+#include "foundation/ui/message_box.h"
 #include "platform/cp932.h"
 #include "shell/corvane_app.h"
+#include "shell/corvane_frame.h"
 #include "shell/corvane_view.h"
 #include "shell/gtk_frame_window.h"
-#include "shell/corvane_frame.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 

@@ -1,4 +1,4 @@
-#include "fake_frame_window.h"
+#include "shell/tests/fake_frame_window.h"
 
 #include <algorithm>
 

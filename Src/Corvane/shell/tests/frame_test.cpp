@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "frame_hooks.h"
+#include "foundation/ui/frame_hooks.h"
 #include "shell/shell_ids.h"
-#include "shell_fixture.h"
+#include "shell/tests/shell_fixture.h"
 
 namespace kelva::shell::testing {
 

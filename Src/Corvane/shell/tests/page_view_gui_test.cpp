@@ -15,7 +15,7 @@
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
 #include "shell/shell_ids.h"
-#include "shell_fixture.h"
+#include "shell/tests/shell_fixture.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 #include "ui/resources.h"
@@ -75,7 +75,8 @@ class PageViewGuiProcessTest : public ShellFoldersTest {
         for (;;) {
             view->Web().WaitForPaint();
             ui::testing::Screenshot shot = ui::testing::Screenshot::Of(view->Web());
-            if ((!shot.Empty() && shown(shot)) || std::chrono::steady_clock::now() > end) return shot;
+            if ((!shot.Empty() && shown(shot)) || std::chrono::steady_clock::now() > end)
+                return shot;
         }
     }
     static COLORREF Corner(const ui::testing::Screenshot& shot) {
@@ -95,10 +96,12 @@ int InkRows(const ui::testing::Screenshot& shot, COLORREF background) {
 }  // namespace
 
 TEST_F(PageViewGuiProcessTest, NavigatesBackForwardAndRefreshesShowingTitleAddressAndButtonStates) {
-    std::string b = Page("b.html", "<html><head><title>ページB</title></head>"
-                                   "<body><p>二番目</p></body></html>");
-    std::string a = Page("a.html", "<html><head><title>ページA</title></head>"
-                                   "<body><a href='b.html'>次へ</a></body></html>");
+    std::string b = Page("b.html",
+                         "<html><head><title>ページB</title></head>"
+                         "<body><p>二番目</p></body></html>");
+    std::string a = Page("a.html",
+                         "<html><head><title>ページA</title></head>"
+                         "<body><a href='b.html'>次へ</a></body></html>");
     ASSERT_TRUE(StartOn(a));
     CCorvaneFrame* frame = app->GetMainFrame();
     CCorvaneView* view = View();
@@ -145,12 +148,14 @@ TEST_F(PageViewGuiProcessTest, NavigatesBackForwardAndRefreshesShowingTitleAddre
     EXPECT_EQ(view->GetPageTitle(), "ページB");
 }
 
-TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButtonsGreyAtTheirLimits) {
+TEST_F(PageViewGuiProcessTest,
+       TheUsersColoursAndZoomReachThePageAndTheZoomButtonsGreyAtTheirLimits) {
     std::string text;
     for (int i = 0; i < 6; ++i) text += "<p>日本語の文章です。読みやすい色と大きさ。</p>";
-    ASSERT_TRUE(StartOn(Page("c.html", "<html><head><style>body{background:"
-                                       "#fff;color:#000;margin:8px}</style></head><body>" +
-                                           text + "</body></html>")));
+    ASSERT_TRUE(StartOn(Page("c.html",
+                             "<html><head><style>body{background:"
+                             "#fff;color:#000;margin:8px}</style></head><body>" +
+                                 text + "</body></html>")));
     CCorvaneView* view = View();
     CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
     COLORREF white = RGB(255, 255, 255);
@@ -184,8 +189,9 @@ TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButto
     EXPECT_GT(InkRows(larger, yellow), rowsBefore * 5 / 4);
     EXPECT_FALSE(bar.GetButton(10).IsGrayed());
     const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
-    if (keep) ui::SaveWindowPicture(*Window(app->GetMainFrame()).GetFrameWnd(),
-                                    std::string(keep) + "/page-colours-zoom.png");
+    if (keep)
+        ui::SaveWindowPicture(*Window(app->GetMainFrame()).GetFrameWnd(),
+                              std::string(keep) + "/page-colours-zoom.png");
 
     // The page loaded again keeps them: the after-load step applies them.
     Command(ID_MENU_REFRESH);
@@ -197,18 +203,26 @@ TEST_F(PageViewGuiProcessTest, TheUsersColoursAndZoomReachThePageAndTheZoomButto
 TEST_F(PageViewGuiProcessTest, TheDrillVisitsFramesInOrderAndReadsAndWritesTheFocusedField) {
     // Frame 0 holds a frame of its own; frame 1 is of another origin.
     std::string inner = "<p id=deep>奥</p>";
-    std::string frame0 = "<input id=f maxlength=2 value=枠><iframe srcdoc='" + inner + "'></iframe>";
-    ASSERT_TRUE(StartOn(Page(
-        "d.html", "<html><head></head><body><input id=t value='天気'>"
-                  "<textarea id=a>古い</textarea><input id=r readonly value=固定>"
-                  "<iframe id=one srcdoc=\"" + frame0 + "\"></iframe>"
-                  "<iframe src='data:text/html,<p>other</p>'></iframe></body></html>")));
+    std::string frame0 =
+        "<input id=f maxlength=2 value=枠><iframe srcdoc='" + inner + "'></iframe>";
+    ASSERT_TRUE(
+        StartOn(Page("d.html",
+                     "<html><head></head><body><input id=t value='天気'>"
+                     "<textarea id=a>古い</textarea><input id=r readonly value=固定>"
+                     "<iframe id=one srcdoc=\"" +
+                         frame0 +
+                         "\"></iframe>"
+                         "<iframe src='data:text/html,<p>other</p>'></iframe></body></html>")));
     CCorvaneView* view = View();
     // Frames load after the top page may have said it is complete.
-    ASSERT_TRUE(ui::PumpUntil([&] {
-        return Run(view, "const f = frames[0]; return !!(f && f.frames[0] && "
-                         "f.frames[0].document.getElementById('deep'));").boolean;
-    }, kLoadWait));
+    ASSERT_TRUE(ui::PumpUntil(
+        [&] {
+            return Run(view,
+                       "const f = frames[0]; return !!(f && f.frames[0] && "
+                       "f.frames[0].document.getElementById('deep'));")
+                .boolean;
+        },
+        kLoadWait));
 
     struct Visits : CHtmlDrill {
         std::vector<std::string> docs;
@@ -225,8 +239,8 @@ TEST_F(PageViewGuiProcessTest, TheDrillVisitsFramesInOrderAndReadsAndWritesTheFo
     } visits;
     EXPECT_TRUE(visits.Drill(&view->Page()));
     EXPECT_EQ(visits.docs, (std::vector<std::string>{"", "0", "0.0"}));
-    EXPECT_EQ(visits.tags, (std::vector<std::string>{":INPUT", ":TEXTAREA", ":INPUT", "0:INPUT",
-                                                     "0.0:P"}));
+    EXPECT_EQ(visits.tags,
+              (std::vector<std::string>{":INPUT", ":TEXTAREA", ":INPUT", "0:INPUT", "0.0:P"}));
 
     CHtmlElementDrill drill;
     std::string text;
@@ -303,9 +317,11 @@ throw new Error('page script failed');
 }
 
 TEST_F(PageViewGuiProcessTest, ALinkToANewWindowOpensANewFrameOrTheSameWindowByTheOption) {
-    std::string b = Page("nb.html", "<html><head><title>新しい窓</title></head><body>B</body></html>");
-    std::string a = Page("na.html", "<html><body><a id=n href='nb.html' target='_blank'>開く</a>"
-                                    "</body></html>");
+    std::string b =
+        Page("nb.html", "<html><head><title>新しい窓</title></head><body>B</body></html>");
+    std::string a = Page("na.html",
+                         "<html><body><a id=n href='nb.html' target='_blank'>開く</a>"
+                         "</body></html>");
     ASSERT_TRUE(StartOn(a));
     CCorvaneView* view = View();
     Run(view, "document.getElementById('n').click(); return true;");
@@ -326,9 +342,10 @@ TEST_F(PageViewGuiProcessTest, ALinkToANewWindowOpensANewFrameOrTheSameWindowByT
 
 TEST_F(PageViewGuiProcessTest, TheMenuBarLaysOutItsShownButtonsInGroupsAndGreysBackAndForward) {
     // The page's window.external answers its one property.
-    ASSERT_TRUE(StartOn(Page("m.html", "<html><body>m<script>document.title = "
-                                       "window.external.xxyyzz + ':' + window.external.other;"
-                                       "</script></body></html>")));
+    ASSERT_TRUE(StartOn(Page("m.html",
+                             "<html><body>m<script>document.title = "
+                             "window.external.xxyyzz + ':' + window.external.other;"
+                             "</script></body></html>")));
     EXPECT_EQ(View()->GetPageTitle(), "Wibble:undefined");
     CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
     // The default pattern hides 上へ and 下へ: 前のページ takes the first place.
@@ -336,8 +353,8 @@ TEST_F(PageViewGuiProcessTest, TheMenuBarLaysOutItsShownButtonsInGroupsAndGreysB
     EXPECT_FALSE(bar.IsShown(1));
     RECT back = bar.GetButtonRect(2), forward = bar.GetButtonRect(3), stop = bar.GetButtonRect(4);
     EXPECT_EQ(back.left, 6);
-    EXPECT_EQ(forward.left, back.right - 1);      // borders overlap
-    EXPECT_EQ(stop.left - forward.right, 9);      // next group
+    EXPECT_EQ(forward.left, back.right - 1);  // borders overlap
+    EXPECT_EQ(stop.left - forward.right, 9);  // next group
     EXPECT_EQ(bar.GetGroupRect(0).left, back.left);
     EXPECT_EQ(bar.GetGroupRect(0).right, forward.right);
     char tip[64];
@@ -349,7 +366,8 @@ TEST_F(PageViewGuiProcessTest, TheMenuBarLaysOutItsShownButtonsInGroupsAndGreysB
     EXPECT_EQ(bar.GetTooltipText(ID_MENU_BACK), "まえのページにもどります");
 
     View()->Web().WaitForPaint();
-    ui::testing::Screenshot shot = ui::testing::Screenshot::Of(*Window(app->GetMainFrame()).GetFrameWnd());
+    ui::testing::Screenshot shot =
+        ui::testing::Screenshot::Of(*Window(app->GetMainFrame()).GetFrameWnd());
     // The pictures of the shown buttons, none where 上へ would be hidden.
     COLORREF face = shot.Pixel(back.left + 24, back.top + 40);
     EXPECT_NE(face, RGB(236, 233, 216));

@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "app_option_data.h"
-#include "fake_frame_window.h"
 #include "foundation/file_helpers.h"
+#include "foundation/ui/app_option_data.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/message_core.h"
 #include "shell/corvane_app.h"
 #include "shell/corvane_doc.h"
 #include "shell/corvane_frame.h"
+#include "shell/tests/fake_frame_window.h"
 #include "testing/test_support.h"
 
 namespace kelva::shell::testing {
