@@ -17,6 +17,8 @@ packages=(
   open-jtalk
   # benchmarks: Japanese text made from the message catalogues (msgunfmt)
   gettext
+  # the spectrograms of spoken sentences in docs/ (data/voice/README.md)
+  sox
   # the speech lexicon: the language dictionary is generated from it in the
   # build, and the grammar test maps its parts of speech
   open-jtalk-mecab-naist-jdic
@@ -25,6 +27,9 @@ packages=(
   # the window layer (GTK 3), its virtual display for GUI tests, and the
   # Japanese gothic fonts the dialogs are drawn with
   libgtk-3-dev xvfb xauth fonts-ipafont-gothic
+  # the program's pictures: symbols of the Adwaita icon theme rasterised with
+  # librsvg, captions drawn with Pango (data/art)
+  adwaita-icon-theme librsvg2-dev
   # the page view of the browser program
   libwebkit2gtk-4.1-dev
   # the voice builder: the HTS engine that renders the source voice, and

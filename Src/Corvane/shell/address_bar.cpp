@@ -41,6 +41,8 @@ bool CAddressBar::Create(ui::CWnd* parent) {
     }
     m_button.SetCommandId(kAccessibilityId);
     SetAccessibilityButton(true, m_accessibilityOn);
+    if (m_animation.Create(WS_CHILD | WS_VISIBLE, RECT{678, 7, 698, 27}, this, kAnimationId))
+        m_animation.Open(kAnimationResource);
     UpdateTooltips();
     FillHistory();
     return true;
@@ -66,6 +68,15 @@ void CAddressBar::FillHistory() {
 void CAddressBar::SetAddressText(const std::string& text) {
     m_edit.SetWindowText(text);
     StopAnimation(0);
+}
+
+void CAddressBar::StartAnimation() {
+    m_animation.Play(0, -1, -1);
+}
+
+void CAddressBar::StopAnimation(int frame) {
+    m_animation.Stop();
+    if (frame >= 0) m_animation.Seek(frame);
 }
 
 std::string CAddressBar::GetAddressText() const {
