@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/tests/test_pki.h"
+#include "test_pki.h"
 
 namespace kelva::foundation {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/tests/settings_fixture.h"
+#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

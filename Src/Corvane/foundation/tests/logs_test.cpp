@@ -6,8 +6,8 @@
 #include <ctime>
 
 #include "foundation/app_folders.h"
-#include "foundation/tests/settings_fixture.h"
 #include "platform/file_io.h"
+#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

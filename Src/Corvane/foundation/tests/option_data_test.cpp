@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "foundation/system_config.h"
-#include "foundation/tests/settings_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
+#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "foundation/tests/settings_fixture.h"
 #include "platform/folders.h"
+#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

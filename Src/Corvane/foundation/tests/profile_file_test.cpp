@@ -7,9 +7,9 @@
 
 #include "foundation/hiragana_display_flag.h"
 #include "foundation/ini_text.h"
-#include "foundation/tests/settings_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
+#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

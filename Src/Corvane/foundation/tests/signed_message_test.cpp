@@ -12,9 +12,9 @@
 
 #include "foundation/base64.h"
 #include "foundation/name_value_map.h"
-#include "foundation/tests/settings_fixture.h"
-#include "foundation/tests/test_pki.h"
 #include "foundation/trust_anchor.h"
+#include "settings_fixture.h"
+#include "test_pki.h"
 #include "testing/test_support.h"
 
 namespace kelva::foundation {

@@ -4,7 +4,7 @@
 
 #include "foundation/logs.h"
 #include "foundation/option_groups.h"
-#include "foundation/tests/settings_fixture.h"
+#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/standard_message_box.h"
-#include "foundation/tests/settings_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
+#include "settings_fixture.h"
 
 namespace kelva::foundation {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/tests/test_pki.h"
+#include "test_pki.h"
 
 namespace kelva::foundation {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/named_mutex.h"
-#include "shell/tests/shell_fixture.h"
+#include "shell_fixture.h"
 
 namespace kelva::shell::testing {
 

@@ -1,4 +1,4 @@
-#include "shell/tests/fake_frame_window.h"
+#include "fake_frame_window.h"
 
 #include <algorithm>
 

@@ -12,10 +12,10 @@
 #include "screenshot.h"
 #include "shell/gtk_frame_window.h"
 #include "shell/shell_ids.h"
-#include "shell/tests/shell_fixture.h"
-#include "shell/tests/x11_close.h"
+#include "shell_fixture.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
+#include "x11_close.h"
 
 // The sanitizer suppressions every GUI test process uses
 // (gui_test_env.cpp).

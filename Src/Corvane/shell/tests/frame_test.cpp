@@ -7,7 +7,7 @@
 
 #include "foundation/ui/frame_hooks.h"
 #include "shell/shell_ids.h"
-#include "shell/tests/shell_fixture.h"
+#include "shell_fixture.h"
 
 namespace kelva::shell::testing {
 

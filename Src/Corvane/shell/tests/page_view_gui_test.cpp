@@ -15,7 +15,7 @@
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
 #include "shell/shell_ids.h"
-#include "shell/tests/shell_fixture.h"
+#include "shell_fixture.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 #include "ui/resources.h"

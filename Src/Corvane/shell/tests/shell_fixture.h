@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "fake_frame_window.h"
 #include "foundation/file_helpers.h"
 #include "foundation/ui/app_option_data.h"
 #include "platform/file_io.h"
@@ -16,7 +17,6 @@
 #include "shell/corvane_app.h"
 #include "shell/corvane_doc.h"
 #include "shell/corvane_frame.h"
-#include "shell/tests/fake_frame_window.h"
 #include "testing/test_support.h"
 
 namespace kelva::shell::testing {

@@ -1,4 +1,4 @@
-#include "shell/tests/x11_close.h"
+#include "x11_close.h"
 
 #include <X11/Xlib.h>
 

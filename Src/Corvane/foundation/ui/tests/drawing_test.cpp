@@ -6,7 +6,7 @@
 #include "foundation/ui/ellipsize_text.h"
 #include "foundation/ui/focus_frame.h"
 #include "foundation/ui/picture_bitmap.h"
-#include "foundation/ui/tests/resource_files.h"
+#include "resource_files.h"
 #include "testing/test_support.h"
 
 using namespace kelva::foundation;
