@@ -10,6 +10,9 @@ packages=(
   # the IPA dictionary source: the analyser's dictionary is generated from
   # it in the build (data/ipadic), and the trie benchmarks take it as key set
   mecab-ipadic
+  # the kanji dictionary: the hiragana engine's grade filters are generated
+  # from it in the build (data/kanjidic), read through zlib
+  kanjidic-xml zlib1g-dev
   # benchmarks: peer tries
   darts libdatrie-dev
   # benchmarks: the peer speech front end (bench/front_end_agreement.py only,
@@ -32,6 +35,9 @@ packages=(
   adwaita-icon-theme librsvg2-dev
   # the page view of the browser program
   libwebkit2gtk-4.1-dev
+  # the dwell click on X11: pointer motion (XInput2), window shapes and
+  # synthesised clicks (XTest)
+  libxi-dev libxext-dev libxtst-dev
   # the voice builder: the HTS engine that renders the source voice, and
   # the resampler that brings it to the voice file's rate
   libhtsengine-dev libsoxr-dev

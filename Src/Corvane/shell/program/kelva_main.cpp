@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+<<<<<<< HEAD
 #include "foundation/ui/message_box.h"
+    =======
+#include "input/dwell_click_program.h"
+    >>>>>>> main
 #include "platform/cp932.h"
+#include "platform/message_box.h"
 #include "shell/corvane_app.h"
 #include "shell/corvane_frame.h"
 #include "shell/corvane_view.h"
@@ -15,7 +20,8 @@
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 
-int main(int argc, char** argv) {
+    int
+    main(int argc, char** argv) {
     using namespace kelva;
     shell::CCorvaneApp& app = shell::GetCorvaneApp();
     app.SetDisplayOpener([] {
@@ -24,8 +30,25 @@ int main(int argc, char** argv) {
             return false;
         }
         foundation::InstallStandardMessageBox();
+        platform::SetMessageBoxHandler(
+            [](HWND, const std::string& text, const std::string& caption) {
+                foundation::ShowMessageBox(ui::CWnd::GetActiveWindow(), text, caption,
+                                           foundation::MB_OK, false, 0);
+            });
         return true;
     });
+    // The dwell click: made and armed once the program has started, re-armed
+    // when the program is activated again, destroyed with the main frame.
+    shell::AppServices& services = shell::GetAppServices();
+    services.startDwellClick = [] {
+        input::CDwellClickWnd& dwell = input::GetDwellClickWnd();
+        if (dwell.IsCreated() || dwell.Create()) dwell.Start();
+    };
+    services.restartDwellClick = [] {
+        input::CDwellClickWnd& dwell = input::GetDwellClickWnd();
+        if (dwell.IsCreated()) dwell.Start();
+    };
+    services.destroyDwellClick = [] { input::GetDwellClickWnd().Destroy(); };
     app.SetWindowFactory([] { return std::make_unique<shell::GtkFrameWindow>(); });
     app.SetViewFactory(shell::MakePageView);
 
