@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "foundation/system_config.h"
 #include "platform/folders.h"
-#include "system_config.h"
 
 namespace {
 

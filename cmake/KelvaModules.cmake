@@ -3,7 +3,8 @@
 
 # kelva_add_library(<name> SOURCES <patterns> [SHARED]
 #                   [GENERATED <files>] [EXPORTS <files>] [DELIVERABLE <library>]
-#                   [HEADERS <dir>] [INCLUDE <dirs>] [LIBS <libs>])
+#                   [HEADERS <dirs>] [INCLUDE <dirs>] [FRIENDS <targets>]
+#                   [LIBS <libs>])
 #
 # <name> holds the module's internals: every file the patterns (relative to
 # the module folder, e.g. src/*.cpp; one per source folder) find, less the
@@ -15,11 +16,14 @@
 # library <name>_exports, which the deliverable and the tests share.
 # DELIVERABLE names the shipped shared library: the exports over the
 # internals, exporting nothing else, staged into the program folder.
-# HEADERS is the exported header folder; INCLUDE the internals' own
-# include folders. Both are public to whatever links <name>.
+# HEADERS are the module's public folders, given to whatever links <name>
+# or the deliverable. INCLUDE are the internals' own folders: private to
+# the module. The targets of the module's own folder and of its tests/ and
+# fuzz/ folders see them, and so do the FRIENDS, the few targets elsewhere
+# allowed further in (a data builder, a benchmark of the internals).
 # The module's tests/ folder is added, and its fuzz/ folder with KELVA_FUZZ.
 function(kelva_add_library name)
-  cmake_parse_arguments(ARG "SHARED" "DELIVERABLE;HEADERS" "SOURCES;GENERATED;EXPORTS;INCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "DELIVERABLE" "SOURCES;GENERATED;EXPORTS;HEADERS;INCLUDE;FRIENDS;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "kelva_add_library(${name}): SOURCES <patterns> is required")
   endif()
@@ -46,12 +50,17 @@ function(kelva_add_library name)
   else()
     add_library(${name} STATIC ${sources})
   endif()
-  set(includes ${ARG_INCLUDE})
-  if(ARG_HEADERS)
-    get_filename_component(headers ${ARG_HEADERS} ABSOLUTE)
-    list(APPEND includes ${headers})
-  endif()
-  target_include_directories(${name} PUBLIC ${includes})
+  set(headers)
+  foreach(dir IN LISTS ARG_HEADERS)
+    get_filename_component(dir ${dir} ABSOLUTE)
+    list(APPEND headers ${dir})
+  endforeach()
+  set(internals)
+  foreach(dir IN LISTS ARG_INCLUDE)
+    get_filename_component(dir ${dir} ABSOLUTE)
+    list(APPEND internals ${dir})
+  endforeach()
+  target_include_directories(${name} PUBLIC ${headers} PRIVATE ${internals})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 
   if(exports)
@@ -65,9 +74,7 @@ function(kelva_add_library name)
     endif()
     add_library(${ARG_DELIVERABLE} SHARED $<TARGET_OBJECTS:${name}_exports>)
     target_link_libraries(${ARG_DELIVERABLE} PRIVATE ${name})
-    if(ARG_HEADERS)
-      target_include_directories(${ARG_DELIVERABLE} PUBLIC ${headers})
-    endif()
+    target_include_directories(${ARG_DELIVERABLE} PUBLIC ${headers})
     # Only the exported functions leave the library.
     target_link_options(${ARG_DELIVERABLE} PRIVATE -Wl,--exclude-libs,ALL)
     kelva_stage(${ARG_DELIVERABLE})
@@ -75,12 +82,55 @@ function(kelva_add_library name)
     kelva_stage(${name})
   endif()
 
+  set(folders ${CMAKE_CURRENT_SOURCE_DIR})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/CMakeLists.txt)
     add_subdirectory(tests)
+    list(APPEND folders ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   endif()
   if(KELVA_FUZZ AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/CMakeLists.txt)
     add_subdirectory(fuzz)
+    list(APPEND folders ${CMAKE_CURRENT_SOURCE_DIR}/fuzz)
   endif()
+  if(internals)
+    # Once every module is configured, so that friends defined later exist.
+    cmake_language(EVAL CODE "
+      cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]]
+        CALL _kelva_open_internals [[${name}]] [[${internals}]] [[${folders}]] [[${ARG_FRIENDS}]])")
+  endif()
+endfunction()
+
+# The module's own targets and its friends see its internals: libraries in
+# its tests/ and fuzz/ folders (fixtures) pass them on to the tests that
+# use them.
+function(_kelva_open_internals name internals folders friends)
+  list(GET folders 0 module)
+  foreach(folder IN LISTS folders)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(target STREQUAL name OR type MATCHES "^(UTILITY|INTERFACE_LIBRARY)$")
+        continue()
+      endif()
+      if(folder STREQUAL module OR NOT type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+        target_include_directories(${target} PRIVATE ${internals})
+      else()
+        target_include_directories(${target} PUBLIC ${internals})
+      endif()
+    endforeach()
+  endforeach()
+  # A friend that is a library passes them on to the targets that use it
+  # (a data builder's tool and tests).
+  foreach(target IN LISTS friends)
+    if(NOT TARGET ${target})
+      continue()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|OBJECT)_LIBRARY$")
+      target_include_directories(${target} PUBLIC ${internals})
+    else()
+      target_include_directories(${target} PRIVATE ${internals})
+    endif()
+  endforeach()
 endfunction()
 
 # kelva_fuzz_replay(<name>): the test fuzz.<name> (label fuzz) runs the
@@ -149,7 +199,7 @@ function(kelva_add_fuzzer name)
       get_target_property(lib_dir ${lib} SOURCE_DIR)
       list(TRANSFORM lib_sources PREPEND ${lib_dir}/ REGEX "^[^/$]")
       add_library(${lib}_cov STATIC ${lib_sources})
-      target_include_directories(${lib}_cov PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_INCLUDE_DIRECTORIES>)
+      target_include_directories(${lib}_cov PUBLIC $<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>)
       target_link_libraries(${lib}_cov PUBLIC $<TARGET_PROPERTY:${lib},INTERFACE_LINK_LIBRARIES>)
       target_compile_options(${lib}_cov PRIVATE ${coverage})
       # The library's generated sources are made by its own folder's rules.

@@ -20,7 +20,7 @@
  */
 #pragma once
 
-#include "platform/win_types.h"
+#include "kelva_win_types.h"
 
 #define WM_CVH_MOUSEMOVED 0x440D
 

@@ -16,7 +16,7 @@
 #ifndef QD7MTS6_H
 #define QD7MTS6_H
 
-#include "platform/win_types.h"
+#include "kelva_win_types.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -25,25 +25,25 @@ extern "C" {
 typedef unsigned int QUVO_ERROR;
 
 #define QUVO_OK 0u
-#define QUVO_ERR_SYSTEM 0x8000001u     /* an operating-system call failed */
-#define QUVO_ERR_MEMORY 0x8000002u     /* out of memory */
-#define QUVO_ERR_RESOURCE 0x8000003u   /* a thread, event, mutex or mapping could not be made */
-#define QUVO_ERR_NOT_READY 0x8000004u  /* null handle, engine not initialised, no worker */
-#define QUVO_ERR_ARGUMENT 0x8000005u   /* bad argument */
-#define QUVO_ERR_TIMEOUT 0x8000009u    /* a wait ran out of time */
-#define QUVO_ERR_BUSY 0x800000Au       /* in use by another thread, or called from the worker */
-#define QUVO_ERR_QUEUE_FULL 0x800000Bu /* a queue holds its capacity */
+#define QUVO_ERR_SYSTEM 0x8000001u      /* an operating-system call failed */
+#define QUVO_ERR_MEMORY 0x8000002u      /* out of memory */
+#define QUVO_ERR_RESOURCE 0x8000003u    /* a thread, event, mutex or mapping could not be made */
+#define QUVO_ERR_NOT_READY 0x8000004u   /* null handle, engine not initialised, no worker */
+#define QUVO_ERR_ARGUMENT 0x8000005u    /* bad argument */
+#define QUVO_ERR_TIMEOUT 0x8000009u     /* a wait ran out of time */
+#define QUVO_ERR_BUSY 0x800000Au        /* in use by another thread, or called from the worker */
+#define QUVO_ERR_QUEUE_FULL 0x800000Bu  /* a queue holds its capacity */
 #define QUVO_ERR_WRONG_STATE 0x800000Du /* generation of another kind runs, or none runs */
-#define QUVO_ERR_TERMINATED 0x800000Eu /* the instance is being closed */
-#define QUVO_ERR_STOPPED 0x8000011u    /* a stop is in progress */
-#define QUVO_ERR_RESET 0x8000012u      /* a reset is in progress */
-#define QUVO_ERR_OPEN 0x8000013u       /* a file could not be opened */
-#define QUVO_ERR_WRITE 0x8000014u      /* a file could not be written */
-#define QUVO_ERR_READ 0x8000015u       /* a file could not be read */
+#define QUVO_ERR_TERMINATED 0x800000Eu  /* the instance is being closed */
+#define QUVO_ERR_STOPPED 0x8000011u     /* a stop is in progress */
+#define QUVO_ERR_RESET 0x8000012u       /* a reset is in progress */
+#define QUVO_ERR_OPEN 0x8000013u        /* a file could not be opened */
+#define QUVO_ERR_WRITE 0x8000014u       /* a file could not be written */
+#define QUVO_ERR_READ 0x8000015u        /* a file could not be read */
 #define QUVO_ERR_WORD_NOT_FOUND 0x8000016u
 #define QUVO_ERR_WORD_EXISTS 0x8000017u
-#define QUVO_ERR_WAVE_FORMAT 0x8000018u /* wave format or voice data format not supported */
-#define QUVO_ERR_MODE 0x8000019u        /* not available in the current synthesis mode */
+#define QUVO_ERR_WAVE_FORMAT 0x8000018u    /* wave format or voice data format not supported */
+#define QUVO_ERR_MODE 0x8000019u           /* not available in the current synthesis mode */
 #define QUVO_ERR_LNG_DICTIONARY 0x8000065u /* a language, user or extra dictionary unusable */
 #define QUVO_ERR_USERDIC_FULL 0x8000066u
 #define QUVO_ERR_USERDIC_FORMAT 0x8000067u
@@ -85,10 +85,10 @@ typedef unsigned int QUVO_ERROR;
 #define QUVO_NOTIFY_WINDOW 2u
 
 /* Flags of QUVO_WAVEBUFFER.flags. */
-#define QUVO_WAVE_FIRST 1u    /* the first buffer of a text piece */
+#define QUVO_WAVE_FIRST 1u /* the first buffer of a text piece */
 #define QUVO_WAVE_CONTINUED 2u
-#define QUVO_WAVE_LAST 4u     /* the last buffer of the piece */
-#define QUVO_WAVE_MORE 8u     /* more of the piece follows */
+#define QUVO_WAVE_LAST 4u /* the last buffer of the piece */
+#define QUVO_WAVE_MORE 8u /* more of the piece follows */
 
 /* A speech instance; valid from a successful QUVO_create or QUVO_createDX
  * until QUVO_delete. */
@@ -152,13 +152,13 @@ typedef struct QUVO_CREATEPARAMDX {
  * taken back with QUVO_removeWaveBuffer or QUVO_removeWaveBufferAll). */
 typedef struct QUVO_WAVEBUFFER {
     char* data;
-    DWORD size;     /* bytes; at least one sample block of the output format */
-    DWORD filled;   /* out: bytes filled, whole sample blocks */
-    DWORD reserved; /* never written */
-    DWORD textId;   /* out: the id of the text this audio speaks */
-    DWORD offset;   /* out: byte offset of the spoken piece within that text */
-    DWORD length;   /* out: bytes of the piece */
-    DWORD flags;    /* out: QUVO_WAVE_FIRST or _CONTINUED, plus _LAST or _MORE */
+    DWORD size;       /* bytes; at least one sample block of the output format */
+    DWORD filled;     /* out: bytes filled, whole sample blocks */
+    DWORD reserved;   /* never written */
+    DWORD textId;     /* out: the id of the text this audio speaks */
+    DWORD offset;     /* out: byte offset of the spoken piece within that text */
+    DWORD length;     /* out: bytes of the piece */
+    DWORD flags;      /* out: QUVO_WAVE_FIRST or _CONTINUED, plus _LAST or _MORE */
     QUVO_ERROR error; /* out: 0, or why the buffer comes back unfilled or part filled */
 } QUVO_WAVEBUFFER;
 
@@ -268,8 +268,8 @@ QUVO_ERROR QUVO_convertToPhoneticString(QUVO_HANDLE handle, const QUVO_TEXTBUFFE
 /* As above with the language processing's text division 0..3; *divided
  * is freed with QUVO_DividedTextFree. */
 QUVO_ERROR QUVO_PhonemeConvert(QUVO_HANDLE handle, const QUVO_TEXTBUFFER* text,
-                               QUVO_CONVERTRESULT* result, int* consumed,
-                               LNG_DIVIDEDTEXT** divided, int division);
+                               QUVO_CONVERTRESULT* result, int* consumed, LNG_DIVIDEDTEXT** divided,
+                               int division);
 QUVO_ERROR QUVO_DividedTextFree(LNG_DIVIDEDTEXT* divided);
 
 /* Reading modes. */
@@ -331,8 +331,7 @@ QUVO_ERROR QUVO_ModeSet(QUVO_HANDLE handle, int mode);
 QUVO_ERROR QUVO_generatePcmStart(QUVO_HANDLE handle, const char* text, int length);
 QUVO_ERROR QUVO_PcmGenerateStart(QUVO_HANDLE handle, const char* text, int length,
                                  LNG_DIVIDEDTEXT* marks);
-QUVO_ERROR QUVO_generateHmkPcmStart(QUVO_HANDLE handle, int phrase, const char* slots,
-                                    int length);
+QUVO_ERROR QUVO_generateHmkPcmStart(QUVO_HANDLE handle, int phrase, const char* slots, int length);
 QUVO_ERROR QUVO_generatePcm(QUVO_HANDLE handle, char* buffer, int size, int* written);
 QUVO_ERROR QUVO_PcmGenerate(QUVO_HANDLE handle, char* buffer, int size, int* written,
                             SYT_MARKINFO* marks);
@@ -368,20 +367,25 @@ QUVO_ERROR QUVO_getWaveOutCaps(const char* path, int formatTag, int* voiceFlags,
 }
 #endif
 
-#ifdef __cplusplus
 /* Only this system's own programs cross this boundary: the records keep
- * their field order with native pointers; these are their LP64 sizes. */
+ * their field order with native pointers; these are their LP64 sizes.
+ * Checked in C and C++ alike. */
+#ifdef __cplusplus
+#define QUVO_LAYOUT_(check) static_assert(check, #check)
+#else
+#define QUVO_LAYOUT_(check) _Static_assert(check, #check)
+#endif
 #if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
-static_assert(sizeof(QUVO_TEXTBUFFER) == 24);
-static_assert(sizeof(QUVO_CONVERTRESULT) == 24);
-static_assert(sizeof(QUVO_WORD) == 24);
-static_assert(sizeof(QUVO_WORDLIST) == 32);
-static_assert(sizeof(QUVO_CREATEPARAM) == 176);
-static_assert(sizeof(QUVO_CREATEPARAMDX) == 440);
-static_assert(sizeof(QUVO_WAVEBUFFER) == 40);
+QUVO_LAYOUT_(sizeof(QUVO_TEXTBUFFER) == 24);
+QUVO_LAYOUT_(sizeof(QUVO_CONVERTRESULT) == 24);
+QUVO_LAYOUT_(sizeof(QUVO_WORD) == 24);
+QUVO_LAYOUT_(sizeof(QUVO_WORDLIST) == 32);
+QUVO_LAYOUT_(sizeof(QUVO_CREATEPARAM) == 176);
+QUVO_LAYOUT_(sizeof(QUVO_CREATEPARAMDX) == 440);
+QUVO_LAYOUT_(sizeof(QUVO_WAVEBUFFER) == 40);
 #endif
-static_assert(sizeof(QUVO_DICTSTATUS) == 4420);
-static_assert(sizeof(QUVO_WAVEDICINFO) == 52);
-#endif
+QUVO_LAYOUT_(sizeof(QUVO_DICTSTATUS) == 4420);
+QUVO_LAYOUT_(sizeof(QUVO_WAVEDICINFO) == 52);
+#undef QUVO_LAYOUT_
 
 #endif /* QD7MTS6_H */

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build and tests
-  build-essential cmake ninja-build pkg-config
+  # build and tests; python3 runs the layer check (tools/check-layers.py)
+  build-essential cmake ninja-build pkg-config python3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # the IPA dictionary source: the analyser's dictionary is generated from
   # it in the build (data/ipadic), and the trie benchmarks take it as key set

@@ -11,6 +11,11 @@ cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 
+# The modules' includes and links against the layer table of README.md:
+# a second, before anything is built.
+echo "== layers =="
+python3 tools/check-layers.py
+
 jobs=$(nproc)
 run_tree() {
   local dir=$1; shift

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <regex>
 #include <stdexcept>
 
 #include "seed_state.h"
@@ -86,6 +88,26 @@ int ChildExitStatus(pid_t pid) {
     if (waitpid(pid, &status, 0) != pid) return -1;
     if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+std::vector<std::string> DeclaredFunctions(const std::string& headerPath) {
+    std::ifstream in(headerPath, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Comments out, each kept as a space so that lines stay apart.
+    static const std::regex comment(R"(/\*[\s\S]*?\*/|//[^\n]*)");
+    text = std::regex_replace(text, comment, " ");
+    // "<type words and stars> Name(" at the start of a line: not a
+    // typedef's "(*Name)", not a macro call with no return type before it.
+    static const std::regex declaration(
+        R"((?:^|\n)[ \t]*[A-Za-z_][\w \t*]*[ \t*]([A-Za-z_]\w*)\()");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration);
+         it != std::sregex_iterator(); ++it) {
+        std::string line = it->str();
+        if (line.find("typedef") != std::string::npos) continue;
+        names.push_back((*it)[1]);
+    }
+    return names;
 }
 
 namespace detail {

@@ -1,4 +1,4 @@
-#include "app_folders.h"
+#include "foundation/app_folders.h"
 
 #include "platform/folders.h"
 

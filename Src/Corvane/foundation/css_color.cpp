@@ -1,7 +1,7 @@
-#include "css_color.h"
+#include "foundation/css_color.h"
 
+#include "foundation/sys_colors.h"
 #include "platform/cp932.h"
-#include "sys_colors.h"
 
 namespace kelva::foundation {
 

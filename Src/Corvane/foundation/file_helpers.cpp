@@ -1,6 +1,6 @@
-#include "file_helpers.h"
+#include "foundation/file_helpers.h"
 
-#include "app_folders.h"
+#include "foundation/app_folders.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 

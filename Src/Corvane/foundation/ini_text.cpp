@@ -1,4 +1,4 @@
-#include "ini_text.h"
+#include "foundation/ini_text.h"
 
 #include "platform/cp932.h"
 

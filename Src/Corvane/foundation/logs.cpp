@@ -1,4 +1,4 @@
-#include "logs.h"
+#include "foundation/logs.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app_folders.h"
-#include "file_helpers.h"
+#include "foundation/app_folders.h"
+#include "foundation/file_helpers.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 

@@ -1,4 +1,4 @@
-#include "name_value_map.h"
+#include "foundation/name_value_map.h"
 
 namespace kelva::foundation {
 

@@ -1,8 +1,8 @@
-#include "option_data.h"
+#include "foundation/option_data.h"
 
 #include <cstdint>
 
-#include "app_folders.h"
+#include "foundation/app_folders.h"
 #include "platform/named_mutex.h"
 
 namespace kelva::foundation {

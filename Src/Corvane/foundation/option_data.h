@@ -5,8 +5,8 @@
 // Not thread-safe.
 #pragma once
 
-#include "option_groups.h"
-#include "profile_file.h"
+#include "foundation/option_groups.h"
+#include "foundation/profile_file.h"
 
 namespace kelva::foundation {
 

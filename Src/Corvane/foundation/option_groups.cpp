@@ -1,9 +1,9 @@
-#include "option_groups.h"
+#include "foundation/option_groups.h"
 
 #include <algorithm>
 
+#include "foundation/system_config.h"
 #include "platform/cp932.h"
-#include "system_config.h"
 
 namespace kelva::foundation {
 

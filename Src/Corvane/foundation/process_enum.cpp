@@ -1,10 +1,10 @@
-#include "process_enum.h"
+#include "foundation/process_enum.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "logs.h"
+#include "foundation/logs.h"
 #include "platform/cp932.h"
 
 namespace kelva::foundation {

@@ -1,4 +1,4 @@
-#include "profile_file.h"
+#include "foundation/profile_file.h"
 
 #include <cstdio>
 #include <limits>

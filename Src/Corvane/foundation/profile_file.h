@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "ini_text.h"
+#include "foundation/ini_text.h"
 #include "platform/win_types.h"
 
 namespace kelva::foundation {

@@ -1,4 +1,4 @@
-#include "signed_message.h"
+#include "foundation/signed_message.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -11,9 +11,9 @@
 #include <memory>
 #include <mutex>
 
-#include "logs.h"
-#include "trust_anchor.h"
-#include "x500_name.h"
+#include "foundation/logs.h"
+#include "foundation/trust_anchor.h"
+#include "foundation/x500_name.h"
 
 namespace kelva::foundation {
 

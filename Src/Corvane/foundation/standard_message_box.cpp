@@ -1,4 +1,4 @@
-#include "standard_message_box.h"
+#include "foundation/standard_message_box.h"
 
 namespace kelva::foundation {
 

@@ -1,11 +1,11 @@
-#include "style_sheet.h"
+#include "foundation/style_sheet.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "logs.h"
-#include "option_groups.h"
-#include "system_config.h"
+#include "foundation/logs.h"
+#include "foundation/option_groups.h"
+#include "foundation/system_config.h"
 
 namespace kelva::foundation {
 

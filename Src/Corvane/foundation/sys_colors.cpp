@@ -1,4 +1,4 @@
-#include "sys_colors.h"
+#include "foundation/sys_colors.h"
 
 namespace kelva::foundation {
 

@@ -1,12 +1,12 @@
-#include "system_config.h"
+#include "foundation/system_config.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 
-#include "app_folders.h"
-#include "file_helpers.h"
-#include "logs.h"
+#include "foundation/app_folders.h"
+#include "foundation/file_helpers.h"
+#include "foundation/logs.h"
 #include "platform/named_mutex.h"
 
 namespace kelva::foundation {

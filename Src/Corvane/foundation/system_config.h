@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/profile_file.h"
 #include "platform/win_types.h"
-#include "profile_file.h"
 
 namespace kelva::foundation {
 

@@ -1,4 +1,4 @@
-#include "trust_anchor.h"
+#include "foundation/trust_anchor.h"
 
 #include <cstddef>
 

@@ -1,16 +1,16 @@
-#include "user_style_sheet.h"
+#include "foundation/user_style_sheet.h"
 
 #include <optional>
 #include <string_view>
 #include <system_error>
 
-#include "app_folders.h"
-#include "file_helpers.h"
-#include "logs.h"
+#include "foundation/app_folders.h"
+#include "foundation/file_helpers.h"
+#include "foundation/logs.h"
+#include "foundation/standard_message_box.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/named_mutex.h"
-#include "standard_message_box.h"
 
 namespace kelva::foundation {
 

@@ -1,6 +1,6 @@
-#include "window_info.h"
+#include "foundation/window_info.h"
 
-#include "app_folders.h"
+#include "foundation/app_folders.h"
 #include "platform/named_mutex.h"
 
 namespace kelva::foundation {

@@ -4,8 +4,8 @@
 // was saved. Not thread-safe.
 #pragma once
 
+#include "foundation/profile_file.h"
 #include "platform/win_types.h"
-#include "profile_file.h"
 
 namespace kelva::foundation {
 

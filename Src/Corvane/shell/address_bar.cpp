@@ -1,12 +1,12 @@
-#include "address_bar.h"
+#include "shell/address_bar.h"
 
-#include "corvane_app.h"
-#include "corvane_frame.h"
 #include "foundation/file_helpers.h"
 #include "foundation/logs.h"
 #include "platform/cp932.h"
 #include "platform/folders.h"
-#include "shell_ids.h"
+#include "shell/corvane_app.h"
+#include "shell/corvane_frame.h"
+#include "shell/shell_ids.h"
 #include "ui/dc.h"
 #include "ui/keyboard.h"
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "corvane_app.h"
 #include "foundation/app_folders.h"
 #include "foundation/file_helpers.h"
 #include "foundation/ini_text.h"
@@ -13,6 +12,7 @@
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "shell/corvane_app.h"
 
 namespace kelva::shell {
 

@@ -1,18 +1,18 @@
-#include "corvane_app.h"
+#include "shell/corvane_app.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <new>
 
-#include "app_option_data.h"
-#include "corvane_doc.h"
-#include "corvane_frame.h"
 #include "foundation/app_folders.h"
 #include "foundation/logs.h"
 #include "foundation/standard_message_box.h"
-#include "frame_hooks.h"
+#include "foundation/ui/app_option_data.h"
+#include "foundation/ui/frame_hooks.h"
 #include "platform/file_io.h"
-#include "shell_ids.h"
+#include "shell/corvane_doc.h"
+#include "shell/corvane_frame.h"
+#include "shell/shell_ids.h"
 #include "ui/keyboard.h"
 
 namespace kelva::shell {

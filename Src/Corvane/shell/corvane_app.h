@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "app_services.h"
 #include "foundation/option_data.h"
 #include "foundation/system_config.h"
 #include "foundation/window_info.h"
-#include "frame_window.h"
-#include "key_filter.h"
 #include "platform/named_mutex.h"
+#include "shell/app_services.h"
+#include "shell/frame_window.h"
+#include "shell/key_filter.h"
 #include "ui/dc.h"
 
 namespace kelva::shell {

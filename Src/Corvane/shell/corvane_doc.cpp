@@ -1,4 +1,4 @@
-#include "corvane_doc.h"
+#include "shell/corvane_doc.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "corvane_frame.h"
+#include "shell/corvane_frame.h"
 
 namespace kelva::shell {
 

@@ -1,15 +1,15 @@
-#include "corvane_frame.h"
+#include "shell/corvane_frame.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "address_bar.h"
-#include "corvane_app.h"
-#include "corvane_doc.h"
 #include "foundation/logs.h"
-#include "key_filter.h"
-#include "menu_bar.h"
-#include "shell_ids.h"
+#include "shell/address_bar.h"
+#include "shell/corvane_app.h"
+#include "shell/corvane_doc.h"
+#include "shell/key_filter.h"
+#include "shell/menu_bar.h"
+#include "shell/shell_ids.h"
 #include "ui/keyboard.h"
 
 namespace kelva::shell {

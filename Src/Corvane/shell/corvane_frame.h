@@ -13,10 +13,10 @@
 #include <memory>
 #include <string>
 
-#include "app_services.h"
 #include "foundation/option_groups.h"
-#include "frame_geometry.h"
-#include "frame_window.h"
+#include "shell/app_services.h"
+#include "shell/frame_geometry.h"
+#include "shell/frame_window.h"
 
 namespace kelva::shell {
 

@@ -1,17 +1,17 @@
-#include "corvane_view.h"
+#include "shell/corvane_view.h"
 
 #include <cstdlib>
 
-#include "address_bar.h"
-#include "corvane_app.h"
-#include "corvane_doc.h"
-#include "corvane_frame.h"
 #include "foundation/logs.h"
-#include "html_drill.h"
-#include "menu_bar.h"
 #include "platform/cp932.h"
 #include "platform/utf8.h"
-#include "shell_ids.h"
+#include "shell/address_bar.h"
+#include "shell/corvane_app.h"
+#include "shell/corvane_doc.h"
+#include "shell/corvane_frame.h"
+#include "shell/html_drill.h"
+#include "shell/menu_bar.h"
+#include "shell/shell_ids.h"
 
 namespace kelva::shell {
 

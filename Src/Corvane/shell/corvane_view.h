@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app_services.h"
-#include "page_interface.h"
+#include "shell/app_services.h"
+#include "shell/page_interface.h"
 #include "web/web_view.h"
 
 namespace kelva::shell {

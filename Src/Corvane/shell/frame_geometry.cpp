@@ -1,4 +1,4 @@
-#include "frame_geometry.h"
+#include "shell/frame_geometry.h"
 
 #include <algorithm>
 

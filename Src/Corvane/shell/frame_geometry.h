@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "frame_window.h"
+#include "shell/frame_window.h"
 
 namespace kelva::shell {
 

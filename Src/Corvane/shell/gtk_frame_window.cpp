@@ -1,11 +1,11 @@
-#include "gtk_frame_window.h"
+#include "shell/gtk_frame_window.h"
 
-#include "address_bar.h"
-#include "corvane_app.h"
-#include "corvane_frame.h"
-#include "menu_bar.h"
-#include "shell_ids.h"
-#include "sys_colors.h"
+#include "foundation/sys_colors.h"
+#include "shell/address_bar.h"
+#include "shell/corvane_app.h"
+#include "shell/corvane_frame.h"
+#include "shell/menu_bar.h"
+#include "shell/shell_ids.h"
 #include "ui/dc.h"
 #include "ui/frame.h"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "frame_window.h"
+#include "shell/frame_window.h"
 
 namespace kelva::ui {
 class CFrameWnd;

@@ -1,4 +1,4 @@
-#include "html_drill.h"
+#include "shell/html_drill.h"
 
 #include <algorithm>
 
@@ -114,8 +114,7 @@ std::string FirstUtf16Units(const std::string& utf8, size_t units) {
 }
 
 bool CHtmlElementDrill::IsTextType(const std::string& type) {
-    return type == "text" || type == "search" || type == "email" || type == "url" ||
-           type == "tel";
+    return type == "text" || type == "search" || type == "email" || type == "url" || type == "tel";
 }
 
 bool CHtmlElementDrill::Run(IPageInterface* page, Mode mode) {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "page_interface.h"
+#include "shell/page_interface.h"
 
 namespace kelva::shell {
 

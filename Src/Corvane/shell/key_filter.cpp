@@ -1,10 +1,10 @@
-#include "key_filter.h"
+#include "shell/key_filter.h"
 
 #include <algorithm>
 #include <initializer_list>
 
 #include "platform/cp932.h"
-#include "shell_ids.h"
+#include "shell/shell_ids.h"
 #include "ui/win_defs.h"
 
 namespace kelva::shell {

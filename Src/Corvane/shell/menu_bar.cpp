@@ -1,12 +1,12 @@
-#include "menu_bar.h"
+#include "shell/menu_bar.h"
 
 #include <cstdio>
 
-#include "corvane_app.h"
-#include "corvane_frame.h"
 #include "foundation/logs.h"
 #include "foundation/option_data.h"
-#include "shell_ids.h"
+#include "shell/corvane_app.h"
+#include "shell/corvane_frame.h"
+#include "shell/shell_ids.h"
 #include "ui/dc.h"
 #include "ui/keyboard.h"
 #include "ui/resources.h"

@@ -1,4 +1,4 @@
-#include "page_interface.h"
+#include "shell/page_interface.h"
 
 #include <cstdlib>
 
@@ -57,7 +57,8 @@ for (let i = from; i < end; ++i) out.push(info(all[i]) || "");
 return out.join("\n");
 )JS"},
     {"active", R"JS(return info(doc.activeElement);)JS"},
-    {"activeValue", R"JS(const el = field(doc.activeElement); return el ? String(el.value) : null;)JS"},
+    {"activeValue",
+     R"JS(const el = field(doc.activeElement); return el ? String(el.value) : null;)JS"},
     {"setActiveValue", R"JS(
 const el = field(doc.activeElement);
 if (!el) return false;
@@ -114,7 +115,8 @@ std::vector<std::string> Split(const std::string& text, char sep) {
     size_t start = 0;
     for (;;) {
         size_t end = text.find(sep, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -141,9 +143,12 @@ std::string DocPathText(const DocPath& path) {
 std::optional<ElementInfo> ParseElementInfo(const std::string& text) {
     std::vector<std::string> f = Split(text, '\t');
     if (f.size() != 4 || f[0].empty() || f[0].size() > 64 || f[1].size() > 64) return std::nullopt;
-    if (!AllOf(f[0], [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':'; }))
+    if (!AllOf(f[0], [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == ':';
+        }))
         return std::nullopt;
-    if (!AllOf(f[1], [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; })) return std::nullopt;
+    if (!AllOf(f[1], [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }))
+        return std::nullopt;
     if (f[2] != "0" && f[2] != "1") return std::nullopt;
     if (f[3].empty() || f[3].size() > 10) return std::nullopt;
     char* end = nullptr;
@@ -155,7 +160,8 @@ std::optional<ElementInfo> ParseElementInfo(const std::string& text) {
 std::optional<int> ParseCount(const ScriptValue& value, int limit) {
     if (value.kind != ScriptValue::Number) return std::nullopt;
     double n = value.number;
-    if (!(n >= 0) || n > limit || n != static_cast<double>(static_cast<int>(n))) return std::nullopt;
+    if (!(n >= 0) || n > limit || n != static_cast<double>(static_cast<int>(n)))
+        return std::nullopt;
     return static_cast<int>(n);
 }
 
@@ -222,7 +228,8 @@ bool CScriptPage::SetActiveValue(const DocPath& doc, const std::string& value) {
 }
 
 bool CScriptPage::SetFocusHook(const DocPath& doc, int index, bool on) {
-    return IsTrue(Run("focusHook", doc, {{"index", std::to_string(index)}, {"on", on ? "1" : "0"}}));
+    return IsTrue(
+        Run("focusHook", doc, {{"index", std::to_string(index)}, {"on", on ? "1" : "0"}}));
 }
 
 bool CScriptPage::SetProgramStyleSheet(const DocPath& doc, const std::string& css) {

@@ -2,8 +2,11 @@
 // resolved by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/shared_library.h"
 #include "qelanlz.h"
+#include "testing/test_support.h"
 
 namespace {
 
@@ -30,6 +33,12 @@ const char* const kExports[] = {
 
 TEST(ExportsLoadTest, AllSixtyTwoNamesResolve) {
     static_assert(std::size(kExports) == 62);
+    // The list is the header's.
+    std::vector<std::string> declared = kelva::testing::DeclaredFunctions(KELVA_QELANLZ_HEADER);
+    std::vector<std::string> listed(std::begin(kExports), std::end(kExports));
+    std::sort(declared.begin(), declared.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(declared, listed);
     kelva::platform::SharedLibrary library;
     ASSERT_TRUE(library.Open(KELVA_QELANLZ)) << library.Error();
     for (const char* name : kExports) EXPECT_NE(library.Symbol(name), nullptr) << name;

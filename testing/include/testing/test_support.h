@@ -66,4 +66,9 @@ pid_t ForkChild(const std::function<int()>& body, unsigned limitSeconds);
 // -1 when it cannot be waited for.
 int ChildExitStatus(pid_t pid);
 
+// The functions an exported C header declares, in the header's order: each
+// declaration outside comments that starts a line with its return type, as
+// the headers in include/ write them. Empty when the file cannot be read.
+std::vector<std::string> DeclaredFunctions(const std::string& headerPath);
+
 }  // namespace kelva::testing

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base64.h"
+#include "foundation/base64.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned char* buffer = nullptr;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ini_text.h"
+#include "foundation/ini_text.h"
 
 using kelva::foundation::detail::IniText;
 

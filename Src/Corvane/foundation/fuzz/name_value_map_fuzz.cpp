@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "name_value_map.h"
+#include "foundation/name_value_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* text = reinterpret_cast<const char*>(data);

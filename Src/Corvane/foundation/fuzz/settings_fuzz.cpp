@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "option_data.h"
+#include "foundation/option_data.h"
+#include "foundation/system_config.h"
+#include "foundation/window_info.h"
 #include "platform/folders.h"
-#include "system_config.h"
-#include "window_info.h"
 
 using namespace kelva::foundation;
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "signed_message.h"
+#include "foundation/signed_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kelva::foundation::CSignedMessage message;

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "css_color.h"
-#include "user_style_sheet.h"
+#include "foundation/css_color.h"
+#include "foundation/user_style_sheet.h"
 
 using namespace kelva::foundation;
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "x500_name.h"
+#include "foundation/x500_name.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char* p = data;

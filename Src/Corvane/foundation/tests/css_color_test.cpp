@@ -1,8 +1,8 @@
-#include "css_color.h"
+#include "foundation/css_color.h"
 
 #include <gtest/gtest.h>
 
-#include "sys_colors.h"
+#include "foundation/sys_colors.h"
 
 namespace kelva::foundation {
 

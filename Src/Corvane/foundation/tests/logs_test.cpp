@@ -1,11 +1,11 @@
-#include "logs.h"
+#include "foundation/logs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 
-#include "app_folders.h"
+#include "foundation/app_folders.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "option_data.h"
+#include "foundation/option_data.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "foundation/system_config.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
-#include "system_config.h"
 
 namespace kelva::foundation {
 

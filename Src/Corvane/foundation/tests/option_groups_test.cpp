@@ -1,10 +1,10 @@
-#include "option_groups.h"
+#include "foundation/option_groups.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "system_config.h"
+#include "foundation/system_config.h"
 
 namespace kelva::foundation {
 

@@ -1,4 +1,4 @@
-#include "process_enum.h"
+#include "foundation/process_enum.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

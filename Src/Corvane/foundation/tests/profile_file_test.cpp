@@ -1,12 +1,12 @@
-#include "profile_file.h"
+#include "foundation/profile_file.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <filesystem>
 
-#include "hiragana_display_flag.h"
-#include "ini_text.h"
+#include "foundation/hiragana_display_flag.h"
+#include "foundation/ini_text.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"

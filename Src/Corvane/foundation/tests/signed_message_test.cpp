@@ -1,4 +1,4 @@
-#include "signed_message.h"
+#include "foundation/signed_message.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
-#include "name_value_map.h"
+#include "foundation/base64.h"
+#include "foundation/name_value_map.h"
+#include "foundation/trust_anchor.h"
 #include "settings_fixture.h"
 #include "test_pki.h"
 #include "testing/test_support.h"
-#include "trust_anchor.h"
 
 namespace kelva::foundation {
 

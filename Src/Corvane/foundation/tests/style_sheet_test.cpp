@@ -1,9 +1,9 @@
-#include "style_sheet.h"
+#include "foundation/style_sheet.h"
 
 #include <gtest/gtest.h>
 
-#include "option_groups.h"
-#include "system_config.h"
+#include "foundation/option_groups.h"
+#include "foundation/system_config.h"
 
 namespace kelva::foundation {
 

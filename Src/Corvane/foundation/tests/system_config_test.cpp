@@ -1,9 +1,9 @@
-#include "system_config.h"
+#include "foundation/system_config.h"
 
 #include <gtest/gtest.h>
 
-#include "logs.h"
-#include "option_groups.h"
+#include "foundation/logs.h"
+#include "foundation/option_groups.h"
 #include "settings_fixture.h"
 
 namespace kelva::foundation {

@@ -1,11 +1,11 @@
-#include "user_style_sheet.h"
+#include "foundation/user_style_sheet.h"
 
 #include <gtest/gtest.h>
 
+#include "foundation/standard_message_box.h"
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "settings_fixture.h"
-#include "standard_message_box.h"
 
 namespace kelva::foundation {
 

@@ -1,4 +1,4 @@
-#include "window_info.h"
+#include "foundation/window_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "x500_name.h"
+#include "foundation/x500_name.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app_option_data.h"
+#include "foundation/ui/app_option_data.h"
 
 namespace kelva::foundation {
 

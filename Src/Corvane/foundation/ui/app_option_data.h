@@ -4,7 +4,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "option_data.h"
+#include "foundation/option_data.h"
 
 namespace kelva::foundation {
 

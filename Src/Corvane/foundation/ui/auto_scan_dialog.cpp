@@ -1,8 +1,8 @@
-#include "auto_scan_dialog.h"
+#include "foundation/ui/auto_scan_dialog.h"
 
 #include <algorithm>
 
-#include "app_option_data.h"
+#include "foundation/ui/app_option_data.h"
 #include "ui/keyboard.h"
 
 namespace kelva::foundation {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "hiragana_display_flag.h"
+#include "foundation/hiragana_display_flag.h"
 #include "ui/dialog.h"
 
 namespace kelva::foundation {

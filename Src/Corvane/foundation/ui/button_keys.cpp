@@ -1,4 +1,4 @@
-#include "button_keys.h"
+#include "foundation/ui/button_keys.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "color_controls.h"
+#include "foundation/ui/color_controls.h"
 
 #include <cstdio>
 
-#include "sys_colors.h"
+#include "foundation/sys_colors.h"
 #include "ui/dialog.h"
 
 namespace kelva::foundation {

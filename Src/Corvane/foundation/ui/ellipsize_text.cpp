@@ -1,4 +1,4 @@
-#include "ellipsize_text.h"
+#include "foundation/ui/ellipsize_text.h"
 
 #include <vector>
 

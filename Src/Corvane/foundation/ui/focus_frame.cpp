@@ -1,8 +1,8 @@
-#include "focus_frame.h"
+#include "foundation/ui/focus_frame.h"
 
 #include <algorithm>
 
-#include "app_option_data.h"
+#include "foundation/ui/app_option_data.h"
 
 namespace kelva::foundation {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "option_groups.h"
+#include "foundation/option_groups.h"
 #include "ui/dc.h"
 
 namespace kelva::foundation {

@@ -1,10 +1,10 @@
-#include "icon_button.h"
+#include "foundation/ui/icon_button.h"
 
-#include "auto_scan_dialog.h"
-#include "button_keys.h"
-#include "ellipsize_text.h"
-#include "focus_frame.h"
-#include "sys_colors.h"
+#include "foundation/sys_colors.h"
+#include "foundation/ui/auto_scan_dialog.h"
+#include "foundation/ui/button_keys.h"
+#include "foundation/ui/ellipsize_text.h"
+#include "foundation/ui/focus_frame.h"
 #include "ui/dialog.h"
 #include "ui/resources.h"
 

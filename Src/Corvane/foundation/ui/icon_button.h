@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "picture_bitmap.h"
+#include "foundation/ui/picture_bitmap.h"
 #include "ui/controls.h"
 
 namespace kelva::foundation {

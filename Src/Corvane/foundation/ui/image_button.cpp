@@ -1,13 +1,13 @@
-#include "image_button.h"
+#include "foundation/ui/image_button.h"
 
 #include <string>
 
-#include "app_option_data.h"
-#include "button_keys.h"
-#include "focus_frame.h"
-#include "frame_hooks.h"
-#include "picture_bitmap.h"
-#include "sys_colors.h"
+#include "foundation/sys_colors.h"
+#include "foundation/ui/app_option_data.h"
+#include "foundation/ui/button_keys.h"
+#include "foundation/ui/focus_frame.h"
+#include "foundation/ui/frame_hooks.h"
+#include "foundation/ui/picture_bitmap.h"
 #include "ui/keyboard.h"
 #include "ui/resources.h"
 

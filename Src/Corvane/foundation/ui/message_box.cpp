@@ -1,11 +1,11 @@
-#include "message_box.h"
+#include "foundation/ui/message_box.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
 
-#include "app_option_data.h"
-#include "standard_message_box.h"
+#include "foundation/standard_message_box.h"
+#include "foundation/ui/app_option_data.h"
 #include "ui/keyboard.h"
 #include "ui/resources.h"
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "auto_scan_dialog.h"
-#include "icon_button.h"
+#include "foundation/ui/auto_scan_dialog.h"
+#include "foundation/ui/icon_button.h"
 
 namespace kelva::foundation {
 

@@ -1,9 +1,9 @@
-#include "picture_bitmap.h"
+#include "foundation/ui/picture_bitmap.h"
 
 #include <cerrno>
 #include <fstream>
 
-#include "logs.h"
+#include "foundation/logs.h"
 
 namespace kelva::foundation {
 

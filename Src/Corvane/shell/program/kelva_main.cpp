@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ui/message_box.h"
 #include "input/dwell_click_program.h"
-#include "message_box.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "shell/corvane_app.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "frame_hooks.h"
+#include "foundation/ui/frame_hooks.h"
 #include "shell/shell_ids.h"
 #include "shell_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app_option_data.h"
 #include "fake_frame_window.h"
 #include "foundation/file_helpers.h"
+#include "foundation/ui/app_option_data.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/message_core.h"

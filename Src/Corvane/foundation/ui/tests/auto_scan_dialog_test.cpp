@@ -1,11 +1,11 @@
-#include "auto_scan_dialog.h"
+#include "foundation/ui/auto_scan_dialog.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
 
-#include "app_option_data.h"
+#include "foundation/ui/app_option_data.h"
 #include "menu_script.h"
 #include "ui/keyboard.h"
 #include "ui/menu.h"

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <string>
 
-#include "ellipsize_text.h"
-#include "focus_frame.h"
-#include "picture_bitmap.h"
+#include "foundation/ui/ellipsize_text.h"
+#include "foundation/ui/focus_frame.h"
+#include "foundation/ui/picture_bitmap.h"
 #include "resource_files.h"
 #include "testing/test_support.h"
 

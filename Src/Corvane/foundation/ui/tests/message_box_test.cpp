@@ -1,4 +1,4 @@
-#include "message_box.h"
+#include "foundation/ui/message_box.h"
 
 #include <cstdlib>
 #include <functional>
@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "app_option_data.h"
+#include "foundation/standard_message_box.h"
+#include "foundation/ui/app_option_data.h"
 #include "input.h"
 #include "platform/message_core.h"
 #include "screenshot.h"
-#include "standard_message_box.h"
 #include "testing/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/resources.h"
