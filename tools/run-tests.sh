@@ -27,7 +27,7 @@ timed() {
   read -r wall user sys <<<"$t"
   timings+=("$(awk -v t="$tree" -v s="$step" -v w="$wall" -v u="$user" -v y="$sys" \
     'BEGIN { printf "%-12s %-10s %8.1f s wall %8.1f s CPU", t, s, w, u + y }')")
-  echo "${timings[-1]}"
+  echo "${timings[-1]}" >&2
 }
 
 run_tree() {
