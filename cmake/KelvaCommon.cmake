@@ -57,9 +57,11 @@ if(KELVA_UNITY_BUILD)
 endif()
 
 # kelva_unity_alone(<files>): these sources of the current folder's targets
-# compile on their own in unity builds. Each shares the name of something
-# in its anonymous namespace with a neighbour: together they would fail to
-# compile or, worse, quietly call the neighbour's overload.
+# compile on their own in unity builds. Most share the name of something
+# in their anonymous namespace with a neighbour: together they would fail
+# to compile or, worse, quietly call the neighbour's overload. A few meet a
+# GCC 12 false warning inside libstdc++ only when batched (inlining
+# decisions change with the batch).
 function(kelva_unity_alone)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
