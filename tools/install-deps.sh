@@ -10,6 +10,9 @@ packages=(
   # the IPA dictionary source: the analyser's dictionary is generated from
   # it in the build (data/ipadic), and the trie benchmarks take it as key set
   mecab-ipadic
+  # the kanji dictionary: the hiragana engine's grade filters are generated
+  # from it in the build (data/kanjidic), read through zlib
+  kanjidic-xml zlib1g-dev
   # benchmarks: peer tries
   darts libdatrie-dev
   # benchmarks: the peer speech front end (bench/front_end_agreement.py only,
@@ -17,6 +20,8 @@ packages=(
   open-jtalk
   # benchmarks: Japanese text made from the message catalogues (msgunfmt)
   gettext
+  # the spectrograms of spoken sentences in docs/ (data/voice/README.md)
+  sox
   # the speech lexicon: the language dictionary is generated from it in the
   # build, and the grammar test maps its parts of speech
   open-jtalk-mecab-naist-jdic
@@ -25,8 +30,14 @@ packages=(
   # the window layer (GTK 3), its virtual display for GUI tests, and the
   # Japanese gothic fonts the dialogs are drawn with
   libgtk-3-dev xvfb xauth fonts-ipafont-gothic
+  # the program's pictures: symbols of the Adwaita icon theme rasterised with
+  # librsvg, captions drawn with Pango (data/art)
+  adwaita-icon-theme librsvg2-dev
   # the page view of the browser program
   libwebkit2gtk-4.1-dev
+  # the dwell click on X11: pointer motion (XInput2), window shapes and
+  # synthesised clicks (XTest)
+  libxi-dev libxext-dev libxtst-dev
   # the voice builder: the HTS engine that renders the source voice, and
   # the resampler that brings it to the voice file's rate
   libhtsengine-dev libsoxr-dev

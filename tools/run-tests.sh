@@ -58,15 +58,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVA_SANITIZE=address -DKELVA_FUZZ=ON
 
 # Threaded modules: only their test executables are built, and only their
-# tests run; of the trie index's tests, the one with threads.
-tsan_targets=(platform_tests synthe_tests lgproc_tests quvo_tests trie_tests)
+# tests run; of the trie index's and the hiragana engine's tests, those with threads.
+tsan_targets=(platform_tests synthe_tests lgproc_tests quvo_tests trie_tests hconv_tests)
 echo "== ThreadSanitizer: ${tsan_targets[*]} (at ${SECONDS}s) =="
 timed build-tsan configure \
   cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
 timed build-tsan build cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 timed build-tsan test \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
-  -R '^((platform_tests|synthe_tests|lgproc_tests|quvo_tests)\.|trie_tests\.DoubleArrayTest\.TwoThreadsUpdateTwoHandles$)'
+  -R '^((platform_tests|synthe_tests|lgproc_tests|quvo_tests)\.|hconv_tests\.ThreadAreasTest\.|trie_tests\.DoubleArrayTest\.TwoThreadsUpdateTwoHandles$)'
 done_with_tree build-tsan
 printf '%s\n' "== times ==" "${timings[@]}"
 echo "All test runs passed in ${SECONDS}s."

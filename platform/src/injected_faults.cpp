@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<int> gFailWrite{0};
 std::atomic<int> gFailMap{0};
+std::atomic<int> gFailLoad{0};
 
 // True when an armed countdown reaches this call.
 bool Injected(std::atomic<int>& countdown) {
@@ -29,6 +30,9 @@ bool InjectedWriteFailure() {
 bool InjectedMappingFailure() {
     return Injected(gFailMap);
 }
+bool InjectedLoadFailure() {
+    return Injected(gFailLoad);
+}
 }  // namespace detail
 
 void FailNthFileWrite(int n) {
@@ -36,6 +40,9 @@ void FailNthFileWrite(int n) {
 }
 void FailNthMapping(int n) {
     gFailMap = n < 0 ? 0 : n;
+}
+void FailNthLibraryLoad(int n) {
+    gFailLoad = n < 0 ? 0 : n;
 }
 
 }  // namespace kelva::platform

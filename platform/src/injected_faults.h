@@ -1,4 +1,5 @@
-// The failure-injection counters behind FailNthFileWrite and FailNthMapping,
+// The failure-injection counters behind FailNthFileWrite, FailNthMapping and
+// FailNthLibraryLoad,
 // shared by every service that writes or maps, so that a test's "fail the
 // nth write" holds whichever service does the writing.
 #pragma once
@@ -12,6 +13,8 @@ namespace kelva::platform::detail {
 bool InjectedWriteFailure();
 // True when an armed test hook says this mapping must fail.
 bool InjectedMappingFailure();
+// True when an armed test hook says this library load must fail.
+bool InjectedLoadFailure();
 
 // Writes every byte to the descriptor, retrying short writes; honours the
 // write-failure hook.

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include "injected_faults.h"
 #include "platform/folders.h"
 
 namespace kelva::platform {
@@ -45,14 +47,24 @@ bool SharedLibrary::Open(std::string_view path) {
     Close();
     path_ = std::string(path);
     std::string native = NativePath(path);
+    if (detail::InjectedLoadFailure()) {
+        Fail(LibraryError::OutOfMemory, "cannot load library " + path_ + ": " + strerror(ENOMEM));
+        return false;
+    }
     dlerror();
+    errno = 0;
     handle_ = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
+        const int loadErrno = errno;
         std::string reason = LoaderReason();
         struct stat st;
         bool missing = native.find('/') != std::string::npos && stat(native.c_str(), &st) != 0 &&
-                       errno == ENOENT;
-        Fail(missing ? LibraryError::NotFound : LibraryError::LoadFailed,
+                       (errno == ENOENT || errno == ENOTDIR);
+        // The loader reports memory failures only in its text.
+        bool memory = loadErrno == ENOMEM || reason.find(strerror(ENOMEM)) != std::string::npos;
+        Fail(missing  ? LibraryError::NotFound
+             : memory ? LibraryError::OutOfMemory
+                      : LibraryError::LoadFailed,
              "cannot load library " + path_ + ": " + reason);
         return false;
     }

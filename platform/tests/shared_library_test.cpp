@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "testing/test_support.h"
 
 using namespace kelva::platform;
@@ -30,13 +31,19 @@ TEST(SharedLibrary, FailuresSayWhatAndWhy) {
     kelva::testing::TempFolder dir;
     std::string notLib = dir.Write("notlib.so", "plain text");
     std::string missing = dir.File("missing.so");
+    std::string missingFolder = dir.Write("file", "x") + "/lib.so";
 
     struct Case {
         std::string path;
         LibraryError kind;
-    } cases[] = {{missing, LibraryError::NotFound}, {notLib, LibraryError::LoadFailed}};
+        bool memory;  // the load fails as if out of memory
+    } cases[] = {{missing, LibraryError::NotFound, false},
+                 {missingFolder, LibraryError::NotFound, false},
+                 {notLib, LibraryError::LoadFailed, false},
+                 {KELVA_TEST_PLUGIN, LibraryError::OutOfMemory, true}};
     for (const auto& c : cases) {
         SharedLibrary lib;
+        if (c.memory) FailNthLibraryLoad(1);
         EXPECT_FALSE(lib.Open(c.path));
         EXPECT_FALSE(lib.IsOpen());
         EXPECT_EQ(lib.ErrorKind(), c.kind) << c.path;

@@ -22,12 +22,14 @@ std::string GetArrayString(const std::vector<std::string>& list, size_t index) {
 }
 
 bool CAddressBar::Create(ui::CWnd* parent) {
-    if (!parent || !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 34}, parent, 0xE804)) {
+    if (!parent ||
+        !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 34}, parent, 0xE804)) {
         Fail("COMN_30000001", "アドレスバンドの構築に失敗しました。");
         return false;
     }
     m_label.Create("アドレス：", WS_CHILD | WS_VISIBLE, RECT{4, 8, 84, 28}, this, 0xFFFF);
-    if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{88, 2, 600, 32}, this, kAddressBoxId)) {
+    if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{88, 2, 600, 32}, this,
+                       kAddressBoxId)) {
         Fail("COMN_30000002", "アドレスコンボボックスの構築に失敗しました。");
         return false;
     }
@@ -39,6 +41,8 @@ bool CAddressBar::Create(ui::CWnd* parent) {
     }
     m_button.SetCommandId(kAccessibilityId);
     SetAccessibilityButton(true, m_accessibilityOn);
+    if (m_animation.Create(WS_CHILD | WS_VISIBLE, RECT{678, 7, 698, 27}, this, kAnimationId))
+        m_animation.Open(kAnimationResource);
     UpdateTooltips();
     FillHistory();
     return true;
@@ -64,6 +68,15 @@ void CAddressBar::FillHistory() {
 void CAddressBar::SetAddressText(const std::string& text) {
     m_edit.SetWindowText(text);
     StopAnimation(0);
+}
+
+void CAddressBar::StartAnimation() {
+    m_animation.Play(0, -1, -1);
+}
+
+void CAddressBar::StopAnimation(int frame) {
+    m_animation.Stop();
+    if (frame >= 0) m_animation.Seek(frame);
 }
 
 std::string CAddressBar::GetAddressText() const {
@@ -124,7 +137,8 @@ bool CAddressBar::PreTranslateMessage(MSG* msg) {
 }
 
 bool CReadingContentBar::Create(ui::CWnd* parent) {
-    if (!parent || !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 40}, parent, 0xE804)) {
+    if (!parent ||
+        !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 40}, parent, 0xE804)) {
         Fail("MSGB_00000001", "読み上げ内容表示領域バーの作成に失敗しました。(0)");
         return false;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/ui/image_button.h"
+#include "ui/animate.h"
 #include "ui/controls.h"
 #include "ui/wnd.h"
 
@@ -24,6 +25,8 @@ class CAddressBar : public ui::CWnd {
   public:
     static constexpr UINT kAddressBoxId = 32784;
     static constexpr UINT kAccessibilityId = 32779;
+    static constexpr UINT kAnimationId = 32786;
+    static constexpr UINT kAnimationResource = 129;
     static constexpr size_t kListLimit = 100;
 
     CAddressBar(CCorvaneApp& app, CCorvaneFrame* frame) : m_app(app), m_frame(frame) {}
@@ -37,9 +40,11 @@ class CAddressBar : public ui::CWnd {
     const std::vector<std::string>& GetList() const { return m_list; }
     void SetAddressText(const std::string& text);
     std::string GetAddressText() const;
-    void StartAnimation() { m_animating = true; }
-    void StopAnimation(int) { m_animating = false; }
-    bool IsAnimating() const { return m_animating; }
+    // The load animation: played round while a page loads; stopping
+    // shows the given frame unless it is negative.
+    void StartAnimation();
+    void StopAnimation(int frame);
+    bool IsAnimating() const { return m_animation.IsPlaying(); }
     void SetAccessibilityButton(bool a, bool b);
     bool IsAccessibilityOn() const { return m_accessibilityOn; }
     foundation::CMenuBarButton& GetAccessibilityButton() { return m_button; }
@@ -64,9 +69,9 @@ class CAddressBar : public ui::CWnd {
     ui::CStatic m_label;
     ui::CEdit m_edit;
     foundation::CMenuBarButton m_button;
+    ui::CAnimateCtrl m_animation;
     std::vector<std::string> m_list;
     bool m_accessibilityOn = true;
-    bool m_animating = false;
 };
 
 // The bar that shows the text being read aloud in large letters.

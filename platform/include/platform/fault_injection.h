@@ -12,5 +12,8 @@ void FailNthFileWrite(int n);
 // MappedView::Anonymous or Grow) fails as if out of memory; 0 or less
 // disarms.
 void FailNthMapping(int n);
+// The nth SharedLibrary::Open from now fails as if the loader ran out of
+// memory (LibraryError::OutOfMemory); 0 or less disarms.
+void FailNthLibraryLoad(int n);
 
 }  // namespace kelva::platform

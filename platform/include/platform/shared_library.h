@@ -21,6 +21,7 @@ enum class LibraryError {
     None,
     NotFound,       // no file at that path
     LoadFailed,     // the file is there but could not be loaded
+    OutOfMemory,    // the loader ran out of memory
     SymbolMissing,  // the library has no such symbol
     NotOpen,        // Symbol called without a loaded library
 };

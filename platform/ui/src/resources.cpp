@@ -39,4 +39,8 @@ bool LoadIconResource(UINT id, CBitmap& icon) {
     return LoadNamed("icon", id, icon);
 }
 
+bool LoadAnimationResource(UINT id, CBitmap& strip) {
+    return LoadNamed("animation", id, strip);
+}
+
 }  // namespace kelva::ui

@@ -198,6 +198,7 @@ bool CWnd::Attach(GtkWidget* widget, CWnd* parent, UINT id, DWORD style, const R
         gtk_window_set_default_size(GTK_WINDOW(widget), rect.right - rect.left,
                                     rect.bottom - rect.top);
         gtk_window_move(GTK_WINDOW(widget), rect.left, rect.top);
+        if (m_paintsItself) g_signal_connect(widget, "draw", G_CALLBACK(WndEvents::Draw), this);
     } else {
         gtk_widget_add_events(widget, GDK_FOCUS_CHANGE_MASK | GDK_KEY_PRESS_MASK |
                                           GDK_KEY_RELEASE_MASK | GDK_BUTTON_PRESS_MASK |
@@ -207,9 +208,10 @@ bool CWnd::Attach(GtkWidget* widget, CWnd* parent, UINT id, DWORD style, const R
         g_signal_connect(widget, "focus-out-event", G_CALLBACK(WndEvents::Focus), this);
         if (m_paintsItself) {
             gtk_widget_set_can_focus(widget, (style & WS_TABSTOP) != 0);
-            g_signal_connect(widget, "draw",
-                             m_container ? G_CALLBACK(WndEvents::DrawBehind) : G_CALLBACK(WndEvents::Draw),
-                             this);
+            g_signal_connect(
+                widget, "draw",
+                m_container ? G_CALLBACK(WndEvents::DrawBehind) : G_CALLBACK(WndEvents::Draw),
+                this);
             g_signal_connect(widget, "key-press-event", G_CALLBACK(WndEvents::ControlKey), this);
             g_signal_connect(widget, "key-release-event", G_CALLBACK(WndEvents::ControlKey), this);
             g_signal_connect(widget, "button-press-event", G_CALLBACK(WndEvents::Button), this);

@@ -14,25 +14,6 @@ const char* U8(const char8_t* s) {
     return reinterpret_cast<const char*>(s);
 }
 
-// A plain top-level window to hold controls, recording commands.
-class Holder : public CWnd {
-  public:
-    Holder() {
-        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        GtkWidget* fixed = gtk_fixed_new();
-        gtk_container_add(GTK_CONTAINER(window), fixed);
-        SetClientContainer(fixed);
-        Attach(window, nullptr, 0, 0, RECT{0, 0, 300, 100});
-    }
-    std::vector<std::pair<WORD, WORD>> commands;
-
-  protected:
-    bool OnCommand(WPARAM w, LPARAM) override {
-        commands.emplace_back(LOWORD(w), HIWORD(w));
-        return true;
-    }
-};
-
 using Controls = UiTest;
 
 TEST_F(Controls, TextsReachGtkAsUtf8EvenWhenNotValidCp932) {

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <chrono>
+#include <utility>
+#include <vector>
 
 #include "ui/message_loop.h"
 #include "ui/wnd.h"
@@ -21,5 +24,24 @@ class UiTest : public ::testing::Test {
 inline bool WaitFor(const std::function<bool()>& done) {
     return PumpUntil(done, std::chrono::milliseconds(3000));
 }
+
+// A plain top-level window to hold controls, recording commands.
+class Holder : public CWnd {
+  public:
+    Holder() {
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        GtkWidget* fixed = gtk_fixed_new();
+        gtk_container_add(GTK_CONTAINER(window), fixed);
+        SetClientContainer(fixed);
+        Attach(window, nullptr, 0, 0, RECT{0, 0, 300, 100});
+    }
+    std::vector<std::pair<WORD, WORD>> commands;
+
+  protected:
+    bool OnCommand(WPARAM w, LPARAM) override {
+        commands.emplace_back(LOWORD(w), HIWORD(w));
+        return true;
+    }
+};
 
 }  // namespace kelva::ui::testing

@@ -50,6 +50,7 @@ class CBsImageButton : public CBsButton {
     void SizeToBitmap();
     bool IsHover() const { return m_hover; }
     const kelva::ui::CBitmap& GetBitmap(Slot slot) const { return m_bitmaps[slot]; }
+    UINT GetBitmapId(Slot slot) const { return m_ids[slot]; }
 
     void DrawItem(const kelva::ui::DRAWITEMSTRUCT& item) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;

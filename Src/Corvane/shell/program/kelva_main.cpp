@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "input/dwell_click_program.h"
 #include "message_box.h"
 #include "platform/cp932.h"
+#include "platform/message_box.h"
 #include "shell/corvane_app.h"
+#include "shell/corvane_frame.h"
 #include "shell/corvane_view.h"
 #include "shell/gtk_frame_window.h"
-#include "shell/corvane_frame.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 
@@ -24,8 +26,25 @@ int main(int argc, char** argv) {
             return false;
         }
         foundation::InstallStandardMessageBox();
+        platform::SetMessageBoxHandler(
+            [](HWND, const std::string& text, const std::string& caption) {
+                foundation::ShowMessageBox(ui::CWnd::GetActiveWindow(), text, caption,
+                                           foundation::MB_OK, false, 0);
+            });
         return true;
     });
+    // The dwell click: made and armed once the program has started, re-armed
+    // when the program is activated again, destroyed with the main frame.
+    shell::AppServices& services = shell::GetAppServices();
+    services.startDwellClick = [] {
+        input::CDwellClickWnd& dwell = input::GetDwellClickWnd();
+        if (dwell.IsCreated() || dwell.Create()) dwell.Start();
+    };
+    services.restartDwellClick = [] {
+        input::CDwellClickWnd& dwell = input::GetDwellClickWnd();
+        if (dwell.IsCreated()) dwell.Start();
+    };
+    services.destroyDwellClick = [] { input::GetDwellClickWnd().Destroy(); };
     app.SetWindowFactory([] { return std::make_unique<shell::GtkFrameWindow>(); });
     app.SetViewFactory(shell::MakePageView);
 

@@ -1,7 +1,7 @@
-// The program's bitmap and icon resources: image files named by resource
-// id in one folder ("bitmap_<id>.png", "icon_<id>.png"), read through the
-// image loader. The system icons of message boxes are icons too, under
-// their own ids. GUI thread only.
+// The program's bitmap, icon and animation resources: image files named by
+// resource id in one folder ("bitmap_<id>.png", "icon_<id>.png",
+// "animation_<id>.png"), read through the image loader. The system icons
+// of message boxes are icons too, under their own ids. GUI thread only.
 #pragma once
 
 #include <string>
@@ -23,5 +23,7 @@ std::string GetResourceFolder();
 // False (bmp unchanged) when the resource does not exist or cannot be read.
 bool LoadBitmapResource(UINT id, CBitmap& bmp);
 bool LoadIconResource(UINT id, CBitmap& icon);
+// An animation: its frames side by side in one picture.
+bool LoadAnimationResource(UINT id, CBitmap& strip);
 
 }  // namespace kelva::ui

@@ -73,6 +73,7 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 // Window and control styles the layer honours.
+inline constexpr DWORD WS_POPUP = 0x80000000;
 inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;

@@ -26,7 +26,7 @@
 #include "ui_fixture.h"
 
 using namespace kelva::foundation;
-using kelva::foundation::testing::ResourceFile;
+using namespace kelva::foundation::testing;
 using kelva::ui::CDC;
 using kelva::ui::CWnd;
 using kelva::ui::DialogItem;
@@ -46,12 +46,6 @@ LPARAM Point(int x, int y) {
 constexpr UINT kFirst = 3001;  // five owner-drawn buttons, 3001-3005
 constexpr int kW = 60, kH = 80;
 
-// Fills of the placeholder pictures by state.
-constexpr COLORREF kNormalFill = RGB(160, 200, 240);
-constexpr COLORREF kHoverFill = RGB(250, 220, 120);
-constexpr COLORREF kPressedFill = RGB(240, 150, 60);
-constexpr COLORREF kDisabledFill = RGB(180, 180, 180);
-constexpr COLORREF kInactiveFill = RGB(225, 225, 235);
 // Menu-bar pictures of one button: normal, hover, pressed, disabled, and
 // an inactive one of another button.
 constexpr UINT kNormalId = 482, kHoverId = 483, kPressedId = 484, kDisabledId = 485,
@@ -115,7 +109,7 @@ class ButtonsTest : public kelva::ui::testing::UiTest {
   protected:
     void SetUp() override {
         UiTest::SetUp();
-        kelva::ui::SetResourceFolder(KELVA_TEST_RESOURCE_DIR);
+        kelva::ui::SetResourceFolder(kelva::foundation::testing::FlatPictureFolder());
         RegisterHost();
         GetAppOptionData().m_support.m_focusColor = RGB(255, 0, 0);
         GetAppOptionData().m_support.m_focusWidth = 2;
@@ -426,8 +420,10 @@ TEST_F(ButtonsTest, MenuBarButtonHelpFocusNoticesAndColourNumber) {
     EXPECT_GT(s.CountNear(box, RGB(255, 255, 0), 60), 5);
 }
 
-// A row of image buttons in their states, saved to look at.
+// A row of image buttons in their states with the program's own pictures,
+// saved to look at.
 TEST_F(ButtonsTest, RowOfImageButtonsScreenshot) {
+    kelva::ui::SetResourceFolder(KELVA_TEST_RESOURCE_DIR);
     Host host;
     CBsImageButton normal, hover, pressed, disabled, focused;
     Open(host, {&normal, &hover, &pressed, &disabled, &focused});
@@ -443,8 +439,10 @@ TEST_F(ButtonsTest, RowOfImageButtonsScreenshot) {
     kelva::testing::TempFolder tmp("shot");
     const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
     EXPECT_TRUE(s.SavePng((keep ? std::string(keep) : tmp.Path()) + "/image-buttons.png"));
+    // The pressed face is navy under white ink.
     POINT at = kelva::ui::testing::OffsetInTopLevel(pressed);
-    EXPECT_EQ(s.Pixel(at.x + 15, at.y + 14), kPressedFill);
+    EXPECT_GT(s.CountNear(RECT{at.x, at.y, at.x + kW, at.y + kH}, RGB(26, 58, 122), 8),
+              kW * kH / 3);
 }
 
 TEST_F(ButtonsTest, IconButtonFaceCaptionAndFocus) {
@@ -466,9 +464,9 @@ TEST_F(ButtonsTest, IconButtonFaceCaptionAndFocus) {
     EXPECT_EQ(s.Pixel(4, 10), RGB(255, 0, 0));
     EXPECT_EQ(s.Pixel(kW / 2, 8), GetSysColor(COLOR_BTNFACE));
     EXPECT_GT(s.CountNear(RECT{8, 30, kW - 8, 50}, GetSysColor(COLOR_BTNTEXT), 80), 5);
-    // The icon at (4, 5): the red stop disc.
+    // The icon at (4, 5).
     s = Screenshot::Of(withIcon);
-    EXPECT_EQ(s.CountNear(RECT{4 + 14, 5 + 3, 4 + 18, 5 + 6}, RGB(217, 26, 26), 4), 12);
+    EXPECT_EQ(s.CountNear(RECT{4 + 14, 5 + 3, 4 + 18, 5 + 6}, kStopIconFill, 4), 12);
     // Disabled: grey caption, no black ink.
     s = Screenshot::Of(disabled);
     EXPECT_GT(s.CountNear(RECT{8, 30, kW - 8, 50}, GetSysColor(COLOR_GRAYTEXT), 60), 5);

@@ -119,7 +119,7 @@ TEST(PictureBitmapTest, FitRectKeepAspect) {
 TEST(PictureBitmapTest, LoadsDrawsAndRefuses) {
     kelva::testing::TempFolder tmp("picture");
     CPictureBitmap p;
-    // The 48 x 64 placeholder of a menu-bar button.
+    // A flat 48 x 64 face.
     std::string file = ResourceFile("bitmap_482.png");
     ASSERT_TRUE(p.LoadFromFile(file));
     EXPECT_TRUE(p.IsLoaded());

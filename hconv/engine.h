@@ -1,0 +1,93 @@
+// The engine's process-wide state: the reference-counted start and end,
+// the analyser binding and session, the filter dictionary, the per-thread
+// result areas, the last error and the lock around conversions.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "adapter.h"
+#include "analyser_binding.h"
+#include "filter_dictionary.h"
+#include "qelconv.h"
+#include "thread_areas.h"
+#include "units.h"
+#include "width.h"
+
+namespace kelva::hconv {
+
+// The result area: the text pool, then the records. A record holds its
+// fixed fields and 16 reading pointers, more when it has more candidates.
+inline constexpr size_t kTextPoolBytes = 32768;
+inline constexpr size_t kMaxRecords = 256;
+inline constexpr size_t kRecordFixedBytes = offsetof(HConvPhrase, readings);
+inline constexpr size_t kStandardRecordBytes = kRecordFixedBytes + 16 * sizeof(char*);
+inline constexpr size_t kRecordAreaBytes = kMaxRecords * kStandardRecordBytes;
+inline constexpr size_t kAreaBytes = kTextPoolBytes + kRecordAreaBytes;
+inline constexpr size_t kMaxPlainBytes = 254;
+
+// The bytes a record with n candidates takes.
+constexpr size_t RecordBytes(size_t n) {
+    return n > 16 ? kRecordFixedBytes + n * sizeof(char*) : kStandardRecordBytes;
+}
+
+// The first record of the next phrase after the one starting at record
+// (null at the end); options is the thread's option block.
+HConvPhrase* PhraseWalk(HConvPhrase* record, const uint8_t* options);
+
+class Engine {
+  public:
+    static Engine& Instance();
+
+    // systemList/userList both null: the default lists.
+    int Start(const char* folder, const char* systemList, const char* userList);
+    void Term();
+    void StopDic();
+    int ReStartDic(const char* systemList, const char* userList, int includeSystem);
+    unsigned GetError() const;
+    void SetEnv(int value);
+    int Convert(char* text, int grade, int flags, HConvPhrase** first);
+    int SelectFilterDic(uint8_t flags);
+    int GetStringGrade(const char* text) const;
+
+    // Keeps the code for HConvGetError.
+    void SetError(unsigned code);
+
+    // For tests.
+    unsigned ReferenceCount() const { return refCount_; }
+    ThreadAreas& Areas() { return areas_; }
+    const std::string& LoadError() const;
+    bool SessionStarted() const;
+
+  private:
+    struct Work {
+        AnalyzerBinding binding;
+        Adapter adapter;
+        UnitWalk units;
+        NormalisedText normalised;
+    };
+
+    Engine() : areas_(kAreaBytes) {}
+    unsigned StartSession(const char* systemList, const char* userList, bool includeSystem);
+    void StopSession();
+    void Release();
+    int ConvertPlain(ThreadArea& area, char* text, int grade, int flags, HConvPhrase** first);
+    int UnitLevel(const Unit& unit, int grade) const;
+
+    unsigned refCount_ = 0;
+    unsigned savedError_ = 0;
+    bool control_ = false;  // the control block exists
+    uint16_t lastError_ = 0;
+    std::string folder_;
+    std::string userListCopy_;
+    FilterDictionary filter_;
+    uint8_t env_[2] = {0, 0};
+    std::mutex convertMutex_;
+    std::unique_ptr<Work> work_;
+    std::string loadError_;
+    ThreadAreas areas_;
+};
+
+}  // namespace kelva::hconv

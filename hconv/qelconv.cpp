@@ -1,0 +1,83 @@
+// The engine's exports: each turns the call into a call on the engine and
+// every failure into its result and last error.
+#include "qelconv.h"
+
+#include "engine.h"
+
+using kelva::hconv::Engine;
+
+namespace {
+
+template <typename F>
+int Guarded(F f) {
+    try {
+        return f();
+    } catch (...) {
+        return -1;
+    }
+}
+
+// An unexpected exception: the catch-all code.
+int Failed() {
+    Engine::Instance().SetError(HCONV_E_OTHER);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int HConvInit(const char* folder) {
+    int r = Guarded([&] { return Engine::Instance().Start(folder, nullptr, nullptr); });
+    return r < 0 ? Failed() : r;
+}
+
+int HConvInitDictSp(const char* folder, const char* systemList, const char* userList) {
+    int r = Guarded([&] { return Engine::Instance().Start(folder, systemList, userList); });
+    return r < 0 ? Failed() : r;
+}
+
+void HConvTerm(void) {
+    Guarded([] {
+        Engine::Instance().Term();
+        return 1;
+    });
+}
+
+void HConvStopDic(void) {
+    Guarded([] {
+        Engine::Instance().StopDic();
+        return 1;
+    });
+}
+
+int HConvReStartDic(const char* systemList, const char* userList, int includeSystem) {
+    int r =
+        Guarded([&] { return Engine::Instance().ReStartDic(systemList, userList, includeSystem); });
+    return r < 0 ? Failed() : r;
+}
+
+unsigned HConvGetError(void) {
+    return Engine::Instance().GetError();
+}
+
+void HConvSetEnv(int value) {
+    Engine::Instance().SetEnv(value);
+}
+
+int HConvConvert(char* text, int grade, int flags, HConvPhrase** first) {
+    int r = Guarded([&] { return Engine::Instance().Convert(text, grade, flags, first); });
+    return r < 0 ? Failed() : r;
+}
+
+int HConvSelectFilterDic(unsigned char flags) {
+    int r = Guarded([&] { return Engine::Instance().SelectFilterDic(flags); });
+    return r < 0 ? Failed() : r;
+}
+
+int HConvGetStringGrade(const char* text) {
+    int r = Guarded([&] { return Engine::Instance().GetStringGrade(text); });
+    return r < 0 ? 0 : r;
+}
+
+}  // extern "C"

@@ -1,0 +1,66 @@
+// The unit walk: cuts the morph chain into words (units) and builds each
+// unit's reading candidates from its morphs' readings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "adapter.h"
+
+namespace kelva::hconv {
+
+inline constexpr size_t kMaxCandidates = 32;
+inline constexpr size_t kMaxCandidateBytes = 520;
+
+struct Unit {
+    size_t start = 0;   // first character
+    size_t length = 0;  // characters
+    size_t candidateCount = 0;
+    const char* candidates[kMaxCandidates];  // zero-terminated
+    bool after9x = false;
+    uint8_t category = 0;
+    uint8_t codes[3] = {0, 0, 0};
+};
+
+// Category classes the unit and phrase rules share.
+constexpr bool IsParticleCategory(uint8_t c) {
+    return c >= 0x90 && c <= 0x9F;
+}
+constexpr bool IsPlainCategory(uint8_t c) {
+    return (c == 6 || c >= 12) && c != 'D' && c != ']' && c != '^';
+}
+// Kanji as the reading rules count them (the iteration marks included).
+bool IsReadingKanji(uint16_t code);
+
+class UnitWalk {
+  public:
+    void Reset(const Adapter& adapter, size_t candidateLimit);
+    // 1 with the next unit filled, 255 when no morph is left.
+    int Next(Unit& unit, int flags);
+
+  private:
+    struct Alternative {
+        const char* text;
+        size_t size;
+    };
+    bool EndsAfter(const MorphRecord& m, const MorphRecord& n, int flags) const;
+    size_t AddAlternatives(const MorphRecord& m);
+    const char* Store(const char* bytes, size_t size);
+    void Enumerate(size_t slot, size_t length, Unit& unit);
+
+    static constexpr size_t kMaxSlots = kMaxInputChars;
+    static constexpr size_t kMaxAlternatives = 512;
+    const Adapter* adapter_ = nullptr;
+    const MorphRecord* current_ = nullptr;
+    size_t candidateLimit_ = kMaxCandidates;
+    // Slots of the unit being built: alternatives of each morph.
+    size_t slotCount_ = 0;
+    size_t slotFirst_[kMaxSlots + 1];
+    Alternative alternatives_[kMaxAlternatives];
+    size_t alternativeCount_ = 0;
+    char pool_[65536];  // alternative texts, then candidate texts
+    size_t poolUsed_ = 0;
+    char candidate_[kMaxCandidateBytes + 2];
+};
+
+}  // namespace kelva::hconv

@@ -1,0 +1,111 @@
+/* The hiragana conversion engine: Japanese text in, words with their
+ * readings and the school grade of their hardest kanji out.
+ *
+ * Text is CP932 (Shift-JIS). The engine loads the morphological analyser
+ * (libQelAnlz.so, see qelanlz.h) from its dictionary folder at its first
+ * start and binds the analyser's functions by name, all or nothing.
+ *
+ * Results: 1 for success and 0 for failure, with the reason kept for
+ * HConvGetError (HCONV_E_*). Exports never throw.
+ *
+ * Threads: HConvConvert may be called from several threads at once; the
+ * engine serialises conversions. Each thread has its own result area:
+ * the records a call hands back belong to the engine and stay valid until
+ * the same thread converts again, the thread ends, or the last HConvTerm.
+ * Start, end, HConvStopDic, HConvReStartDic, HConvSetEnv and
+ * HConvSelectFilterDic take no lock: callers keep them apart from
+ * conversions. */
+#ifndef QELCONV_H
+#define QELCONV_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define HCONV_E_FILTER 1       /* the filter dictionary could not be read */
+#define HCONV_E_MEMORY 2       /* memory, or the analyser library could not load for memory */
+#define HCONV_E_STOPPED 3      /* a word operation while the analyser session is stopped */
+#define HCONV_E_NOT_MARKED 4   /* marked-text conversion called without flag 2 */
+#define HCONV_E_NO_ANALYSER 7  /* the analyser library file or its folder is missing */
+#define HCONV_E_SESSION 21     /* the analyser session could not be created */
+#define HCONV_E_ANALYSIS 51    /* the analysis of the text failed */
+#define HCONV_E_BYTE_FF 52     /* the plain text holds a byte 0xFF */
+#define HCONV_E_MARKED 53      /* the marked text could not be assembled */
+#define HCONV_E_DICT 100       /* an analyser dictionary operation failed */
+#define HCONV_E_POS_NAME 101   /* unknown part-of-speech name */
+#define HCONV_E_APP_DATA 102   /* reading or attribute data could not be encoded */
+#define HCONV_E_GUARD_HELD 105 /* the user dictionaries are held by the other side */
+#define HCONV_E_OTHER 255      /* a missing analyser function, or any other failure */
+
+/* Grades: 0 no kanji, 1-6 elementary school year, 7 junior high school,
+ * 8 high school, 10 a kanji the filter dictionary does not list. */
+#define HCONV_GRADE_NONE 0
+#define HCONV_GRADE_JUNIOR_HIGH 7
+#define HCONV_GRADE_HIGH 8
+#define HCONV_GRADE_UNLISTED 10
+
+/* One word of a conversion result, in the calling thread's result area. */
+typedef struct HConvPhrase {
+    struct HConvPhrase* next;  /* null for the last */
+    unsigned offset;           /* byte offset of the word in the caller's text */
+    unsigned sourceOffset;     /* marked text only; 0 */
+    unsigned length;           /* byte length of the word */
+    unsigned readingCount;     /* reading candidates; 0 when no reading is shown */
+    unsigned readingState;     /* 0 shown or not needed, 1 needed but none found */
+    unsigned after9x;          /* 1: starts a word right after a particle-like word */
+    char* surface;             /* the word's bytes, zero-terminated */
+    unsigned char grade;       /* level of the hardest kanji above the caller's grade */
+    unsigned unitOffset;       /* marked text only */
+    unsigned unitSourceOffset; /* marked text only */
+    void* attribute;           /* marked text only; null */
+    unsigned char category;    /* the engine's category of the word */
+    unsigned char codes[3];    /* its three connection codes */
+    char* readings[];          /* readingCount zero-terminated hiragana candidates */
+} HConvPhrase;
+
+/* Start: reference-counted; only the first start binds the analyser and
+ * opens its dictionaries from folder (no trailing '/'). HConvInit uses the
+ * default lists "QelConv.idx" and "QELOp.idx" of the folder;
+ * HConvInitDictSp adds the caller's TAB-separated system dictionaries
+ * after "QelConv.idx" and uses the caller's user dictionaries. */
+int HConvInit(const char* folder);
+int HConvInitDictSp(const char* folder, const char* systemList, const char* userList);
+/* Drops one reference; the last ends the engine and frees every thread's
+ * result area. Without a start it does nothing. */
+void HConvTerm(void);
+
+/* Closes the analyser session so that its dictionary files can change. */
+void HConvStopDic(void);
+/* Opens a session again with these lists (includeSystem 0: no system
+ * dictionaries at all); 1 at once while a session is open. */
+int HConvReStartDic(const char* systemList, const char* userList, int includeSystem);
+
+/* The last failure's code; after a failed start, that start's code. */
+unsigned HConvGetError(void);
+/* 3: keep one reading candidate per word; 4: the default (32). 1 and 2
+ * set a flag nothing reads. Other values are ignored. */
+void HConvSetEnv(int value);
+
+/* Converts text into one record per word (at most 254 bytes are used: a
+ * longer text is cut in the caller's buffer at a character boundary; a
+ * control character ends the text). grade: 0 all kanji get readings, 1-6
+ * school year, 7 junior high, 8 high school; a word gets readings when its
+ * hardest kanji is above the grade. flags: 0, or 1 (words end at other
+ * places); flag 2 (marked text) is refused with HCONV_E_MARKED. *first
+ * receives the first record. An empty text gives 0 and keeps the last
+ * error; a byte 0xFF gives HCONV_E_BYTE_FF. */
+int HConvConvert(char* text, int grade, int flags, HConvPhrase** first);
+
+/* Loads the filter dictionary that flags select: (flags & 0xF0) == 0x10
+ * the four-level proficiency filter ("QELFltj"), else the school-grade
+ * filter ("QELFlt"). */
+int HConvSelectFilterDic(unsigned char flags);
+/* The grade (HCONV_GRADE_*) of the hardest kanji of a zero-terminated
+ * text; 10 is reported as 8; 0 when the text has no kanji. */
+int HConvGetStringGrade(const char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
