@@ -38,6 +38,34 @@ else()
   message(WARNING "${CMAKE_CXX_COMPILER_ID} keeps narrow literals in UTF-8: fuzz builds only")
 endif()
 
+# Whole builds (CI) compile each target's sources in batches, one compiler
+# run per batch: most of a file's compile time goes on the headers it
+# shares with its neighbours. An edit then recompiles its whole batch, so
+# it is off by default. A file that cannot share a batch is marked with
+# kelva_unity_alone below.
+option(KELVA_UNITY_BUILD "Compile each target's sources in batches (faster whole builds, slower edits)" OFF)
+if(KELVA_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+  # GCC takes a batch's sources for headers and warns of their classes
+  # that use the anonymous namespace, which is only a fault in a header
+  # shared by several sources: the builds without batches check the
+  # headers themselves.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-subobject-linkage)
+  endif()
+endif()
+
+# kelva_unity_alone(<files>): these sources of the current folder's targets
+# compile on their own in unity builds. Most share the name of something
+# in their anonymous namespace with a neighbour: together they would fail
+# to compile or, worse, quietly call the neighbour's overload. A few meet a
+# GCC 12 false warning inside libstdc++ only when batched (inlining
+# decisions change with the batch).
+function(kelva_unity_alone)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 if(KELVA_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -46,6 +74,27 @@ elseif(KELVA_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(NOT KELVA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KELVA_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+
+# A tree that is built to run the tests and then thrown away (CI) never
+# sees a debugger: line tables (-g1) still give file and line in the
+# sanitizers' and the tests' stack traces, for a fraction of the compile
+# time and size of full debug information. Its sanitizer trees build at
+# -O1, which runs the tests several times faster than -O0 and catches the
+# same faults; assertions stay on in every build type that has them.
+option(KELVA_TEST_TREE "Build to run the tests, not to debug: -g1, and -O1 under the sanitizers" OFF)
+if(KELVA_TEST_TREE)
+  add_compile_options(-g1)
+  if(KELVA_SANITIZE)
+    add_compile_options(-O1)
+    # GCC 12's false reports inside libstdc++ (see -Werror above) come at
+    # -O1 too once the sanitizers' checks are inlined into a batch (a
+    # vector's resize to a size it cannot bound): warnings here, still
+    # errors in the plain tree.
+    if(KELVA_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds)
+    endif()
+  endif()
 endif()
 
 # kelva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [OWN_PCH])

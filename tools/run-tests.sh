@@ -17,11 +17,32 @@ echo "== layers =="
 python3 tools/check-layers.py
 
 jobs=$(nproc)
+# Every tree is built whole, once, to run its tests: sources compile in
+# batches (KELVA_UNITY_BUILD), with line tables for debug information and
+# the sanitizer trees at -O1 (KELVA_TEST_TREE).
+common=(-G Ninja -DKELVA_WERROR=ON -DKELVA_UNITY_BUILD=ON -DKELVA_TEST_TREE=ON)
+
+# timed <tree> <step> <command...>: runs the command and keeps its
+# wall-clock and CPU (user + system, children included) time for the
+# table at the end, so that a change to the build can be judged by it.
+timings=()
+timed() {
+  local tree=$1 step=$2; shift 2
+  local TIMEFORMAT='%R %U %S' t wall user sys
+  exec 3>&1 4>&2
+  t=$( { time "$@" 1>&3 2>&4; } 2>&1 )
+  exec 3>&- 4>&-
+  read -r wall user sys <<<"$t"
+  timings+=("$(awk -v t="$tree" -v s="$step" -v w="$wall" -v u="$user" -v y="$sys" \
+    'BEGIN { printf "%-12s %-10s %8.1f s wall %8.1f s CPU", t, s, w, u + y }')")
+  echo "${timings[-1]}" >&2
+}
+
 run_tree() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DKELVA_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
-  own_desktop ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error
+  timed "$dir" configure cmake -S . -B "$dir" "${common[@]}" "$@" >/dev/null
+  timed "$dir" build cmake --build "$dir" -j "$jobs"
+  timed "$dir" test own_desktop ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error
   done_with_tree "$dir"
 }
 
@@ -57,9 +78,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # sessions' and the hiragana engine's tests, the ones with threads.
 tsan_targets=(platform_tests synthe_tests lgproc_tests quvo_tests trie_tests lattice_tests kvo_tests hconv_tests)
 echo "== ThreadSanitizer: ${tsan_targets[*]} (at ${SECONDS}s) =="
-cmake -S . -B build-tsan -G Ninja -DKELVA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
-TSAN_OPTIONS=halt_on_error=1 own_desktop ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
+timed build-tsan configure \
+  cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
+timed build-tsan build cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
+TSAN_OPTIONS=halt_on_error=1 timed build-tsan test \
+  own_desktop ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
   -R '^((platform_tests|synthe_tests|lgproc_tests|quvo_tests)\.|hconv_tests\.ThreadAreasTest\.|trie_tests\.DoubleArrayTest\.TwoThreadsUpdateTwoHandles$|lattice_tests\.AnalysisArena\.EachThreadHasItsOwnCurrentLatticeMemory$|kvo_tests\.SessionThreadsTest\.TwoKernelsOnTwoThreadsAtOnce$)'
 done_with_tree build-tsan
+printf '%s\n' "== times ==" "${timings[@]}"
 echo "All test runs passed in ${SECONDS}s."
