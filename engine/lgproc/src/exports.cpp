@@ -7,6 +7,7 @@
 #include "analyzer.h"
 #include "lng_codes.h"
 #include "qd7mlg6.h"
+#include "text_division.h"
 #include "word_editing.h"
 
 #define LNG_EXPORT extern "C" __attribute__((visibility("default")))
@@ -70,12 +71,7 @@ LNG_EXPORT LNG_ERROR LNG_DpResultFree(char* dump) {
 }
 
 LNG_EXPORT LNG_ERROR LNG_DividedTextFree(LNG_DIVIDEDTEXT* chain) {
-    while (chain) {
-        LNG_DIVIDEDTEXT* next = chain->next;
-        std::free(chain->text);
-        std::free(chain);
-        chain = next;
-    }
+    kelva::lgproc::FreeDividedTextChain(chain);
     return kelva::lgproc::kLngOk;
 }
 

@@ -44,6 +44,15 @@ DividedPiece* DividedTextList::PrependToNext(DividedPiece* piece) {
     return &*next;
 }
 
+void FreeDividedTextChain(LNG_DIVIDEDTEXT* chain) {
+    while (chain) {
+        LNG_DIVIDEDTEXT* next = chain->next;
+        std::free(chain->text);
+        std::free(chain);
+        chain = next;
+    }
+}
+
 bool DividedTextList::Release(LNG_DIVIDEDTEXT** chain) {
     LNG_DIVIDEDTEXT* head = nullptr;
     LNG_DIVIDEDTEXT** tail = &head;
@@ -53,7 +62,7 @@ bool DividedTextList::Release(LNG_DIVIDEDTEXT** chain) {
         if (!node || !text) {
             std::free(node);
             std::free(text);
-            LNG_DividedTextFree(head);
+            FreeDividedTextChain(head);
             pieces_.clear();
             return false;
         }
@@ -68,7 +77,7 @@ bool DividedTextList::Release(LNG_DIVIDEDTEXT** chain) {
     if (chain)
         *chain = head;
     else
-        LNG_DividedTextFree(head);
+        FreeDividedTextChain(head);
     return true;
 }
 

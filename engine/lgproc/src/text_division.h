@@ -31,7 +31,7 @@ class DividedTextList {
     DividedPiece* PrependToNext(DividedPiece* piece);
     DividedPiece* Last() { return pieces_.empty() ? nullptr : &pieces_.back(); }
     bool Empty() const { return pieces_.empty(); }
-    // Moves the pieces into a chain that LNG_DividedTextFree releases;
+    // Moves the pieces into a chain that FreeDividedTextChain releases;
     // false when memory is exhausted (nothing is handed out then).
     bool Release(LNG_DIVIDEDTEXT** chain);
     void Clear() { pieces_.clear(); }
@@ -40,6 +40,9 @@ class DividedTextList {
     std::list<DividedPiece>::iterator Find(const DividedPiece* piece);
     std::list<DividedPiece> pieces_;
 };
+
+// Frees a chain made by DividedTextList::Release (null is fine).
+void FreeDividedTextChain(LNG_DIVIDEDTEXT* chain);
 
 // The unit as the caller gave it and where each of its bytes went in the
 // normalised text (-1 for a trail byte or a removed character).
