@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -92,6 +93,20 @@ void* SharedLibrary::Symbol(const char* name) {
     }
     Fail(LibraryError::None, {});
     return p;
+}
+
+std::string LoadedFileFolder(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) return {};
+    std::string file = info.dli_fname;
+    if (file[0] != '/') {
+        // The program itself may be reported by the name it was started with.
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+        if (n <= 0) return {};
+        file.assign(buf, size_t(n));
+    }
+    return FromNativePath(file.substr(0, file.rfind('/') + 1));
 }
 
 }  // namespace kelva::platform
