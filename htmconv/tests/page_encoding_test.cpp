@@ -26,8 +26,14 @@ namespace {
 std::optional<std::string> Iconv(const char* to, const char* from, const std::string& in) {
     // One descriptor per pair of encodings, kept: opening one per
     // character would take most of the test's time.
-    static std::map<std::pair<std::string, std::string>, iconv_t> open;
-    iconv_t& cd = open[{to, from}];
+    static struct Converters {
+        std::map<std::pair<std::string, std::string>, iconv_t> open;
+        ~Converters() {
+            for (auto& [pair, cd] : open)
+                if (cd != iconv_t(-1)) iconv_close(cd);
+        }
+    } converters;
+    iconv_t& cd = converters.open[{to, from}];
     if (!cd) cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) return std::nullopt;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
