@@ -89,10 +89,12 @@ if(KELVA_TEST_TREE)
     add_compile_options(-O1)
     # GCC 12's false reports inside libstdc++ (see -Werror above) come at
     # -O1 too once the sanitizers' checks are inlined into a batch (a
-    # vector's resize to a size it cannot bound): warnings here, still
+    # vector's resize to a size it cannot bound, a regex state moved before
+    # its function member is set): warnings here, still
     # errors in the plain tree.
     if(KELVA_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds)
+      add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds
+                          -Wno-error=maybe-uninitialized)
     endif()
   endif()
 endif()
