@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "char_class.h"
+#include "reading_lattice.h"
 #include "reading_rules.h"
 
 namespace kelva::hconv {
@@ -42,8 +43,9 @@ bool IsReadingKanji(uint16_t c) {
            (c >= 0x989F && c <= 0xE9FC) || (c >= 0xEA40 && c <= 0xEAA4);
 }
 
-void UnitWalk::Reset(const Adapter& adapter, size_t candidateLimit) {
+void UnitWalk::Reset(const Adapter& adapter, size_t candidateLimit, AnalyzerBinding* analyser) {
     adapter_ = &adapter;
+    analyser_ = analyser;
     current_ = adapter.Head();
     candidateLimit_ = candidateLimit;
     SplitNumerals();
@@ -467,6 +469,42 @@ void UnitWalk::Enumerate(size_t slot, size_t length, Unit& unit) {
     }
 }
 
+void UnitWalk::ReadThroughLattice(Unit& unit, uint8_t firstCode) {
+    AnalyzerBinding* b = analyser_;
+    if (!b || !b->started || !b->getYlat || !b->destroyYlat || unit.length == 0) return;
+    char text[2 * kMaxInputChars + 1];
+    std::memcpy(text, adapter_->Input().text + 2 * unit.start, 2 * unit.length);
+    text[2 * unit.length] = 0;
+    ylat* lattice = nullptr;
+    // A failed lattice leaves the word without readings; the text is still
+    // converted.
+    if (b->getYlat(b->session, text, &lattice) != 0 || !lattice) return;
+
+    class Sink final : public ReadingSink {
+      public:
+        Sink(UnitWalk& walk, Unit& unit) : walk_(walk), unit_(unit) {}
+        bool Has(const char* reading) const override {
+            for (size_t i = 0; i < unit_.candidateCount; ++i)
+                if (std::strcmp(unit_.candidates[i], reading) == 0) return true;
+            return false;
+        }
+        bool Add(const char* reading, size_t size) override {
+            if (unit_.candidateCount >= walk_.candidateLimit_) return false;
+            if (const char* stored = walk_.Store(reading, size))
+                unit_.candidates[unit_.candidateCount++] = stored;
+            return unit_.candidateCount < walk_.candidateLimit_;
+        }
+        size_t Count() const override { return unit_.candidateCount; }
+
+      private:
+        UnitWalk& walk_;
+        Unit& unit_;
+    } sink(*this, unit);
+    WalkReadingLattice(*lattice, reinterpret_cast<const uint8_t*>(text), unit.length, firstCode,
+                       sink);
+    b->destroyYlat(b->session, &lattice);
+}
+
 int UnitWalk::Next(Unit& unit, int flags) {
     if (!current_) return 255;
     unit = Unit{};
@@ -491,6 +529,7 @@ int UnitWalk::Next(Unit& unit, int flags) {
                    IsParticleCategory(first->prev->info.category);
     candidate_[0] = 0;
     Enumerate(0, 0, unit);
+    if (unit.candidateCount == 0) ReadThroughLattice(unit, first->info.codes[0]);
     unit.category = recoded_ ? recodedCategory_ : first->info.category;
     if (recoded_) {
         std::memcpy(unit.codes, recodedCodes_, 3);

@@ -36,8 +36,10 @@ bool IsReadingKanji(uint16_t code);
 
 class UnitWalk {
   public:
-    // Also splits the numeral morphs that hold more than one number.
-    void Reset(const Adapter& adapter, size_t candidateLimit);
+    // Also splits the numeral morphs that hold more than one number. With
+    // an analyser, a word left without readings is read through its
+    // reading lattice.
+    void Reset(const Adapter& adapter, size_t candidateLimit, AnalyzerBinding* analyser = nullptr);
     // 1 with the next unit filled, 255 when no morph is left.
     int Next(Unit& unit, int flags);
 
@@ -54,6 +56,7 @@ class UnitWalk {
     void AddReadings(const MorphRecord& m);
     void Add(std::string_view text);
     void SplitNumerals();
+    void ReadThroughLattice(Unit& unit, uint8_t firstCode);
     std::string_view Surface(const MorphInfo& m) const;
     const char* Store(const char* bytes, size_t size);
     void Enumerate(size_t slot, size_t length, Unit& unit);
@@ -61,6 +64,7 @@ class UnitWalk {
     static constexpr size_t kMaxSlots = kMaxInputChars;
     static constexpr size_t kMaxAlternatives = 512;
     const Adapter* adapter_ = nullptr;
+    AnalyzerBinding* analyser_ = nullptr;
     MorphRecord* current_ = nullptr;
     size_t candidateLimit_ = kMaxCandidates;
     // Slots of the unit being built: alternatives of each morph.

@@ -1,13 +1,16 @@
 // The unit walk's reading rules over scripted morphs: numerals and the
 // counters after them, native counters, whole-word days and counts, place
 // names, weekdays, readings that depend on the neighbours, and the cap on
-// candidates; the numeral tables alone.
+// candidates; the numeral tables alone; walks of small reading lattices.
 #include "reading_rules.h"
 
+#include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "engine_fixture.h"
+#include "reading_lattice.h"
 
 namespace kelva::hconv::test {
 namespace {
@@ -201,6 +204,106 @@ TEST_F(ReadingRules, CandidatesStopAtThirtyTwoOrOne) {
     ASSERT_EQ(HConvConvert(buffer.data(), 0, 0, &r), 1);
     EXPECT_EQ(r->readingCount, 1u);
     HConvSetEnv(4);
+}
+
+// A reading lattice built by hand: each position's arcs in the order they
+// are added.
+class Lattice {
+  public:
+    explicit Lattice(const std::string& text) : text_(text), nodes_(text.size() / 2 + 1) {
+        for (size_t i = 0; i < nodes_.size(); ++i) nodes_[i].index = uint8_t(i);
+        lattice_.nodes = nodes_.data();
+        lattice_.node_count = uint8_t(nodes_.size());
+    }
+    Lattice& Arc(size_t from, size_t to, const std::string& reading, uint8_t lc, uint8_t rc,
+                 uint8_t sc) {
+        ymorph& m = morphs_.emplace_back();
+        m.from = &nodes_[from];
+        m.to = &nodes_[to];
+        m.lc = lc;
+        m.rc = rc;
+        m.sc = sc;
+        ylat_reading& r = readings_.emplace_back();
+        std::snprintf(r.text, sizeof r.text, "%s", reading.c_str());
+        r.arc = &m;
+        r.to = &nodes_[to];
+        ylat_reading** tail = &nodes_[from].readings;
+        while (*tail) tail = &(*tail)->next;
+        *tail = &r;
+        return *this;
+    }
+    // The readings the walk finds, at most limit, joined by ",".
+    std::string Walk(uint8_t firstCode = 1, size_t limit = 32) {
+        class Sink final : public ReadingSink {
+          public:
+            explicit Sink(size_t limit) : limit_(limit) {}
+            bool Has(const char* r) const override {
+                for (const auto& k : got)
+                    if (k == r) return true;
+                return false;
+            }
+            bool Add(const char* r, size_t size) override {
+                got.emplace_back(r, size);
+                return got.size() < limit_;
+            }
+            size_t Count() const override { return got.size(); }
+            std::vector<std::string> got;
+
+          private:
+            size_t limit_;
+        } sink(limit);
+        WalkReadingLattice(lattice_, reinterpret_cast<const uint8_t*>(text_.data()),
+                           text_.size() / 2, firstCode, sink);
+        std::string out;
+        for (const auto& g : sink.got) out += (out.empty() ? "" : ",") + g;
+        return out;
+    }
+
+  private:
+    std::string text_;
+    std::vector<ylat_node> nodes_;
+    std::deque<ymorph> morphs_;
+    std::deque<ylat_reading> readings_;
+    ylat lattice_{};
+};
+
+TEST(ReadingLattice, PathsAndTheirRefusals) {
+    // The first path is taken whatever its words; later ones must connect.
+    EXPECT_EQ(Lattice("区丸").Arc(0, 1, "く", 92, 1, 81).Arc(1, 2, "まる", 1, 1, 81).Walk(),
+              "くまる");
+    // Once a reading exists, a first word of another kind than the
+    // analysed word's is refused (the verb's stem, not the noun しょ), and
+    // so is a noun after a noun.
+    EXPECT_EQ(Lattice("書く")
+                  .Arc(0, 1, "か", 15, 62, 65)
+                  .Arc(0, 1, "しょ", 1, 1, 81)
+                  .Arc(1, 2, "く", 65, 48, 0)
+                  .Walk(15),
+              "かく");
+    EXPECT_EQ(Lattice("日本")
+                  .Arc(0, 2, "にほん", 7, 12, 92)
+                  .Arc(0, 1, "ひ", 1, 1, 81)
+                  .Arc(0, 1, "にち", 1, 1, 81)
+                  .Arc(1, 2, "ほん", 1, 1, 81)
+                  .Walk(),
+              "にほん");
+    // The same reading twice in a row at one position is tried once.
+    EXPECT_EQ(Lattice("円").Arc(0, 1, "えん", 1, 1, 81).Arc(0, 1, "えん", 88, 1, 81).Walk(),
+              "えん");
+    // A verb stem asking for "?" is never taken.
+    EXPECT_EQ(Lattice("来").Arc(0, 1, "く", 15, '?', 0).Arc(0, 1, "らい", 1, 1, 81).Walk(), "らい");
+    // An asterisk alone reads a full-width digit or symbol as itself, but
+    // stops the walk on a character of no dictionary.
+    EXPECT_EQ(Lattice("１円").Arc(0, 1, "＊", 1, 1, 0x55).Arc(1, 2, "えん", 88, 1, 81).Walk(),
+              "１えん");
+    EXPECT_EQ(Lattice("倶知").Arc(0, 1, "＊", 1, 1, 0x55).Arc(1, 2, "ち", 1, 1, 81).Walk(), "");
+    EXPECT_EQ(Lattice("倶").Arc(0, 1, "＊", 1, 1, 0x55).Arc(0, 1, "ぐ", 1, 1, 81).Walk(), "ぐ");
+    // The limit stops the walk.
+    EXPECT_EQ(Lattice("間").Arc(0, 1, "ま", 1, 1, 81).Arc(0, 1, "あいだ", 1, 1, 81).Walk(1, 1),
+              "ま");
+    EXPECT_FALSE(LatticeConnects(0, 1));
+    EXPECT_TRUE(LatticeConnects(1, 64));
+    EXPECT_FALSE(LatticeConnects(1, 65));
 }
 
 }  // namespace
