@@ -249,7 +249,10 @@ MorphRecord* UnitWalk::NumberRule(MorphRecord& r) {
         for (size_t i = 0; i < m.length; ++i) chars[i] = in.CharAt(m.start + i);
         if (!NumeralDigits(chars, m.length, scratch_)) return nullptr;
         const std::string_view digits = scratch_;
-        if (EndsWith(digits, "０００") || EndsWith(digits, "まん")) {
+        if (digits == "０") {  // 〇 alone counts nothing
+            row.value = 0;
+            counters = false;
+        } else if (EndsWith(digits, "０００") || EndsWith(digits, "まん")) {
             row.value = 1000;
         } else if (EndsWith(digits, "００")) {
             row.value = 100;
@@ -263,8 +266,8 @@ MorphRecord* UnitWalk::NumberRule(MorphRecord& r) {
         }
         row.reading = row.joining = row.prefix = scratch_.c_str();
         if (digits == "１０") wholeValue = 10;
-        if (digits == "２０") wholeValue = 20;  // 二十日 はつか
-        if (m.length == 1) wholeValue = row.value;
+        if (digits == "２０") wholeValue = 20;                            // 二十日 はつか
+        if (m.length == 1 && digits.size() == 2) wholeValue = row.value;  // 壱つ
     }
 
     // 六百本: the digit stays alone, and 百 reads with the counter.

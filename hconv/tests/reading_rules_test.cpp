@@ -82,7 +82,7 @@ class ReadingRules : public EngineTest {
 
 TEST_F(ReadingRules, NumbersCountersPlacesAndNeighbours) {
     for (const char* n :
-         {"一", "二", "三", "四", "五", "六", "八", "十", "何", "三千", "五六", "二十"})
+         {"一", "二", "三", "四", "五", "六", "八", "十", "何", "三千", "五六", "二十", "〇", "壱"})
         Numeral(n);
     // 百 as the analyser gives it after a digit: a numeral that continues the word.
     fake_.AddWord("百", 10, 17, 97, 72, Data({Entry(0x84, {"ひゃく"})}));
@@ -147,6 +147,8 @@ TEST_F(ReadingRules, NumbersCountersPlacesAndNeighbours) {
         {"二日", "二日/ふつか"},
         {"十日", "十日/とおか"},
         {"二十日", "二十日/はつか"},
+        {"〇日", "〇日/０にち"},  // zero counts nothing
+        {"壱つ", "壱つ/ひとつ"},
         {"一人", "一人/ひとり"},
         {"三人", "三人/３にん"},
         {"三日間", "三日間/みっかかん"},
