@@ -38,6 +38,18 @@ else()
   message(WARNING "${CMAKE_CXX_COMPILER_ID} keeps narrow literals in UTF-8: fuzz builds only")
 endif()
 
+# The generated data. Declared here, before any module is read, because
+# the engines' data tests (read before data/) depend on them. The sanitizer
+# trees only test the generators on small fixtures.
+if(KELVA_SANITIZE)
+  set(analyser_dictionary_default OFF)
+else()
+  set(analyser_dictionary_default ON)
+endif()
+option(KELVA_ANALYSER_DICTIONARY "Generate the analyser's dictionary from the IPA dictionary source"
+       ${analyser_dictionary_default})
+option(KELVA_GRADE_FILTERS "Generate the grade filter dictionaries from the kanji dictionary" ON)
+
 # Whole builds (CI) compile each target's sources in batches, one compiler
 # run per batch: most of a file's compile time goes on the headers it
 # shares with its neighbours. An edit then recompiles its whole batch, so
