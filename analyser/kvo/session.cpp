@@ -16,7 +16,6 @@ namespace {
 std::mutex creationLock;
 int sharedCount = 0;
 pvlp sharedKernel = nullptr;
-bool failAfterKernel = false;
 
 constexpr const char* kVariantFolder = "表記揺れテーブル格納ディレクトリ";
 constexpr const char* kNoExpansion = "展開処理禁止";
@@ -44,10 +43,6 @@ void FreeSentenceLayer(kvo_session s) {
 // bunsetsu classes and the byte parameters; nothing when the profile
 // forbids expansion. 0, KVO_MEMORY or 0x300 | a table status.
 int SentenceLayerStep(kvo_session s) {
-    if (failAfterKernel) {
-        failAfterKernel = false;
-        return KVO_MEMORY;
-    }
     const pvlp k = s->kernel;
     const char* forbid = pvl_get_parameter(k, kNoExpansion);
     if (forbid && std::strcmp(forbid, "yes") == 0) return 0;
@@ -148,6 +143,10 @@ int Create(kvo_session* out, const char* userDict, const char* profile) {
 }
 
 int CreateShared(kvo_session* out, const kvo_initdata* init) {
+    return CreateShared(out, init, SentenceLayerStep);
+}
+
+int CreateShared(kvo_session* out, const kvo_initdata* init, SentenceStep sentenceStep) {
     *out = nullptr;
     if (!init) return Create(out, nullptr, nullptr);
     if (!init->profile || (!init->dicts && !init->user_dicts)) return KVO_CREATE_INITDATA;
@@ -162,7 +161,7 @@ int CreateShared(kvo_session* out, const kvo_initdata* init) {
     }
     s->kernel = sharedKernel;
     ++sharedCount;
-    if (int status = SentenceLayerStep(s)) {
+    if (int status = sentenceStep(s)) {
         // The share taken above goes with the session that failed.
         FreeSentenceLayer(s);
         ReleaseKernel(s, true);
@@ -238,12 +237,5 @@ int AnalyzeText(pvlp kernel, char* text, pvl_morph_node** list, int method, int 
     if (r == PVL_FAIL) pvl_set_error(kernel, PVL_E_NO_PATH);
     return KernelCode(kernel);
 }
-
-namespace testing {
-void FailAfterKernelStep() {
-    std::lock_guard lock(creationLock);
-    failAfterKernel = true;
-}
-}  // namespace testing
 
 }  // namespace kelva::kvo

@@ -83,6 +83,12 @@ inline constexpr size_t kSurfaceMax = 510;
 
 int Create(kvo_session* out, const char* userDict, const char* profile);
 int CreateShared(kvo_session* out, const kvo_initdata* init);
+// The sentence layer's step of a creation, on the session whose kernel is
+// set: 0, or the status the creation fails with.
+using SentenceStep = int (*)(kvo_session);
+// CreateShared with the sentence layer's step given: a failing step shows
+// how a creation gives back what it took before.
+int CreateShared(kvo_session* out, const kvo_initdata* init, SentenceStep sentenceStep);
 int Destroy(kvo_session session);
 // Sessions currently sharing the kernel.
 int SharedCount();
@@ -91,11 +97,5 @@ int SharedCount();
 // The list is the kernel's (sentence begin first); null on failure.
 int AnalyzeText(kelva::pavo::pvlp kernel, char* text, kelva::pavo::pvl_morph_node** list,
                 int method = 0, int count = 1);
-
-namespace testing {
-// Makes the next creation fail after its kernel step, as when the
-// sentence layer has no memory.
-void FailAfterKernelStep();
-}  // namespace testing
 
 }  // namespace kelva::kvo

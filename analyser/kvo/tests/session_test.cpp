@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "pavo/dict_ops.h"
 #include "kvo_fixture.h"
+#include "pavo/dict_ops.h"
 #include "pavo_fixture.h"
 #include "platform/byte_order.h"
 #include "qelanlz.h"
@@ -30,7 +30,6 @@ std::string Formatted(const char8_t* major, const char8_t* minor) {
     std::snprintf(out, sizeof out, "%-8.8s %-14.14s ", Sjis(major).c_str(), Sjis(minor).c_str());
     return out;
 }
-
 
 TEST(SessionTest, SharedKernelLivesAsLongAsItsSessions) {
     Folder first;
@@ -88,14 +87,13 @@ TEST(SessionTest, FailedCreationsHandOutNothingAndKeepNoShare) {
     kvo_session s = reinterpret_cast<kvo_session>(1);
     // A failure after the kernel step gives the share back: the first
     // creation's kernel is destroyed again, a later one's count restored.
-    testing::FailAfterKernelStep();
-    EXPECT_EQ(kvo_create_on_initdata(&s, &init), KVO_CREATE_MEMORY);
+    const SentenceStep noMemory = [](kvo_session) { return KVO_MEMORY; };
+    EXPECT_EQ(CreateShared(&s, &init, noMemory), KVO_CREATE_MEMORY);
     EXPECT_EQ(s, nullptr);
     EXPECT_EQ(SharedCount(), 0);
     kvo_session live = nullptr;
     ASSERT_EQ(kvo_create_on_initdata(&live, &init), 0);
-    testing::FailAfterKernelStep();
-    EXPECT_EQ(kvo_create_on_initdata(&s, &init), KVO_CREATE_MEMORY);
+    EXPECT_EQ(CreateShared(&s, &init, noMemory), KVO_CREATE_MEMORY);
     EXPECT_EQ(SharedCount(), 1);
     EXPECT_EQ(kvo_destroy(live), 0);
     EXPECT_EQ(SharedCount(), 0);
@@ -367,9 +365,9 @@ TEST(SessionTest, PartOfSpeechQueries) {
 
 namespace kelva::kvo {
 namespace {
+using pavo::testing::Sjis;
 using testing::Analyse;
 using testing::SharedSession;
-using pavo::testing::Sjis;
 
 TEST(SessionTest, EmptyUserDictionaryCreatedAndReloaded) {
     SharedSession shared;
@@ -400,9 +398,9 @@ TEST(SessionTest, EmptyUserDictionaryCreatedAndReloaded) {
 
 namespace kelva::kvo {
 namespace {
+using pavo::testing::Sjis;
 using testing::Analyse;
 using testing::SharedSession;
-using pavo::testing::Sjis;
 
 // The index's binary record of a word: lengths, key, the five codes and
 // the entry body.

@@ -10,14 +10,17 @@
 #include <vector>
 
 #include "mora_durations.h"
-#include "mora_items.h"
-#include "phonetic_reader.h"
+#include "phonetic/mora_items.h"
+#include "phonetic/phonetic_reader.h"
 #include "pitch_contour.h"
 #include "synthesis_settings.h"
 #include "unit_planner.h"
 #include "waveform_output.h"
 
 namespace kelva::synthe {
+
+// The synthesis reads the phonetic string in the phonetic reader's terms.
+using namespace kelva::phonetic;
 
 class PcmBuffer;
 class VoiceDictionary;

@@ -1,5 +1,5 @@
-#include "chunk_parser.h"
 #include "chunk_pipeline.h"
+#include "phonetic/chunk_parser.h"
 #include "voice_dictionary.h"
 
 namespace kelva::synthe {

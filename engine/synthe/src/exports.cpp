@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "phonetic_reader.h"
+#include "phonetic/phonetic_reader.h"
 #include "qd7mjt5.h"
 #include "synthesis_instance.h"
 

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "mora_items.h"
+#include "phonetic/mora_items.h"
 
 namespace kelva::synthe {
+
+// The synthesis reads the phonetic string in the phonetic reader's terms.
+using namespace kelva::phonetic;
 
 // One record per consonant, vowel, accent-phrase end, pause and chunk end,
 // in item order. Consonant records have the code 1 to 30 (255 with value 0

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "mark_list.h"
-#include "mora_table.h"
-#include "notation_spelling.h"
-#include "phonetic_reader.h"
+#include "phonetic/mora_table.h"
+#include "phonetic/notation_spelling.h"
+#include "phonetic/phonetic_reader.h"
 
 namespace kelva::synthe {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "chunk_parser.h"
-#include "phonetic_reader.h"
+#include "phonetic/chunk_parser.h"
+#include "phonetic/phonetic_reader.h"
 #include "synthesis_settings.h"
 
 namespace kelva::synthe {

@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "mora_items.h"
+#include "phonetic/mora_items.h"
 #include "phrase_dictionary.h"
 #include "pitch_contour.h"
 
 namespace kelva::synthe {
+
+// The synthesis reads the phonetic string in the phonetic reader's terms.
+using namespace kelva::phonetic;
 
 class SynthesisSettings;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "mora_table.h"
+#include "phonetic/mora_table.h"
 #include "platform/byte_order.h"
 #include "platform/file_io.h"
 

@@ -10,9 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "mora_items.h"
+#include "phonetic/mora_items.h"
 
 namespace kelva::synthe {
+
+// The synthesis reads the phonetic string in the phonetic reader's terms.
+using namespace kelva::phonetic;
 
 class PhraseFileError : public std::runtime_error {
   public:

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "phonetic/chunk_parser.h"
 #include "qd7msy6.h"
 #include "synthesis_factors.h"
 
@@ -180,6 +181,11 @@ SettingsSnapshot SynthesisSettings::Snapshot() const {
     }
     if (intonation_ > 0) s.intonationFactor = IntonationFactor(intonation_, s.emphasis);
     return s;
+}
+
+size_t ApplyVoiceCommands(std::span<const uint16_t> codes, SynthesisSettings& settings) {
+    return phonetic::ReadVoiceCommands(
+        codes, [&settings](char letter, int digit) { settings.ApplyVoiceCommand(letter, digit); });
 }
 
 }  // namespace kelva::synthe

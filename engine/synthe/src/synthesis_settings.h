@@ -4,8 +4,11 @@
 // thread while PCM is generated.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 
 namespace kelva::synthe {
 
@@ -78,5 +81,11 @@ class SynthesisSettings {
     int speed1_ = 0;
     int emphasis_ = 0;
 };
+
+// Applies the voice commands ("Ｓ５" and the like, up to a "　" or a
+// sentence mark) at the start of codes to settings, which keep them after
+// the chunk. Returns the index of the first code after the commands and
+// their spaces: 0 when the chunk does not start with a command.
+size_t ApplyVoiceCommands(std::span<const uint16_t> codes, SynthesisSettings& settings);
 
 }  // namespace kelva::synthe

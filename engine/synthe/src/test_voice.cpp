@@ -8,7 +8,7 @@
 namespace kelva::synthe {
 
 using namespace voice_format;
-using Builder = VoiceFileBuilder;
+using FileBuilder = VoiceFileBuilder;
 
 namespace {
 
@@ -52,13 +52,13 @@ std::vector<int16_t> Noise(size_t count, uint32_t& seed) {
     return out;
 }
 
-Builder::Part VoicedPeriods(uint8_t code, uint32_t rate, int periods) {
+FileBuilder::Part VoicedPeriods(uint8_t code, uint32_t rate, int periods) {
     std::vector<int16_t> one = DampedPeriod(ToneOf(code), rate), samples;
     for (int i = 0; i < periods; ++i) samples.insert(samples.end(), one.begin(), one.end());
-    return Builder::Periods(samples, std::vector<uint16_t>(periods, kVowelPeriod));
+    return FileBuilder::Periods(samples, std::vector<uint16_t>(periods, kVowelPeriod));
 }
 
-uint16_t Rms(const std::vector<Builder::Part>& parts) {
+uint16_t Rms(const std::vector<FileBuilder::Part>& parts) {
     double sum = 0;
     size_t n = 0;
     for (const auto& p : parts)
@@ -69,36 +69,36 @@ uint16_t Rms(const std::vector<Builder::Part>& parts) {
     return n ? static_cast<uint16_t>(std::lround(std::sqrt(sum / n))) : 0;
 }
 
-Builder::Segment Make(uint8_t code, std::vector<Builder::Part> parts) {
-    Builder::Segment seg;
+FileBuilder::Segment Make(uint8_t code, std::vector<FileBuilder::Part> parts) {
+    FileBuilder::Segment seg;
     seg.code = code;
     seg.amplitude = Rms(parts);
     seg.parts = std::move(parts);
     return seg;
 }
 
-Builder::Segment Phoneme(uint8_t code, uint32_t rate, uint32_t& seed, int periods) {
+FileBuilder::Segment Phoneme(uint8_t code, uint32_t rate, uint32_t& seed, int periods) {
     auto ms = [&](int n) { return static_cast<uint16_t>(rate * n / 1000); };
     switch (code) {
         case kSilence:
-            return Make(code, {Builder::Closure(ms(100))});
+            return Make(code, {FileBuilder::Closure(ms(100))});
         case kConsonantK:
         case kConsonantT:
-            return Make(code, {Builder::Closure(ms(40)),
-                               Builder::Stretch(PartKind::Stretch1, Noise(ms(15), seed))});
+            return Make(code, {FileBuilder::Closure(ms(40)),
+                               FileBuilder::Stretch(PartKind::Stretch1, Noise(ms(15), seed))});
         case kConsonantS:
-            return Make(code, {Builder::Stretch(PartKind::Stretch2, Noise(ms(100), seed))});
+            return Make(code, {FileBuilder::Stretch(PartKind::Stretch2, Noise(ms(100), seed))});
         case phoneme::kH:
-            return Make(code, {Builder::Stretch(PartKind::Stretch1, Noise(ms(40), seed))});
+            return Make(code, {FileBuilder::Stretch(PartKind::Stretch1, Noise(ms(40), seed))});
         case phoneme::kD:
-            return Make(code, {Builder::Closure(ms(30)),
-                               Builder::Stretch(PartKind::Stretch1, Noise(ms(10), seed)),
+            return Make(code, {FileBuilder::Closure(ms(30)),
+                               FileBuilder::Stretch(PartKind::Stretch1, Noise(ms(10), seed)),
                                VoicedPeriods(code, rate, 3)});
         case phoneme::kG:
-            return Make(code, {Builder::Stretch(PartKind::Stretch1, Noise(ms(10), seed)),
+            return Make(code, {FileBuilder::Stretch(PartKind::Stretch1, Noise(ms(10), seed)),
                                VoicedPeriods(code, rate, 3)});
         case phoneme::kZ:
-            return Make(code, {Builder::Stretch(PartKind::Stretch2, Noise(ms(60), seed)),
+            return Make(code, {FileBuilder::Stretch(PartKind::Stretch2, Noise(ms(60), seed)),
                                VoicedPeriods(code, rate, 3)});
         case phoneme::kR:
         case phoneme::kB:
@@ -115,13 +115,13 @@ std::vector<int16_t> VowelPeriod(uint8_t code, uint32_t sampleRate) {
 }
 
 VoiceFileBuilder MakeTestVoice(const TestVoiceOptions& o) {
-    Builder b;
+    FileBuilder b;
     b.SampleRate(o.sampleRate).VoiceBits(o.voiceBits).Encoding(o.encoding, o.leak);
     b.PitchLevels({80, 90, 100, 110, 125});
     uint32_t seed = 12345;
     int periods = o.tiny ? 2 : kVowelPeriods;
     auto unit = [&](std::initializer_list<uint8_t> codes) {
-        std::vector<Builder::Segment> segs;
+        std::vector<FileBuilder::Segment> segs;
         for (uint8_t c : codes) segs.push_back(Phoneme(c, o.sampleRate, seed, periods));
         b.AddUnit(segs);
     };

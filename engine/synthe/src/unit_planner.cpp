@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "mora_items.h"
+#include "phonetic/mora_items.h"
 #include "pitch_contour.h"
 #include "unit_builders.h"
 #include "voice_file.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "chunk_parser.h"
 #include "mark_list.h"
 #include "mora_durations.h"
-#include "mora_table.h"
 #include "phoneme_positions.h"
-#include "phonetic_reader.h"
+#include "phonetic/chunk_parser.h"
+#include "phonetic/mora_table.h"
+#include "phonetic/phonetic_reader.h"
 #include "qd7mjt5.h"
 #include "qd7mlg6.h"
 #include "qd7msy6.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "chunk_parser.h"
-#include "phonetic_reader.h"
+#include "phonetic/chunk_parser.h"
+#include "phonetic/phonetic_reader.h"
 
 using namespace kelva::synthe;
 

@@ -3,16 +3,15 @@
 #include <span>
 #include <vector>
 
-#include "chunk_parser.h"
-#include "mora_table.h"
-#include "notation_spelling.h"
-#include "phonetic_reader.h"
-#include "synthesis_settings.h"
+#include "phonetic/chunk_parser.h"
+#include "phonetic/mora_table.h"
+#include "phonetic/notation_spelling.h"
+#include "phonetic/phonetic_reader.h"
 
 namespace kelva::phoneme {
 
-using namespace kelva::synthe;
-using namespace kelva::synthe::phonetic_code;
+using namespace kelva::phonetic;
+using namespace kelva::phonetic::phonetic_code;
 
 namespace {
 
@@ -128,11 +127,11 @@ std::string_view PhoneticMark(uint16_t c, std::string_view raw) {
 
 std::string ToNotation(std::string_view phonetic) {
     std::string out;
-    SynthesisSettings scratch(2);  // voice commands are read past, not kept
     Chunk chunk;
     while (!phonetic.empty() && ReadChunk(phonetic, chunk)) {
         std::span<const uint16_t> codes(chunk.codes);
-        size_t first = ApplyVoiceCommands(codes, scratch);
+        // Voice commands change how the chunk sounds, not what it says.
+        size_t first = ReadVoiceCommands(codes, [](char, int) {});
         // The division marks after the sentence mark, in order.
         size_t marksFrom = codes.size();
         while (marksFrom >= 2 && MarkAt(codes, marksFrom - 2)) marksFrom -= 2;

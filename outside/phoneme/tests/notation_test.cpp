@@ -3,26 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "chunk_parser.h"
-#include "mora_table.h"
 #include "notation_converter.h"
-#include "phonetic_reader.h"
+#include "phonetic/chunk_parser.h"
+#include "phonetic/mora_table.h"
+#include "phonetic/phonetic_reader.h"
 #include "qd7mjt5.h"
-#include "synthesis_settings.h"
 
 using namespace kelva::phoneme;
-using namespace kelva::synthe;
+using namespace kelva::phonetic;
 
 namespace {
 
 // What the synthesis makes of a phonetic string: the items of every chunk.
 Items ItemsOf(std::string_view text) {
     Items all;
-    SynthesisSettings settings(2);
     Chunk chunk;
     while (!text.empty() && ReadChunk(text, chunk)) {
         std::span<const uint16_t> codes(chunk.codes);
-        size_t first = ApplyVoiceCommands(codes, settings);
+        size_t first = ReadVoiceCommands(codes, [](char, int) {});
         if (first < codes.size()) {
             Items items = ParseChunk(codes.subspan(first));
             all.insert(all.end(), items.begin(), items.end());

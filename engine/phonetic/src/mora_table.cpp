@@ -1,10 +1,10 @@
-#include "mora_table.h"
+#include "phonetic/mora_table.h"
 
 #include <algorithm>
 
-#include "phonetic_reader.h"
+#include "phonetic/phonetic_reader.h"
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
 namespace {
 
@@ -429,4 +429,4 @@ const MoraEntry* MoraTable::Match(std::span<const uint16_t> codes) const {
     return best;
 }
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic

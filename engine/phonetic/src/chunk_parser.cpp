@@ -1,12 +1,11 @@
-#include "chunk_parser.h"
+#include "phonetic/chunk_parser.h"
 
 #include <vector>
 
-#include "mora_table.h"
-#include "phonetic_reader.h"
-#include "synthesis_settings.h"
+#include "phonetic/mora_table.h"
+#include "phonetic/phonetic_reader.h"
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
 namespace {
 
@@ -210,13 +209,13 @@ class Parser {
 
 }  // namespace
 
-size_t ApplyVoiceCommands(std::span<const uint16_t> codes, SynthesisSettings& settings) {
+size_t ReadVoiceCommands(std::span<const uint16_t> codes,
+                         const std::function<void(char letter, int digit)>& apply) {
     if (codes.size() < 2 || !IsCommandLetter(codes[0]) || !IsDigit(codes[1])) return 0;
     size_t pos = 0;
     while (pos < codes.size() && codes[pos] != kSpace && !IsSentenceMark(codes[pos])) {
         if (IsCommandLetter(codes[pos]) && pos + 1 < codes.size() && IsDigit(codes[pos + 1])) {
-            settings.ApplyVoiceCommand(static_cast<char>('A' + (codes[pos] - kLetterA)),
-                                       codes[pos + 1] - kDigit0);
+            apply(static_cast<char>('A' + (codes[pos] - kLetterA)), codes[pos + 1] - kDigit0);
             pos += 2;
         } else {
             ++pos;
@@ -242,4 +241,4 @@ void UndoDevoicing(Items& items) {
     }
 }
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic

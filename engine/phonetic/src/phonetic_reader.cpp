@@ -1,6 +1,6 @@
-#include "phonetic_reader.h"
+#include "phonetic/phonetic_reader.h"
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
 using namespace phonetic_code;
 
@@ -181,4 +181,4 @@ size_t ParagraphLength(std::string_view text) {
     return 0;
 }
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic

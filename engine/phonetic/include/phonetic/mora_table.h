@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "mora_items.h"
+#include "phonetic/mora_items.h"
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
 struct MoraEntry {
     std::array<uint16_t, 4> codes{};
@@ -44,4 +44,4 @@ class MoraTable {
     std::vector<Group> groups_;
 };
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
 struct Item {
     uint8_t first = 0;
@@ -68,4 +68,4 @@ inline bool IsDevoiced(uint8_t v) {
     return v == vowel::kDevoicedI || v == vowel::kDevoicedU;
 }
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic

@@ -1,13 +1,11 @@
-#include "phonetic_reader.h"
+#include "phonetic/phonetic_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "qd7msy6.h"
-
-using namespace kelva::synthe;
-using namespace kelva::synthe::phonetic_code;
+using namespace kelva::phonetic;
+using namespace kelva::phonetic::phonetic_code;
 
 TEST(PhoneticReader, ReadsCharactersAsFullWidthCodes) {
     struct Case {
@@ -75,28 +73,4 @@ TEST(PhoneticReader, DivisionMarksNeverOverflowAChunk) {
               (std::vector<uint16_t>{kFullStop, kDollar, kLetterW, kDollar, kLetterS}));
     ASSERT_TRUE(ReadChunk(std::string_view(full).substr(c.consumed), c));
     EXPECT_EQ(c.codes, (std::vector<uint16_t>{kDollar, kLetterW, kWideComma}));
-}
-
-TEST(PhoneticReader, GetParagraphFindsTheFirstSentenceMark) {
-    unsigned len = 99;
-    const char text[] = "ア。イ";
-    EXPECT_EQ(SYT_getParagraph(text, &len, 6), text + 4);
-    EXPECT_EQ(len, 4u);
-    struct Case {
-        std::string text;
-        unsigned size;
-        unsigned length;
-    } cases[] = {
-        {"アイウ", 6, 0},   {"ア。", 0, 0},   {"ア。", 3, 0},  // the mark is cut off
-        {"アイ？ウ", 8, 6}, {"ｱｲ｡", 3, 3},    {"A,B", 3, 2},
-        {"\x01ア、", 5, 5}, {"ア\x83", 3, 0}, {"ア・", 4, 4},
-    };
-    for (const Case& c : cases) {
-        len = 99;
-        const char* end = SYT_getParagraph(c.text.c_str(), &len, c.size);
-        EXPECT_EQ(len, c.length) << c.text;
-        EXPECT_EQ(end, c.length ? c.text.c_str() + c.length : nullptr) << c.text;
-    }
-    EXPECT_EQ(SYT_getParagraph(nullptr, &len, 4), nullptr);
-    EXPECT_EQ(SYT_getParagraph(text, nullptr, 4), nullptr);
 }

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "mora_items.h"
+#include "phonetic/mora_items.h"
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
 // The name of the phoneme a duration record stands for: silence, pauses
 // and chunk ends "Q", vowels "A" to "O", devoiced "i" and "u", consonants
@@ -46,4 +46,4 @@ uint16_t FullSizeKana(uint16_t code);
 // a geminate before the consonant.
 bool IsDoubledConsonant(uint16_t code, uint16_t next);
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
 // Codes of the characters the reader and the chunk rules look for.
 namespace phonetic_code {
@@ -69,4 +69,4 @@ bool ReadChunk(std::string_view text, Chunk& chunk);
 // mark within the text; 0 when there is none.
 size_t ParagraphLength(std::string_view text);
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic

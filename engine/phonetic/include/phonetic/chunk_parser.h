@@ -6,19 +6,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
-#include "mora_items.h"
+#include "phonetic/mora_items.h"
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
-class SynthesisSettings;
-
-// Applies the voice commands ("Ｓ５" and the like, up to a "　" or a
-// sentence mark) at the start of codes to settings, which keep them after
-// the chunk. Returns the index of the first code after the commands and
-// their spaces: 0 when the chunk does not start with a command.
-size_t ApplyVoiceCommands(std::span<const uint16_t> codes, SynthesisSettings& settings);
+// The voice commands ("Ｓ５" and the like, up to a "　" or a sentence
+// mark) at the start of codes, each handed to apply with its letter ('F',
+// 'M', 'S', ...) and digit. Returns the index of the first code after the
+// commands and their spaces: 0 when the chunk does not start with a
+// command.
+size_t ReadVoiceCommands(std::span<const uint16_t> codes,
+                         const std::function<void(char letter, int digit)>& apply);
 
 // Parses codes (a chunk, after its commands) into items. The last item is
 // always the chunk's end; a chunk that ends without a sentence mark is
@@ -29,4 +30,4 @@ Items ParseChunk(std::span<const uint16_t> codes);
 // non-mora items passed over) has no consonant.
 void UndoDevoicing(Items& items);
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic

@@ -1,12 +1,12 @@
-#include "notation_spelling.h"
+#include "phonetic/notation_spelling.h"
 
 #include <map>
 #include <string>
 
-#include "mora_table.h"
-#include "phonetic_reader.h"
+#include "phonetic/mora_table.h"
+#include "phonetic/phonetic_reader.h"
 
-namespace kelva::synthe {
+namespace kelva::phonetic {
 
 namespace {
 
@@ -173,4 +173,4 @@ bool IsDoubledConsonant(uint16_t c, uint16_t next) {
            std::string_view::npos;
 }
 
-}  // namespace kelva::synthe
+}  // namespace kelva::phonetic
