@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -158,11 +159,16 @@ WaveDevice* OpenAlsaDevice(HWND window, const WAVEFORMATEX& format, MMRESULT& re
                            std::string& why) {
     static std::once_flag quiet;
     std::call_once(quiet, [] { snd_lib_error_set_handler(&QuietAlsa); });
+    // KELVA_ALSA_DEVICE names another device (ALSA's "null" lets the
+    // tests run this backend on a machine without sound).
+    const char* name = std::getenv("KELVA_ALSA_DEVICE");
+    if (!name || !*name) name = "default";
     snd_pcm_t* pcm = nullptr;
-    int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    int err = snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (err < 0) {
         result = MMSYSERR_NODRIVER;
-        why = std::string("the default ALSA sound device cannot be opened: ") + snd_strerror(err);
+        why = std::string("the ALSA sound device \"") + name +
+              "\" cannot be opened: " + snd_strerror(err);
         return nullptr;
     }
     err = snd_pcm_set_params(pcm, AlsaFormat(format), SND_PCM_ACCESS_RW_INTERLEAVED,
@@ -170,7 +176,8 @@ WaveDevice* OpenAlsaDevice(HWND window, const WAVEFORMATEX& format, MMRESULT& re
     if (err < 0) {
         snd_pcm_close(pcm);
         result = WAVERR_BADFORMAT;
-        why = std::string("the default ALSA sound device refuses the format: ") + snd_strerror(err);
+        why = std::string("the ALSA sound device \"") + name +
+              "\" refuses the format: " + snd_strerror(err);
         return nullptr;
     }
     return new AlsaDevice(window, format, pcm);

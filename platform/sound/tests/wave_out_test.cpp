@@ -168,6 +168,7 @@ TEST_F(WaveOutTest, TheWavFileCollectsEveryDeviceOpenedUntilItIsFinished) {
 // The machine's own sound: the default device opens and plays a tenth of
 // a second of silence, or the test says why it cannot.
 TEST_F(WaveOutTest, TheDefaultSoundDeviceOpensOrSaysWhyNot) {
+    unsetenv("KELVA_ALSA_DEVICE");
     SetWaveOutBackend(WaveOutBackend::Alsa);
     HWAVEOUT device = nullptr;
     const WAVEFORMATEX voice{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
@@ -188,10 +189,47 @@ TEST_F(WaveOutTest, TheDefaultSoundDeviceOpensOrSaysWhyNot) {
     EXPECT_EQ(WaveOutClose(device), MMSYSERR_NOERROR);
 }
 
+// The ALSA backend's own work (its writer thread, the order of the done
+// notices, a reset while buffers are out) on ALSA's null device, which
+// every machine has.
+TEST_F(WaveOutTest, TheAlsaBackendHandsEveryBufferBackInOrderAndOnReset) {
+    kelva::testing::ScopedEnv nullDevice("KELVA_ALSA_DEVICE", "null");
+    SetWaveOutBackend(WaveOutBackend::Alsa);
+    const WAVEFORMATEX voice{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(WaveOutOpen(&device, &voice, window_), MMSYSERR_NOERROR) << LastWaveOutOpenFailure();
+    std::vector<WAVEHDR*> written;
+    for (int i = 0; i < 4; ++i) {
+        written.push_back(Header(4410));
+        ASSERT_EQ(WaveOutPrepareHeader(device, written.back()), MMSYSERR_NOERROR);
+        ASSERT_EQ(WaveOutWrite(device, written.back()), MMSYSERR_NOERROR);
+    }
+    const auto wait = [&](size_t count) {
+        while (done_.size() < count) {
+            MSG msg;
+            ASSERT_TRUE(GetMessage(&msg));
+            DispatchMessage(&msg);
+        }
+    };
+    wait(4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(done_[i].header, written[i]);
+    // A reset while buffers are out gives each of them back.
+    for (int i = 0; i < 3; ++i) {
+        written.push_back(Header(44100));
+        ASSERT_EQ(WaveOutPrepareHeader(device, written.back()), MMSYSERR_NOERROR);
+        ASSERT_EQ(WaveOutWrite(device, written.back()), MMSYSERR_NOERROR);
+    }
+    ASSERT_EQ(WaveOutReset(device), MMSYSERR_NOERROR);
+    EXPECT_EQ(WaveOutClose(device), MMSYSERR_NOERROR);
+    wait(7);
+    for (int i = 4; i < 7; ++i) EXPECT_EQ(done_[i].header, written[i]);
+}
+
 // Without a choice and without a device, the silent device stands in and
 // says so once; with a device, sound plays and nothing is said.
 TEST_F(WaveOutTest, WithoutASoundDeviceTheSilentOneStandsInAndSaysSoOnce) {
     unsetenv("KELVA_WAVE_OUT");
+    unsetenv("KELVA_ALSA_DEVICE");
     std::vector<std::string> told;
     SetWaveOutFallbackHandler([&](const std::string& why) { told.push_back(why); });
     for (int i = 0; i < 2; ++i) {
