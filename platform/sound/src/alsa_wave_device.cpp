@@ -128,6 +128,9 @@ class AlsaDevice : public WaveDevice {
                 continue;
             }
             if (!played_.empty()) {
+                // Less than the start threshold written and nothing more
+                // to come: play what is there.
+                if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) snd_pcm_start(pcm_);
                 HandBackPlayed(lk, false);
                 cv_.wait_for(lk, std::chrono::milliseconds(kWaitMs));
                 continue;
