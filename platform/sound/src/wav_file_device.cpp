@@ -1,6 +1,8 @@
 // Collects what is played into one WAV file: every device opened while
 // this backend is chosen appends to it, and each buffer is done as soon as
 // it is written.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -47,6 +49,22 @@ class WavFileDevice : public WaveDevice {
 }  // namespace
 
 void StartWavFile(const std::string& path) {
+    // A program that names the file only through its environment never
+    // finishes it itself: it is put in place when the program ends.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        std::atexit([] {
+            std::string error;
+            bool collecting;
+            {
+                std::lock_guard lk(TheSink().mu);
+                collecting = TheSink().stream != nullptr;
+            }
+            if (collecting && !FinishWavFile(error))
+                std::fprintf(stderr, "The sound could not be written to %s: %s\n",
+                             TheSink().path.c_str(), error.c_str());
+        });
+    });
     Sink& sink = TheSink();
     std::lock_guard lk(sink.mu);
     sink.path = path;

@@ -165,6 +165,31 @@ TEST_F(WaveOutTest, TheWavFileCollectsEveryDeviceOpenedUntilItIsFinished) {
     EXPECT_FALSE(FinishWaveOutFile(error));
 }
 
+// A program that chooses the file through its environment and ends
+// normally finds the file in place.
+TEST(WaveOutFileProcessTest, AFileNamedInTheEnvironmentIsInPlaceWhenTheProgramEnds) {
+    kelva::testing::TempFolder folder("wave-out");
+    const std::string path = folder.File("env.wav");
+    const pid_t child = kelva::testing::ForkChild(
+        [&] {
+            setenv("KELVA_WAVE_OUT", ("wav:" + path).c_str(), 1);
+            HWND window = CreateWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+            char pcm[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+            WAVEHDR header{pcm, sizeof pcm, 0, 0, 0, 0, nullptr, 0};
+            HWAVEOUT device = nullptr;
+            if (WaveOutOpen(&device, &kMono16k, window) || WaveOutPrepareHeader(device, &header) ||
+                WaveOutWrite(device, &header))
+                return 1;
+            std::exit(0);  // as the program ends: through exit, not by returning here
+        },
+        30);
+    EXPECT_EQ(kelva::testing::ChildExitStatus(child), 0);
+    std::error_code ec;
+    auto bytes = ReadWholeFile(path, ec);
+    ASSERT_TRUE(bytes) << ec.message();
+    EXPECT_EQ(bytes->size(), 44u + 8u);
+}
+
 // The machine's own sound: the default device opens and plays a tenth of
 // a second of silence, or the test says why it cannot.
 TEST_F(WaveOutTest, TheDefaultSoundDeviceOpensOrSaysWhyNot) {
