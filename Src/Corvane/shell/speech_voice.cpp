@@ -151,7 +151,7 @@ int CSpeechVoice::Open(const std::string& programFolder, foundation::CCvOptionSp
         Close(hiragana);
         return 0;
     }
-    if (!ReadWaveFormat()) {
+    if (!ReadWaveFormat(hiragana)) {
         Close(hiragana);
         return 0;
     }
@@ -165,11 +165,11 @@ int CSpeechVoice::Open(const std::string& programFolder, foundation::CCvOptionSp
     return 1;
 }
 
-bool CSpeechVoice::ReadWaveFormat() {
+bool CSpeechVoice::ReadWaveFormat(int hiragana) {
     WAVEFORMATEX* format = nullptr;
     QUVO_ERROR code = QUVO_getWaveFormat(m_handle, &format);
     if (code || !format) {
-        Report("QUVO_20000002", "QUVO_getWaveFormatに失敗しました。(コード:%x)", code, 0);
+        Report("QUVO_20000002", "QUVO_getWaveFormatに失敗しました。(コード:%x)", code, hiragana);
         return false;
     }
     m_format = *format;

@@ -81,7 +81,7 @@ class CSpeechVoice {
 
   private:
     void ApplyParameters(int voiceType);
-    bool ReadWaveFormat();
+    bool ReadWaveFormat(int hiragana);
     // 1 when it failed and stopped the voice, else 0.
     int PlayBuffer(SpeechVoiceRecord& record, int hiragana);
     void CloseWaveOut();
