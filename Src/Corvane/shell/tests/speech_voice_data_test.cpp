@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +182,8 @@ TEST_F(SpeechVoiceProcessTest, TheSilentDeviceTakesAsLongAsTheSpeechLasts) {
     const Wav job = JobSpeech();
     ASSERT_GT(job.rate, 0u);
     const double audioMs = 1000.0 * job.samples.size() / job.rate;
+    std::printf("%lld ms on the silent device's clock for %.3f ms of speech (%zu samples)\n",
+                static_cast<long long>(spokenMs), audioMs, job.samples.size());
     // Each buffer ends on a whole millisecond.
     EXPECT_NEAR(spokenMs, audioMs, 1.0 + job.samples.size() * 2.0 / CSpeechVoice::kBufferBytes)
         << spokenMs << " ms on the clock for " << audioMs << " ms of speech";
