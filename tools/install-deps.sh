@@ -40,6 +40,9 @@ packages=(
   # the dwell click on X11: pointer motion (XInput2), window shapes and
   # synthesised clicks (XTest)
   libxi-dev libxext-dev libxtst-dev
+  # sound out: the user's default ALSA device (through PulseAudio or
+  # PipeWire where they run)
+  libasound2-dev
   # the voice builder: the HTS engine that renders the source voice, and
   # the resampler that brings it to the voice file's rate
   libhtsengine-dev libsoxr-dev

@@ -425,6 +425,12 @@ void SetQueueWakeup(std::function<void()> wake) {
     q->wake = wake ? std::make_shared<const std::function<void()>>(std::move(wake)) : nullptr;
 }
 
+std::chrono::milliseconds MessageClockNow() {
+    const auto& q = OwnQueue();
+    std::lock_guard lk(q->mu);
+    return q->Now();
+}
+
 int QueueReadyIn() {
     const auto& q = OwnQueue();
     std::lock_guard lk(q->mu);

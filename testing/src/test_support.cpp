@@ -110,6 +110,36 @@ std::vector<std::string> DeclaredFunctions(const std::string& headerPath) {
     return names;
 }
 
+Wav ReadWav(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return v;
+    };
+    Wav wav;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE")) return {};
+    uint32_t rate = 0, channels = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        const size_t size = le(at + 4, 4);
+        if (at + 8 + size > bytes.size()) return {};
+        if (id == "fmt " && size >= 16) {
+            channels = le(at + 10, 2);
+            rate = le(at + 12, 4);
+            bits = le(at + 22, 2);
+        } else if (id == "data") {
+            if (channels != 1 || bits != 16) return {};
+            wav.rate = rate;
+            for (size_t i = 0; i + 1 < size; i += 2)
+                wav.samples.push_back(static_cast<int16_t>(le(at + 8 + i, 2)));
+        }
+        at += 8 + size + (size & 1);
+    }
+    return wav;
+}
+
 namespace detail {
 
 bool TakeSeedUse(unsigned* seed) {

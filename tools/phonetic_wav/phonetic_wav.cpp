@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/wav_writer.h"
 #include "qd7msy6.h"
 #include "test_voice.h"
-#include "wav_writer.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         }
         std::string why;
         const int bits = muLaw ? 8 : 16;
-        if (!kelva::tools::WriteWav(out, pcm, static_cast<uint32_t>(rate), bits, why)) {
+        if (!kelva::platform::WriteWav(out, pcm, static_cast<uint32_t>(rate), bits, why)) {
             std::fprintf(stderr, "cannot write %s: %s\n", args[1].c_str(), why.c_str());
             return 1;
         }

@@ -28,9 +28,9 @@
 #include "platform/message_core.h"
 #include "platform/scratch_folder.h"
 #include "platform/utf8.h"
+#include "platform/wav_writer.h"
 #include "qd7mts6.h"
 #include "test_voice.h"
-#include "wav_writer.h"
 #include "word_list_dictionary.h"
 
 namespace {
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     QUVO_freeWaveFormat(format);
 
     // The output is checked before any speech is made.
-    kelva::tools::WavStream wav;
+    kelva::platform::WavStream wav;
     if (!wav.Open(outPath, rate, bits, why)) {
         std::fprintf(stderr, "cannot write %s: %s\n", outUtf8.c_str(), why.c_str());
         QUVO_delete(speech);

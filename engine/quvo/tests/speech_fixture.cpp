@@ -33,6 +33,7 @@ Listener::Listener() {
 }
 
 Listener::~Listener() {
+    if (release_) release_();
     std::lock_guard guard(gSlotsMutex);
     if (slot_ >= 0) gSlots[slot_] = nullptr;
 }
@@ -90,7 +91,15 @@ int Listener::Lend(int n, DWORD size) {
 
 bool Listener::WaitFor(const std::function<bool()>& pred) {
     std::unique_lock guard(mutex_);
-    return changed_.wait_for(guard, std::chrono::seconds(30), pred);
+    for (;;) {
+        const size_t seen = notices_.size();
+        if (changed_.wait_for(guard, std::chrono::seconds(30),
+                              [&] { return pred() || notices_.size() != seen; })) {
+            if (pred()) return true;
+        } else {
+            return false;
+        }
+    }
 }
 
 bool Listener::WaitForCode(unsigned code, size_t count) {
@@ -146,6 +155,12 @@ QUVO_HANDLE SpeechTest::Create(Listener* listener, unsigned initFlags) {
     EXPECT_EQ(QUVO_createDX(&handle, &param), QUVO_OK);
     if (listener) listener->handle = handle;
     if (handle) handles_.push_back(handle);
+    if (listener && handle) {
+        listener->release_ = [this, handle, earlier = std::move(listener->release_)] {
+            if (std::erase(handles_, handle)) QUVO_delete(handle);
+            if (earlier) earlier();
+        };
+    }
     return handle;
 }
 

@@ -41,7 +41,9 @@ class Listener {
 
     // Lends n new buffers of size bytes; returns how many were accepted.
     int Lend(int n, DWORD size = 4096);
-    // Waits until pred() holds (under the lock) or 30 s pass.
+    // Waits until pred() holds (under the lock). Gives up only when no
+    // notice at all came for 30 s: a slow machine still gets there, a hung
+    // instance does not hold the run.
     bool WaitFor(const std::function<bool()>& pred);
     bool WaitForCode(unsigned code, size_t count = 1);
     size_t Count(unsigned code);
@@ -56,6 +58,10 @@ class Listener {
     std::atomic<int> lent{0}, returned{0};
 
   private:
+    friend class SpeechTest;
+    // Deletes the instance the fixture made for this listener, so that it
+    // hands the lent buffers back while their memory is still here.
+    std::function<void()> release_;
     int slot_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -117,6 +117,11 @@ void SetQueueWakeup(std::function<void()> wake);
 // fake clock move only through the pump, so they count as none).
 int QueueReadyIn();
 
+// The clock the calling thread's timers run on, in milliseconds: a
+// MessagePump's fake clock while one lives on this thread, else a steady
+// clock with an arbitrary origin.
+std::chrono::milliseconds MessageClockNow();
+
 // A clock in milliseconds that a thread's queue runs its timers on.
 class Clock {
   public:

@@ -71,4 +71,11 @@ int ChildExitStatus(pid_t pid);
 // the headers in include/ write them. Empty when the file cannot be read.
 std::vector<std::string> DeclaredFunctions(const std::string& headerPath);
 
+// The samples of a 16-bit mono WAV file; no rate when it is not one.
+struct Wav {
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;
+};
+Wav ReadWav(const std::string& path);
+
 }  // namespace kelva::testing

@@ -21,41 +21,8 @@ std::string U8(const char8_t* text) {
     return reinterpret_cast<const char*>(text);
 }
 
-// The samples of a 16-bit mono WAV file; no rate when it is not one.
-struct Wav {
-    uint32_t rate = 0;
-    std::vector<int16_t> samples;
-};
-
-Wav ReadWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
-    const auto le = [&](size_t at, int n) {
-        uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
-        return v;
-    };
-    Wav wav;
-    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE")) return {};
-    uint32_t rate = 0, channels = 0, bits = 0;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        const size_t size = le(at + 4, 4);
-        if (at + 8 + size > bytes.size()) return {};
-        if (id == "fmt " && size >= 16) {
-            channels = le(at + 10, 2);
-            rate = le(at + 12, 4);
-            bits = le(at + 22, 2);
-        } else if (id == "data") {
-            if (channels != 1 || bits != 16) return {};
-            wav.rate = rate;
-            for (size_t i = 0; i + 1 < size; i += 2)
-                wav.samples.push_back(static_cast<int16_t>(le(at + 8 + i, 2)));
-        }
-        at += 8 + size + (size & 1);
-    }
-    return wav;
-}
+using kelva::testing::ReadWav;
+using kelva::testing::Wav;
 
 // Seconds of sound and of silence: 20 ms frames whose RMS is above and
 // below about -40 dB of full scale.
@@ -87,9 +54,9 @@ class SpeechJobProcessTest : public ::testing::Test {
         const std::string in = folder_.Write("stdin.txt", input);
         const std::string out = folder_.File("output.txt");
         std::string command = "'";
-        for (const std::string& part : {std::string(KELVA_SPEECH_JOB), std::string("' "), args,
-                                        std::string(" <'"), in, std::string("' >'"), out,
-                                        std::string("' 2>&1")})
+        for (const std::string& part :
+             {std::string(KELVA_SPEECH_JOB), std::string("' "), args, std::string(" <'"), in,
+              std::string("' >'"), out, std::string("' 2>&1")})
             command += part;
         std::string error;
         // The command goes in a script, so that its UTF-8 reaches the shell as it is.

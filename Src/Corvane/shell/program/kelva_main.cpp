@@ -14,6 +14,7 @@
 #include "shell/corvane_frame.h"
 #include "shell/corvane_view.h"
 #include "shell/gtk_frame_window.h"
+#include "shell/speech_voice.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
         if (dwell.IsCreated()) dwell.Start();
     };
     services.destroyDwellClick = [] { input::GetDwellClickWnd().Destroy(); };
+    shell::InstallSoundFallbackNotice();
     app.SetWindowFactory([] { return std::make_unique<shell::GtkFrameWindow>(); });
     app.SetViewFactory(shell::MakePageView);
 

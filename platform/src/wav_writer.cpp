@@ -1,4 +1,4 @@
-#include "wav_writer.h"
+#include "platform/wav_writer.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,7 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
 
-namespace kelva::tools {
+namespace kelva::platform {
 
 namespace {
 constexpr uint16_t kLinearPcm = 1;
@@ -126,4 +126,4 @@ bool WavStream::Finish(std::string& error) {
     return true;
 }
 
-}  // namespace kelva::tools
+}  // namespace kelva::platform

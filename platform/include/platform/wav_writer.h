@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-namespace kelva::tools {
+namespace kelva::platform {
 
 // bits: 16 (little-endian linear samples) or 8 (mu-law codes). False with
 // error set when the file cannot be written or the data would not fit.
@@ -45,4 +45,4 @@ class WavStream {
     uint64_t maxData_ = kMaxWavData;
 };
 
-}  // namespace kelva::tools
+}  // namespace kelva::platform

@@ -1,4 +1,4 @@
-#include "wav_writer.h"
+#include "platform/wav_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(WavWriter, WritesTheHeaderOfLinearAndMuLawSamples) {
     } cases[] = {{16, 1, 2, 16000}, {8, 7, 1, 8000}};
     for (const Case& c : cases) {
         std::string path = dir.File("out.wav"), error;
-        ASSERT_TRUE(kelva::tools::WriteWav(path, pcm, c.rate, c.bits, error)) << error;
+        ASSERT_TRUE(kelva::platform::WriteWav(path, pcm, c.rate, c.bits, error)) << error;
         std::vector<uint8_t> wav = ReadAll(path);
         ASSERT_EQ(wav.size(), 44 + pcm.size());
         const uint8_t* w = wav.data();
@@ -56,11 +56,11 @@ TEST(WavWriter, WritesTheHeaderOfLinearAndMuLawSamples) {
 TEST(WavWriter, FailuresAreReportedAndKeepTheOldFile) {
     kelva::testing::TempFolder dir;
     std::string error;
-    EXPECT_FALSE(kelva::tools::WriteWav(dir.File("missing/out.wav"), {}, 16000, 16, error));
+    EXPECT_FALSE(kelva::platform::WriteWav(dir.File("missing/out.wav"), {}, 16000, 16, error));
     EXPECT_FALSE(error.empty());
     std::string old = dir.Write("old.wav", std::string("old"));
     error.clear();
-    EXPECT_FALSE(kelva::tools::WriteWav(old, {}, 16000, 12, error));
+    EXPECT_FALSE(kelva::platform::WriteWav(old, {}, 16000, 12, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadAll(old), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
@@ -69,10 +69,10 @@ TEST(WavWriter, AStreamWritesWhatTheWholeWriterWritesAndOnlyWhenFinished) {
     kelva::testing::TempFolder dir;
     const std::vector<uint8_t> pcm = {1, 2, 3, 4, 5, 6, 7, 8};
     std::string error;
-    ASSERT_TRUE(kelva::tools::WriteWav(dir.File("whole.wav"), pcm, 22050, 16, error)) << error;
+    ASSERT_TRUE(kelva::platform::WriteWav(dir.File("whole.wav"), pcm, 22050, 16, error)) << error;
     const std::string path = dir.File("stream.wav");
     {
-        kelva::tools::WavStream stream;
+        kelva::platform::WavStream stream;
         ASSERT_TRUE(stream.Open(path, 22050, 16, error)) << error;
         ASSERT_TRUE(stream.Append({pcm.data(), 2}, error));
         ASSERT_TRUE(stream.Append({pcm.data() + 2, 6}, error));
@@ -84,7 +84,7 @@ TEST(WavWriter, AStreamWritesWhatTheWholeWriterWritesAndOnlyWhenFinished) {
     // Past the limit nothing is appended, and an unfinished stream leaves
     // no file behind; a folder that is not there fails at once.
     {
-        kelva::tools::WavStream stream;
+        kelva::platform::WavStream stream;
         ASSERT_TRUE(stream.Open(dir.File("capped.wav"), 8000, 8, error, 4));
         ASSERT_TRUE(stream.Append({pcm.data(), 4}, error));
         EXPECT_FALSE(stream.Append({pcm.data(), 1}, error));
@@ -92,7 +92,7 @@ TEST(WavWriter, AStreamWritesWhatTheWholeWriterWritesAndOnlyWhenFinished) {
         EXPECT_EQ(stream.DataBytes(), 4u);
     }
     EXPECT_FALSE(std::ifstream(dir.File("capped.wav")).good());
-    kelva::tools::WavStream nowhere;
+    kelva::platform::WavStream nowhere;
     EXPECT_FALSE(nowhere.Open(dir.File("none/out.wav"), 8000, 16, error));
     EXPECT_FALSE(error.empty());
 }
