@@ -267,6 +267,7 @@ if (parent) {
   let holder = parent;
   while (upper(holder) === "A" && holder.parentElement) holder = holder.parentElement;
   tag = link ? "A" : upper(holder);
+  if (!/^[A-Z][A-Z0-9:-]{0,31}$/.test(tag)) tag = "";  // a name the program does not use
   if (link) { try { link.focus({preventScroll: true}); } catch (e) {} select(range); }
   const p = parent.closest ? parent.closest("p") : null;
   if (p) {
