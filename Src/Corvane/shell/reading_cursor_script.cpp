@@ -298,10 +298,21 @@ if (hasSelection()) {
   caret = doc.createRange();
   caret.setStart(root, 0);
 }
+// The characters before the caret; a text node lies wholly on one side
+// unless it holds the caret, so it is compared once.
 const before = [];
+let lastNode = null, lastAt = 0;
 for (const c of charsFrom(root, 0)) {
   let at;
-  try { at = caret.comparePoint(c.sNode, c.sOff); } catch (e) { break; }
+  if (c.sNode === caret.startContainer) {
+    at = c.sOff < caret.startOffset ? -1 : 0;
+  } else if (c.kind === "text" && c.sNode === lastNode) {
+    at = lastAt;
+  } else {
+    try { at = caret.comparePoint(c.sNode, c.sOff); } catch (e) { break; }
+    lastNode = c.sNode;
+    lastAt = at;
+  }
   if (at >= 0) break;
   before.push(c);
 }
