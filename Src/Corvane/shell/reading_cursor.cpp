@@ -4,8 +4,8 @@
 
 #include "foundation/logs.h"
 #include "platform/utf8.h"
+#include "shell/reading_cursor_rules.h"
 #include "shell/reading_cursor_script.h"
-#include "shell/reading_rules.h"
 #include "web/web_view.h"
 
 namespace kelva::shell {

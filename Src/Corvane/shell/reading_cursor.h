@@ -11,7 +11,7 @@
 //
 // The cutting runs in the page's documents through the page interface's
 // script caller, one call per chunk; the rules it follows are the table of
-// reading_rules.h. Texts at this interface are CP932 unless marked UTF-8.
+// reading_cursor_rules.h. Texts at this interface are CP932 unless marked UTF-8.
 // GUI thread only.
 #pragma once
 

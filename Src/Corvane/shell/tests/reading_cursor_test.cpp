@@ -11,7 +11,7 @@
 #include <set>
 
 #include "reading_table.h"
-#include "shell/reading_rules.h"
+#include "shell/reading_cursor_rules.h"
 #include "web/web_view.h"
 
 namespace kelva::shell::testing {

@@ -1,4 +1,4 @@
-#include "shell/reading_rules.h"
+#include "shell/reading_cursor_rules.h"
 
 namespace kelva::shell {
 
