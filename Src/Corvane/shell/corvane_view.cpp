@@ -54,6 +54,9 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
       m_frame(frame),
       m_page([this](const std::string& body, const std::map<std::string, std::string>& args) {
           return m_web.CallFunction(body, args);
+      }),
+      m_cursor([this](const std::string& body, const std::map<std::string, std::string>& args) {
+          return m_web.CallFunction(body, args);
       }) {}
 
 CCorvaneView::~CCorvaneView() {

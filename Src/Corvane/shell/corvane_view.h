@@ -12,6 +12,7 @@
 
 #include "shell/app_services.h"
 #include "shell/page_interface.h"
+#include "shell/reading_cursor.h"
 #include "web/web_view.h"
 
 namespace kelva::shell {
@@ -65,6 +66,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     CCorvaneView* OpenInNewWindow(const std::string& address);
 
     IPageInterface& Page() { return m_page; }
+    CReadingCursor& ReadingCursor() { return m_cursor; }
     web::CWebView& Web() { return m_web; }
     bool IsNewWindow() const { return m_newWindow; }
     int GetPageLoadCount() const { return m_loads; }
@@ -100,6 +102,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     CCorvaneFrame& m_frame;
     web::CWebView m_web;
     CScriptPage m_page;
+    CReadingCursor m_cursor;
     bool m_canGoBack = false;
     bool m_canGoForward = false;
     bool m_newWindow = false;

@@ -131,6 +131,10 @@ bool AllOf(const std::string& s, bool (*ok)(char)) {
 
 }  // namespace
 
+const char* DocumentPrelude() {
+    return kPrelude;
+}
+
 std::string DocPathText(const DocPath& path) {
     std::string text;
     for (size_t i = 0; i < path.size(); ++i) {

@@ -69,8 +69,8 @@ class IPageInterface {
 };
 
 // Runs a function body in the page with named string arguments.
-using ScriptCaller = std::function<web::ScriptValue(const std::string& body,
-                                                    const std::map<std::string, std::string>& args)>;
+using ScriptCaller = std::function<web::ScriptValue(
+    const std::string& body, const std::map<std::string, std::string>& args)>;
 
 class CScriptPage : public IPageInterface {
   public:
@@ -104,6 +104,11 @@ class CScriptPage : public IPageInterface {
     int m_cacheFrom = 0;
     std::vector<std::optional<ElementInfo>> m_cache;
 };
+
+// The script text that finds the document of the parameter path (win and
+// doc for what follows it, or an answer of null when there is none); the
+// start of every function the program runs in a document.
+const char* DocumentPrelude();
 
 // Checks of the answers, shared with the tests: the element record
 // "TAG\ttype\tR\tmaxLength", an integer answer.

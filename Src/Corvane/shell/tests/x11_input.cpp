@@ -35,4 +35,11 @@ void XInput::MoveTo(int x, int y) {
     XFlush(D(m_display));
 }
 
+void XInput::Click() {
+    if (!m_display) return;
+    XTestFakeButtonEvent(D(m_display), 1, True, CurrentTime);
+    XTestFakeButtonEvent(D(m_display), 1, False, CurrentTime);
+    XFlush(D(m_display));
+}
+
 }  // namespace kelva::shell::testing

@@ -24,6 +24,8 @@ class XInput {
     void Keys(std::initializer_list<unsigned long> keysyms);
     // The pointer to a point of the screen.
     void MoveTo(int x, int y);
+    // A press and release of the left button where the pointer is.
+    void Click();
 
   private:
     void* m_display;
