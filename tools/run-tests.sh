@@ -74,16 +74,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELVA_SANITIZE=address -DKELVA_FUZZ=ON
 
 # Threaded modules: only their test executables are built, and only their
-# tests run; of the trie index's, the lattice memory's, the analyser
+# tests run (sound out has a writer thread per device); of the HTML
+# conversion's, the trie index's, the lattice memory's, the analyser
 # sessions' and the hiragana engine's tests, the ones with threads.
-tsan_targets=(platform_tests synthe_tests lgproc_tests quvo_tests trie_tests lattice_tests kvo_tests hconv_tests)
+tsan_targets=(platform_tests sound_tests synthe_tests lgproc_tests quvo_tests trie_tests lattice_tests kvo_tests hconv_tests htmconv_tests)
 echo "== ThreadSanitizer: ${tsan_targets[*]} (at ${SECONDS}s) =="
 timed build-tsan configure \
   cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
 timed build-tsan build cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 timed build-tsan test \
   own_desktop ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
-  -R '^((platform_tests|synthe_tests|lgproc_tests|quvo_tests)\.|hconv_tests\.ThreadAreasTest\.|trie_tests\.DoubleArrayTest\.TwoThreadsUpdateTwoHandles$|lattice_tests\.AnalysisArena\.EachThreadHasItsOwnCurrentLatticeMemory$|kvo_tests\.SessionThreadsTest\.TwoKernelsOnTwoThreadsAtOnce$)'
+  -R '^((platform_tests|sound_tests|synthe_tests|lgproc_tests|quvo_tests)\.|hconv_tests\.ThreadAreasTest\.|htmconv_tests\.SessionTest\.EachThreadKeepsItsOwnOutputUntilItsNextCall$|trie_tests\.DoubleArrayTest\.TwoThreadsUpdateTwoHandles$|lattice_tests\.AnalysisArena\.EachThreadHasItsOwnCurrentLatticeMemory$|kvo_tests\.SessionThreadsTest\.TwoKernelsOnTwoThreadsAtOnce$)'
 done_with_tree build-tsan
 printf '%s\n' "== times ==" "${timings[@]}"
 echo "All test runs passed in ${SECONDS}s."
