@@ -423,5 +423,128 @@ TEST_F(UserDictionary, TheGuardBelongsToTheFirstStartAndABatchUserStopsIt) {
     StartShared();
 }
 
+// Processes that share a user dictionary, each with its own engine. The
+// children fork before any engine starts, and talk through pipes.
+class Pipe {
+  public:
+    Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+    ~Pipe() {
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+    bool Send(char c) { return write(fds_[1], &c, 1) == 1; }
+    char Receive() {
+        char c = 0;
+        return read(fds_[0], &c, 1) == 1 ? c : 0;
+    }
+
+  private:
+    int fds_[2] = {-1, -1};
+};
+
+using UserDictionaryProcessTest = UserDictionary;
+
+TEST_F(UserDictionaryProcessTest, AWordAddedInOneProcessIsReloadedOnceByTheOther) {
+    Pipe toChild, toParent;
+    const pid_t child = testing::ForkChild(
+        [&] {
+            if (HConvInitDictSp(folder_.Path().c_str(), nullptr, userList_.c_str()) != 1) return 2;
+            toParent.Send('r');
+            if (toChild.Receive() != 'g') return 3;
+            if (HConvDicProc(HCONV_DIC_ADD, "猫", "ねこ", nullptr, 1, 1, 0x51, nullptr, 0) != 1)
+                return 4;
+            Convert("一", 0);
+            const int reloads = reloads_();
+            toParent.Send('a');
+            return reloads == 0 ? 0 : 5;  // its own change
+        },
+        20);
+    ASSERT_GT(child, 0);
+    StartShared();
+    ASSERT_EQ(toParent.Receive(), 'r');
+    EXPECT_EQ(Convert("一", 0), "一/?/1");
+    EXPECT_EQ(reloads_(), 0);
+    toChild.Send('g');
+    ASSERT_EQ(toParent.Receive(), 'a');
+    EXPECT_EQ(Convert("一", 0), "一/?/1");
+    EXPECT_EQ(reloads_(), 2) << "one reload: dummy.idx, then the list";
+    EXPECT_EQ(std::string(lastReload_()), userList_);
+    Convert("一", 0);
+    ASSERT_EQ(HConvDicProc(HCONV_DIC_LOOKUP, "猫", "", nullptr, 1, 1, 0x51, nullptr, 0), 0)
+        << "the fake keeps words per process";
+    EXPECT_EQ(reloads_(), 2) << "no reload without a further change";
+    EXPECT_EQ(testing::ChildExitStatus(child), 0);
+}
+
+TEST_F(UserDictionaryProcessTest, ABatchUserExcludesClientsAndClientsExcludeABatchUser) {
+    Pipe toChild, toParent;
+    pid_t child = testing::ForkChild(
+        [&] {
+            SharedFileCtl batch;
+            batch.Open(userList_.c_str(), SharedFileCtl::kBatch);
+            toParent.Send('b');
+            toChild.Receive();
+            return 0;
+        },
+        20);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(toParent.Receive(), 'b');
+    EXPECT_EQ(HConvInitDictSp(folder_.Path().c_str(), nullptr, userList_.c_str()), 0);
+    EXPECT_EQ(HConvGetError(), unsigned(HCONV_E_GUARD_HELD));
+    toChild.Send('e');
+    EXPECT_EQ(testing::ChildExitStatus(child), 0);
+    StartShared();
+
+    auto batchInChild = [&] {
+        return testing::ChildExitStatus(testing::ForkChild(
+            [&] {
+                SharedFileCtl batch;
+                try {
+                    batch.Open(userList_.c_str(), SharedFileCtl::kBatch);
+                } catch (SharedFileCtl::ecode e) {
+                    return int(e);
+                }
+                return 0;
+            },
+            20));
+    };
+    EXPECT_EQ(batchInChild(), int(SharedFileCtl::kHeldByOtherSide));
+    HConvTerm();
+    EXPECT_EQ(batchInChild(), 0);
+}
+
+TEST_F(UserDictionaryProcessTest, AHolderKilledInTheMiddleOfACallDoesNotBlockTheOthers) {
+    const pid_t child = testing::ForkChild(
+        [&] {
+            pauseInAdd_(1);
+            if (HConvInitDictSp(folder_.Path().c_str(), nullptr, userList_.c_str()) != 1) return 2;
+            HConvDicProc(HCONV_DIC_ADD, "猫", "ねこ", nullptr, 1, 1, 0x51, nullptr, 0);
+            return 3;  // not reached: the add waits to be killed
+        },
+        30);
+    ASSERT_GT(child, 0);
+    // Wait until the child holds the guard's mutex.
+    platform::NamedMutex mutex(GuardObjectName(kClientMutexPrefix, userList_));
+    for (int i = 0; i < 500 && mutex.TryLock() != platform::LockResult::TimedOut; ++i) {
+        mutex.Unlock();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(mutex.TryLock(), platform::LockResult::TimedOut);
+    StartShared();
+    std::atomic<bool> done{false};
+    std::string result;
+    std::thread converter([&] {
+        result = Convert("一", 0);
+        done = true;
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(done) << "the conversion waits for the holder";
+    kill(child, SIGKILL);
+    EXPECT_EQ(testing::ChildExitStatus(child), 1000 + SIGKILL);
+    converter.join();
+    EXPECT_EQ(result, "一/?/1");
+    EXPECT_EQ(HConvDicProc(HCONV_DIC_ADD, "猫", "ねこ", nullptr, 1, 1, 0x51, nullptr, 0), 1);
+}
+
 }  // namespace
 }  // namespace kelva::hconv::test
