@@ -91,6 +91,7 @@ void Engine::Release() {
     }
     userListCopy_.clear();
     reloadList_.clear();
+    reloads_ = 0;
     guard_.Close();
     areas_.FreeAll();
     work_.reset();
