@@ -4,7 +4,7 @@
 
 #include "engine.h"
 #include "qelconv.h"
-#include "user_words.h"
+#include "user_word_data.h"
 
 using kelva::hconv::Engine;
 

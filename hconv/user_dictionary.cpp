@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine.h"
-#include "user_words.h"
+#include "user_word_data.h"
 
 namespace kelva::hconv {
 

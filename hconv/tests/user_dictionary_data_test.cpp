@@ -12,7 +12,7 @@
 #include "engine.h"
 #include "qelconv.h"
 #include "testing/test_support.h"
-#include "user_words.h"
+#include "user_word_data.h"
 
 namespace kelva::hconv {
 namespace {

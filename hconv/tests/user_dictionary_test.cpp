@@ -13,7 +13,7 @@
 #include "engine_fixture.h"
 #include "reading_data.h"
 #include "shared_guard.h"
-#include "user_words.h"
+#include "user_word_data.h"
 
 namespace kelva::hconv::test {
 namespace {
@@ -433,12 +433,20 @@ class Pipe {
             if (fd >= 0) close(fd);
     }
     bool Send(char c) { return write(fds_[1], &c, 1) == 1; }
+    // The parent keeps only its own ends, so that a child that ends early
+    // ends the parent's reads instead of leaving them waiting.
+    void CloseRead() { CloseEnd(0); }
+    void CloseWrite() { CloseEnd(1); }
     char Receive() {
         char c = 0;
         return read(fds_[0], &c, 1) == 1 ? c : 0;
     }
 
   private:
+    void CloseEnd(int i) {
+        if (fds_[i] >= 0) close(fds_[i]);
+        fds_[i] = -1;
+    }
     int fds_[2] = {-1, -1};
 };
 
@@ -460,6 +468,8 @@ TEST_F(UserDictionaryProcessTest, AWordAddedInOneProcessIsReloadedOnceByTheOther
         },
         20);
     ASSERT_GT(child, 0);
+    toParent.CloseWrite();
+    toChild.CloseRead();
     StartShared();
     ASSERT_EQ(toParent.Receive(), 'r');
     EXPECT_EQ(Convert("一", 0), "一/?/1");
@@ -488,6 +498,8 @@ TEST_F(UserDictionaryProcessTest, ABatchUserExcludesClientsAndClientsExcludeABat
         },
         20);
     ASSERT_GT(child, 0);
+    toParent.CloseWrite();
+    toChild.CloseRead();
     ASSERT_EQ(toParent.Receive(), 'b');
     EXPECT_EQ(HConvInitDictSp(folder_.Path().c_str(), nullptr, userList_.c_str()), 0);
     EXPECT_EQ(HConvGetError(), unsigned(HCONV_E_GUARD_HELD));

@@ -1,4 +1,4 @@
-#include "user_words.h"
+#include "user_word_data.h"
 
 #include <algorithm>
 #include <cstring>
