@@ -107,7 +107,9 @@ int HConvGetStringGrade(const char* text);
 /* User dictionaries. Every process that starts with the same user list
  * shares a guard with the others: conversions and word operations take
  * it, and a process that finds the dictionaries changed by another one
- * reloads them before its call. */
+ * reloads them before its call. The word operations take the guard but
+ * not the engine's conversion lock: without a guard, callers keep them
+ * apart from conversions. */
 
 /* One dictionary entry, as the dictionary dump reports it: the word, its
  * three connection codes, whether it is an erroneous or a famed word, and
