@@ -322,6 +322,14 @@ TEST_F(UserDictionary, WordsAreStoredWithTheirNamesCodesAndReadings) {
         << "an unknown operation does nothing";
 }
 
+TEST_F(UserDictionary, StoredReadingsComeBackWithLongVowelsAndMiddleDots) {
+    Bytes data;
+    ASSERT_TRUE(BuildReadingAppData("らー・めん", 1, nullptr, 0, data));
+    fake_.AddWord("拉麺", 1, 1, 0x51, 1, Bytes(data.begin() + 2, data.end()));
+    Start();
+    EXPECT_EQ(Convert("拉麺", 0), "拉麺/らー・めん/10");
+}
+
 TEST_F(UserDictionary, FailuresGiveTheirCodes) {
     StartShared();
     const std::string longReading = Kana(248);
@@ -388,13 +396,30 @@ TEST_F(UserDictionary, OwnChangesNeedNoReloadAndAnEngineWithoutAGuardReloadsItsO
     Convert("一", 0);
     EXPECT_EQ(reloads_(), 2) << "dummy.idx, then the list, once";
     EXPECT_EQ(std::string(lastReload_()), userList_);
+    // A reload that fails is tried again on the next call, not left until
+    // the next change.
+    {
+        SharedFileCtl other;
+        other.Open(userList_.c_str(), SharedFileCtl::kClient);
+        ASSERT_TRUE(other.Lock());
+        other.NotifyChanged();
+        other.Unlock();
+    }
+    failDictionary_(0x4101);
+    Convert("一", 0);
+    Convert("一", 0);
+    EXPECT_EQ(reloads_(), 6);
+    failDictionary_(0);
+    Convert("一", 0);
+    Convert("一", 0);
+    EXPECT_EQ(reloads_(), 8);
     HConvTerm();
 
     // Without a guard every call reloads, and the dictionaries it reloads
     // are the ones the session started with.
     Start();
     Convert("一", 0);
-    EXPECT_EQ(reloads_(), 4);
+    EXPECT_EQ(reloads_(), 10);
     EXPECT_EQ(std::string(lastReload_()), folder_.Path() + "/QELOp.idx");
 }
 
