@@ -38,6 +38,18 @@ else()
   message(WARNING "${CMAKE_CXX_COMPILER_ID} keeps narrow literals in UTF-8: fuzz builds only")
 endif()
 
+# The generated data. Declared here, before any module is read, because
+# the engines' data tests (read before data/) depend on them. The sanitizer
+# trees only test the generators on small fixtures.
+if(KELVA_SANITIZE)
+  set(analyser_dictionary_default OFF)
+else()
+  set(analyser_dictionary_default ON)
+endif()
+option(KELVA_ANALYSER_DICTIONARY "Generate the analyser's dictionary from the IPA dictionary source"
+       ${analyser_dictionary_default})
+option(KELVA_GRADE_FILTERS "Generate the grade filter dictionaries from the kanji dictionary" ON)
+
 # Whole builds (CI) compile each target's sources in batches, one compiler
 # run per batch: most of a file's compile time goes on the headers it
 # shares with its neighbours. An edit then recompiles its whole batch, so
@@ -89,10 +101,12 @@ if(KELVA_TEST_TREE)
     add_compile_options(-O1)
     # GCC 12's false reports inside libstdc++ (see -Werror above) come at
     # -O1 too once the sanitizers' checks are inlined into a batch (a
-    # vector's resize to a size it cannot bound): warnings here, still
+    # vector's resize to a size it cannot bound, a regex state moved before
+    # its function member is set): warnings here, still
     # errors in the plain tree.
     if(KELVA_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds)
+      add_compile_options(-Wno-error=restrict -Wno-error=stringop-overflow -Wno-error=array-bounds
+                          -Wno-error=maybe-uninitialized)
     endif()
   endif()
 endif()

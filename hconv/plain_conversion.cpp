@@ -123,7 +123,7 @@ int Engine::ConvertPlain(ThreadArea& area, char* text, int grade, int flags, HCo
     HConvPhrase* last = nullptr;
     const int effectiveGrade = grade == 8 ? kLevelUnlisted : grade;
     const size_t limit = env_[1] == 3 ? 1 : kMaxCandidates;
-    w.units.Reset(w.adapter, limit);
+    w.units.Reset(w.adapter, limit, &w.binding);
 
     Unit unit;
     size_t mapped = 0, offset = 0;  // characters and caller bytes before the unit

@@ -39,22 +39,25 @@ std::string Readings(const std::string& utf8, int grade) {
     return kelva::platform::ToUtf8(out);
 }
 
-// Lines "grade<TAB>text<TAB>records".
+// Lines "grade<TAB>text<TAB>records": sentences, and counters, dates and
+// place names in everyday phrases.
 TEST_F(RealDictionaryTest, GoldenReadings) {
-    std::ifstream in(KELVA_HCONV_GOLDEN);
-    ASSERT_TRUE(in) << KELVA_HCONV_GOLDEN;
-    std::string line;
-    int checked = 0;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
-        ASSERT_NE(t2, std::string::npos) << line;
-        const int grade = std::stoi(line.substr(0, t1));
-        const std::string text = line.substr(t1 + 1, t2 - t1 - 1);
-        EXPECT_EQ(Readings(text, grade), line.substr(t2 + 1)) << text;
-        ++checked;
+    for (const char* path : {KELVA_HCONV_GOLDEN, KELVA_HCONV_COUNTERS}) {
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        std::string line;
+        int checked = 0;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+            ASSERT_NE(t2, std::string::npos) << line;
+            const int grade = std::stoi(line.substr(0, t1));
+            const std::string text = line.substr(t1 + 1, t2 - t1 - 1);
+            EXPECT_EQ(Readings(text, grade), line.substr(t2 + 1)) << text;
+            ++checked;
+        }
+        EXPECT_GE(checked, 10) << path;
     }
-    EXPECT_GE(checked, 10);
 }
 
 std::string Gunzip(const char* path) {

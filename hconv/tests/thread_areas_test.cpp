@@ -35,8 +35,8 @@ TEST_F(ThreadAreasTest, TwoThreadsKeepTheirOwnResults) {
     });
     a.join();
     b.join();
-    EXPECT_EQ(firstSeen, "一/いち/1");
-    EXPECT_EQ(secondSeen, "二/に/1 二/に/1");
+    EXPECT_EQ(firstSeen, "一/１/1");
+    EXPECT_EQ(secondSeen, "二/２/1 二/２/1");
     EXPECT_EQ(Engine::Instance().Areas().Count(), 0u) << "both threads freed their areas";
 }
 
