@@ -90,6 +90,14 @@ std::string AppDataFolder() {
     return FromNativePath(WithSlash(base));
 }
 
+std::string SystemTempFolder() {
+    std::string tmp = Env("TMPDIR");
+    struct stat st;
+    if (tmp.empty() || tmp[0] != '/' || stat(tmp.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        tmp = "/tmp";
+    return FromNativePath(WithSlash(tmp));
+}
+
 std::string UserHomeFolder() {
     return FromNativePath(WithSlash(HomeFolder()));
 }

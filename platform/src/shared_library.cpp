@@ -2,8 +2,11 @@
 
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -92,6 +95,40 @@ void* SharedLibrary::Symbol(const char* name) {
     }
     Fail(LibraryError::None, {});
     return p;
+}
+
+namespace {
+
+// The name the program was started with (its first argument).
+std::string StartedAs() {
+    FILE* f = std::fopen("/proc/self/cmdline", "rb");
+    if (!f) return {};
+    std::string first;
+    for (int c; (c = std::fgetc(f)) != EOF && c != 0;) first += char(c);
+    std::fclose(f);
+    return first;
+}
+
+}  // namespace
+
+std::string LoadedFileFolder(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info)) return {};
+    std::string file = info.dli_fname ? info.dli_fname : "";
+    if (file.empty() || file == StartedAs()) {
+        // The program itself is reported by the name it was started with.
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+        if (n <= 0) return {};
+        file.assign(buf, size_t(n));
+    } else if (file[0] != '/') {
+        // A library opened by a relative path.
+        char* full = realpath(file.c_str(), nullptr);
+        if (!full) return {};
+        file = full;
+        std::free(full);
+    }
+    return FromNativePath(file.substr(0, file.rfind('/') + 1));
 }
 
 }  // namespace kelva::platform

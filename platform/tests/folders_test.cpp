@@ -36,6 +36,18 @@ TEST(Folders, AppDataFolderFollowsXdgDataHome) {
     EXPECT_EQ(AppDataFolder(), "/home/reader/.local/share/");
 }
 
+TEST(Folders, SystemTempFolderFollowsTmpdirWhenItExists) {
+    kelva::testing::TempFolder temp;
+    {
+        ScopedEnv g("TMPDIR", temp.Path().c_str());
+        EXPECT_EQ(SystemTempFolder(), temp.Path() + "/");
+    }
+    for (const char* unusable : {"/no/such/folder", "relative", ""}) {
+        ScopedEnv g("TMPDIR", unusable);
+        EXPECT_EQ(SystemTempFolder(), "/tmp/") << unusable;
+    }
+}
+
 TEST(Folders, RuntimeFolderIsPrivate) {
     kelva::testing::TempFolder temp;
     const std::string& base = temp.Path();

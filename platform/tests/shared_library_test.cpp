@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "platform/folders.h"
 #include "testing/test_support.h"
 
 using namespace kelva::platform;
@@ -62,4 +63,16 @@ TEST(SharedLibrary, FailuresSayWhatAndWhy) {
     // The next good look-up clears the error.
     EXPECT_NE(lib.Symbol("PluginAdd"), nullptr);
     EXPECT_TRUE(lib.Error().empty());
+}
+
+TEST(SharedLibrary, LoadedFileFolderNamesTheFileHoldingAnAddress) {
+    SharedLibrary lib;
+    ASSERT_TRUE(lib.Open(KELVA_TEST_PLUGIN)) << lib.Error();
+    const std::string plugin = KELVA_TEST_PLUGIN;
+    EXPECT_EQ(LoadedFileFolder(lib.Symbol("PluginAdd")), plugin.substr(0, plugin.rfind('/') + 1));
+    // The program's own code: the program's folder.
+    static int inProgram = 0;
+    EXPECT_EQ(LoadedFileFolder(&inProgram), ProgramFolder());
+    int onStack = 0;
+    EXPECT_EQ(LoadedFileFolder(&onStack), "");
 }

@@ -23,6 +23,10 @@ std::string AppDataFolder();
 // folder that is not ours or is open to others is refused (empty result).
 std::string RuntimeFolder();
 
+// The folder for temporary files: $TMPDIR when it names an existing
+// folder, else /tmp/.
+std::string SystemTempFolder();
+
 // The user's home folder ($HOME, else the password entry's).
 std::string UserHomeFolder();
 

@@ -62,4 +62,9 @@ class SharedLibrary {
     LibraryError kind_ = LibraryError::None;
 };
 
+// The folder (with a trailing "/") of the loaded file, library or
+// program, that holds the code or data at address; empty when no loaded
+// file holds it.
+std::string LoadedFileFolder(const void* address);
+
 }  // namespace kelva::platform

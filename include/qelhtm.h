@@ -1,0 +1,169 @@
+/* The HTML ruby conversion library: Japanese HTML pages and texts with
+ * readings for their words, over the hiragana conversion engine
+ * (qelconv.h).
+ *
+ * Text is CP932 (Shift-JIS) unless a field says otherwise; lengths count
+ * bytes.
+ *
+ * Sessions: the caller owns an HtmConvHandle block; HtmConvInit or
+ * HtmConvInitDictSp starts a session on it and HtmConvTerm ends it,
+ * freeing every byte the session allocated. Start, end and
+ * HtmConvGetError take no lock: the caller keeps them apart from every
+ * other call on the same session. The session functions are serialised by
+ * one process-wide lock, so several threads may call them one after
+ * another; each thread's results live in an output buffer of its own and
+ * stay valid until the same thread's next call into the library or the
+ * end of the session.
+ *
+ * Results: 1 for success and 0 for failure, with the reason for
+ * HtmConvGetError (HTMCONV_E_*, or the engine's HCONV_E_* code passed
+ * through unchanged). Exports never throw. */
+#ifndef QELHTM_H
+#define QELHTM_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define HTMCONV_E_NONE 0
+#define HTMCONV_E_MEMORY 2       /* no session, or memory ran out */
+#define HTMCONV_E_CALL_ORDER 3   /* a function was called on a block without a session */
+#define HTMCONV_E_ESC_ENCODING 4 /* escape conversion of a page that is not Shift-JIS */
+#define HTMCONV_E_IO 5           /* a page, download or result file could not be read or written */
+#define HTMCONV_E_DIALOG 14      /* the user-dictionary window could not be shown */
+#define HTMCONV_E_OPEN 21        /* a page, download or result file could not be opened */
+#define HTMCONV_E_UTF16 31       /* the page is UTF-16 */
+#define HTMCONV_E_MARKS 53       /* fixed-reading marks of the page are malformed */
+#define HTMCONV_E_NOT_HTML 61    /* no source, HTTP 404, not an HTML page */
+#define HTMCONV_E_NO_CHECK 62    /* conversion switched off without check settings */
+#define HTMCONV_E_SOURCE 63      /* the source is neither an HTTP address nor an HTML file */
+#define HTMCONV_E_REJECTED 71    /* the content check rejected the page */
+#define HTMCONV_E_LIST_HELD 105  /* a URL list file is held by another process */
+#define HTMCONV_E_NOT_FOUND 103  /* a file or folder was not found */
+#define HTMCONV_E_OTHER 255      /* a download failed otherwise; a document index out of range */
+
+/* The session block. The caller owns it; the library fills it. */
+typedef struct HtmConvHandle {
+    void* context;       /* the session; null while there is none */
+    void* heap;          /* the session's memory; null while there is none */
+    unsigned callOrder;  /* 3 after a call on a block without a session */
+    unsigned startError; /* why the last start on this block failed; 0 otherwise */
+    unsigned char reserved[128 - 2 * sizeof(void*) - 2 * sizeof(unsigned)];
+} HtmConvHandle;
+
+/* Dictionaries of a session; every field may be null. */
+typedef struct HtmDictSpec {
+    const char* checkDictionary; /* added to the system list */
+    const char* listFile;        /* the URL list file of list type 3 */
+    const char* systemList;      /* the system dictionary list */
+    const char* userList;        /* the user dictionaries, TAB-separated */
+} HtmDictSpec;
+
+/* Grade levels: 0 every kanji gets a reading, 1-6 elementary school year,
+ * 7 junior high school, 8 high school; bit 0x10 selects the proficiency
+ * filter. Output forms: 1 hiragana only, 2 spaces between words, 3 the
+ * reading in brackets after the word, 4 ruby, 5 tooltip (others as 3).
+ * Encodings asked for: 3 Shift-JIS, 4 EUC-JP, others detected. */
+#define HTMCONV_FORM_HIRAGANA 1
+#define HTMCONV_FORM_SPACED 2
+#define HTMCONV_FORM_BRACKETS 3
+#define HTMCONV_FORM_RUBY 4
+#define HTMCONV_FORM_TOOLTIP 5
+#define HTMCONV_INPUT_FILE 0
+#define HTMCONV_INPUT_MEMORY 1
+#define HTMCONV_INPUT_OFF 255
+
+/* What to convert: zero-fill, then set the fields. */
+typedef struct HtmConvOptions {
+    const char* source;      /* a local HTML file's path or a URL */
+    const char* postData;    /* request body of the first page; null for GET */
+    unsigned postDataLength; /* 0: GET */
+    unsigned char reserved1[8];
+    unsigned char grade;
+    unsigned char form;
+    unsigned char force; /* 1: never reuse the previous conversion */
+    unsigned char encoding;
+    unsigned char inputKind; /* HTMCONV_INPUT_* */
+    unsigned char reserved2[11];
+} HtmConvOptions;
+
+/* HTML text in memory to convert. */
+typedef struct HtmMemInput {
+    const char* text; /* Shift-JIS, JIS or EUC-JP */
+    unsigned length;
+    unsigned char grade;
+    unsigned char form;
+    unsigned char encoding;
+    unsigned char validity; /* 255: the text must not be converted */
+} HtmMemInput;
+
+/* The converted text, in the calling thread's output buffer; not
+ * terminated. */
+typedef struct HtmMemOutput {
+    char* buffer;
+    unsigned length;
+} HtmMemOutput;
+
+/* Encodings of a written document. */
+#define HTMCONV_DOC_UNKNOWN 1
+#define HTMCONV_DOC_JIS 2
+#define HTMCONV_DOC_SJIS 3
+#define HTMCONV_DOC_EUC 4
+
+/* One converted document, in the calling thread's output buffer. */
+typedef struct HtmDocResult {
+    const char* source;     /* URL or path as converted (after redirects) */
+    const char* resultFile; /* file name in the work folder */
+    const char* partId;     /* the "#" fragment; empty when none */
+    void* checkDetail;      /* the content check's details; null without one */
+    unsigned char reserved1[16];
+    unsigned char level; /* frame depth: 0 the page */
+    unsigned char grade;
+    unsigned char form;
+    unsigned char encoding; /* HTMCONV_DOC_* */
+    unsigned char check[5];
+    unsigned char reserved2[7];
+} HtmDocResult;
+
+/* The result of a file conversion, in the calling thread's output buffer. */
+typedef struct HtmConvResult {
+    unsigned char check;      /* the content check's result bits; 0 without one */
+    unsigned char summary[4]; /* 1 each when no check ran */
+    unsigned char reserved[11];
+    unsigned documentCount;
+    HtmDocResult** documents;
+} HtmConvResult;
+
+/* Roman letters: option A, long-vowel style (1 one vowel, 2 both, 3 a
+ * circumflex), option B, option C, words only (1: only the words that
+ * also get a kana reading). */
+typedef struct HtmRomeOptions {
+    unsigned char optionA;
+    unsigned char longVowel;
+    unsigned char optionB;
+    unsigned char optionC;
+    unsigned char wordsOnly;
+} HtmRomeOptions;
+
+/* Starts a session on the block (zero-filled first), with the engine
+ * started on the library's own folder. Null or empty folders mean the
+ * system's temporary folder. The dictionary spec may be null. On failure
+ * the block holds no session and HtmConvGetError tells why: the engine's
+ * code when the engine could not start, else 2. Starting a block that
+ * holds a session leaves that session allocated: end it first. */
+int HtmConvInit(HtmConvHandle* block, const char* tempFolder, const char* workFolder);
+int HtmConvInitDictSp(HtmConvHandle* block, const char* tempFolder, const char* workFolder,
+                      const HtmDictSpec* spec);
+/* Ends the session and frees everything it allocated, every thread's
+ * results included; result files stay. 1 when a session ended, 0 for a
+ * block without one. */
+int HtmConvTerm(HtmConvHandle* block);
+/* The last error of the session: 3 once after a call on a block without a
+ * session; without a session the reason its start failed, else 2. */
+int HtmConvGetError(HtmConvHandle* block);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
