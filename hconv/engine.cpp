@@ -71,6 +71,7 @@ int Engine::Start(const char* folder, const char* systemList, const char* userLi
     code = BindAnalyzer(work_->binding, folder_);
     if (!code) code = StartSession(systemList, userList, true);
     if (!code && userList && *userList) userListCopy_ = userList;
+    if (!code) reloadList_ = MakeSessionLists(folder_, systemList, userList, true).user;
     if (!code && !filter_.Load(FolderPrefix(folder_), 1)) code = HCONV_E_FILTER;
     if (code) {
         loadError_ = work_->binding.loadError;
@@ -89,6 +90,9 @@ void Engine::Release() {
         UnbindAnalyzer(work_->binding);
     }
     userListCopy_.clear();
+    reloadList_.clear();
+    reloads_ = 0;
+    guard_.Close();
     areas_.FreeAll();
     work_.reset();
     control_ = false;

@@ -12,6 +12,7 @@
 #include "analyser_binding.h"
 #include "filter_dictionary.h"
 #include "qelconv.h"
+#include "shared_guard.h"
 #include "thread_areas.h"
 #include "units.h"
 #include "width.h"
@@ -55,6 +56,31 @@ class Engine {
     // Keeps the code for HConvGetError.
     void SetError(unsigned code);
 
+    // The user dictionaries: the guard shared with the other processes
+    // that use them, and the word operations.
+    int StartShared(const char* folder, const char* systemList, const char* userList);
+    // Takes the guard and reloads the user dictionaries when another
+    // process changed them since this one last looked. The guard is held
+    // until the hold ends.
+    class DictionaryHold {
+      public:
+        explicit DictionaryHold(Engine& e) : e_(e) { e_.SyncDictionary(); }
+        ~DictionaryHold() { e_.guard_.Unlock(); }
+        DictionaryHold(const DictionaryHold&) = delete;
+        DictionaryHold& operator=(const DictionaryHold&) = delete;
+
+      private:
+        Engine& e_;
+    };
+    void SyncDictionary();
+    int DicProc(int operation, const char* word, const char* reading, const char* posName,
+                const uint8_t codes[3], const uint8_t* attributes, int attributeLength);
+    int DicReload(const char* userList);
+    int CreateDict(const char* path);
+    int DumpDict(const char* path, kvo_match_callback callback);
+    SharedFileCtl& Guard() { return guard_; }
+    unsigned ReloadCount() const { return reloads_; }
+
     // For tests.
     unsigned ReferenceCount() const { return refCount_; }
     ThreadAreas& Areas() { return areas_; }
@@ -88,6 +114,9 @@ class Engine {
     std::unique_ptr<Work> work_;
     std::string loadError_;
     ThreadAreas areas_;
+    SharedFileCtl guard_;
+    std::string reloadList_;  // the user list the session started with
+    unsigned reloads_ = 0;    // user-dictionary reloads, for tests
 };
 
 }  // namespace kelva::hconv

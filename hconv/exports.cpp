@@ -1,8 +1,10 @@
 // The engine's exports: each turns the call into a call on the engine and
 // every failure into its result and last error.
-#include "qelconv.h"
+#include <type_traits>
 
 #include "engine.h"
+#include "qelconv.h"
+#include "user_word_data.h"
 
 using kelva::hconv::Engine;
 
@@ -33,7 +35,7 @@ int HConvInit(const char* folder) {
 }
 
 int HConvInitDictSp(const char* folder, const char* systemList, const char* userList) {
-    int r = Guarded([&] { return Engine::Instance().Start(folder, systemList, userList); });
+    int r = Guarded([&] { return Engine::Instance().StartShared(folder, systemList, userList); });
     return r < 0 ? Failed() : r;
 }
 
@@ -78,6 +80,44 @@ int HConvSelectFilterDic(unsigned char flags) {
 int HConvGetStringGrade(const char* text) {
     int r = Guarded([&] { return Engine::Instance().GetStringGrade(text); });
     return r < 0 ? 0 : r;
+}
+
+// User dictionaries.
+
+static_assert(std::is_same_v<HConvDumpCallback, kvo_match_callback>);
+
+int HConvDicProc(int operation, const char* word, const char* reading, const char* posName,
+                 unsigned char lc, unsigned char rc, unsigned char sc,
+                 const unsigned char* attributes, int attributeLength) {
+    const unsigned char codes[3] = {lc, rc, sc};
+    int r = Guarded([&] {
+        return Engine::Instance().DicProc(operation, word, reading, posName, codes, attributes,
+                                          attributeLength);
+    });
+    return r < 0 ? Failed() : r;
+}
+
+int HConvDicCheckReserve(const char* path) {
+    return path && kelva::hconv::IsReservedDictionaryName(path) ? 1 : 0;
+}
+
+int HConvCreateDict(const char* path) {
+    int r = Guarded([&] { return Engine::Instance().CreateDict(path); });
+    return r < 0 ? Failed() : r;
+}
+
+const char* HConvGetHinshiString(unsigned char lc, unsigned char rc, unsigned char sc) {
+    return kelva::hconv::PartOfSpeechName(lc, rc, sc);
+}
+
+int HConvDicReload(const char* userList) {
+    int r = Guarded([&] { return Engine::Instance().DicReload(userList); });
+    return r < 0 ? Failed() : r;
+}
+
+int HConvDumpDict(const char* path, HConvDumpCallback callback) {
+    int r = Guarded([&] { return Engine::Instance().DumpDict(path, callback); });
+    return r < 0 ? Failed() : r;
 }
 
 }  // extern "C"

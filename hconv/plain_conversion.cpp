@@ -58,6 +58,7 @@ HConvPhrase* PhraseWalk(HConvPhrase* record, const uint8_t* options) {
 
 int Engine::Convert(char* text, int grade, int flags, HConvPhrase** first) {
     std::lock_guard lock(convertMutex_);
+    DictionaryHold dictionaries(*this);
     if (!work_ || !text || !first) {
         SetError(HCONV_E_OTHER);
         return 0;

@@ -32,7 +32,7 @@ bool HoldsKanji(const AnalysisInput& in, const MorphInfo& m) {
 }
 
 void AppendKana(uint8_t b, char* out, size_t& n) {
-    out[n++] = char(b == 0x5B ? 0x81 : 0x82);
+    out[n++] = char(b == 0x5B || b == 0x45 ? 0x81 : 0x82);  // ー ・
     out[n++] = char(b);
 }
 

@@ -104,6 +104,53 @@ int HConvSelectFilterDic(unsigned char flags);
  * text; 10 is reported as 8; 0 when the text has no kanji. */
 int HConvGetStringGrade(const char* text);
 
+/* User dictionaries. Every process that starts with the same user list
+ * shares a guard with the others: conversions and word operations take
+ * it, and a process that finds the dictionaries changed by another one
+ * reloads them before its call. The word operations take the guard but
+ * not the engine's conversion lock: without a guard, callers keep them
+ * apart from conversions. */
+
+/* One dictionary entry, as the dictionary dump reports it: the word, its
+ * three connection codes, whether it is an erroneous or a famed word, and
+ * its application data (a 16-bit length word first). A negative result
+ * stops the dump. */
+typedef int (*HConvDumpCallback)(const char* word, unsigned char lc, unsigned char rc,
+                                 unsigned char sc, int erroneous, int famed,
+                                 const unsigned char* data);
+
+#define HCONV_DIC_ADD 1
+#define HCONV_DIC_DELETE 2
+#define HCONV_DIC_LOOKUP 3
+
+/* Adds, deletes or looks up a word of the user dictionary (operation
+ * HCONV_DIC_*; other values do nothing and give 1). reading: CP932
+ * hiragana ("ー" and "・" too), or null or empty for none. posName: one of
+ * "一般名詞", "サ変名詞", "姓", "名", "地名", "形容動詞" (HCONV_E_POS_NAME
+ * for others), whose codes then replace lc, rc and sc; null to use them.
+ * attributes: bytes stored after the reading (attributeLength of them).
+ * A look-up gives 1 when the word is there with these codes and 0 (last
+ * error unchanged) when not. HCONV_E_STOPPED without a session,
+ * HCONV_E_APP_DATA when the reading or the data cannot be stored,
+ * HCONV_E_DICT when the analyser fails. */
+int HConvDicProc(int operation, const char* word, const char* reading, const char* posName,
+                 unsigned char lc, unsigned char rc, unsigned char sc,
+                 const unsigned char* attributes, int attributeLength);
+/* 1 when the file's name without folder and extension is one the engine's
+ * own dictionaries use ("QelConv", "QELFlt", "tarvo", "lumeth"; exact
+ * case), else 0. */
+int HConvDicCheckReserve(const char* path);
+/* Creates an empty user dictionary (its index and data file). Needs a
+ * started engine but no session. */
+int HConvCreateDict(const char* path);
+/* The part-of-speech name with these codes, or null. */
+const char* HConvGetHinshiString(unsigned char lc, unsigned char rc, unsigned char sc);
+/* Reloads the session's user dictionaries from a TAB-separated list. */
+int HConvDicReload(const char* userList);
+/* Calls callback for every entry of a dictionary file. Needs a started
+ * engine but no session. */
+int HConvDumpDict(const char* path, HConvDumpCallback callback);
+
 #ifdef __cplusplus
 }
 #endif

@@ -53,7 +53,64 @@ bool TakeFileLock(int fd, std::chrono::milliseconds timeout) {
     }
 }
 
+// Holds the lock file that serialises the holders' openings, so that the
+// test for other holders and taking this one's hold happen as one step.
+class HolderOpeningLock {
+  public:
+    explicit HolderOpeningLock(const std::string& folder) {
+        fd_ = open((folder + "holder.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~HolderOpeningLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool Ok() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
 }  // namespace
+
+NamedMutex::NamedMutex(std::string_view name, bool* existed) : NamedMutex(name) {
+    if (existed) *existed = false;
+    holderFailed_ = true;
+    std::string folder = RuntimeFolder();
+    if (folder.empty()) return;
+    folder = NativePath(folder);
+    HolderOpeningLock opening(folder);
+    if (!opening.Ok()) return;
+    // Every holder keeps a shared flock on the holder file; an exclusive
+    // one is granted only while no one else holds it. flock belongs to the
+    // open file, so two holders in one process see each other too.
+    const std::string path = folder + ObjectFileName("holder.", name_);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    bool others = false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            close(fd);
+            return;
+        }
+        others = true;
+    }
+    while (flock(fd, LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return;
+        }
+    }
+    holderFd_ = fd;
+    holderFailed_ = false;
+    if (existed) *existed = others;
+}
+
+bool NamedMutex::Usable() const {
+    return !shared_->path.empty() && !holderFailed_;
+}
 
 NamedMutex::NamedMutex(std::string_view name) : name_(name) {
     std::lock_guard<std::mutex> lock(gRegistryMutex);
@@ -70,6 +127,7 @@ NamedMutex::NamedMutex(std::string_view name) : name_(name) {
 NamedMutex::~NamedMutex() {
     while (heldHere_ > 0 && Unlock()) {
     }
+    if (holderFd_ >= 0) close(holderFd_);
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     auto it = gRegistry.find(name_);
     shared_.reset();

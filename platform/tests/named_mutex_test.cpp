@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -126,4 +127,55 @@ TEST(NamedMutex, FailsWithoutAUsableRuntimeFolder) {
     NamedMutex m("x");
     EXPECT_EQ(m.Lock(), LockResult::Failed);
     EXPECT_FALSE(m.Unlock());
+}
+
+TEST(NamedMutex, HoldersOfANameSeeEachOtherUntilTheLastCloses) {
+    kelva::testing::PrivateRuntimeFolder rt;
+    bool existed = true;
+    {
+        NamedMutex plain("HCSEQMUT_x");  // a plain opening holds no name
+        auto first = std::make_unique<NamedMutex>("HCSEQMUT_x", &existed);
+        EXPECT_FALSE(existed);
+        EXPECT_TRUE(first->Usable());
+        {
+            NamedMutex second("HCSEQMUT_x", &existed);
+            EXPECT_TRUE(existed);
+        }
+        NamedMutex third("HCSEQMUT_x", &existed);
+        EXPECT_TRUE(existed);  // the first still holds it
+        NamedMutex other("HCBATMUT_x", &existed);
+        EXPECT_FALSE(existed);
+        first.reset();
+    }
+    NamedMutex again("HCSEQMUT_x", &existed);
+    EXPECT_FALSE(existed);
+}
+
+TEST(NamedMutexProcessTest, KilledHolderOfANameStopsCounting) {
+    kelva::testing::PrivateRuntimeFolder rt;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = kelva::testing::ForkChild(
+        [&] {
+            close(fds[0]);
+            bool existed = true;
+            NamedMutex m("HCBATMUT_/home/u/a.idx", &existed);
+            char c = existed ? 'n' : 'y';
+            if (write(fds[1], &c, 1) != 1) return 2;
+            pause();
+            return 0;
+        },
+        20);
+    close(fds[1]);
+    char c = 0;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    close(fds[0]);
+    EXPECT_EQ(c, 'y');
+    bool existed = false;
+    { NamedMutex probe("HCBATMUT_/home/u/a.idx", &existed); }
+    EXPECT_TRUE(existed);
+    kill(pid, SIGKILL);
+    EXPECT_EQ(kelva::testing::ChildExitStatus(pid), 1000 + SIGKILL);
+    { NamedMutex probe("HCBATMUT_/home/u/a.idx", &existed); }
+    EXPECT_FALSE(existed);
 }

@@ -181,34 +181,16 @@ FAKE_EXPORT int kvo_morph_pos_code(kvo_session, kvo_morph morph, int* pos) {
     return 0;
 }
 
-FAKE_EXPORT int kvo_dict_add(kvo_session, const char*, unsigned char, unsigned char, unsigned char,
-                             int, int, const unsigned char*) {
-    return 0;
-}
-FAKE_EXPORT int kvo_dict_delete(kvo_session, const char*, unsigned char, unsigned char,
-                                unsigned char, int, int, const unsigned char*) {
-    return 0;
-}
-FAKE_EXPORT int kvo_dict_match(kvo_session, const char*, const unsigned char*, const unsigned char*,
-                               const unsigned char*, const int*, const int*, const unsigned char**,
-                               kvo_match_callback) {
-    return 0;
-}
+// The user-dictionary functions are in fake_user_dictionary.cpp.
 FAKE_EXPORT int kvo_dict_create_empty_usrdic(const char*) {
     return 0;
 }
 FAKE_EXPORT int kvo_create_dict(const char*, kvo_entry_callback) {
     return 0;
 }
-FAKE_EXPORT int kvo_dump_dict(const char*, kvo_match_callback) {
-    return 0;
-}
 FAKE_EXPORT int kvo_dict_match_sysdic(kvo_session, const char*, const unsigned char*,
                                       const unsigned char*, const unsigned char*, const int*,
                                       const int*, const unsigned char**, kvo_match_callback) {
-    return 0;
-}
-FAKE_EXPORT int kvo_reload_usrdict(kvo_session, const char*) {
     return 0;
 }
 FAKE_EXPORT int kvo_get_ylat(kvo_session, const char*, ylat** out) {

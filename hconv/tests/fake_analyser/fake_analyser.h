@@ -22,3 +22,15 @@ const char* fake_last_init(int which);
 int fake_sessions_created(void);
 int fake_sessions_alive(void);
 }
+
+// The user dictionary (fake_user_dictionary.cpp).
+extern "C" {
+void fake_reset_user_dictionary(void);
+// Calls of kvo_reload_usrdict, and the list of the last one.
+int fake_reloads(void);
+const char* fake_last_reload(void);
+// Every dictionary function fails with this status (0: they work).
+void fake_fail_dictionary(int status);
+// Adding a word waits for a signal in the middle of the call.
+void fake_pause_in_add(int pause);
+}

@@ -31,11 +31,20 @@ class NamedMutex {
     static constexpr std::chrono::milliseconds kInfinite{-1};
 
     explicit NamedMutex(std::string_view name);
+    // Opens the mutex as one of the holders of its name, as the system's
+    // named objects exist while any handle to them is open: while this
+    // object lives, the name counts as existing for the next such opening,
+    // in any process, this one included. existed tells whether the name
+    // existed before this opening. A holder that dies stops counting.
+    NamedMutex(std::string_view name, bool* existed);
     ~NamedMutex();  // releases whatever this object still holds
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
     const std::string& Name() const { return name_; }
+    // False when the runtime folder cannot hold the lock (every Lock then
+    // fails) or, for a holder of the name, its hold could not be made.
+    bool Usable() const;
 
     // Waits without limit (kInfinite) or up to the time-out.
     LockResult Lock(std::chrono::milliseconds timeout = kInfinite);
@@ -48,7 +57,9 @@ class NamedMutex {
   private:
     std::string name_;
     std::shared_ptr<Shared> shared_;
-    int heldHere_ = 0;  // levels taken through this object
+    int heldHere_ = 0;   // levels taken through this object
+    int holderFd_ = -1;  // the shared hold on the name's holder file
+    bool holderFailed_ = false;
 };
 
 // Holds a NamedMutex for a scope.
