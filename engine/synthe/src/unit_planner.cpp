@@ -48,6 +48,20 @@ uint8_t PhonemeOfVowelRecord(uint8_t v) {
     }
 }
 
+// The phoneme a consonant, vowel, pause or chunk-end record is spoken as.
+// Kept out of line: GCC 12 at -O1 merged consonants into the silence
+// before them when this choice was inlined into the loop that joins quiet
+// records (its jump threading skipped the test of the record's own code).
+[[gnu::noinline]] uint8_t PhonemeOfRecord(const DurationRecord& r) {
+    if (IsConsonantRecord(r)) return FromConsonant(r.code);
+    if (IsVowelRecord(r)) return PhonemeOfVowelRecord(r.code);
+    return kSil;
+}
+
+bool IsQuiet(uint8_t code) {
+    return code == kSil || code == kQ;
+}
+
 // The left-context score of target phoneme x whose left neighbour is t
 // where the unit has u; none when the unit cannot stand there.
 std::optional<int> ContextScore(uint8_t x, uint8_t t, uint8_t u) {
@@ -129,20 +143,14 @@ void UnitPlanner::BuildPhonemes(const DurationRecords& durations, UnitPlan& plan
     uint8_t lastRecord = 0;
     for (const DurationRecord& r : durations) {
         if (IsAccentEnd(Item{r.code, r.second}) || r.code == consonant::kNone) continue;
-        uint8_t code;
-        if (r.code <= consonant::kCount) {
-            code = FromConsonant(r.code);
-        } else if (IsVowelRecord(r)) {
-            code = PhonemeOfVowelRecord(r.code);
-        } else {
+        if (!IsConsonantRecord(r) && !IsVowelRecord(r)) {
             lastRecord = r.code;
             // A short pause without length only parts breath groups.
             if (r.code == item_code::kShortPause && r.value == 0) continue;
-            code = kSil;
         }
+        const uint8_t code = PhonemeOfRecord(r);
         uint64_t end = now + r.value;
-        auto quiet = [](uint8_t c) { return c == kSil || c == kQ; };
-        if (quiet(code) && quiet(entries.back().code)) {
+        if (IsQuiet(code) && IsQuiet(entries.back().code)) {
             entries.back().endMs = end;
             if (code == kSil) entries.back().code = kSil;
         } else {
