@@ -49,6 +49,12 @@ endif()
 option(KELVA_ANALYSER_DICTIONARY "Generate the analyser's dictionary from the IPA dictionary source"
        ${analyser_dictionary_default})
 option(KELVA_GRADE_FILTERS "Generate the grade filter dictionaries from the kanji dictionary" ON)
+# Read by the filters' generator and by the engine's tests, which are
+# configured before it.
+set(KELVA_KANJIDIC_XML /usr/share/edict/kanjidic2.xml.gz CACHE FILEPATH
+    "The kanji dictionary in XML (package kanjidic-xml)")
+set(KELVA_KANJIDIC_NOTICE /usr/share/doc/kanjidic-xml/copyright CACHE FILEPATH
+    "The kanji dictionary's copyright notice")
 
 # Whole builds (CI) compile each target's sources in batches, one compiler
 # run per batch: most of a file's compile time goes on the headers it
