@@ -7,6 +7,11 @@
 //       (surface|reading|0, tab-separated, UTF-8) for bench/ipadic/agreement.py
 //   hconv_prose speed FOLDER TEXT [REPS]   characters per second and
 //       resident memory
+//   hconv_prose hiragana|ruby|roman FOLDER TEXT OUT [GRADE]   the text in
+//       one of the engine's forms (engine_outputs.h), line for line, UTF-8;
+//       GRADE (default 0) is the reader's grade for hiragana and ruby
+//   hconv_prose words FOLDER WORDS OUT   each word's hiragana reading spelled
+//       in roman letters as one kana text
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_outputs.h"
 #include "platform/cp932.h"
 #include "qelconv.h"
 
@@ -54,7 +60,9 @@ long ResidentKb(const char* field) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s readings|speed FOLDER TEXT [OUT|REPS]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s readings|speed|hiragana|ruby|roman FOLDER TEXT [OUT|REPS] [GRADE]\n",
+                     argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -89,6 +97,34 @@ int main(int argc, char** argv) {
                     if (!line.empty()) line += '\t';
                     line += std::string(r->surface) + "|" + (r->readingCount ? r->readings[0] : "") +
                             "|0";
+                }
+            }
+            out << kelva::platform::TryToUtf8(line).value_or("") << "\n";
+        }
+        std::fprintf(stderr, "%zu lines, %zu characters, %zu pieces failed\n", lines.size(),
+                     characters, failures);
+    } else if (mode == "words") {
+        HConvPhraseRomeEnv(kelva::bench::kRomanOptions);
+        std::ofstream out(argc > 4 ? argv[4] : "/dev/stdout", std::ios::binary);
+        for (const auto& pieces : lines) {
+            const std::string word = pieces.empty() ? std::string() : pieces[0];
+            out << kelva::platform::TryToUtf8(word).value_or("") << '\t'
+                << kelva::bench::RomanOfWord(word) << "\n";
+        }
+    } else if (mode == "hiragana" || mode == "ruby" || mode == "roman") {
+        using kelva::bench::EngineOutput;
+        const EngineOutput form = mode == "hiragana" ? EngineOutput::kHiragana
+                                  : mode == "ruby"   ? EngineOutput::kRuby
+                                                     : EngineOutput::kRoman;
+        const int grade = argc > 5 ? std::atoi(argv[5]) : 0;
+        HConvPhraseRomeEnv(kelva::bench::kRomanOptions);
+        std::ofstream out(argc > 4 ? argv[4] : "/dev/stdout", std::ios::binary);
+        for (const auto& pieces : lines) {
+            std::string line;
+            for (const std::string& piece : pieces) {
+                if (!kelva::bench::ConvertPiece(piece, form, grade, line)) {
+                    ++failures;
+                    line += piece;  // kept as it is
                 }
             }
             out << kelva::platform::TryToUtf8(line).value_or("") << "\n";
