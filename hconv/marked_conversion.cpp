@@ -16,6 +16,9 @@ namespace {
 // most 512 bytes. Longer plain texts are cut at a character boundary.
 constexpr size_t kMarkedPlainChars = kMaxInputChars;
 constexpr size_t kMarkedPlainBytes = 510;
+// Pool bytes kept back, per plain byte not yet converted, for the first
+// readings of the words that follow.
+constexpr size_t kMarkedPoolReservePerByte = 16;
 
 // Kanji for trimming: the reading rules' kanji and 〇.
 bool IsTrimKanji(uint16_t c) {
@@ -71,16 +74,20 @@ class ChainWriter {
     HConvPhrase* Head() const { return head_; }
 
     // A record with surface bytes and up to n readings; null when full.
-    HConvPhrase* Add(std::string_view surface, const std::string_view* readings, size_t n) {
+    // Readings after the first leave reserve pool bytes for the words
+    // still to come.
+    HConvPhrase* Add(std::string_view surface, const std::string_view* readings, size_t n,
+                     size_t reserve = 0) {
         if (full_) return nullptr;
         auto bytesFor = [&](size_t count) {
             size_t total = surface.size() + 1;
             for (size_t i = 0; i < count; ++i) total += readings[i].size() + 1;
             return total;
         };
-        while (n > 0 && (recordsUsed_ + RecordBytes(n) > kRecordAreaBytes ||
-                         poolUsed_ + bytesFor(n) > kTextPoolBytes))
+        while (n > 1 && (recordsUsed_ + RecordBytes(n) > kRecordAreaBytes ||
+                         poolUsed_ + bytesFor(n) + reserve > kTextPoolBytes))
             --n;
+        if (n == 1 && poolUsed_ + bytesFor(1) > kTextPoolBytes) n = 0;
         if (recordsUsed_ + RecordBytes(n) > kRecordAreaBytes ||
             poolUsed_ + bytesFor(0) > kTextPoolBytes) {
             full_ = true;
@@ -181,7 +188,7 @@ int Engine::ConvertMarked(ThreadArea& area, const char* marked, int grade, int f
         }
     };
     auto fixed = [&](const MarkedRun& run) {
-        std::string_view readings[16];
+        std::string_view readings[kMaxCandidates];
         size_t n = 0;
         for (const Annotation& a : run.annotations)
             if (a.level > grade && n < std::size(readings)) readings[n++] = a.text;
@@ -260,8 +267,9 @@ int Engine::ConvertMarked(ThreadArea& area, const char* marked, int grade, int f
             }
             const size_t offset = uStart + leadBytes;
             const size_t length = uLength - leadBytes - trailBytes;
-            if (HConvPhrase* r =
-                    out.Add(std::string_view(plain).substr(offset, length), readings, n)) {
+            const size_t reserve = (plain.size() - uStart - uLength) * kMarkedPoolReservePerByte;
+            if (HConvPhrase* r = out.Add(std::string_view(plain).substr(offset, length), readings,
+                                         n, reserve)) {
                 finish(r, offset, length, offset);
                 r->grade = uint8_t(level);
                 if (r->readingCount == 0) r->readingState = 1;

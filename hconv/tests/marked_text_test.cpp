@@ -154,5 +154,52 @@ TEST_F(MarkedWords, RefusedAndCutTexts) {
     EXPECT_GE(end, 500u);
 }
 
+TEST_F(Marked, WordAttributeRecordsOfUserWords) {
+    Bytes entry = Entry(1, {"なまえ"});
+    entry.insert(entry.end(), {0x6E, 8, 1, 2, 3, 4, 5, 6, 7, 8});
+    entry[0] = uint8_t(0x80 | (entry.size() - 1));
+    fake_.AddWord("名前", 1, 1, 81, 57, entry);
+    fake_.AddWord("で", 33, 34, 0, 55, {});
+    Start();
+    HConvPhrase* first = nullptr;
+    // Grade 8: no reading needed; mode 0 keeps the word for its record.
+    ASSERT_EQ(HConvConvertEx("で名前", 8, 130, &first), 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->surface, "名前");
+    ASSERT_NE(first->attribute, nullptr);
+    const auto* a = static_cast<const uint8_t*>(first->attribute);
+    EXPECT_EQ(Bytes(a, a + 11), (Bytes{0x6E, 0, 8, 1, 2, 3, 4, 5, 6, 7, 8}));
+    std::string buffer = "で名前";
+    ASSERT_EQ(HConvConvert(buffer.data(), 8, 130, &first), 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->attribute, nullptr) << "HConvConvert leaves attributes out";
+}
+
+TEST_F(Marked, FullPoolDropsExtraCandidatesAndKeepsTheFirst) {
+    // 63 words of 32 candidates of 41 bytes: four times what the pool holds.
+    auto readings = [](const char* first) {
+        std::vector<std::string> out;
+        for (const char* last : {"い", "う", "え", "お", "か", "き"})
+            out.push_back(std::string(first) + "ああああああああ" + last);
+        return out;
+    };
+    fake_.AddWord("亜", 1, 1, 81, 57, Data({Entry(1, readings("こ"))}));
+    fake_.AddWord("唖", 81, 1, 0, 81, Data({Entry(0x82, readings("そ"))}));
+    Start();
+    std::string text;
+    for (int i = 0; i < 63; ++i) text += "亜唖";
+    HConvPhrase* first = nullptr;
+    ASSERT_EQ(HConvConvertEx(text.c_str(), 0, 2, &first), 1);
+    size_t records = 0, full = 0;
+    for (const HConvPhrase* r = first; r; r = r->next) {
+        ++records;
+        ASSERT_GE(r->readingCount, 1u) << "record " << records;
+        EXPECT_EQ(r->readings[0], readings("こ")[0] + readings("そ")[0]);
+        if (r->readingCount == 32) ++full;
+    }
+    EXPECT_EQ(records, 63u);
+    EXPECT_GT(full, 0u);
+}
+
 }  // namespace
 }  // namespace kelva::hconv::test
