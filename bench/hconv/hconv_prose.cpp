@@ -5,8 +5,9 @@
 // that fits, else at the last whole character.
 //   hconv_prose readings FOLDER TEXT OUT   one line of records a line
 //       (surface|reading|0, tab-separated, UTF-8) for bench/ipadic/agreement.py
-//   hconv_prose speed FOLDER TEXT [REPS]   characters per second and
-//       resident memory
+//   hconv_prose speed FOLDER TEXT [REPS] [FORM]   characters per second and
+//       resident memory: every record's reading and grade read out, or with
+//       FORM (hiragana, ruby, roman) the whole form made at grade 0
 //   hconv_prose hiragana|ruby|roman FOLDER TEXT OUT [GRADE]   the text in
 //       one of the engine's forms (engine_outputs.h), line for line, UTF-8;
 //       GRADE (default 0) is the reader's grade for hiragana and ruby
@@ -47,6 +48,14 @@ std::vector<std::string> Pieces(const std::string& line) {
         at += cut;
     }
     return out;
+}
+
+using kelva::bench::EngineOutput;
+
+EngineOutput FormOf(const std::string& name) {
+    return name == "hiragana" ? EngineOutput::kHiragana
+           : name == "ruby"   ? EngineOutput::kRuby
+                              : EngineOutput::kRoman;
 }
 
 long ResidentKb(const char* field) {
@@ -112,10 +121,7 @@ int main(int argc, char** argv) {
                 << kelva::bench::RomanOfWord(word) << "\n";
         }
     } else if (mode == "hiragana" || mode == "ruby" || mode == "roman") {
-        using kelva::bench::EngineOutput;
-        const EngineOutput form = mode == "hiragana" ? EngineOutput::kHiragana
-                                  : mode == "ruby"   ? EngineOutput::kRuby
-                                                     : EngineOutput::kRoman;
+        const EngineOutput form = FormOf(mode);
         const int grade = argc > 5 ? std::atoi(argv[5]) : 0;
         HConvPhraseRomeEnv(kelva::bench::kRomanOptions);
         std::ofstream out(argc > 4 ? argv[4] : "/dev/stdout", std::ios::binary);
@@ -133,12 +139,21 @@ int main(int argc, char** argv) {
                      characters, failures);
     } else {
         const int reps = argc > 4 ? std::atoi(argv[4]) : 3;
+        const char* formName = argc > 5 ? argv[5] : nullptr;
+        const EngineOutput form = FormOf(formName ? formName : "");
+        HConvPhraseRomeEnv(kelva::bench::kRomanOptions);
         std::vector<double> rates;
         size_t bytes = 0;
         for (int rep = 0; rep < reps; ++rep) {
             const auto start = std::chrono::steady_clock::now();
             for (const auto& pieces : lines) {
                 for (const std::string& piece : pieces) {
+                    if (formName) {  // a whole text form
+                        buffer.clear();
+                        if (!kelva::bench::ConvertPiece(piece, form, 0, buffer)) ++failures;
+                        bytes += buffer.size();
+                        continue;
+                    }
                     buffer = piece;
                     HConvPhrase* r = nullptr;
                     if (HConvConvert(buffer.data(), 0, 0, &r) != 1) {
