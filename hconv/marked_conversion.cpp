@@ -193,10 +193,9 @@ int Engine::ConvertMarked(ThreadArea& area, const char* marked, int grade, int f
         for (const Annotation& a : run.annotations)
             if (a.level > grade && n < std::size(readings)) readings[n++] = a.text;
         const size_t length = std::min(run.length, plain.size() - run.plainPosition);
-        if (HConvPhrase* r = out.Add(std::string_view(plain).substr(run.plainPosition, length),
-                                     readings, n)) {
-            finish(r, run.plainPosition, length,
-                   otherUnitOffset(run.plainPosition));
+        if (HConvPhrase* r =
+                out.Add(std::string_view(plain).substr(run.plainPosition, length), readings, n)) {
+            finish(r, run.plainPosition, length, otherUnitOffset(run.plainPosition));
             if (r->readingCount == 0) r->readingState = 2;
         }
     };
@@ -268,8 +267,8 @@ int Engine::ConvertMarked(ThreadArea& area, const char* marked, int grade, int f
             const size_t offset = uStart + leadBytes;
             const size_t length = uLength - leadBytes - trailBytes;
             const size_t reserve = (plain.size() - uStart - uLength) * kMarkedPoolReservePerByte;
-            if (HConvPhrase* r = out.Add(std::string_view(plain).substr(offset, length), readings,
-                                         n, reserve)) {
+            if (HConvPhrase* r =
+                    out.Add(std::string_view(plain).substr(offset, length), readings, n, reserve)) {
                 finish(r, offset, length, offset);
                 r->grade = uint8_t(level);
                 if (r->readingCount == 0) r->readingState = 1;

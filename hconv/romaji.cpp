@@ -26,23 +26,23 @@ struct Spelling {
 
 // ぁ..ん in code order.
 constexpr Spelling kSingle[] = {
-    {"a", nullptr},   {"a", nullptr},   {"i", nullptr},  {"i", nullptr},   {"u", nullptr},
-    {"u", nullptr},   {"e", nullptr},   {"e", nullptr},  {"o", nullptr},   {"o", nullptr},
-    {"ka", nullptr},  {"ga", nullptr},  {"ki", nullptr}, {"gi", nullptr},  {"ku", nullptr},
-    {"gu", nullptr},  {"ke", nullptr},  {"ge", nullptr}, {"ko", nullptr},  {"go", nullptr},
-    {"sa", nullptr},  {"za", nullptr},  {"si", "shi"},   {"zi", "ji"},     {"su", nullptr},
-    {"zu", nullptr},  {"se", nullptr},  {"ze", nullptr}, {"so", nullptr},  {"zo", nullptr},
-    {"ta", nullptr},  {"da", nullptr},  {"ti", "chi"},   {"zi", "ji"},     {"", nullptr},  // っ
-    {"tu", "tsu"},    {"zu", nullptr},  {"te", nullptr}, {"de", nullptr},  {"to", nullptr},
-    {"do", nullptr},  {"na", nullptr},  {"ni", nullptr}, {"nu", nullptr},  {"ne", nullptr},
-    {"no", nullptr},  {"ha", nullptr},  {"ba", nullptr}, {"pa", nullptr},  {"hi", nullptr},
-    {"bi", nullptr},  {"pi", nullptr},  {"hu", "fu"},    {"bu", nullptr},  {"pu", nullptr},
-    {"he", nullptr},  {"be", nullptr},  {"pe", nullptr}, {"ho", nullptr},  {"bo", nullptr},
-    {"po", nullptr},  {"ma", nullptr},  {"mi", nullptr}, {"mu", nullptr},  {"me", nullptr},
-    {"mo", nullptr},  {"ya", nullptr},  {"ya", nullptr}, {"yu", nullptr},  {"yu", nullptr},
-    {"yo", nullptr},  {"yo", nullptr},  {"ra", nullptr}, {"ri", nullptr},  {"ru", nullptr},
-    {"re", nullptr},  {"ro", nullptr},  {"wa", nullptr}, {"wa", nullptr},  {"wi", nullptr},
-    {"we", nullptr},  {"o", nullptr},   {"n", nullptr},
+    {"a", nullptr},  {"a", nullptr},  {"i", nullptr},  {"i", nullptr},  {"u", nullptr},
+    {"u", nullptr},  {"e", nullptr},  {"e", nullptr},  {"o", nullptr},  {"o", nullptr},
+    {"ka", nullptr}, {"ga", nullptr}, {"ki", nullptr}, {"gi", nullptr}, {"ku", nullptr},
+    {"gu", nullptr}, {"ke", nullptr}, {"ge", nullptr}, {"ko", nullptr}, {"go", nullptr},
+    {"sa", nullptr}, {"za", nullptr}, {"si", "shi"},   {"zi", "ji"},    {"su", nullptr},
+    {"zu", nullptr}, {"se", nullptr}, {"ze", nullptr}, {"so", nullptr}, {"zo", nullptr},
+    {"ta", nullptr}, {"da", nullptr}, {"ti", "chi"},   {"zi", "ji"},    {"", nullptr},  // っ
+    {"tu", "tsu"},   {"zu", nullptr}, {"te", nullptr}, {"de", nullptr}, {"to", nullptr},
+    {"do", nullptr}, {"na", nullptr}, {"ni", nullptr}, {"nu", nullptr}, {"ne", nullptr},
+    {"no", nullptr}, {"ha", nullptr}, {"ba", nullptr}, {"pa", nullptr}, {"hi", nullptr},
+    {"bi", nullptr}, {"pi", nullptr}, {"hu", "fu"},    {"bu", nullptr}, {"pu", nullptr},
+    {"he", nullptr}, {"be", nullptr}, {"pe", nullptr}, {"ho", nullptr}, {"bo", nullptr},
+    {"po", nullptr}, {"ma", nullptr}, {"mi", nullptr}, {"mu", nullptr}, {"me", nullptr},
+    {"mo", nullptr}, {"ya", nullptr}, {"ya", nullptr}, {"yu", nullptr}, {"yu", nullptr},
+    {"yo", nullptr}, {"yo", nullptr}, {"ra", nullptr}, {"ri", nullptr}, {"ru", nullptr},
+    {"re", nullptr}, {"ro", nullptr}, {"wa", nullptr}, {"wa", nullptr}, {"wi", nullptr},
+    {"we", nullptr}, {"o", nullptr},  {"n", nullptr},
 };
 static_assert(std::size(kSingle) == 0x82F1 - 0x829F + 1);
 
@@ -89,21 +89,32 @@ constexpr PairSpelling kPairs[] = {
 
 // Words whose は is the particle "wa". は alone counts only as a particle.
 constexpr const char* kHaWords[] = {
-    "あるいは", "いまでは", "おそらくは", "これまでは", "こんにちは", "こんばんは", "さては",
-    "さらには", "さりとは", "しばらくは", "じつは", "そこでは", "それでは", "それには", "それは",
-    "それはそうと", "それはともかく", "ついては", "つきましては", "つまりは", "では", "ではな",
-    "ではならな", "ではならぬ", "ではならん", "ということは", "ときには", "とは",
-    "とはいうものの", "とはいえ", "とはいっても", "とは言うものの", "ないしは", "ならでは",
-    "にしては", "には", "ひいては", "ひとつには", "ほんとうは", "まずは", "または", "もしくは",
-    "よりは", "或いは", "或は", "何はともあれ", "何は扨措き", "憾むらくは", "願わくは",
-    "恐らくは", "更には", "口には尽くせな", "今では", "今晩は", "暫くは", "実は", "若しくは",
-    "就いては", "望むらくは", "又は", "要は",
+    "あるいは",     "いまでは",       "おそらくは", "これまでは",     "こんにちは",
+    "こんばんは",   "さては",         "さらには",   "さりとは",       "しばらくは",
+    "じつは",       "そこでは",       "それでは",   "それには",       "それは",
+    "それはそうと", "それはともかく", "ついては",   "つきましては",   "つまりは",
+    "では",         "ではな",         "ではならな", "ではならぬ",     "ではならん",
+    "ということは", "ときには",       "とは",       "とはいうものの", "とはいえ",
+    "とはいっても", "とは言うものの", "ないしは",   "ならでは",       "にしては",
+    "には",         "ひいては",       "ひとつには", "ほんとうは",     "まずは",
+    "または",       "もしくは",       "よりは",     "或いは",         "或は",
+    "何はともあれ", "何は扨措き",     "憾むらくは", "願わくは",       "恐らくは",
+    "更には",       "口には尽くせな", "今では",     "今晩は",         "暫くは",
+    "実は",         "若しくは",       "就いては",   "望むらくは",     "又は",
+    "要は",
 };
 
 bool IsSmallKana(uint16_t h) {
     switch (h) {
-        case 0x829F: case 0x82A1: case 0x82A3: case 0x82A5: case 0x82A7:  // ぁぃぅぇぉ
-        case 0x82E1: case 0x82E3: case 0x82E5: case 0x82EC:               // ゃゅょゎ
+        case 0x829F:
+        case 0x82A1:
+        case 0x82A3:
+        case 0x82A5:
+        case 0x82A7:  // ぁぃぅぇぉ
+        case 0x82E1:
+        case 0x82E3:
+        case 0x82E5:
+        case 0x82EC:  // ゃゅょゎ
             return true;
         default:
             return false;
@@ -114,7 +125,8 @@ bool IsSmallKana(uint16_t h) {
 // 0 for a character that is no kana.
 uint16_t AsHiragana(uint16_t c) {
     if (c >= 0x829F && c <= 0x82F1) return c;
-    if (c >= 0x8340 && c <= 0x8393 && c != 0x837F) return uint16_t(0x829F + c - 0x8340 - (c > 0x837F));
+    if (c >= 0x8340 && c <= 0x8393 && c != 0x837F)
+        return uint16_t(0x829F + c - 0x8340 - (c > 0x837F));
     if (c == kVu) return kVu;
     if (c == 0x8395) return 0x82A9;  // ヵ
     if (c == 0x8396) return 0x82AA;  // ヶ
@@ -185,7 +197,8 @@ void RomeSpeller::Put(std::string_view letters) {
     for (char c : letters) {
         if (std::isalpha(uint8_t(c))) {
             lastLetter_ = char(std::tolower(uint8_t(c)));
-            if (capitals_ == 2 || (capitals_ == 1 && firstOfRecord_)) c = char(std::toupper(uint8_t(c)));
+            if (capitals_ == 2 || (capitals_ == 1 && firstOfRecord_))
+                c = char(std::toupper(uint8_t(c)));
             firstOfRecord_ = false;
         }
         out_ += c;

@@ -69,9 +69,9 @@ long ResidentKb(const char* field) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr,
-                     "usage: %s readings|speed|hiragana|ruby|roman FOLDER TEXT [OUT|REPS] [GRADE]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr, "usage: %s readings|speed|hiragana|ruby|roman FOLDER TEXT [OUT|REPS] [GRADE]\n",
+            argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
                 }
                 for (; r; r = r->next) {
                     if (!line.empty()) line += '\t';
-                    line += std::string(r->surface) + "|" + (r->readingCount ? r->readings[0] : "") +
-                            "|0";
+                    line += std::string(r->surface) + "|" +
+                            (r->readingCount ? r->readings[0] : "") + "|0";
                 }
             }
             out << kelva::platform::TryToUtf8(line).value_or("") << "\n";
@@ -170,10 +170,11 @@ int main(int argc, char** argv) {
             std::printf("run %d: %.0f characters/s\n", rep + 1, characters / s);
         }
         std::sort(rates.begin(), rates.end());
-        std::printf("median %.0f characters/s over %zu characters; %zu failed; VmHWM %ld kB, "
-                    "VmRSS %ld kB (%zu bytes read out)\n",
-                    rates[rates.size() / 2], characters, failures, ResidentKb("VmHWM:"),
-                    ResidentKb("VmRSS:"), bytes);
+        std::printf(
+            "median %.0f characters/s over %zu characters; %zu failed; VmHWM %ld kB, "
+            "VmRSS %ld kB (%zu bytes read out)\n",
+            rates[rates.size() / 2], characters, failures, ResidentKb("VmHWM:"),
+            ResidentKb("VmRSS:"), bytes);
     }
     HConvTerm();
     return 0;

@@ -2,11 +2,12 @@
 // malformed forms, the three modes, fixed segments inside and across
 // words, annotation readings by grade, trimming, offsets in both texts
 // and the cut of long texts.
+#include "marked_text.h"
+
 #include <cstring>
 
 #include "engine.h"
 #include "engine_fixture.h"
-#include "marked_text.h"
 
 namespace kelva::hconv::test {
 namespace {
@@ -64,9 +65,11 @@ TEST(MarkedTextParser, ValidAndMalformedTexts) {
         {"abc", true, "abc", 1},
         {"a" + Fixed("漢", {{2, "かん"}, {5, "カン"}}) + "b", true, "a漢b", 3},
         {Fixed("漢", {}), true, "漢", 1},
-        {"\xFF\x01\xFF\x03" "ab", true, "ab", 1},  // an empty base is skipped
-        {"a\xFF", false, "", 0},                   // 0xFF before the end
-        {"\xFF\x01漢", false, "", 0},              // no close
+        {"\xFF\x01\xFF\x03"
+         "ab",
+         true, "ab", 1},               // an empty base is skipped
+        {"a\xFF", false, "", 0},       // 0xFF before the end
+        {"\xFF\x01漢", false, "", 0},  // no close
         {"\xFF\x01漢\xFF", false, "", 0},
         {"\xFF\x01漢\xFF\x05x\xFF\x03", false, "", 0},  // neither 3 nor E1..EA
         {"\xFF\x01漢\xFF\xE1かん", false, "", 0},       // annotation runs into the end
@@ -92,8 +95,8 @@ TEST_F(MarkedWords, ModesChooseTheRecords) {
         int flags;
         std::string want;
     } cases[] = {
-        {2, "漢字/かんじ/3/0 一/ひと/1/0"},                  // trimmed; words without readings left out
-        {130, "漢字/かんじ/3/0 一/ひと/1/0"},                // ある follows 一つ, not a particle
+        {2, "漢字/かんじ/3/0 一/ひと/1/0"},    // trimmed; words without readings left out
+        {130, "漢字/かんじ/3/0 一/ひと/1/0"},  // ある follows 一つ, not a particle
         {3, "漢字/かんじ/3/0 で//0/0 一つ/ひとつ/1/0 ある//0/0"},  // every word, untrimmed
         {66, "漢字/かんじ/3/0 で//0/0 一つ/ひとつ/1/0 ある//0/0"},
     };

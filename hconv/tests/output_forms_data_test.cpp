@@ -65,9 +65,9 @@ TEST_F(OutputForms, RomanLettersOfWords) {
     ASSERT_GE(rows.size(), 200u);
     for (const auto& row : rows) {
         ASSERT_EQ(row.size(), 2u) << row[0];
-        EXPECT_EQ(kelva::platform::ToUtf8(
-                      kelva::bench::RomanOfWord(kelva::platform::FromUtf8(row[0]))),
-                  row[1])
+        EXPECT_EQ(
+            kelva::platform::ToUtf8(kelva::bench::RomanOfWord(kelva::platform::FromUtf8(row[0]))),
+            row[1])
             << row[0];
     }
 }

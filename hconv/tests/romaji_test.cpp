@@ -89,10 +89,12 @@ TEST_F(RomanLetters, BufferSizesAndOptionSetters) {
     const unsigned char four[4] = {2, 3, 1, 2};
     ASSERT_EQ(HConvSetRomeEnv(four), 1);
     const uint8_t* env = Engine::Instance().Areas().FindOrCreate()->romeEnv;
-    EXPECT_EQ(std::vector<uint8_t>(env, env + 9), (std::vector<uint8_t>{2, 3, 1, 2, 1, 1, 3, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(env, env + 9),
+              (std::vector<uint8_t>{2, 3, 1, 2, 1, 1, 3, 0, 0}));
     const unsigned char eight[8] = {9, 8, 7, 6, 5, 4, 3, 2};
     ASSERT_EQ(HConvPhraseRomeEnv(eight), 1);
-    EXPECT_EQ(std::vector<uint8_t>(env, env + 9), (std::vector<uint8_t>{9, 8, 7, 6, 5, 4, 3, 2, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(env, env + 9),
+              (std::vector<uint8_t>{9, 8, 7, 6, 5, 4, 3, 2, 0}));
 }
 
 class RomanPhrases : public RomanLetters {
