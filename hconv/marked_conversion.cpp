@@ -256,6 +256,9 @@ int Engine::ConvertMarked(ThreadArea& area, const char* marked, int grade, int f
                 size_t j = end;
                 while (j > i && !IsTrimKanji(w.normalised.map[j - 1].wide))
                     trailBytes += w.normalised.map[--j].sourceCount, ++trail;
+                // A graded code outside the trimming kanji (an unassigned
+                // row): nothing would be left, so the word stays whole.
+                if (i == end) lead = trail = leadBytes = trailBytes = 0;
             }
             std::string_view readings[kMaxCandidates];
             size_t n = 0;

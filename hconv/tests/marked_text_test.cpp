@@ -157,6 +157,60 @@ TEST_F(MarkedWords, RefusedAndCutTexts) {
     EXPECT_GE(end, 500u);
 }
 
+// Texts of random pieces, valid or not: every call gives a chain whose
+// records lie inside the plain text and the marked text, or error 53.
+TEST_F(MarkedWords, RandomTextsNeverBreakTheChain) {
+    const std::vector<std::string> pieces = {"\xFF",
+                                             "\x01",
+                                             "\x03",
+                                             "\xE1",
+                                             "\xEA",
+                                             "\xEB",
+                                             "漢字",
+                                             "で",
+                                             "一つ",
+                                             "ある",
+                                             "ｱ",
+                                             "a",
+                                             Fixed("漢", {{4, "かん"}}),
+                                             Fixed("字で", {})};
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    int converted = 0, refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string marked;
+        for (uint32_t n = next() % 12; n > 0; --n) marked += pieces[next() % pieces.size()];
+        MarkedText parsed;
+        const bool valid = ParseMarkedText(marked, parsed);
+        HConvPhrase* first = nullptr;
+        const int flags = (i % 3 == 0) ? 3 : (i % 3 == 1) ? 130 : 2;
+        const int r = HConvConvertEx(marked.c_str(), int(next() % 9), flags, &first);
+        if (!valid) {
+            ASSERT_EQ(r, 0) << i;
+            EXPECT_EQ(HConvGetError(), 53u) << i;
+            ++refused;
+            continue;
+        }
+        if (r == 0) {
+            EXPECT_EQ(first, nullptr);
+            continue;  // nothing to analyse
+        }
+        ++converted;
+        for (const HConvPhrase* p = first; p; p = p->next) {
+            ASSERT_LE(p->offset + p->length, parsed.plain.size()) << i;
+            ASSERT_LT(p->sourceOffset, marked.size())
+                << i << " " << ::testing::PrintToString(marked) << " " << Records(first);
+            ASSERT_EQ(std::strlen(p->surface), p->length) << i;
+            ASSERT_GT(p->length, 0u) << i << " " << ::testing::PrintToString(marked);
+        }
+    }
+    EXPECT_GT(converted, 500);
+    EXPECT_GT(refused, 500);
+}
+
 TEST_F(Marked, WordAttributeRecordsOfUserWords) {
     Bytes entry = Entry(1, {"なまえ"});
     entry.insert(entry.end(), {0x6E, 8, 1, 2, 3, 4, 5, 6, 7, 8});

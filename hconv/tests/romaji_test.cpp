@@ -1,6 +1,7 @@
 // Roman letters: both spelling tables, long vowels, っ, ん, particles and
 // capitals, the buffer-size protocol, the option setters and the phrase
 // accessors over a converted chain.
+#include <cctype>
 #include <cstring>
 
 #include "engine.h"
@@ -74,6 +75,36 @@ TEST_F(RomanLetters, SpellingRules) {
     EXPECT_EQ(Rome("とうきょう", kDefaults, 2), "Toukyou");
     EXPECT_EQ(Rome("とうきょう", With({{2, 2}}), 2), "TOUKYOU");
     EXPECT_EQ(Rome("とうきょう", kDefaults, 1), "toukyou");
+}
+
+// Random kana under random options: letters only or -1, never a crash.
+TEST_F(RomanLetters, RandomKanaUnderAnyOptions) {
+    Start();
+    uint32_t seed = 777;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        Options options;
+        for (auto& b : options) b = uint8_t(next() % 6);
+        HConvPhraseRomeEnv(options.data());
+        std::string kana;
+        for (uint32_t n = next() % 10; n > 0; --n) {
+            const uint32_t pick = next() % 10;
+            const uint16_t code = pick < 6   ? uint16_t(0x829F + next() % 83)
+                                  : pick < 9 ? uint16_t(0x8340 + next() % 87)
+                                             : uint16_t(0x815B);
+            kana += char(code >> 8);
+            kana += char(code & 0xFF);
+        }
+        char buffer[128];
+        const int r = HConvGetRomeString(kana.c_str(), int(next() % 3), buffer, sizeof buffer);
+        ASSERT_TRUE(r == 0 || r == -1) << i;
+        if (r != 0) continue;
+        for (const char* c = buffer; *c; ++c)
+            ASSERT_TRUE(std::isalpha(uint8_t(*c)) || *c == '-' || *c == '\'') << i << " " << buffer;
+    }
 }
 
 TEST_F(RomanLetters, BufferSizesAndOptionSetters) {
