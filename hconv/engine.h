@@ -26,7 +26,10 @@ inline constexpr size_t kMaxRecords = 256;
 inline constexpr size_t kRecordFixedBytes = offsetof(HConvPhrase, readings);
 inline constexpr size_t kStandardRecordBytes = kRecordFixedBytes + 16 * sizeof(char*);
 inline constexpr size_t kRecordAreaBytes = kMaxRecords * kStandardRecordBytes;
-inline constexpr size_t kAreaBytes = kTextPoolBytes + kRecordAreaBytes;
+// 256-byte copies of the word attribute records of marked-text results.
+inline constexpr size_t kAttributeBytes = 256;
+inline constexpr size_t kAttributePoolBytes = kMaxRecords * kAttributeBytes;
+inline constexpr size_t kAreaBytes = kTextPoolBytes + kRecordAreaBytes + kAttributePoolBytes;
 inline constexpr size_t kMaxPlainBytes = 254;
 
 // The bytes a record with n candidates takes.
@@ -50,6 +53,18 @@ class Engine {
     unsigned GetError() const;
     void SetEnv(int value);
     int Convert(char* text, int grade, int flags, HConvPhrase** first);
+    // Marked text (flags must hold 2).
+    int ConvertEx(const char* marked, int grade, int flags, HConvPhrase** first);
+
+    // The phrase accessors and roman letters, on the calling thread's
+    // records and options. Each takes the conversion lock.
+    HConvPhrase* PhraseNext(HConvPhrase* record);
+    int PhraseGradeMax(HConvPhrase* record);
+    int PhraseHyouki(HConvPhrase* record, char* buffer, int size);
+    int PhraseRome(HConvPhrase* record, char* buffer, int size);
+    int GetRomeString(const char* kana, int capitals, char* buffer, int size);
+    int GetResultString(HConvPhrase* first, char* buffer, int size);
+    int SetRomeOptions(const uint8_t* bytes, size_t count);
     int SelectFilterDic(uint8_t flags);
     int GetStringGrade(const char* text) const;
 
@@ -99,7 +114,17 @@ class Engine {
     unsigned StartSession(const char* systemList, const char* userList, bool includeSystem);
     void StopSession();
     void Release();
+    // Normalises and analyses the text; false (with the error set, none
+    // for an empty text) when there is nothing to walk.
+    bool Analyse(const char* text, size_t size);
     int ConvertPlain(ThreadArea& area, char* text, int grade, int flags, HConvPhrase** first);
+    // kind 0: HConvConvert (text cut in place when too long), 1:
+    // HConvConvertEx (text only read).
+    int ConvertCall(int kind, char* text, int grade, int flags, HConvPhrase** first);
+    int ConvertMarked(ThreadArea& area, const char* marked, int grade, int flags, int kind,
+                      HConvPhrase** first);
+    // The calling thread's area under the lock, or null with error 2.
+    ThreadArea* LockedArea();
     int UnitLevel(const Unit& unit, int grade) const;
 
     unsigned refCount_ = 0;

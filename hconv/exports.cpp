@@ -72,6 +72,51 @@ int HConvConvert(char* text, int grade, int flags, HConvPhrase** first) {
     return r < 0 ? Failed() : r;
 }
 
+int HConvConvertEx(const char* marked, int grade, int flags, HConvPhrase** first) {
+    int r = Guarded([&] { return Engine::Instance().ConvertEx(marked, grade, flags, first); });
+    return r < 0 ? Failed() : r;
+}
+
+HConvPhrase* HConvPhraseNext(HConvPhrase* record) {
+    try {
+        return Engine::Instance().PhraseNext(record);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int HConvPhraseGradeMax(HConvPhrase* record) {
+    return Guarded([&] { return Engine::Instance().PhraseGradeMax(record); });
+}
+
+int HConvPhraseHyouki(HConvPhrase* record, char* buffer, int size) {
+    return Guarded([&] { return Engine::Instance().PhraseHyouki(record, buffer, size); });
+}
+
+int HConvPhraseRome(HConvPhrase* record, char* buffer, int size) {
+    return Guarded([&] { return Engine::Instance().PhraseRome(record, buffer, size); });
+}
+
+int HConvGetRomeString(const char* kana, int capitals, char* buffer, int size) {
+    return Guarded([&] { return Engine::Instance().GetRomeString(kana, capitals, buffer, size); });
+}
+
+int HConvGetResultString(HConvPhrase* first, char* buffer, int size) {
+    return Guarded([&] { return Engine::Instance().GetResultString(first, buffer, size); });
+}
+
+int HConvPhraseRomeEnv(const unsigned char* options) {
+    if (!options) return 0;
+    int r = Guarded([&] { return Engine::Instance().SetRomeOptions(options, 8); });
+    return r < 0 ? 0 : r;
+}
+
+int HConvSetRomeEnv(const unsigned char* options) {
+    if (!options) return 0;
+    int r = Guarded([&] { return Engine::Instance().SetRomeOptions(options, 4); });
+    return r < 0 ? 0 : r;
+}
+
 int HConvSelectFilterDic(unsigned char flags) {
     int r = Guarded([&] { return Engine::Instance().SelectFilterDic(flags); });
     return r < 0 ? Failed() : r;

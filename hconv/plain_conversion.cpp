@@ -57,6 +57,10 @@ HConvPhrase* PhraseWalk(HConvPhrase* record, const uint8_t* options) {
 }
 
 int Engine::Convert(char* text, int grade, int flags, HConvPhrase** first) {
+    return ConvertCall(0, text, grade, flags, first);
+}
+
+int Engine::ConvertCall(int kind, char* text, int grade, int flags, HConvPhrase** first) {
     std::lock_guard lock(convertMutex_);
     DictionaryHold dictionaries(*this);
     if (!work_ || !text || !first) {
@@ -69,14 +73,16 @@ int Engine::Convert(char* text, int grade, int flags, HConvPhrase** first) {
         return 0;
     }
     int result = 0;
-    if (flags & 2) {
-        SetError(HCONV_E_MARKED);  // marked text is not converted here
+    if (kind == 1 && !(flags & 2)) {
+        SetError(HCONV_E_NOT_MARKED);
+    } else if (flags & 2) {
+        result = ConvertMarked(*area, text, grade, flags, kind, first);
     } else if (std::strchr(text, '\xFF')) {
         SetError(HCONV_E_BYTE_FF);
     } else {
         result = ConvertPlain(*area, text, grade, flags, first);
     }
-    area->lastKind = 0;
+    area->lastKind = uint8_t(kind);
     area->lastGrade = grade;
     area->lastFlags = flags;
     return result;
@@ -93,6 +99,21 @@ int Engine::UnitLevel(const Unit& unit, int grade) const {
     return level;
 }
 
+bool Engine::Analyse(const char* text, size_t size) {
+    Work& w = *work_;
+    NormaliseWidth(text, size, w.normalised);
+    if (w.normalised.chars == 0) return false;  // an empty text: no error
+    if (!w.binding.started) {
+        SetError(HCONV_E_ANALYSIS);
+        return false;
+    }
+    if (unsigned code = w.adapter.Analyze(w.binding, w.normalised.text, w.normalised.chars)) {
+        SetError(code == kAdapterMemory ? HCONV_E_MEMORY : HCONV_E_ANALYSIS);
+        return false;
+    }
+    return true;
+}
+
 int Engine::ConvertPlain(ThreadArea& area, char* text, int grade, int flags, HConvPhrase** first) {
     size_t size = std::strlen(text);
     if (size > kMaxPlainBytes) {
@@ -102,16 +123,7 @@ int Engine::ConvertPlain(ThreadArea& area, char* text, int grade, int flags, HCo
         text[size] = 0;
     }
     Work& w = *work_;
-    NormaliseWidth(text, size, w.normalised);
-    if (w.normalised.chars == 0) return 0;
-    if (!w.binding.started) {
-        SetError(HCONV_E_ANALYSIS);
-        return 0;
-    }
-    if (unsigned code = w.adapter.Analyze(w.binding, w.normalised.text, w.normalised.chars)) {
-        SetError(code == kAdapterMemory ? HCONV_E_MEMORY : HCONV_E_ANALYSIS);
-        return 0;
-    }
+    if (!Analyse(text, size)) return 0;
 
     uint8_t* const block = area.block.get();
     char* const pool = reinterpret_cast<char*>(block);

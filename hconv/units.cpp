@@ -528,6 +528,7 @@ int UnitWalk::Next(Unit& unit, int flags) {
     current_ = m->next;
     unit.start = first->info.start;
     unit.length = size_t(m->info.start) + m->info.length - first->info.start;
+    unit.firstMorph = &first->info;
     unit.after9x = (first->info.flags & kMorphWordStart) && first->prev &&
                    IsParticleCategory(first->prev->info.category);
     candidate_[0] = 0;

@@ -22,6 +22,7 @@ struct Unit {
     bool after9x = false;
     uint8_t category = 0;
     uint8_t codes[3] = {0, 0, 0};
+    const MorphInfo* firstMorph = nullptr;
 };
 
 // Category classes the unit and phrase rules share.

@@ -91,10 +91,69 @@ void HConvSetEnv(int value);
  * control character ends the text). grade: 0 all kanji get readings, 1-6
  * school year, 7 junior high, 8 high school; a word gets readings when its
  * hardest kanji is above the grade. flags: 0, or 1 (words end at other
- * places); flag 2 (marked text) is refused with HCONV_E_MARKED. *first
- * receives the first record. An empty text gives 0 and keeps the last
- * error; a byte 0xFF gives HCONV_E_BYTE_FF. */
+ * places); with flag 2 the text is a marked text, converted as
+ * HConvConvertEx does. *first receives the first record. An empty text
+ * gives 0 and keeps the last error; a byte 0xFF in a plain text gives
+ * HCONV_E_BYTE_FF. */
 int HConvConvert(char* text, int grade, int flags, HConvPhrase** first);
+
+/* Marked text: CP932 in which stretches with fixed readings are enclosed:
+ * 0xFF, an opening code (not 0), the base text, then 0xFF 0x03 or one or
+ * more annotations (0xFF, a code 0xE1..0xEA whose low four bits are the
+ * reading's grade level 1..10, the reading) closed by 0xFF 0x03. A
+ * segment's readings are those whose level is above the grade (bit 0x10
+ * of grade is ignored); without any its record has readingState 2. The
+ * rest is analysed. flags must hold 2 (else HCONV_E_NOT_MARKED): 3 or 66
+ * give a record for every word, untrimmed; 130 and other values with 2
+ * give records for words needing readings (cut to their kanji, the
+ * readings cut to match), for the segments and the text beside them, and
+ * with 130 also for words after a particle and words with an attribute
+ * record. Records carry offsets in the plain text (offset, unitOffset)
+ * and in the marked text (sourceOffset, unitSourceOffset), and the word
+ * attribute record of a user word in a copy of 256 bytes (attribute).
+ * The plain text is cut at 255 characters or 510 bytes, at a character
+ * boundary. Malformed text: HCONV_E_MARKED. *first is null when no
+ * record was made. */
+int HConvConvertEx(const char* marked, int grade, int flags, HConvPhrase** first);
+
+/* Phrases and roman letters. Every call works on the calling thread's
+ * records and options (HCONV_E_MEMORY and -1, null or 0 without a result
+ * area). Buffer sizes count the end byte: a text that does not fit gives
+ * the size it needs and leaves the buffer untouched. */
+
+/* The first record of the next phrase, or null at the end. */
+HConvPhrase* HConvPhraseNext(HConvPhrase* record);
+/* The highest grade among the records of the record's phrase. */
+int HConvPhraseGradeMax(HConvPhrase* record);
+/* The surfaces of the phrase's records joined; 0 or the size needed. */
+int HConvPhraseHyouki(HConvPhrase* record, char* buffer, int size);
+/* The phrase in roman letters: 0, the size needed, or -1 when a character
+ * has no spelling. */
+int HConvPhraseRome(HConvPhrase* record, char* buffer, int size);
+/* Roman letters of a kana text; capitals 2: capitals as for a proper noun
+ * (option byte 2). 0, the size needed, or -1. */
+int HConvGetRomeString(const char* kana, int capitals, char* buffer, int size);
+/* The chain as one text: after a conversion with flags 3 the roman letters
+ * of each phrase (at most 511 bytes) followed by a blank, otherwise each
+ * record's first reading, or its surface when it has none. 0, the size
+ * needed, or -1 when a phrase has no spelling. */
+int HConvGetResultString(HConvPhrase* first, char* buffer, int size);
+/* The roman-letter and phrase options (33 bytes a thread; new threads
+ * 1, 2, 1, 3, 1, 1, 0, 0):
+ *   0 spelling: 1 the first table (si, tu, sya), else the second (shi,
+ *     tsu, sha); 2 also "m" for ん before b, m, p
+ *   1 long vowel: 2 repeat the vowel, 3 "-", 5 "h", else nothing
+ *   2 proper nouns: 2 all capitals, else the first letter
+ *   3 between two non-plain records: 2 " " and a phrase end, 3 "-"
+ *   4 after category 0x81: 3 "-"; 2 a phrase end
+ *   5 before category 0x82: 3 "-" (after it); 2 a phrase end
+ *   6 1: ou and oo are long vowels
+ *   7 1: a record without readings is a phrase of its own
+ * HConvPhraseRomeEnv sets bytes 0-7 from 8 bytes; HConvSetRomeEnv from 4
+ * bytes b0-b3 sets b0, b1, b2, b3, 1, 1, b1, 0. Both clear the rest and
+ * give 1. */
+int HConvPhraseRomeEnv(const unsigned char* options);
+int HConvSetRomeEnv(const unsigned char* options);
 
 /* Loads the filter dictionary that flags select: (flags & 0xF0) == 0x10
  * the four-level proficiency filter ("QELFltj"), else the school-grade

@@ -15,6 +15,9 @@ packages=(
   kanjidic-xml zlib1g-dev
   # benchmarks: peer tries
   darts libdatrie-dev
+  # benchmarks: the peers of the hiragana engine's readings and roman
+  # letters (bench/hconv only, never a runtime dependency)
+  kakasi mecab mecab-ipadic-utf8
   # benchmarks: the peer speech front end (bench/front_end_agreement.py only,
   # never a runtime dependency)
   open-jtalk

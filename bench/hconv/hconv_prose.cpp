@@ -5,8 +5,14 @@
 // that fits, else at the last whole character.
 //   hconv_prose readings FOLDER TEXT OUT   one line of records a line
 //       (surface|reading|0, tab-separated, UTF-8) for bench/ipadic/agreement.py
-//   hconv_prose speed FOLDER TEXT [REPS]   characters per second and
-//       resident memory
+//   hconv_prose speed FOLDER TEXT [REPS] [FORM]   characters per second and
+//       resident memory: every record's reading and grade read out, or with
+//       FORM (hiragana, ruby, roman) the whole form made at grade 0
+//   hconv_prose hiragana|ruby|roman FOLDER TEXT OUT [GRADE]   the text in
+//       one of the engine's forms (engine_outputs.h), line for line, UTF-8;
+//       GRADE (default 0) is the reader's grade for hiragana and ruby
+//   hconv_prose words FOLDER WORDS OUT   each word's hiragana reading spelled
+//       in roman letters as one kana text
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_outputs.h"
 #include "platform/cp932.h"
 #include "qelconv.h"
 
@@ -43,6 +50,14 @@ std::vector<std::string> Pieces(const std::string& line) {
     return out;
 }
 
+using kelva::bench::EngineOutput;
+
+EngineOutput FormOf(const std::string& name) {
+    return name == "hiragana" ? EngineOutput::kHiragana
+           : name == "ruby"   ? EngineOutput::kRuby
+                              : EngineOutput::kRoman;
+}
+
 long ResidentKb(const char* field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -54,7 +69,9 @@ long ResidentKb(const char* field) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s readings|speed FOLDER TEXT [OUT|REPS]\n", argv[0]);
+        std::fprintf(
+            stderr, "usage: %s readings|speed|hiragana|ruby|roman FOLDER TEXT [OUT|REPS] [GRADE]\n",
+            argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -87,8 +104,33 @@ int main(int argc, char** argv) {
                 }
                 for (; r; r = r->next) {
                     if (!line.empty()) line += '\t';
-                    line += std::string(r->surface) + "|" + (r->readingCount ? r->readings[0] : "") +
-                            "|0";
+                    line += std::string(r->surface) + "|" +
+                            (r->readingCount ? r->readings[0] : "") + "|0";
+                }
+            }
+            out << kelva::platform::TryToUtf8(line).value_or("") << "\n";
+        }
+        std::fprintf(stderr, "%zu lines, %zu characters, %zu pieces failed\n", lines.size(),
+                     characters, failures);
+    } else if (mode == "words") {
+        HConvPhraseRomeEnv(kelva::bench::kRomanOptions);
+        std::ofstream out(argc > 4 ? argv[4] : "/dev/stdout", std::ios::binary);
+        for (const auto& pieces : lines) {
+            const std::string word = pieces.empty() ? std::string() : pieces[0];
+            out << kelva::platform::TryToUtf8(word).value_or("") << '\t'
+                << kelva::bench::RomanOfWord(word) << "\n";
+        }
+    } else if (mode == "hiragana" || mode == "ruby" || mode == "roman") {
+        const EngineOutput form = FormOf(mode);
+        const int grade = argc > 5 ? std::atoi(argv[5]) : 0;
+        HConvPhraseRomeEnv(kelva::bench::kRomanOptions);
+        std::ofstream out(argc > 4 ? argv[4] : "/dev/stdout", std::ios::binary);
+        for (const auto& pieces : lines) {
+            std::string line;
+            for (const std::string& piece : pieces) {
+                if (!kelva::bench::ConvertPiece(piece, form, grade, line)) {
+                    ++failures;
+                    line += piece;  // kept as it is
                 }
             }
             out << kelva::platform::TryToUtf8(line).value_or("") << "\n";
@@ -97,12 +139,21 @@ int main(int argc, char** argv) {
                      characters, failures);
     } else {
         const int reps = argc > 4 ? std::atoi(argv[4]) : 3;
+        const char* formName = argc > 5 ? argv[5] : nullptr;
+        const EngineOutput form = FormOf(formName ? formName : "");
+        HConvPhraseRomeEnv(kelva::bench::kRomanOptions);
         std::vector<double> rates;
         size_t bytes = 0;
         for (int rep = 0; rep < reps; ++rep) {
             const auto start = std::chrono::steady_clock::now();
             for (const auto& pieces : lines) {
                 for (const std::string& piece : pieces) {
+                    if (formName) {  // a whole text form
+                        buffer.clear();
+                        if (!kelva::bench::ConvertPiece(piece, form, 0, buffer)) ++failures;
+                        bytes += buffer.size();
+                        continue;
+                    }
                     buffer = piece;
                     HConvPhrase* r = nullptr;
                     if (HConvConvert(buffer.data(), 0, 0, &r) != 1) {
@@ -119,10 +170,11 @@ int main(int argc, char** argv) {
             std::printf("run %d: %.0f characters/s\n", rep + 1, characters / s);
         }
         std::sort(rates.begin(), rates.end());
-        std::printf("median %.0f characters/s over %zu characters; %zu failed; VmHWM %ld kB, "
-                    "VmRSS %ld kB (%zu bytes read out)\n",
-                    rates[rates.size() / 2], characters, failures, ResidentKb("VmHWM:"),
-                    ResidentKb("VmRSS:"), bytes);
+        std::printf(
+            "median %.0f characters/s over %zu characters; %zu failed; VmHWM %ld kB, "
+            "VmRSS %ld kB (%zu bytes read out)\n",
+            rates[rates.size() / 2], characters, failures, ResidentKb("VmHWM:"),
+            ResidentKb("VmRSS:"), bytes);
     }
     HConvTerm();
     return 0;

@@ -80,7 +80,7 @@ TEST_F(Conversion, ReadingsOnlyAboveTheReadersGrade) {
 TEST_F(Conversion, RefusedTexts) {
     Start();
     EXPECT_EQ(Convert("a\xFF", 0), "failed 52");
-    EXPECT_EQ(Convert("一", 0, 2), "failed 53");
+    EXPECT_EQ(Convert("一\xFF", 0, 2), "failed 53") << "flag 2: a malformed marked text";
     std::string empty(1, '\0');
     HConvPhrase* first = nullptr;
     EXPECT_EQ(HConvConvert(empty.data(), 0, 0, &first), 0);
