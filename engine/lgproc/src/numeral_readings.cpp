@@ -339,8 +339,29 @@ int Context::Accents() {
     return kLngOk;
 }
 
+// A dot read as the decimal point.
+bool IsDecimalPoint(const LatticeNode* n) {
+    return (IsSingle(*n, ch::kPeriod) || IsSingle(*n, ch::kMiddleDot)) && n->word->readingLength;
+}
+
 bool IsNumberSegment(int type) {
     return (type >= 2 && type <= 10) || type == 16 || type == 17 || (type >= 20 && type <= 22);
+}
+
+// Whether segment b goes on the number that segment a ends: a counter
+// after a fraction (二．五|個; after a whole number the accent rules join
+// them), after a place or unit word a digit or a
+// smaller place or unit (十|五, 千|五百, 一万|五千), after a decimal point
+// its digits (二十五．|五), and the digits of a fraction read one by one
+// (三．一|四). The machine cuts the words there, but they are read as one
+// number.
+bool ContinuesNumber(const LatticeNode* aLast, const LatticeNode* bFirst, bool inFraction) {
+    if (bFirst->posCode == kCodeCounter) return inFraction;
+    const int last = Value(aLast), first = Value(bFirst);
+    if (last >= kTen && last <= 20) return first < last;
+    if (inFraction && last <= 9 && first <= 9) return true;
+    if (last <= 9 && IsDecimalPoint(bFirst)) return true;  // 〇|．五
+    return IsDecimalPoint(aLast) && first <= 9;
 }
 
 }  // namespace
@@ -352,10 +373,19 @@ int ReadNumbers(const Lattice& lattice, int numericMode, int signMode, UnitArena
     for (auto& s : segments)
         if (int r = c.Rewrite(s)) return r;
     if (int r = c.Accents()) return r;
-    for (size_t i = 0; i + 1 < segments.size(); ++i)
-        if (IsNumberSegment(segments[i].type) && IsNumberSegment(segments[i + 1].type) &&
-            segments[i].last->next == segments[i + 1].first)
-            segments[i].last->flags |= kNodeNumberEnd;
+    bool inFraction = false;  // after a decimal point, in the same number
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        const Context::Segment& a = segments[i];
+        const Context::Segment& b = segments[i + 1];
+        if (!IsNumberSegment(a.type) || !IsNumberSegment(b.type) || a.last->next != b.first) {
+            inFraction = false;
+            continue;
+        }
+        inFraction = inFraction || IsDecimalPoint(a.last);
+        if (ContinuesNumber(a.last, b.first, inFraction)) continue;
+        a.last->flags |= kNodeNumberEnd;
+        inFraction = false;
+    }
     return kLngOk;
 }
 
