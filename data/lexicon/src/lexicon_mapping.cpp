@@ -371,8 +371,10 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     auto surface32 = DecodeUtf8(surface);
     // Text reaches the dictionary with its letters as full-width capitals
-    // (ｍＬ is looked up as ＭＬ): so are the lexicon's spellings.
-    if (surface32) *surface32 = FoldLetters(*surface32);
+    // (ｍＬ is looked up as ＭＬ): so are the lexicon's spellings, but for
+    // words of one or two letters, which would take the place of the
+    // abbreviation of their letters (Ｉｔ イット for IT).
+    if (surface32 && surface32->size() > 2) *surface32 = FoldLetters(*surface32);
     if (!surface32 || surface32->empty()) {
         out.refused = "surface not UTF-8";
         return out;
@@ -416,6 +418,22 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
             return (c >= U'0' && c <= U'9') || (c >= U'０' && c <= U'９');
         })) {
         out.refused = "word spelled in digits";
+        return out;
+    }
+    // So are numbers in kanji (六百 is 六 and 百, read ロッピャク by the
+    // numeral rules, which a word of the spelling would cut off), and the
+    // place names spelled as a date (十四日 トヨヒ).
+    const auto kanjiNumeral = [](char32_t c) {
+        return std::u32string_view(U"〇一二三四五六七八九十百千万億兆").find(c) !=
+               std::u32string_view::npos;
+    };
+    const size_t numerals = size_t(
+        std::find_if_not(surface32->begin(), surface32->end(), kanjiNumeral) - surface32->begin());
+    if (surface32->size() > 1 &&
+        (numerals == surface32->size() ||
+         (f[1] == "固有名詞" && numerals + 1 == surface32->size() && numerals > 0 &&
+          std::u32string_view(U"日月年").find(surface32->back()) != std::u32string_view::npos))) {
+        out.refused = "word spelled as a number in kanji";
         return out;
     }
     if (RareReading(*surface32, f[0], f[1], f[2], cost, bestCost)) {

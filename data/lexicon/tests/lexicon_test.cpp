@@ -210,7 +210,7 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
     // counter is weighed like any noun.
     EXPECT_EQ(Describe(mapper.Map("週間", "名詞,接尾,助数詞,*,*,*,週間,シュウカン,シューカン,0/4,C2",
                                   8644, 5612)),
-              "週間/シューカン/15/0/0/11/0");
+              "週間/シューカン/15/0/16/11/0");
     EXPECT_EQ(Describe(mapper.Map("パーセント",
                                   "名詞,接尾,助数詞,*,*,*,パーセント,パーセント,パーセント,3/5,C1",
                                   7856, 3448)),
@@ -368,14 +368,15 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
 // Currency signs and units the lexicon reads as a pause or as plain nouns
 // come from the project's own table as counters, replacing the lexicon's
 // entries of their spelling; named symbols keep the lexicon's name; the
-// lexicon's lower-case letters are looked up as capitals.
+// lexicon's words of three letters or more are looked up in capitals.
 TEST(SpeechDictionary, OwnWordsAndSymbolNames) {
     const std::vector<SyntheticToken> tokens = {
         {"＄", "記号,一般,*,*,*,*,＄,、,、,0/0,*", 3000},
         {"＆", "記号,一般,*,*,*,*,＆,アンド,アンド,0/3,*", 3000},
         {"＝", "記号,一般,*,*,*,*,＝,、,、,0/0,*", 3000},
         {"ドル", "名詞,一般,*,*,*,*,ドル,ドル,ドル,1/2,C1", 3000},
-        {"ｍＬ", "名詞,接尾,助数詞,*,*,*,ｍＬ,ミリリットル,ミリリットル,3/6,C1", 3000},
+        {"ｋｃａｌ", "名詞,接尾,助数詞,*,*,*,ｋｃａｌ,キロカロリー,キロカロリー,3/6,C1", 3000},
+        {"Ｉｔ", "名詞,一般,*,*,*,*,Ｉｔ,イット,イット,1/3,C1", 3000},
     };
     const auto own = ReadOwnWords(
         "# currency\ncounter ＄ ドル 1 C3\ncounter ドル ドル 1 C3\nsymbol ＋ プラス 1\n");
@@ -404,8 +405,10 @@ TEST(SpeechDictionary, OwnWordsAndSymbolNames) {
     // A symbol the lexicon names with a pause reads nothing of its own; a
     // named one's character is silent (sign mode 1 reads no symbol).
     EXPECT_EQ(LookUp(file, *arena, "＝"), (std::vector<std::string>{"＝//1/0", "＝//532/0"}));
-    EXPECT_EQ(LookUp(file, *arena, "ＭＬ"),
-              (std::vector<std::string>{"ＭＬ/ミリリットル/15/3"}));
+    EXPECT_EQ(LookUp(file, *arena, "ＫＣＡＬ"),
+              (std::vector<std::string>{"ＫＣＡＬ/キロカロリー/15/3"}));
+    // (A word of two letters stays as spelled: IT is spelled out.)
+    EXPECT_EQ(LookUp(file, *arena, "ＩＴ"), (std::vector<std::string>{}));
 }
 
 TEST(SpeechDictionary, MalformedOwnWordsNameTheirLine) {

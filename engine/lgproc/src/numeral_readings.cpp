@@ -226,6 +226,10 @@ int Context::Natives(const Segment& s) {
                     native = native && before && before->posCode == kCodeCounter &&
                              before->word->Surface() == "月";
                 if (day && v == 4 && before && Value(before) == kTen) native = true;
+                // Days 17, 19, 27, 29: ジューシチニチ, ジュークニチ.
+                if (day && (v == 7 || v == 9) && before && Value(before) == kTen &&
+                    !SetReading(n, v == 7 ? "シチ" : "ク"))
+                    return kLngMemory;
                 if (day && v == 10 && before && Value(before) == 2 &&
                     !IsPlaceOrUnit(IsPathWord(before->prev) ? before->prev : nullptr)) {
                     // 二十日: one word.
@@ -372,6 +376,29 @@ int ReadNumbers(const Lattice& lattice, int numericMode, int signMode, UnitArena
     std::vector<Context::Segment> segments = c.Segments();
     for (auto& s : segments)
         if (int r = c.Rewrite(s)) return r;
+    // A number before its decimal point takes its joining form where that
+    // is a geminate (一．五 イッテンゴ, 八．五, 十．五 ジュッテンゴ); a
+    // dotted sequence (１９２．１６８．０．１) keeps its digits plain.
+    int dots = 0;  // decimal points in the number so far
+    LatticeNode* geminate = nullptr;
+    for (LatticeNode* n = lattice.start->next;; n = n->next) {
+        const bool inNumber = n != lattice.end && (Value(n) <= 20 || IsDecimalPoint(n));
+        if (!inNumber) {
+            if (geminate && dots == 1 && !c.SetReading(geminate, kForms[Value(geminate)]))
+                return kLngMemory;
+            dots = 0, geminate = nullptr;
+            if (n == lattice.end) break;
+            continue;
+        }
+        if (IsDecimalPoint(n)) {
+            ++dots;
+            continue;
+        }
+        const int v = Value(n);
+        if (dots == 0 && (v == 1 || v == 8 || v == kTen) && c.IsPathWord(n->next) &&
+            IsDecimalPoint(n->next))
+            geminate = n;
+    }
     if (int r = c.Accents()) return r;
     bool inFraction = false;  // after a decimal point, in the same number
     for (size_t i = 0; i + 1 < segments.size(); ++i) {
