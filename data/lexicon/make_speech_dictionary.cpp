@@ -3,11 +3,13 @@
 // beside it and a report of every entry left out or simplified.
 // Usage: make_speech_dictionary <lexicon folder> <grammar folder>
 //            <counters.txt> <licence notice> <output .dic> <report>
+//            [<own_words.txt>]
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/mapped_file.h"
@@ -25,9 +27,10 @@ void WriteText(const std::string& path, std::string_view data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
+    if (argc != 7 && argc != 8) {
         std::fprintf(stderr,
-                     "usage: %s LEXICON_FOLDER GRAMMAR_FOLDER COUNTERS NOTICE OUTPUT REPORT\n",
+                     "usage: %s LEXICON_FOLDER GRAMMAR_FOLDER COUNTERS NOTICE OUTPUT REPORT "
+                     "[OWN_WORDS]\n",
                      argv[0]);
         return 2;
     }
@@ -50,7 +53,10 @@ int main(int argc, char** argv) {
             kelva::data::AccentConnections(ReadText(grammar + "/accent_connections.txt")),
             kelva::data::ReadCounterClasses(ReadText(counters)));
         kelva::data::GenerationReport report;
-        const auto bytes = kelva::data::MakeSpeechDictionary(mapping->Bytes(), mapper, report);
+        const auto own = argc == 8 ? kelva::data::ReadOwnWords(ReadText(argv[7]))
+                                   : std::vector<kelva::data::OwnWord>{};
+        const auto bytes =
+            kelva::data::MakeSpeechDictionary(mapping->Bytes(), mapper, report, own);
         WriteText(output,
                   std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         WriteText(output + ".copyright.txt",

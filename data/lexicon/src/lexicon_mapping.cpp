@@ -51,22 +51,6 @@ int AccentType(std::string_view field) {
     return n;
 }
 
-// The whitespace-separated words of each line that has any, with its
-// line number; "#" starts a comment.
-std::vector<std::pair<int, std::vector<std::string>>> WordLines(const std::string& text) {
-    std::vector<std::pair<int, std::vector<std::string>>> lines;
-    std::istringstream in(text);
-    int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        std::istringstream fields(line.substr(0, line.find('#')));
-        std::vector<std::string> words;
-        for (std::string w; fields >> w;) words.push_back(w);
-        if (!words.empty()) lines.emplace_back(number, std::move(words));
-    }
-    return lines;
-}
-
 // How much costlier than the surface's best entry an entry may be before
 // it counts as a rare reading.
 constexpr int kRareCostMargin = 3000;
@@ -157,6 +141,20 @@ constexpr int kRareParticleCost = 10000;
 
 }  // namespace
 
+std::vector<std::pair<int, std::vector<std::string>>> WordLines(const std::string& text) {
+    std::vector<std::pair<int, std::vector<std::string>>> lines;
+    std::istringstream in(text);
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::vector<std::string> words;
+        for (std::string w; fields >> w;) words.push_back(w);
+        if (!words.empty()) lines.emplace_back(number, std::move(words));
+    }
+    return lines;
+}
+
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
     std::u32string out;
     for (size_t i = 0; i < text.size();) {
@@ -189,6 +187,23 @@ std::string Cp932Chars::ToBytes(std::u16string_view chars) const {
     std::string out;
     for (char16_t c : chars) out += {char(c >> 8), char(c & 0xFF)};
     return out;
+}
+
+std::u32string FoldLetters(std::u32string_view text) {
+    std::u32string out(text);
+    for (char32_t& c : out) {
+        if (c >= U'ａ' && c <= U'ｚ') c -= U'ａ' - U'Ａ';
+        else if (c >= U'a' && c <= U'z') c += U'Ａ' - U'a';
+        else if (c >= U'A' && c <= U'Z') c += U'Ａ' - U'A';
+    }
+    return out;
+}
+
+bool IsKatakanaReading(std::string_view utf8) {
+    const auto text = DecodeUtf8(utf8);
+    if (!text || text->empty()) return false;
+    return std::all_of(text->begin(), text->end(),
+                       [](char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC; });
 }
 
 std::u32string ToKatakana(std::u32string_view text) {
@@ -354,7 +369,12 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         out.refused = "feature string without eleven fields";
         return out;
     }
-    const auto surface32 = DecodeUtf8(surface);
+    auto surface32 = DecodeUtf8(surface);
+    // Text reaches the dictionary with its letters as full-width capitals
+    // (ｍＬ is looked up as ＭＬ): so are the lexicon's spellings, but for
+    // words of one or two letters, which would take the place of the
+    // abbreviation of their letters (Ｉｔ イット for IT).
+    if (surface32 && surface32->size() > 2) *surface32 = FoldLetters(*surface32);
     if (!surface32 || surface32->empty()) {
         out.refused = "surface not UTF-8";
         return out;
@@ -400,6 +420,22 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         out.refused = "word spelled in digits";
         return out;
     }
+    // So are numbers in kanji (六百 is 六 and 百, read ロッピャク by the
+    // numeral rules, which a word of the spelling would cut off), and the
+    // place names spelled as a date (十四日 トヨヒ).
+    const auto kanjiNumeral = [](char32_t c) {
+        return std::u32string_view(U"〇一二三四五六七八九十百千万億兆").find(c) !=
+               std::u32string_view::npos;
+    };
+    const size_t numerals = size_t(
+        std::find_if_not(surface32->begin(), surface32->end(), kanjiNumeral) - surface32->begin());
+    if (surface32->size() > 1 &&
+        (numerals == surface32->size() ||
+         (f[1] == "固有名詞" && numerals + 1 == surface32->size() && numerals > 0 &&
+          std::u32string_view(U"日月年").find(surface32->back()) != std::u32string_view::npos))) {
+        out.refused = "word spelled as a number in kanji";
+        return out;
+    }
     if (RareReading(*surface32, f[0], f[1], f[2], cost, bestCost)) {
         out.refused = "rare reading of a surface that has a far more common entry";
         return out;
@@ -412,9 +448,12 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         return out;
     }
 
-    // Symbols and the dots between digits are read by the library's own
-    // rules, not by a reading.
-    const bool symbol = codes.code == 16 || (codes.code >= 529 && codes.code <= 535);
+    // The dots between digits, and symbols the lexicon gives no name
+    // (its pronunciation is the pause "、" or "*"), are read by the
+    // library's own rules, not by a reading; a named symbol (＆ アンド)
+    // keeps its name.
+    const bool symbol = codes.code == 16 || ((codes.code >= 529 && codes.code <= 535) &&
+                                             !IsKatakanaReading(f[8]));
     std::u32string pron;
     if (!symbol) {
         std::string_view p = f[8];

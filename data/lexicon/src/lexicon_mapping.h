@@ -35,6 +35,10 @@ class Cp932Chars {
 
 std::optional<std::u32string> DecodeUtf8(std::string_view text);
 
+// The whitespace-separated words of each line of a table that has any,
+// with its line number; "#" starts a comment.
+std::vector<std::pair<int, std::vector<std::string>>> WordLines(const std::string& text);
+
 // The accent-connection rules the dictionary tables hold, read from the
 // grammar's accent_connections.txt: "pair n rule" and "extra n rule rule".
 class AccentConnections {
@@ -107,5 +111,9 @@ constexpr int kNotAfterIrrealis = 22;
 
 // Hiragana to katakana; other characters unchanged.
 std::u32string ToKatakana(std::u32string_view text);
+// Latin letters, half- and full-width, as full-width capitals.
+std::u32string FoldLetters(std::u32string_view text);
+// Whether a UTF-8 pronunciation is katakana and long-vowel marks only.
+bool IsKatakanaReading(std::string_view utf8);
 
 }  // namespace kelva::data

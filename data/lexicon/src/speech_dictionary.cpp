@@ -1,7 +1,9 @@
 #include "speech_dictionary.h"
 
 #include <algorithm>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 
@@ -10,6 +12,9 @@
 namespace kelva::data {
 
 namespace {
+
+// The lexicon cost of the own table's words: a common word's.
+constexpr int kOwnWordCost = 3000;
 
 using kelva::lgproc::DictionaryWord;
 
@@ -261,8 +266,34 @@ bool IsKana(char32_t c) {
 
 }  // namespace
 
+std::vector<OwnWord> ReadOwnWords(const std::string& text) {
+    std::vector<OwnWord> words;
+    for (const auto& [number, f] : WordLines(text)) {
+        const auto fail = [number](const char* why) {
+            return std::runtime_error("own_words.txt:" + std::to_string(number) + ": " + why);
+        };
+        if (f.size() != 4 && f.size() != 5)
+            throw fail("expected <kind> <surface> <reading> <accent> [<rule>]");
+        std::string pos;
+        std::string rule = "*";
+        if (f[0] == "counter") pos = "名詞,接尾,助数詞,*", rule = "C1";
+        else if (f[0] == "symbol") pos = "記号,一般,*,*";
+        else if (f[0] == "noun") pos = "名詞,一般,*,*";
+        else throw fail("kind is not counter, symbol or noun");
+        if (!DecodeUtf8(f[1]) || !IsKatakanaReading(f[2])) throw fail("surface or reading not valid");
+        if (f[3].empty() || f[3].find_first_not_of("0123456789") != std::string::npos)
+            throw fail("accent is not a number");
+        if (f.size() == 5) rule = f[4];
+        const size_t morae = DecodeUtf8(f[2])->size();
+        words.push_back({f[1], pos + ",*,*," + f[1] + "," + f[2] + "," + f[2] + "," + f[3] + "/" +
+                                   std::to_string(morae) + "," + rule});
+    }
+    return words;
+}
+
 std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, LexiconMapper& mapper,
-                                          GenerationReport& report) {
+                                          GenerationReport& report,
+                                          const std::vector<OwnWord>& own) {
     SysDicReader reader(sysDic);
     if (reader.Charset() != "UTF-8" && reader.Charset() != "utf-8" && reader.Charset() != "utf8")
         throw LexiconFileError("the lexicon is in " + std::string(reader.Charset()) +
@@ -272,7 +303,11 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
     // its own, for the fallback entries.
     std::unordered_map<char16_t, MappedWord> single;
     auto keepFallback = [&single](const MappedWord& w, int cost) {
-        if (w.word.surface.size() != 1 || w.word.reading.empty()) return;
+        // A named symbol is read by the symbol rules, and in sign mode 1
+        // not at all: its character's fallback stays silent.
+        if (w.word.surface.size() != 1 || w.word.reading.empty() ||
+            (w.word.posCode >= 529 && w.word.posCode <= 535))
+            return;
         auto [it, added] = single.try_emplace(w.word.surface[0], w);
         if (!added && cost < it->second.lexiconCost) it->second = w;
     };
@@ -299,7 +334,19 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
     // the surface's best.
     std::string surface;
     std::vector<std::pair<std::string_view, int>> group;
+    // Spellings of the own table, as the lookup sees them.
+    std::set<std::u32string> ownSpellings;
+    for (const auto& w : own)
+        if (auto decoded = DecodeUtf8(w.surface)) ownSpellings.insert(FoldLetters(*decoded));
     auto flush = [&] {
+        if (auto decoded = DecodeUtf8(surface);
+            decoded && ownSpellings.count(FoldLetters(*decoded))) {
+            report.refused["spelling the project's own table reads"] += group.size();
+            report.examples.try_emplace("spelling the project's own table reads",
+                                        surface + " " + std::string(group.front().first));
+            group.clear();
+            return;
+        }
         int best = 0x7FFF, bestFunction = 0x7FFF, bestNoun = 0x7FFF;
         for (const auto& [features, cost] : group) {
             best = std::min(best, cost);
@@ -355,6 +402,13 @@ std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, Lexic
         group.emplace_back(token.features, token.cost);
     });
     flush();
+    for (const auto& w : own) {
+        const size_t before = report.mappedTokens;
+        add(w.surface, w.features, kOwnWordCost, kOwnWordCost, 0x7FFF);
+        if (report.mappedTokens == before)
+            throw LexiconFileError("own word " + w.surface + " could not be mapped");
+        ++report.ownWords;
+    }
 
     // Fallbacks: every kana reads as itself; symbols read nothing (the
     // symbol rules read them); every other character its best word.
@@ -411,6 +465,8 @@ std::string FormatReport(const GenerationReport& r) {
         << "entries mapped onto words: " << r.mappedTokens << "\n"
         << "words before merging duplicates: " << r.words << "\n"
         << "one-character fallback entries: " << r.fallbacks << "\n"
+        << "words of the project's own table (currency signs, units, symbols): "
+        << r.ownWords << "\n"
         << "adjective endings left out, used by fewer than " << kMinEndingUses
         << " lexicon words: " << r.rareEndings << "\n"
         << "entries in the dictionary file: " << r.entries << "\n";

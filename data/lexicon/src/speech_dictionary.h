@@ -22,6 +22,7 @@ struct GenerationReport {
     size_t fallbacks = 0;                            // one-character fallback entries
     size_t rareEndings = 0;                          // colloquial ending words left out
     size_t entries = 0;                              // entries in the file
+    size_t ownWords = 0;                             // words of the project's own table
     std::map<std::string, size_t> refused;           // entries left out, by reason
     std::map<std::string, size_t> simplified;        // entries kept with a detail lost, by reason
     std::map<std::string, std::string> examples;     // the first entry of each reason
@@ -29,9 +30,26 @@ struct GenerationReport {
     std::map<int, size_t> codes;                     // entries in the file by part-of-speech code
 };
 
-// The dictionary file made from the lexicon's sys.dic bytes.
+// A word of the project's own table: symbols, currency signs, units and
+// abbreviations the lexicon reads not at all or not as a reader expects.
+// Its spelling replaces the lexicon's entries of that spelling.
+struct OwnWord {
+    std::string surface;   // UTF-8
+    std::string features;  // as the lexicon's: eleven comma-separated fields
+};
+
+// The table's lines "<kind> <surface> <reading> <accent> [<rule>]", kind
+// one of counter (also currency signs and units), symbol, noun, and the
+// accent-connection rule as the lexicon writes it (counters C1 unless
+// given); "#" comments.
+// Throws std::runtime_error naming the line of a malformed one.
+std::vector<OwnWord> ReadOwnWords(const std::string& text);
+
+// The dictionary file made from the lexicon's sys.dic bytes and the
+// project's own words.
 std::vector<uint8_t> MakeSpeechDictionary(std::span<const uint8_t> sysDic, LexiconMapper& mapper,
-                                          GenerationReport& report);
+                                          GenerationReport& report,
+                                          const std::vector<OwnWord>& own = {});
 
 // The report as text, one reason a line.
 std::string FormatReport(const GenerationReport& report);

@@ -137,4 +137,42 @@ TEST(GoldenSentences, SpellingsOfSeveralReadings) {
     LNG_analyzeEnd(context);
 }
 
+// Phrases of numbers, dates, times, money, units, symbols and Latin words
+// read as a Japanese reader says them; a number, a number with its counter
+// or unit, and a decimal fraction are one accent phrase.
+TEST(GoldenSentences, NumbersSymbolsAndLatinWords) {
+    std::ifstream in(KELVA_NUMBER_PHRASES);
+    struct Phrase {
+        std::string text, kana, kind;
+    };
+    std::vector<Phrase> phrases;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        Phrase p;
+        std::getline(fields, p.text, '\t');
+        std::getline(fields, p.kana, '\t');
+        std::getline(fields, p.kind, '\t');
+        phrases.push_back(p);
+    }
+    ASSERT_GE(phrases.size(), 300u) << KELVA_NUMBER_PHRASES;
+
+    LNG_INITPARAM init{};
+    init.systemDictionary = KELVA_SPEECH_DICTIONARY_FILE;
+    AnalysisContext* context = nullptr;
+    ASSERT_EQ(LNG_analyzeInit(&context, &init), LNG_OK) << KELVA_SPEECH_DICTIONARY_FILE;
+    for (const auto& p : phrases) {
+        const std::string phonetic = Read(context, kelva::platform::FromUtf8(p.text).c_str());
+        EXPECT_EQ(Kana(phonetic), p.kana) << p.text << " read " << phonetic;
+        if (p.kind != "number" && p.kind != "counter" && p.kind != "unit" && p.kind != "decimal")
+            continue;
+        // The marks 　 ・ ／ in UTF-8 (the literals here are code page 932).
+        for (const char* mark : {"\xE3\x80\x80", "\xE3\x83\xBB", "\xEF\xBC\x8F"}) {
+            EXPECT_EQ(phonetic.find(mark), std::string::npos)
+                << p.text << " is cut in accent phrases: " << phonetic;
+        }
+    }
+    LNG_analyzeEnd(context);
+}
+
 }  // namespace

@@ -210,7 +210,7 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
     // counter is weighed like any noun.
     EXPECT_EQ(Describe(mapper.Map("週間", "名詞,接尾,助数詞,*,*,*,週間,シュウカン,シューカン,0/4,C2",
                                   8644, 5612)),
-              "週間/シューカン/15/0/0/11/0");
+              "週間/シューカン/15/0/16/11/0");
     EXPECT_EQ(Describe(mapper.Map("パーセント",
                                   "名詞,接尾,助数詞,*,*,*,パーセント,パーセント,パーセント,3/5,C1",
                                   7856, 3448)),
@@ -228,6 +228,23 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
 // spelling, and dependent verbs of a reading their independent verb has
 // not; a numeral word ranks below the common noun of its spelling; all are
 // counted.
+// The words the file holds for a UTF-8 text's start:
+// surface/reading/code/accent, sorted.
+std::vector<std::string> LookUp(kelva::lgproc::DictionaryFile& file,
+                                kelva::lgproc::UnitArena& arena, const char* utf8) {
+    const auto text = kelva::lgproc::ToChars(kelva::platform::FromUtf8(utf8));
+    std::vector<kelva::lgproc::DictionaryFile::Match> matches;
+    EXPECT_EQ(file.Lookup(text, 0, arena, matches), 0);
+    std::vector<std::string> found;
+    for (const auto& m : matches)
+        found.push_back(kelva::platform::ToUtf8(m.word->Surface()) + "/" +
+                        kelva::platform::ToUtf8(m.word->Reading()) + "/" +
+                        std::to_string(m.word->posCode) + "/" +
+                        std::to_string(m.word->accentType));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 TEST(SpeechDictionary, WordChoicesAmongSpellingsAreCounted) {
     const std::vector<SyntheticToken> tokens = {
         {"後", "名詞,副詞可能,*,*,*,*,後,アト,アト,1/2,C3", 6289},
@@ -333,19 +350,7 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
     ASSERT_TRUE(file.IsSystem());
     auto arena = kelva::lgproc::UnitArena::Create();
     ASSERT_TRUE(arena);
-    auto lookUp = [&](const char* utf8) {
-        const auto text = kelva::lgproc::ToChars(kelva::platform::FromUtf8(utf8));
-        std::vector<kelva::lgproc::DictionaryFile::Match> matches;
-        EXPECT_EQ(file.Lookup(text, 0, *arena, matches), 0);
-        std::vector<std::string> found;
-        for (const auto& m : matches)
-            found.push_back(kelva::platform::ToUtf8(m.word->Surface()) + "/" +
-                            kelva::platform::ToUtf8(m.word->Reading()) + "/" +
-                            std::to_string(m.word->posCode) + "/" +
-                            std::to_string(m.word->accentType));
-        std::sort(found.begin(), found.end());
-        return found;
-    };
+    auto lookUp = [&](const char* utf8) { return LookUp(file, *arena, utf8); };
     // The two 東京 entries merge; 東 has a word per reading and a fallback.
     EXPECT_EQ(lookUp("東京"), (std::vector<std::string>{"東/アズマ/5/1", "東/ヒガシ/1/0",
                                                         "東/ヒガシ/1/0", "東京/トーキョー/8/0"}));
@@ -358,6 +363,64 @@ TEST(SpeechDictionary, GeneratedFileIsReadByTheLibrary) {
     EXPECT_EQ(report.rareEndings, 1u);
     EXPECT_EQ(lookUp("しい"), (std::vector<std::string>{"し/シ/1/0"}));
     EXPECT_EQ(lookUp("。"), (std::vector<std::string>{"。//1/0", "。//534/0"}));
+}
+
+// Currency signs and units the lexicon reads as a pause or as plain nouns
+// come from the project's own table as counters, replacing the lexicon's
+// entries of their spelling; named symbols keep the lexicon's name; the
+// lexicon's words of three letters or more are looked up in capitals.
+TEST(SpeechDictionary, OwnWordsAndSymbolNames) {
+    const std::vector<SyntheticToken> tokens = {
+        {"＄", "記号,一般,*,*,*,*,＄,、,、,0/0,*", 3000},
+        {"＆", "記号,一般,*,*,*,*,＆,アンド,アンド,0/3,*", 3000},
+        {"＝", "記号,一般,*,*,*,*,＝,、,、,0/0,*", 3000},
+        {"ドル", "名詞,一般,*,*,*,*,ドル,ドル,ドル,1/2,C1", 3000},
+        {"ｋｃａｌ", "名詞,接尾,助数詞,*,*,*,ｋｃａｌ,キロカロリー,キロカロリー,3/6,C1", 3000},
+        {"Ｉｔ", "名詞,一般,*,*,*,*,Ｉｔ,イット,イット,1/3,C1", 3000},
+    };
+    const auto own = ReadOwnWords(
+        "# currency\ncounter ＄ ドル 1 C3\ncounter ドル ドル 1 C3\nsymbol ＋ プラス 1\n");
+    ASSERT_EQ(own.size(), 3u);
+    EXPECT_EQ(own[0].features, "名詞,接尾,助数詞,*,*,*,＄,ドル,ドル,1/2,C3");
+    EXPECT_EQ(own[2].features, "記号,一般,*,*,*,*,＋,プラス,プラス,1/3,*");
+    auto mapper = Mapper();
+    GenerationReport report;
+    auto bytes = MakeSpeechDictionary(BuildSysDic(tokens), mapper, report, own);
+    EXPECT_EQ(report.ownWords, 3u);
+    EXPECT_EQ(report.refused.at("spelling the project's own table reads"), 2u);
+    EXPECT_NE(FormatReport(report).find("own table (currency signs, units, symbols): 3"),
+              std::string::npos);
+
+    kelva::lgproc::DictionaryFile file;
+    file.Attach(bytes);
+    ASSERT_TRUE(file.CheckHeader());
+    auto arena = kelva::lgproc::UnitArena::Create();
+    ASSERT_TRUE(arena);
+    // (A sign with no number reads as a word: its fallback has the name.)
+    EXPECT_EQ(LookUp(file, *arena, "＄"),
+              (std::vector<std::string>{"＄/ドル/1/1", "＄/ドル/15/1"}));
+    EXPECT_EQ(LookUp(file, *arena, "ドル"), (std::vector<std::string>{"ド/ド/1/0", "ドル/ドル/15/1"}));
+    EXPECT_EQ(LookUp(file, *arena, "＆"), (std::vector<std::string>{"＆//1/0", "＆/アンド/532/0"}));
+    EXPECT_EQ(LookUp(file, *arena, "＋"), (std::vector<std::string>{"＋//1/0", "＋/プラス/532/1"}));
+    // A symbol the lexicon names with a pause reads nothing of its own; a
+    // named one's character is silent (sign mode 1 reads no symbol).
+    EXPECT_EQ(LookUp(file, *arena, "＝"), (std::vector<std::string>{"＝//1/0", "＝//532/0"}));
+    EXPECT_EQ(LookUp(file, *arena, "ＫＣＡＬ"),
+              (std::vector<std::string>{"ＫＣＡＬ/キロカロリー/15/3"}));
+    // (A word of two letters stays as spelled: IT is spelled out.)
+    EXPECT_EQ(LookUp(file, *arena, "ＩＴ"), (std::vector<std::string>{}));
+}
+
+TEST(SpeechDictionary, MalformedOwnWordsNameTheirLine) {
+    for (const char* text : {"counter ＄ ドル\n", "\nverb ＄ ドル 1\n", "counter ＄ ﾄﾞﾙ 1\n",
+                             "counter ＄ ドル x\n"}) {
+        try {
+            ReadOwnWords(text);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("own_words.txt:"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

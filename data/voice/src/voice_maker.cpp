@@ -86,7 +86,9 @@ VoiceFileBuilder MakeVoice(const VoiceMakerOptions& o, VoiceMakerReport& report,
     if (progress) progress(script.size(), script.size());
 
     VoiceFileBuilder builder;
-    builder.SampleRate(o.rate).VoiceBits(2).Encoding(vf::WaveEncoding::Linear16);
+    // The recorded speaker is a woman: voice bits 1 (voice type 2), so that
+    // the text's female-voice commands apply to her and the male ones not.
+    builder.SampleRate(o.rate).VoiceBits(1).Encoding(vf::WaveEncoding::Linear16);
     // The base (level 3) sits below the recorded pitch, so that the
     // phrase and accent rises of a sentence centre on it.
     builder.PitchLevels({200, 220, 240, 265, 290});

@@ -263,7 +263,17 @@ TEST(VoiceRendering, ATinyVoiceSpeaksItsOwnWordsWithoutSilencedPhonemes) {
     VoiceDictionary voice(path, VoiceFileRegistry::Process());
     ASSERT_EQ(voice.SampleRate(), 22050u);
     UnitChunkPipeline pipeline(voice);
+    // A female voice: the text's female-voice command takes effect, the
+    // male one does not.
+    ASSERT_EQ(voice.VoiceBits(), 1);
     SynthesisSettings settings(voice.VoiceBits());
+    EXPECT_EQ(settings.VoiceType(), 2);
+    const int pitch = settings.Pitch();
+    settings.ApplyVoiceCommand('M', 5);
+    EXPECT_EQ(settings.Pitch(), pitch);
+    settings.ApplyVoiceCommand('F', 5);
+    EXPECT_EQ(settings.Pitch(), 5);
+    EXPECT_EQ(settings.VoiceType(), 2);
     std::string text = "カサナ’ンタ．";  // code page 932 at run time
     ChunkPlan plan;
     ASSERT_TRUE(pipeline.PlanNextChunk(text, settings, plan));

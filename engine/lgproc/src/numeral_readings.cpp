@@ -226,6 +226,10 @@ int Context::Natives(const Segment& s) {
                     native = native && before && before->posCode == kCodeCounter &&
                              before->word->Surface() == "月";
                 if (day && v == 4 && before && Value(before) == kTen) native = true;
+                // Days 17, 19, 27, 29: ジューシチニチ, ジュークニチ.
+                if (day && (v == 7 || v == 9) && before && Value(before) == kTen &&
+                    !SetReading(n, v == 7 ? "シチ" : "ク"))
+                    return kLngMemory;
                 if (day && v == 10 && before && Value(before) == 2 &&
                     !IsPlaceOrUnit(IsPathWord(before->prev) ? before->prev : nullptr)) {
                     // 二十日: one word.
@@ -339,8 +343,29 @@ int Context::Accents() {
     return kLngOk;
 }
 
+// A dot read as the decimal point.
+bool IsDecimalPoint(const LatticeNode* n) {
+    return (IsSingle(*n, ch::kPeriod) || IsSingle(*n, ch::kMiddleDot)) && n->word->readingLength;
+}
+
 bool IsNumberSegment(int type) {
     return (type >= 2 && type <= 10) || type == 16 || type == 17 || (type >= 20 && type <= 22);
+}
+
+// Whether segment b goes on the number that segment a ends: a counter
+// after a fraction (二．五|個; after a whole number the accent rules join
+// them), after a place or unit word a digit or a
+// smaller place or unit (十|五, 千|五百, 一万|五千), after a decimal point
+// its digits (二十五．|五), and the digits of a fraction read one by one
+// (三．一|四). The machine cuts the words there, but they are read as one
+// number.
+bool ContinuesNumber(const LatticeNode* aLast, const LatticeNode* bFirst, bool inFraction) {
+    if (bFirst->posCode == kCodeCounter) return inFraction;
+    const int last = Value(aLast), first = Value(bFirst);
+    if (last >= kTen && last <= 20) return first < last;
+    if (inFraction && last <= 9 && first <= 9) return true;
+    if (last <= 9 && IsDecimalPoint(bFirst)) return true;  // 〇|．五
+    return IsDecimalPoint(aLast) && first <= 9;
 }
 
 }  // namespace
@@ -351,11 +376,43 @@ int ReadNumbers(const Lattice& lattice, int numericMode, int signMode, UnitArena
     std::vector<Context::Segment> segments = c.Segments();
     for (auto& s : segments)
         if (int r = c.Rewrite(s)) return r;
+    // A number before its decimal point takes its joining form where that
+    // is a geminate (一．五 イッテンゴ, 八．五, 十．五 ジュッテンゴ); a
+    // dotted sequence (１９２．１６８．０．１) keeps its digits plain.
+    int dots = 0;  // decimal points in the number so far
+    LatticeNode* geminate = nullptr;
+    for (LatticeNode* n = lattice.start->next;; n = n->next) {
+        const bool inNumber = n != lattice.end && (Value(n) <= 20 || IsDecimalPoint(n));
+        if (!inNumber) {
+            if (geminate && dots == 1 && !c.SetReading(geminate, kForms[Value(geminate)]))
+                return kLngMemory;
+            dots = 0, geminate = nullptr;
+            if (n == lattice.end) break;
+            continue;
+        }
+        if (IsDecimalPoint(n)) {
+            ++dots;
+            continue;
+        }
+        const int v = Value(n);
+        if (dots == 0 && (v == 1 || v == 8 || v == kTen) && c.IsPathWord(n->next) &&
+            IsDecimalPoint(n->next))
+            geminate = n;
+    }
     if (int r = c.Accents()) return r;
-    for (size_t i = 0; i + 1 < segments.size(); ++i)
-        if (IsNumberSegment(segments[i].type) && IsNumberSegment(segments[i + 1].type) &&
-            segments[i].last->next == segments[i + 1].first)
-            segments[i].last->flags |= kNodeNumberEnd;
+    bool inFraction = false;  // after a decimal point, in the same number
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        const Context::Segment& a = segments[i];
+        const Context::Segment& b = segments[i + 1];
+        if (!IsNumberSegment(a.type) || !IsNumberSegment(b.type) || a.last->next != b.first) {
+            inFraction = false;
+            continue;
+        }
+        inFraction = inFraction || IsDecimalPoint(a.last);
+        if (ContinuesNumber(a.last, b.first, inFraction)) continue;
+        a.last->flags |= kNodeNumberEnd;
+        inFraction = false;
+    }
     return kLngOk;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lgproc_fixture.h"
+#include "platform/cp932.h"
 #include "number_segments.h"
 #include "sjis_char.h"
 
@@ -167,8 +168,26 @@ TEST_F(NumberTest, SoundChangesOfNumeralsAndCounters) {
         {"１％", 1, "イッパーセント"},
         {"３分の１", 1, "サンブンノイチ"},
         {"五・六人", 1, "ゴーロクニン"},
+        {"１７日", 1, "ジューシチニチ"},
+        {"２９日", 1, "ニジュークニチ"},
+        {"１．５", 1, "イッテンゴ"},
+        {"１０．５", 1, "ジュッテンゴ"},
+        {"８．５", 1, "ハッテンゴ"},
     };
     ExpectReadings(cases);
+}
+
+// A number is one accent phrase whatever its digits: no boundary after a
+// place or unit word, nor at a decimal point, nor before the counter of a
+// fraction; two numbers side by side stay apart.
+TEST_F(NumberTest, NumbersAreOneAccentPhrase) {
+    for (const char* text : {"十五日", "１５日", "１００１", "１０１５", "１５００", "１１０",
+                             "１５０００", "２５．５", "３．１４", "２．５個", "０．５"}) {
+        EXPECT_EQ(Analyze(text), 0) << text;
+        EXPECT_EQ(Count("　"), 0) << text << " read " << kelva::platform::ToUtf8(result_);
+    }
+    EXPECT_EQ(Analyze("五・六人"), 0);
+    EXPECT_EQ(Count("・"), 1);
 }
 
 TEST_F(NumberTest, DigitRunsReadOneByOneWithPausesAtHyphens) {
