@@ -116,26 +116,6 @@ void Prescan(DocTable& table, size_t index, const uint8_t* data, size_t size, bo
     }
 }
 
-// Creates "prefix" + five digits + "." + extension in the folder, never
-// over an existing file or through a link.
-int CreateNumberedFile(const char* folder, const char* prefix, const char* extension,
-                       unsigned& seed, std::string& name, int& fd) {
-    unsigned number = unsigned(rand_r(&seed)) % 32768;
-    for (unsigned tries = 0; tries < 100000; ++tries, ++number) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%s%05u.%s", prefix, number % 100000, extension);
-        const std::string path = std::string(folder) + "/" + buffer;
-        fd = ::open(platform::NativePath(path).c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            name = buffer;
-            return 0;
-        }
-        if (errno != EEXIST) return OpenError(errno);
-    }
-    return HTMCONV_E_OPEN;
-}
-
 bool WriteAll(int fd, const std::string& text, int& error) {
     size_t done = 0;
     while (done < text.size()) {
@@ -276,10 +256,8 @@ int ReuseTest(Call& call, const HtmCheckSettings* check) {
         (check != nullptr) != bool(c.lastHadCheck))
         return 0;
     if (c.engineEncoding != c.previousEngineEncoding) return c.engineEncoding ? 2 : 0;
-    const uint8_t state = c.romeOn ? 2 : 1;
-    const uint8_t before = c.romeState;
-    c.romeState = state;
-    if (state != before || c.romeOn) return 2;
+    // The roman state of the previous conversion, recorded by each call.
+    if (uint8_t(c.romeOn ? 2 : 1) != c.romeState || c.romeOn) return 2;
     return 1;
 }
 
@@ -461,6 +439,24 @@ std::string AbsoluteAddress(const DocEntry& doc, std::string_view value) {
     return BaseFolder(doc.url) + std::string(value);
 }
 
+int CreateNumberedFile(const char* folder, const char* prefix, const char* extension,
+                       unsigned& seed, std::string& name, int& fd) {
+    unsigned number = unsigned(rand_r(&seed)) % 32768;
+    for (unsigned tries = 0; tries < 100000; ++tries, ++number) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%s%05u.%s", prefix, number % 100000, extension);
+        const std::string path = std::string(folder) + "/" + buffer;
+        fd = ::open(platform::NativePath(path).c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            name = buffer;
+            return 0;
+        }
+        if (errno != EEXIST) return OpenError(errno);
+    }
+    return HTMCONV_E_OPEN;
+}
+
 void ReleaseConversions(HtmConvContext& c) {
     delete c.documents;
     c.documents = nullptr;
@@ -532,6 +528,7 @@ int ConvWorker(HtmConvContext& c, const HtmConvOptions& options, const HtmCheckS
     const bool local = !call.render.memoryInput && RewriteLocalLink(c, call.source, rewritten);
     if (local) call.source = rewritten;
     const int ok = ConvEngine(call, check, result);
+    c.romeState = c.romeOn ? 2 : 1;
     if (local || !ok || call.render.memoryInput) return ok;
     gLastSource = options.source ? options.source : "";
     if (!c.textMode)

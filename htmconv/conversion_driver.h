@@ -18,6 +18,13 @@ int ConvWorker(HtmConvContext& context, const HtmConvOptions& options, const Htm
 // from a server; false when the file was left as it was.
 bool WriteSavedFromUrl(const std::string& path, const std::string& url);
 
+// Creates prefix, five digits of a number drawn from seed, "." and the
+// extension in folder, never over an existing file or through a link: a
+// taken name tries the next number. 0 with the name and the open file, or
+// the error (103, 2 or 21).
+int CreateNumberedFile(const char* folder, const char* prefix, const char* extension,
+                       unsigned& seed, std::string& name, int& fd);
+
 // Sessions start and end without a remembered last source.
 void ForgetLastSource();
 
