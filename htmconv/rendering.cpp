@@ -433,7 +433,23 @@ void BlockWriter::WritePiece(const WordRecord& w, int row, bool attribute) {
     }
 }
 
-void BlockWriter::WriteStyled(const WordRecord& w, int form, Mode mode) {
+void BlockWriter::WriteStyled(const WordRecord& original, int form, Mode mode) {
+    // Markup around a word must not cut through the page's elements: the
+    // tags inside the word go before it (those ahead of its first
+    // character) or after it.
+    WordRecord plain;
+    std::vector<int> before, after;
+    if (original.tagsInside) {
+        plain = original;
+        plain.surface.clear();
+        for (const Unit& u : original.surface) {
+            if (!u.tag) plain.surface.push_back(u);
+            else (plain.surface.empty() ? before : after).push_back(u.tag);
+        }
+        plain.tagsInside = 0;
+        for (int t : before) WriteTag(t);
+    }
+    const WordRecord& w = original.tagsInside ? plain : original;
     UnitText mask;
     const int style = ChooseStyle(w, mode, mask);
     WordRecord masked;
@@ -471,6 +487,7 @@ void BlockWriter::WriteStyled(const WordRecord& w, int form, Mode mode) {
     } else {
         for (int r : {1, 3, 4, 6, 7, 9, 11, 12, 14, 15}) row(r);
     }
+    for (int t : after) WriteTag(t);
 }
 
 void BlockWriter::WriteHiragana(const WordRecord& w, bool forcedPlain, Mode mode) {

@@ -1,8 +1,10 @@
 // Any bytes as dictionary application data, as a page (its encoding
 // detected, then every character measured and converted), as a tag whose
-// attributes are looked up, and as an address resolved against another.
-// Nothing may read or write out of bounds, and a dropped 0xFF byte may
-// never reappear.
+// attributes are looked up, as an address resolved against another, as a
+// page cut into runs and blocks and rendered in every form, and as a word
+// stream of its own. Nothing may read or write out of bounds, a dropped
+// 0xFF byte may never reappear, and no run may ask the engine for more
+// than it reads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,12 +13,62 @@
 
 #include "attribute_finder.h"
 #include "encoding_detection.h"
+#include "html_pass.h"
 #include "page_encoding.h"
 #include "page_reader.h"
 #include "url_resolution.h"
 #include "word_attributes.h"
 
 using namespace kelva::htmconv;
+
+namespace {
+
+// The first pass without the engine (runs are copied as they are; ALT
+// values with kanji fail, as the engine is not started), then the
+// rendering pass over its stream and over the raw bytes as a stream.
+void ConvertPage(const uint8_t* data, size_t size) {
+    SessionHeap heap;
+    HtmConvContext c{};
+    char work[] = "/work";
+    c.heap = &heap;
+    c.workFolder = work;
+    DocTable table;
+    table.count = 1;
+    DocEntry& doc = table.docs[0];
+    doc.url = "/site/page.htm";
+    doc.encoding = uint8_t(1 + (size ? data[0] : 0) % 3);
+    doc.headSeen = size > 1 && data[1] & 1;
+    std::string clean;
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] != 0xFF) clean += char(data[i]);
+    FirstPass pass(c, doc, reinterpret_cast<const uint8_t*>(clean.data()), clean.size());
+    for (int got = 0; got != 3;) {
+        got = pass.CollectRun();
+        size_t bytes = 0;
+        std::string run;
+        for (const Cell& cell : pass.Cells()) {
+            if (cell.flags & kCellConvertible) bytes += cell.length;
+            run.append(reinterpret_cast<const char*>(cell.bytes), cell.length);
+        }
+        if (bytes > kMaxEngineBytes || pass.Cells().size() > kMaxCells) std::abort();
+        if (pass.WriteBlock(run) < 0) break;
+    }
+    RenderOptions o;
+    for (uint8_t form = 1; form <= 5; ++form) {
+        o.form = form;
+        o.level = uint8_t(size % 9);
+        o.romeOn = form == 4 && size % 2;
+        std::string out;
+        RenderStream(c, o, table, 0, 0, c.firstPass.used, out);
+    }
+    c.firstPass.used = 0;
+    if (AppendBuffer(c, c.firstPass, data, size)) {
+        std::string out;
+        RenderStream(c, o, table, 0, 0, size, out);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AppDataElementList list;
@@ -61,5 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResolveUrl(text.substr(0, half), text.substr(half), size % 3 ? "host" : "", resolved);
     BaseFolder(text);
     IsFolderAddress(text);
+    ConvertPage(data, size);
     return 0;
 }

@@ -89,8 +89,13 @@ TEST(OutputFormsTest, TagsInsideAWordKeepTheirPlaces) {
     const std::string stream = Block(Word(3, "漢" + M + "\xE2\x01" + "字", kReading), {"<B>"});
     EXPECT_EQ(r(stream), "か<B>んじ");
     r.o.form = 4;
+    // Markup never cuts through the page's elements: the tag follows the
+    // word.
     EXPECT_EQ(r(stream),
-              "<RUBY><RB>漢<B>字</RB><RP>(</RP><RT><BIG>かんじ</BIG></RT><RP>)</RP></RUBY>");
+              "<RUBY><RB>漢字</RB><RP>(</RP><RT><BIG>かんじ</BIG></RT><RP>)</RP></RUBY><B>");
+    r.o.form = 5;
+    EXPECT_EQ(r(Block(Word(3, M + "\xE2\x01" + kKanji, kReading), {"<B>"})),
+              "<B><SPAN TITLE=\"かんじ\">漢字</SPAN>");
 }
 
 // Attribute part: kind 2, categories, mode; the replacement with its grade,
