@@ -297,15 +297,42 @@ bool FirstPass::NextChar(size_t pos, uint8_t& shift, Char& ch) const {
     return true;
 }
 
+size_t FirstPass::TagEnd() const {
+    // A ">" inside a quoted attribute value does not end the tag, so the
+    // rest of the value never becomes text; without a closing quote the
+    // first ">" does.
+    uint8_t shift = shift_;
+    char quote = 0;
+    bool afterEquals = false;
+    size_t first = 0;
+    for (size_t pos = pos_; pos < size_;) {
+        Char ch;
+        NextChar(pos, shift, ch);
+        pos += ch.inputLength;
+        if (ch.length != 1) continue;
+        const char b = char(ch.bytes[0]);
+        if (b == '>' && !first) first = pos;
+        if (quote) {
+            if (b == quote) quote = 0;
+        } else if (b == '>') {
+            return pos;
+        } else if (afterEquals && (b == '"' || b == '\'')) {
+            quote = b;
+        }
+        if (!quote) afterEquals = b == '=' || (afterEquals && b == ' ');
+    }
+    return first ? first : size_;
+}
+
 bool FirstPass::ReadTag(std::string& tag) {
     tag.clear();
-    while (pos_ < size_) {
+    const size_t end = TagEnd();
+    while (pos_ < end) {
         Char ch;
         NextChar(pos_, shift_, ch);
         pos_ += ch.inputLength;
         if (ch.length == 0) continue;
         tag.append(reinterpret_cast<const char*>(ch.bytes), ch.length);
-        if (ch.length == 1 && ch.bytes[0] == '>') break;
     }
     return true;
 }

@@ -153,6 +153,7 @@ class FirstPass {
         size_t inputLength;
     };
     bool NextChar(size_t pos, uint8_t& shift, Char& ch) const;
+    size_t TagEnd() const;
     bool ReadTag(std::string& tag);
     bool FollowsNoCase(size_t pos, std::string_view text) const;
 

@@ -91,7 +91,7 @@ void Golden(const std::string& name, const std::string& got) {
 }
 
 TEST_F(ConversionDataTest, PagesInEveryFormAtTwoGradesMatchTheirGoldenFiles) {
-    for (const char* page : {"news", "school"}) {
+    for (const char* page : {"news", "school", "frames"}) {
         const std::string text = Read(kPages + "/" + page + ".htm");
         ASSERT_FALSE(text.empty());
         for (int grade : {1, 4}) {

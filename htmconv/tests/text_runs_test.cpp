@@ -106,6 +106,10 @@ TEST(TextRunsTest, RunsEndAtSentenceEndsBlockTagsLinesInPreAndTheEnginesLimit) {
         {"<PRE>a\nb</PRE>c\nd", "|a\n|b|c\nd"},
         {"<P>a<P>b", "|a|b"},
         {"<SCRIPT>if (a<b) x</SCRIPT>z", "|if (a<b) x|z"},
+        // A ">" inside a quoted value stays in the tag; an unclosed quote
+        // ends at the first ">".
+        {"<IMG ALT=\"a>b\" SRC='c>d'>e", "|e"},
+        {"<IMG ALT=\"a>b", "|b"},
     };
     for (const auto& c : cases) {
         Pass p(c.page);
@@ -148,6 +152,20 @@ TEST(TextRunsTest, BlocksCarryTheirTagsAndTheBaseElementGoesInOnce) {
     EXPECT_NE(h.find("\xFF\xE9<HEAD>\xFF\xE8\xFF\xE9<BASE href=\"http://example.jp/dir/\">\xFF\xE8"),
               std::string::npos);
     EXPECT_EQ(h.find("<BASE", h.find("<BASE") + 1), std::string::npos);
+}
+
+TEST(TextRunsTest, TextModeLeavesOutTheCharacterEntitiesOfHtml4) {
+    Pass p("a&amp;b&#38;c &eacute;&#124;d&bogus;e&#9999;f&amp");
+    FirstPass pass(p.c, p.doc, reinterpret_cast<const uint8_t*>(p.text.data()), p.text.size());
+    std::string text, run, runs;
+    pass.textOut = &text;
+    for (int got = 0; got != 3;) {
+        got = pass.CollectRun();
+        ASSERT_EQ(pass.WriteWords(run), 0);
+        runs += run;
+    }
+    EXPECT_EQ(text, "abcd&bogus;e&#9999;f&amp");
+    EXPECT_EQ(runs, p.text);
 }
 
 }  // namespace
