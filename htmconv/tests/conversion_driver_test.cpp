@@ -178,6 +178,25 @@ TEST_F(ConversionDriverTest, MemoryInputComesBackAsItWasWithoutBaseOrRewriting) 
     EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_NO_CHECK);
 }
 
+TEST_F(ConversionDriverTest, AHostilePageConvertsWholeInEveryForm) {
+    std::string page = "<HTML><BODY><P>漢<B>字</B>\"'<\xFF\xFF漢字<IMG ALT=\"漢字\"\" x=\"a>b\">";
+    for (int i = 0; i < 10000; ++i) page += "<DIV>";
+    page += "漢字";
+    for (int i = 0; i < 10000; ++i) page += "</DIV>";
+    std::string run;
+    while (run.size() < 1024 * 1024) run += "漢字と漢字";
+    page += run + "\x81";  // a lead byte at the very end
+    for (uint8_t form = 1; form <= 5; ++form) {
+        HtmMemInput in{page.data(), unsigned(page.size()), 0, form, 0, 0};
+        HtmMemOutput out{};
+        ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, nullptr, &out), 1) << HtmConvGetError(&block_);
+        const std::string text(out.buffer, out.length);
+        EXPECT_NE(text.find(run), std::string::npos);
+        EXPECT_EQ(text.find('\xFF'), std::string::npos);
+        EXPECT_NE(text.find("x=\"a>b\">"), std::string::npos);
+    }
+}
+
 TEST_F(ConversionDriverTest, TheSavedFromCommentGoesBeforeAnEarlyHtmlTag) {
     const std::string early = std::string(100, ' ') + "<HTML><BODY>x</BODY></HTML>";
     const std::string late = "<P>" + std::string(3000, 'a') + "<html><body>x</body></html>";
