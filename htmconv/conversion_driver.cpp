@@ -339,8 +339,12 @@ int ConvEngine(Call& call, const HtmCheckSettings* check, HtmConvResult* result)
             d.baseWritten = d.ownBase;
         }
         if (call.mode == 2) {
+            // The same documents, read again in the encoding now asked for.
             c.firstPass.used = 0;
-            if (!InputStage(call)) return 0;
+            if (c.engineEncoding != c.previousEngineEncoding)
+                for (size_t i = 0; i < call.table.count; ++i)
+                    call.table.docs[i].encoding =
+                        c.engineEncoding == 1 ? kEncodingShiftJis : kEncodingEuc;
         }
     } else {
         SetUpTable(call);

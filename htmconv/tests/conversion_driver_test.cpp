@@ -157,7 +157,22 @@ TEST_F(ConversionDriverTest, AnotherFormOfTheSamePageIsRenderedWithoutReadingItA
     const std::string again = ReadText(work_.File(result.documents[0]->resultFile));
     EXPECT_EQ(again, before);
     EXPECT_EQ(result.documents[0]->form, 3);
+    // Another encoding asked for reads the documents again, frames
+    // included, without adding them twice.
+    site_.Write("page.htm", "<HTML><FRAMESET><FRAME SRC=\"f.htm\"></FRAMESET></HTML>");
+    site_.Write("f.htm", "<P>frame");
+    ASSERT_EQ(File(site_.File("page.htm"), result, 3, 1), 1);
+    site_.Write("f.htm", "<P>changed");
+    HtmConvOptions o{};
+    const std::string source = site_.File("page.htm");
+    o.source = source.c_str();
+    o.form = 3;
+    o.encoding = 3;
+    ASSERT_EQ(HtmConvFile(&block_, &o, &result), 1) << HtmConvGetError(&block_);
+    ASSERT_EQ(result.documentCount, 2u);
+    EXPECT_NE(ReadText(work_.File(result.documents[1]->resultFile)).find("changed"), std::string::npos);
     // Force reads the page again.
+    site_.Write("page.htm", "<HTML><BODY><P>second</P></BODY></HTML>");
     ASSERT_EQ(File(site_.File("page.htm"), result, 3, 1), 1);
     EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find("second"), std::string::npos);
 }
