@@ -297,10 +297,15 @@ bool FirstPass::NextChar(size_t pos, uint8_t& shift, Char& ch) const {
     return true;
 }
 
+namespace {
+constexpr size_t kQuotedValueLimit = 65536;
+}  // namespace
+
 size_t FirstPass::TagEnd() const {
     // A ">" inside a quoted attribute value does not end the tag, so the
-    // rest of the value never becomes text; without a closing quote the
-    // first ">" does.
+    // rest of the value never becomes text; without a closing quote within
+    // kQuotedValueLimit bytes the first ">" does (so that a page of
+    // unclosed quotes is not read again and again to its end).
     uint8_t shift = shift_;
     char quote = 0;
     bool afterEquals = false;
@@ -312,6 +317,10 @@ size_t FirstPass::TagEnd() const {
         if (ch.length != 1) continue;
         const char b = char(ch.bytes[0]);
         if (b == '>' && !first) first = pos;
+        if (quote && pos - pos_ > kQuotedValueLimit) {
+            if (first) return first;
+            quote = 0;
+        }
         if (quote) {
             if (b == quote) quote = 0;
         } else if (b == '>') {

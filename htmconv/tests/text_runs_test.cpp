@@ -3,6 +3,7 @@
 // the block format with its tag list, and the BASE element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,16 @@ TEST(TextRunsTest, RunsEndAtSentenceEndsBlockTagsLinesInPreAndTheEnginesLimit) {
         Pass p(c.page);
         EXPECT_EQ(p.Runs(), c.runs) << c.page;
     }
+    // A quote that never closes ends its tag at the first ">", and the
+    // rest of a large page is read as usual.
+    std::string quotes = "<A HREF=\"x>";
+    while (quotes.size() < 4 * 1024 * 1024) quotes += "y<B>";
+    Pass q(quotes);
+    std::string text = q.Runs();
+    text.erase(std::remove(text.begin(), text.end(), '|'), text.end());
+    EXPECT_EQ(text.size(), (quotes.size() - 11) / 4);
+    EXPECT_EQ(text.find_first_not_of('y'), std::string::npos);
+
     // 600 kanji without a full stop: runs the engine can read whole.
     std::string kanji;
     for (int i = 0; i < 600; ++i) kanji += "漢";
