@@ -278,6 +278,8 @@ bool FirstPass::NextChar(size_t pos, uint8_t& shift, Char& ch) const {
                 ch = Char{{uint8_t(s >> 8), uint8_t(s)}, 2, 2};
             } else if (shift == kShiftKana && b >= 0x21 && b <= 0x5F) {
                 ch.bytes[0] = uint8_t(b + 0x80);  // half-width katakana
+            } else if (b >= 0x80) {
+                ch.bytes[0] = '?';  // no character of a JIS page
             }
             break;
         case kEncodingEuc:
@@ -375,7 +377,9 @@ int FirstPass::CollectRun() {
         // A convertible character that would not fit the engine's text
         // starts the next run.
         const bool quiet = run_.noConvert || run_.optionWithoutValue;
-        if (!quiet && ch.bytes[0] >= 0x20 && convertibleBytes_ + ch.length > kMaxEngineBytes)
+        const bool afterTag = !cells_.empty() && (cells_.back().flags & kCellTag);
+        const bool control = ch.length == 1 && ch.bytes[0] < 0x20;
+        if (!quiet && (!control || afterTag) && convertibleBytes_ + ch.length > kMaxEngineBytes)
             return 0;
         pos_ += ch.inputLength;
         Cell cell{{ch.bytes[0], ch.bytes[1], 0}, ch.length, 0};
@@ -383,8 +387,8 @@ int FirstPass::CollectRun() {
             commentEnd_ = 3;
         if (quiet) {
             cell.flags = 0;
-        } else if (ch.length == 1 && ch.bytes[0] < 0x20) {
-            if (!cells_.empty() && (cells_.back().flags & kCellTag)) {
+        } else if (control) {
+            if (afterTag) {
                 cell.bytes[0] = ' ';
                 cell.flags = kCellConvertible;
             }

@@ -2,7 +2,8 @@
 // detected, then every character measured and converted), as a tag whose
 // attributes are looked up, as an address resolved against another, as a
 // page cut into runs and blocks and rendered in every form, and as a word
-// stream of its own. Nothing may read or write out of bounds, a dropped
+// stream of its own, and (with the engine's fake analyser) through the
+// whole memory conversion. Nothing may read or write out of bounds, a dropped
 // 0xFF byte may never reappear, and no run may ask the engine for more
 // than it reads.
 #include <cstddef>
@@ -11,7 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "attribute_finder.h"
+#include "conversion_driver.h"
+#include "conversion_session.h"
 #include "encoding_detection.h"
 #include "html_pass.h"
 #include "page_encoding.h"
@@ -68,6 +74,46 @@ void ConvertPage(const uint8_t* data, size_t size) {
     }
 }
 
+#ifdef KELVA_FAKE_ANALYSER
+// One session for the run, its engine on the fake analyser.
+HtmConvHandle* Session() {
+    static HtmConvHandle block{};
+    static bool started = [] {
+        static char folder[] = "/tmp/kelva-htmfuzz-XXXXXX";
+        if (!mkdtemp(folder)) return false;
+        const std::string f = folder;
+        if (symlink(KELVA_FAKE_ANALYSER, (f + "/libQelAnlz.so").c_str()) != 0) return false;
+        for (const char* name : {"/QELFlt.idx", "/QELFlt.dic"})
+            if (FILE* file = std::fopen((f + name).c_str(), "wb")) std::fclose(file);
+        OverrideLibraryFolder(f);
+        return StartSession(&block, folder, folder, nullptr) == 1;
+    }();
+    return started ? &block : nullptr;
+}
+
+// The whole conversion of the bytes as a page in memory.
+void ConvertInMemory(const uint8_t* data, size_t size) {
+    HtmConvHandle* block = Session();
+    if (!block) return;
+    HtmConvContext* c = SessionOf(block);
+    if (!c || !BindOutputBuffer(*c)) return;
+    HtmConvOptions o{};
+    o.grade = uint8_t(size % 9);
+    o.form = uint8_t(1 + size % 5);
+    o.encoding = uint8_t(size ? data[size - 1] % 5 : 0);
+    o.force = 1;
+    o.inputKind = HTMCONV_INPUT_MEMORY;
+    c->memoryText = reinterpret_cast<const char*>(data);
+    c->memoryLength = size;
+    ConvWorker(*c, o, nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < c->output.used; ++i)
+        if (c->output.data[i] == 0xFF) std::abort();
+    c->memoryText = nullptr;
+}
+#else
+void ConvertInMemory(const uint8_t*, size_t) {}
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -114,5 +160,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BaseFolder(text);
     IsFolderAddress(text);
     ConvertPage(data, size);
+    ConvertInMemory(data, size);
     return 0;
 }

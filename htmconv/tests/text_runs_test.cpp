@@ -165,6 +165,23 @@ TEST(TextRunsTest, BlocksCarryTheirTagsAndTheBaseElementGoesInOnce) {
     EXPECT_EQ(h.find("<BASE", h.find("<BASE") + 1), std::string::npos);
 }
 
+TEST(TextRunsTest, PagesInJisAndEucAreReadAsShiftJisCharacters) {
+    const struct {
+        uint8_t encoding;
+        const char* page;
+        const char* runs;
+    } cases[] = {
+        {kEncodingJis, "\x1B$B4A;z\x1B(Ba\x81" "b", "漢字a?|b"},
+        {kEncodingJis, "\x1B(I1\x1B(Bx", "\xB1x"},  // half-width katakana
+        {kEncodingEuc, "\xB4\xC1\x8E\xB1\x81x", "漢\xB1?|x"},
+    };
+    for (const auto& c : cases) {
+        Pass p(c.page);
+        p.doc.encoding = c.encoding;
+        EXPECT_EQ(p.Runs(), c.runs) << c.page;
+    }
+}
+
 TEST(TextRunsTest, TextModeLeavesOutTheCharacterEntitiesOfHtml4) {
     Pass p("a&amp;b&#38;c &eacute;&#124;d&bogus;e&#9999;f&amp");
     FirstPass pass(p.c, p.doc, reinterpret_cast<const uint8_t*>(p.text.data()), p.text.size());
