@@ -86,6 +86,13 @@ HtmConvHandle* Session() {
         for (const char* name : {"/QELFlt.idx", "/QELFlt.dic"})
             if (FILE* file = std::fopen((f + name).c_str(), "wb")) std::fclose(file);
         OverrideLibraryFolder(f);
+        // The folder goes when the run ends (the session with the process).
+        std::atexit([] {
+            const std::string f = folder;
+            for (const char* name : {"/libQelAnlz.so", "/QELFlt.idx", "/QELFlt.dic"})
+                unlink((f + name).c_str());
+            rmdir(folder);
+        });
         return StartSession(&block, folder, folder, nullptr) == 1;
     }();
     return started ? &block : nullptr;
