@@ -57,6 +57,7 @@ bool BuildLists(HtmConvContext& c, const HtmDictSpec* spec) {
 // Everything the session holds, given back; the block is left empty.
 void Release(HtmConvHandle* block) {
     auto* c = static_cast<HtmConvContext*>(block->context);
+    if (c) ReleaseConversions(*c);
     if (c && c->engineStarted) {
         HConvTerm();
         c->engineStarted = 0;

@@ -38,6 +38,8 @@ struct WorkBuffer {
     size_t capacity;
 };
 
+struct DocTable;
+
 // Everything a session keeps between and during calls. Lives in zero-filled
 // heap memory, so it holds only plain fields; texts and buffers are blocks
 // of the same heap.
@@ -85,11 +87,19 @@ struct HtmConvContext {
     HtmRomeOptions rome;
     uint8_t romeState;  // of the previous conversion: 1 without, 2 with
 
+    // The documents of the last conversion (owned; see html_pass.h).
+    DocTable* documents;
+    // The check settings were given at the last conversion.
+    uint32_t lastHadCheck;
+
     ThreadBuffer* threadBuffers;
     size_t threadBufferCount;
     size_t threadBufferCapacity;
 };
 static_assert(std::is_trivially_destructible_v<HtmConvContext>);
+
+// Frees what the conversions of a session keep outside its heap.
+void ReleaseConversions(HtmConvContext& context);
 
 // Starts a session on the block; 1 or 0 (the reason in the block).
 int StartSession(HtmConvHandle* block, const char* tempFolder, const char* workFolder,

@@ -1,6 +1,10 @@
 // The library's exports: each turns the call into a call on the session
 // and every failure into its result and last error.
+#include <mutex>
+
+#include "conversion_driver.h"
 #include "conversion_session.h"
+#include "htm_conv_app.h"
 #include "qelhtm.h"
 
 using namespace kelva::htmconv;
@@ -23,20 +27,92 @@ int Guarded(HtmConvHandle* block, F f) {
 extern "C" {
 
 int HtmConvInit(HtmConvHandle* block, const char* tempFolder, const char* workFolder) {
+    ForgetLastSource();
     return Guarded(block, [&] { return StartSession(block, tempFolder, workFolder, nullptr); });
 }
 
 int HtmConvInitDictSp(HtmConvHandle* block, const char* tempFolder, const char* workFolder,
                       const HtmDictSpec* spec) {
+    ForgetLastSource();
     return Guarded(block, [&] { return StartSession(block, tempFolder, workFolder, spec); });
 }
 
 int HtmConvTerm(HtmConvHandle* block) {
+    ForgetLastSource();
     return Guarded(block, [&] { return EndSession(block); });
 }
 
 int HtmConvGetError(HtmConvHandle* block) {
     return SessionError(block);
+}
+
+int HtmConvFileEx(HtmConvHandle* block, const HtmConvOptions* options,
+                  const HtmCheckSettings* check, const HtmRomeOptions* rome,
+                  HtmConvResult* result) {
+    return Guarded(block, [&] {
+        std::lock_guard<std::recursive_mutex> guard(CHtmConvApp::Instance().Lock());
+        HtmConvContext* c = SessionOf(block);
+        if (!c) return 0;
+        if (!options || !result) {
+            c->lastError = HTMCONV_E_OTHER;
+            return 0;
+        }
+        if (!BindOutputBuffer(*c)) {
+            c->lastError = HTMCONV_E_MEMORY;
+            return 0;
+        }
+        c->escapeMode = c->textMode = 0;
+        if (options->inputKind == HTMCONV_INPUT_OFF && !check) {
+            c->lastError = HTMCONV_E_NO_CHECK;
+            return 0;
+        }
+        HtmConvOptions file = *options;
+        file.inputKind = HTMCONV_INPUT_FILE;
+        const int ok = ConvWorker(*c, file, check, rome, result);
+        c->previousEngineEncoding = c->engineEncoding;
+        return ok;
+    });
+}
+
+int HtmConvFile(HtmConvHandle* block, const HtmConvOptions* options, HtmConvResult* result) {
+    return HtmConvFileEx(block, options, nullptr, nullptr, result);
+}
+
+int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheckSettings* check,
+                  const HtmRomeOptions* rome, HtmMemOutput* output) {
+    return Guarded(block, [&] {
+        std::lock_guard<std::recursive_mutex> guard(CHtmConvApp::Instance().Lock());
+        HtmConvContext* c = SessionOf(block);
+        if (!c) return 0;
+        if (!input || !output || (!input->text && input->length)) {
+            c->lastError = HTMCONV_E_OTHER;
+            return 0;
+        }
+        if (!BindOutputBuffer(*c)) {
+            c->lastError = HTMCONV_E_MEMORY;
+            return 0;
+        }
+        c->escapeMode = c->textMode = 0;
+        if (input->validity == 255 && !check) {
+            c->lastError = HTMCONV_E_NO_CHECK;
+            return 0;
+        }
+        HtmConvOptions options{};
+        options.grade = input->grade;
+        options.form = input->form;
+        options.encoding = input->encoding;
+        options.force = 1;
+        options.inputKind = HTMCONV_INPUT_MEMORY;
+        c->memoryText = input->text;
+        c->memoryLength = input->length;
+        const int ok = ConvWorker(*c, options, check, rome, nullptr);
+        c->memoryText = nullptr;
+        c->memoryLength = 0;
+        if (!ok) return 0;
+        output->buffer = reinterpret_cast<char*>(c->output.data);
+        output->length = unsigned(c->output.used);
+        return 1;
+    });
 }
 
 }  // extern "C"

@@ -145,6 +145,9 @@ typedef struct HtmRomeOptions {
     unsigned char wordsOnly;
 } HtmRomeOptions;
 
+/* Settings of the content check; null runs no check. */
+typedef struct HtmCheckSettings HtmCheckSettings;
+
 /* Starts a session on the block (zero-filled first), with the engine
  * started on the library's own folder. Null or empty folders mean the
  * system's temporary folder. The dictionary spec may be null. On failure
@@ -161,6 +164,24 @@ int HtmConvTerm(HtmConvHandle* block);
 /* The last error of the session: 3 once after a call on a block without a
  * session; without a session the reason its start failed, else 2. */
 int HtmConvGetError(HtmConvHandle* block);
+
+/* Converts the page named by the options (a local ".htm" or ".html" file)
+ * and its frames into result files "qlrNNNNN.htm" in the work folder, each
+ * in its page's encoding, frames first. check and rome may be null; the
+ * result block is filled on success. A page or frame that could not be
+ * converted fails the call: no result names an empty file. Roman letters
+ * (rome not null) need the engine's roman readings: until it has them the
+ * call fails with HTMCONV_E_OTHER. */
+int HtmConvFileEx(HtmConvHandle* block, const HtmConvOptions* options,
+                  const HtmCheckSettings* check, const HtmRomeOptions* rome,
+                  HtmConvResult* result);
+/* HtmConvFileEx without check settings and roman letters. */
+int HtmConvFile(HtmConvHandle* block, const HtmConvOptions* options, HtmConvResult* result);
+/* Converts HTML text in memory; the text comes back in the calling
+ * thread's output buffer. No frame is followed, no tag rewritten and no
+ * BASE element added. */
+int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheckSettings* check,
+                  const HtmRomeOptions* rome, HtmMemOutput* output);
 
 #ifdef __cplusplus
 }

@@ -1,22 +1,127 @@
 // Any bytes as dictionary application data, as a page (its encoding
 // detected, then every character measured and converted), as a tag whose
-// attributes are looked up, and as an address resolved against another.
-// Nothing may read or write out of bounds, and a dropped 0xFF byte may
-// never reappear.
+// attributes are looked up, as an address resolved against another, as a
+// page cut into runs and blocks and rendered in every form, and as a word
+// stream of its own, and (with the engine's fake analyser) through the
+// whole memory conversion. Nothing may read or write out of bounds, a dropped
+// 0xFF byte may never reappear, and no run may ask the engine for more
+// than it reads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "attribute_finder.h"
+#include "conversion_driver.h"
+#include "conversion_session.h"
 #include "encoding_detection.h"
+#include "html_pass.h"
 #include "page_encoding.h"
 #include "page_reader.h"
 #include "url_resolution.h"
 #include "word_attributes.h"
 
 using namespace kelva::htmconv;
+
+namespace {
+
+// The first pass without the engine (runs are copied as they are; ALT
+// values with kanji fail, as the engine is not started), then the
+// rendering pass over its stream and over the raw bytes as a stream.
+void ConvertPage(const uint8_t* data, size_t size) {
+    SessionHeap heap;
+    HtmConvContext c{};
+    char work[] = "/work";
+    c.heap = &heap;
+    c.workFolder = work;
+    DocTable table;
+    table.count = 1;
+    DocEntry& doc = table.docs[0];
+    doc.url = "/site/page.htm";
+    doc.encoding = uint8_t(1 + (size ? data[0] : 0) % 3);
+    doc.headSeen = size > 1 && data[1] & 1;
+    std::string clean;
+    for (size_t i = 0; i < size; ++i)
+        if (data[i] != 0xFF) clean += char(data[i]);
+    FirstPass pass(c, doc, reinterpret_cast<const uint8_t*>(clean.data()), clean.size());
+    for (int got = 0; got != 3;) {
+        got = pass.CollectRun();
+        size_t bytes = 0;
+        std::string run;
+        for (const Cell& cell : pass.Cells()) {
+            if (cell.flags & kCellConvertible) bytes += cell.length;
+            run.append(reinterpret_cast<const char*>(cell.bytes), cell.length);
+        }
+        if (bytes > kMaxEngineBytes || pass.Cells().size() > kMaxCells) std::abort();
+        if (pass.WriteBlock(run) < 0) break;
+    }
+    RenderOptions o;
+    for (uint8_t form = 1; form <= 5; ++form) {
+        o.form = form;
+        o.level = uint8_t(size % 9);
+        o.romeOn = form == 4 && size % 2;
+        std::string out;
+        RenderStream(c, o, table, 0, 0, c.firstPass.used, out);
+    }
+    c.firstPass.used = 0;
+    if (AppendBuffer(c, c.firstPass, data, size)) {
+        std::string out;
+        RenderStream(c, o, table, 0, 0, size, out);
+    }
+}
+
+#ifdef KELVA_FAKE_ANALYSER
+// One session for the run, its engine on the fake analyser.
+HtmConvHandle* Session() {
+    static HtmConvHandle block{};
+    static bool started = [] {
+        static char folder[] = "/tmp/kelva-htmfuzz-XXXXXX";
+        if (!mkdtemp(folder)) return false;
+        const std::string f = folder;
+        if (symlink(KELVA_FAKE_ANALYSER, (f + "/libQelAnlz.so").c_str()) != 0) return false;
+        for (const char* name : {"/QELFlt.idx", "/QELFlt.dic"})
+            if (FILE* file = std::fopen((f + name).c_str(), "wb")) std::fclose(file);
+        OverrideLibraryFolder(f);
+        // The folder goes when the run ends (the session with the process).
+        std::atexit([] {
+            const std::string f = folder;
+            for (const char* name : {"/libQelAnlz.so", "/QELFlt.idx", "/QELFlt.dic"})
+                unlink((f + name).c_str());
+            rmdir(folder);
+        });
+        return StartSession(&block, folder, folder, nullptr) == 1;
+    }();
+    return started ? &block : nullptr;
+}
+
+// The whole conversion of the bytes as a page in memory.
+void ConvertInMemory(const uint8_t* data, size_t size) {
+    HtmConvHandle* block = Session();
+    if (!block) return;
+    HtmConvContext* c = SessionOf(block);
+    if (!c || !BindOutputBuffer(*c)) return;
+    HtmConvOptions o{};
+    o.grade = uint8_t(size % 9);
+    o.form = uint8_t(1 + size % 5);
+    o.encoding = uint8_t(size ? data[size - 1] % 5 : 0);
+    o.force = 1;
+    o.inputKind = HTMCONV_INPUT_MEMORY;
+    c->memoryText = reinterpret_cast<const char*>(data);
+    c->memoryLength = size;
+    ConvWorker(*c, o, nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < c->output.used; ++i)
+        if (c->output.data[i] == 0xFF) std::abort();
+    c->memoryText = nullptr;
+}
+#else
+void ConvertInMemory(const uint8_t*, size_t) {}
+#endif
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AppDataElementList list;
@@ -61,5 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResolveUrl(text.substr(0, half), text.substr(half), size % 3 ? "host" : "", resolved);
     BaseFolder(text);
     IsFolderAddress(text);
+    ConvertPage(data, size);
+    ConvertInMemory(data, size);
     return 0;
 }

@@ -1,0 +1,238 @@
+// Conversion calls on a session over the engine's fake analyser: result
+// files created exclusively, frames followed only where a page may lead,
+// failures reported as failures, rendering again without reading again,
+// memory input, and the saved-from comment.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "conversion_driver.h"
+#include "conversion_session.h"
+#include "platform/file_io.h"
+#include "platform/shared_library.h"
+#include "qelhtm.h"
+#include "testing/test_support.h"
+
+namespace kelva::htmconv {
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::error_code ec;
+    auto text = platform::ReadWholeFile(path, ec);
+    return text ? *text : std::string("<missing>");
+}
+
+size_t FilesIn(const testing::TempFolder& folder) {
+    size_t n = 0;
+    for (int i = 0; i < 100000; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "qlr%05d.htm", i);
+        if (platform::PathExists(folder.File(name))) ++n;
+    }
+    return n;
+}
+
+class ConversionDriverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::error_code ec;
+        auto lib = platform::ReadWholeFile(KELVA_FAKE_ANALYSER, ec);
+        ASSERT_TRUE(lib);
+        engine_.Write("libQelAnlz.so", *lib);
+        engine_.Write("QELFlt.idx", "");
+        engine_.Write("QELFlt.dic", "");
+        OverrideLibraryFolder(engine_.Path());
+        ASSERT_EQ(HtmConvInit(&block_, nullptr, work_.Path().c_str()), 1) << HtmConvGetError(&block_);
+    }
+    void TearDown() override {
+        HtmConvTerm(&block_);
+        OverrideLibraryFolder("");
+    }
+    int File(const std::string& source, HtmConvResult& result, int form = 4, int force = 1) {
+        HtmConvOptions o{};
+        o.source = source.c_str();
+        o.grade = 1;
+        o.form = uint8_t(form);
+        o.force = uint8_t(force);
+        return HtmConvFile(&block_, &o, &result);
+    }
+
+    testing::TempFolder engine_{"htmeng"};
+    testing::TempFolder work_{"htmwork"};
+    testing::TempFolder site_{"htmsite"};
+    HtmConvHandle block_{};
+};
+
+TEST_F(ConversionDriverTest, ResultNamesAreNeverTakenOverNorFollowedThroughALink) {
+    unsigned seed = 77, probe = 77;
+    const unsigned first = unsigned(rand_r(&probe)) % 32768;
+    char taken[16], next[16];
+    std::snprintf(taken, sizeof taken, "qlr%05u.htm", first);
+    std::snprintf(next, sizeof next, "qlr%05u.htm", first + 1);
+    site_.Write("victim.txt", "keep");
+    ASSERT_EQ(symlink(site_.File("victim.txt").c_str(), work_.File(taken).c_str()), 0);
+    std::string name;
+    int fd = -1;
+    ASSERT_EQ(CreateNumberedFile(work_.Path().c_str(), "qlr", "htm", seed, name, fd), 0);
+    EXPECT_EQ(name, next);
+    ::close(fd);
+    EXPECT_EQ(ReadText(site_.File("victim.txt")), "keep");
+    EXPECT_EQ(CreateNumberedFile(site_.File("no/such").c_str(), "qlr", "htm", seed, name, fd),
+              HTMCONV_E_NOT_FOUND);
+}
+
+TEST_F(ConversionDriverTest, FramesAreConvertedFirstAndOnlyWherePagesMayLead) {
+    site_.Write("deep.htm", "<HTML><BODY>deep</BODY></HTML>");
+    site_.Write("mid.htm", "<HTML><FRAMESET><FRAME SRC=\"deep.htm\"></FRAMESET></HTML>");
+    site_.Write("top.htm",
+                "<HTML><FRAMESET><FRAME SRC=\"mid.htm\"><FRAME SRC=\"file:///etc/hosts.htm\">"
+                "<FRAME SRC=\"C:\\x.htm\"><IFRAME SRC=\"javascript:alert(1)\">"
+                "<FRAME SRC=\"http://example.jp/a.htm\"><FRAME SRC=\"about:blank\"></FRAMESET></HTML>");
+    HtmConvResult result{};
+    ASSERT_EQ(File(site_.File("top.htm"), result), 1) << HtmConvGetError(&block_);
+    ASSERT_EQ(result.documentCount, 3u);
+    const HtmDocResult& top = *result.documents[0];
+    const HtmDocResult& mid = *result.documents[1];
+    const HtmDocResult& deep = *result.documents[2];
+    EXPECT_EQ(std::string(mid.source), site_.File("mid.htm"));
+    EXPECT_EQ(deep.level, 2);
+    EXPECT_EQ(top.encoding, HTMCONV_DOC_SJIS);
+    // The deepest frame went first: its parent names its result file.
+    EXPECT_NE(ReadText(work_.File(mid.resultFile))
+                  .find("SRC=\"" + work_.Path() + "/" + deep.resultFile + "\""),
+              std::string::npos);
+    const std::string page = ReadText(work_.File(top.resultFile));
+    EXPECT_NE(page.find("SRC=\"" + work_.Path() + "/" + mid.resultFile + "\""), std::string::npos);
+    EXPECT_NE(page.find("SRC=\"file:///etc/hosts.htm\""), std::string::npos);
+    // A local page has no address comment.
+    EXPECT_EQ(page.find("saved from"), std::string::npos);
+}
+
+TEST_F(ConversionDriverTest, TheDocumentTableHoldsThirtyTwoDocuments) {
+    std::string top = "<HTML><FRAMESET>";
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".htm";
+        site_.Write(name, "<P>" + name);
+        top += "<FRAME SRC=\"" + name + "\">";
+    }
+    site_.Write("top.htm", top + "</FRAMESET></HTML>");
+    HtmConvResult result{};
+    ASSERT_EQ(File(site_.File("top.htm"), result), 1) << HtmConvGetError(&block_);
+    EXPECT_EQ(result.documentCount, 32u);
+    EXPECT_EQ(FilesIn(work_), 32u);
+}
+
+TEST_F(ConversionDriverTest, ADocumentThatCannotBeConvertedFailsTheCall) {
+    site_.Write("top.htm", "<HTML><FRAMESET><FRAME SRC=\"ok.htm\"><FRAME SRC=\"missing.htm\"></FRAMESET>");
+    site_.Write("ok.htm", "<P>ok");
+    HtmConvResult result{};
+    EXPECT_EQ(File(site_.File("top.htm"), result), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_NOT_FOUND);
+    EXPECT_EQ(FilesIn(work_), 0u);  // nothing left behind without a name given out
+
+    const struct {
+        std::string source;
+        int error;
+    } cases[] = {
+        {"", HTMCONV_E_NOT_HTML},
+        {site_.File("notes.txt"), HTMCONV_E_SOURCE},
+        {site_.File("none.htm"), HTMCONV_E_NOT_FOUND},
+        {"http://example.jp/", HTMCONV_E_SOURCE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(File(c.source, result), 0) << c.source;
+        EXPECT_EQ(HtmConvGetError(&block_), c.error) << c.source;
+    }
+}
+
+TEST_F(ConversionDriverTest, AnotherFormOfTheSamePageIsRenderedWithoutReadingItAgain) {
+    site_.Write("page.htm", "<HTML><BODY><P>first</P></BODY></HTML>");
+    HtmConvResult result{};
+    ASSERT_EQ(File(site_.File("page.htm"), result, 4, 1), 1);
+    const std::string before = ReadText(work_.File(result.documents[0]->resultFile));
+    site_.Write("page.htm", "<HTML><BODY><P>second</P></BODY></HTML>");
+    ASSERT_EQ(File(site_.File("page.htm"), result, 3, 0), 1);
+    const std::string again = ReadText(work_.File(result.documents[0]->resultFile));
+    EXPECT_EQ(again, before);
+    EXPECT_EQ(result.documents[0]->form, 3);
+    // Another encoding asked for reads the documents again, frames
+    // included, without adding them twice.
+    site_.Write("page.htm", "<HTML><FRAMESET><FRAME SRC=\"f.htm\"></FRAMESET></HTML>");
+    site_.Write("f.htm", "<P>frame");
+    ASSERT_EQ(File(site_.File("page.htm"), result, 3, 1), 1);
+    site_.Write("f.htm", "<P>changed");
+    HtmConvOptions o{};
+    const std::string source = site_.File("page.htm");
+    o.source = source.c_str();
+    o.form = 3;
+    o.encoding = 3;
+    ASSERT_EQ(HtmConvFile(&block_, &o, &result), 1) << HtmConvGetError(&block_);
+    ASSERT_EQ(result.documentCount, 2u);
+    EXPECT_NE(ReadText(work_.File(result.documents[1]->resultFile)).find("changed"), std::string::npos);
+    // Force reads the page again.
+    site_.Write("page.htm", "<HTML><BODY><P>second</P></BODY></HTML>");
+    ASSERT_EQ(File(site_.File("page.htm"), result, 3, 1), 1);
+    EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find("second"), std::string::npos);
+}
+
+TEST_F(ConversionDriverTest, MemoryInputComesBackAsItWasWithoutBaseOrRewriting) {
+    const std::string page = "<HTML><HEAD></HEAD><FRAME SRC=\"a.htm\"><P>text &amp; more</P></HTML>";
+    HtmMemInput in{page.data(), unsigned(page.size()), 1, 4, 3, 0};
+    HtmMemOutput out{};
+    ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, nullptr, &out), 1) << HtmConvGetError(&block_);
+    EXPECT_EQ(std::string(out.buffer, out.length), page);
+    EXPECT_EQ(FilesIn(work_), 0u);
+    // Roman letters wait for the engine's roman readings.
+    const HtmRomeOptions rome{1, 2, 2, 1, 0};
+    EXPECT_EQ(HtmConvMemory(&block_, &in, nullptr, &rome, &out), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
+    in.validity = 255;
+    EXPECT_EQ(HtmConvMemory(&block_, &in, nullptr, nullptr, &out), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_NO_CHECK);
+}
+
+TEST_F(ConversionDriverTest, AHostilePageConvertsWholeInEveryForm) {
+    std::string page = "<HTML><BODY><P>漢<B>字</B>\"'<\xFF\xFF漢字<IMG ALT=\"漢字\"\" x=\"a>b\">";
+    for (int i = 0; i < 10000; ++i) page += "<DIV>";
+    page += "漢字";
+    for (int i = 0; i < 10000; ++i) page += "</DIV>";
+    std::string run;
+    while (run.size() < 1024 * 1024) run += "漢字と漢字";
+    page += run + "\x81";  // a lead byte at the very end
+    for (uint8_t form = 1; form <= 5; ++form) {
+        HtmMemInput in{page.data(), unsigned(page.size()), 0, form, 0, 0};
+        HtmMemOutput out{};
+        ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, nullptr, &out), 1) << HtmConvGetError(&block_);
+        const std::string text(out.buffer, out.length);
+        EXPECT_NE(text.find(run), std::string::npos);
+        EXPECT_EQ(text.find('\xFF'), std::string::npos);
+        EXPECT_NE(text.find("x=\"a>b\">"), std::string::npos);
+    }
+}
+
+TEST_F(ConversionDriverTest, TheSavedFromCommentGoesBeforeAnEarlyHtmlTag) {
+    const std::string early = std::string(100, ' ') + "<HTML><BODY>x</BODY></HTML>";
+    const std::string late = "<P>" + std::string(3000, 'a') + "<html><body>x</body></html>";
+    const struct {
+        std::string text, url, want;
+    } cases[] = {
+        {early, "http://example.jp/a.htm",
+         std::string(100, ' ') + "<!-- saved from url=(0023)http://example.jp/a.htm -->\r\n<HTML>"},
+        {late, "http://example.jp/a.htm", "<!-- saved from url=(0023)http://example.jp/a.htm -->\r\n<P>"},
+        {early, "http://ex.jp/--><x\"y",
+         std::string(100, ' ') + "<!-- saved from url=(0024)http://ex.jp/---%3Cx%22y -->\r\n<HTML>"},
+    };
+    for (const auto& c : cases) {
+        work_.Write("r.htm", c.text);
+        EXPECT_TRUE(WriteSavedFromUrl(work_.File("r.htm"), c.url));
+        EXPECT_EQ(ReadText(work_.File("r.htm")).substr(0, c.want.size()), c.want) << c.url;
+    }
+    work_.Write("r.htm", early);
+    EXPECT_FALSE(WriteSavedFromUrl(work_.File("r.htm"), "/local/a.htm"));
+    EXPECT_EQ(ReadText(work_.File("r.htm")), early);
+}
+
+}  // namespace
+}  // namespace kelva::htmconv
