@@ -79,7 +79,7 @@ bool Adapter::ContextRule(const MorphInfo& info, const MorphInfo* prev) const {
     const uint8_t pc = prev->category;
     if (pc == 0xC2) return false;
     if ((prev->codes[1] >= 52 && prev->codes[1] <= 57) || prev->codes[2] == 'f' ||
-        ((prev->codes[0] == ':' || prev->codes[0] == ';') && prev->codes[1] == '\''))
+        (InParticles(pc) && prev->codes[1] == kConjunctiveParticleRc))
         return true;
     const size_t s = info.start;
     const uint16_t first = input_.CharAt(s);

@@ -55,6 +55,16 @@ inline constexpr unsigned kAdapterBadMorph = 0x40FF;
 // The category of an entry without application data, by part-of-speech code.
 uint8_t CategoryOfPos(int pos);
 
+// Connection codes of the analyser's dictionaries that the engine tests
+// (the scheme is fixed in analyser/CODES.md). A verb stem, and a 一段
+// stem standing alone as a whole form (食べ), has left class 15 or 16,
+// where an ending has its conjugation class; conjunctive particles (て,
+// ば, けれど) have right class 39.
+constexpr bool IsVerbStemClass(uint8_t lc) {
+    return lc == 15 || lc == 16;
+}
+inline constexpr uint8_t kConjunctiveParticleRc = 39;
+
 class Adapter {
   public:
     Adapter();

@@ -24,12 +24,15 @@ bool IsNumeralJoin(uint8_t code) {
     return code == 10 || code == 'a';
 }
 
-// Does the next record attach to the current one?
+// Does the next record attach to the current one? Conjugation endings,
+// auxiliaries and particles belong to the phrase of the word before them.
+// A whole verb form carries the ending category but starts a phrase, as
+// does an ending after a particle (する and くる have no stem: を|し|ない);
+// after a symbol (a closing bracket) a particle starts one too.
 bool Joins(const HConvPhrase& c, const HConvPhrase& n) {
-    if (n.category == 0x88) return c.category != 12 && n.codes[0] != 'U';
-    if (n.category == 0xC1) return n.codes[0] != '<' && n.codes[0] != 0x8A && n.codes[0] != 'U';
-    if (IsParticleCategory(n.category))
-        return n.codes[0] == ':' || n.codes[0] == ';' || n.codes[0] == 'K';
+    if (n.category == 0x88)
+        return c.category != 12 && !IsParticleCategory(c.category) && !IsVerbStemClass(n.codes[0]);
+    if (n.category == 0xC1 || IsParticleCategory(n.category)) return c.category != '?';
     return false;
 }
 
@@ -42,8 +45,7 @@ bool PhraseContinues(const HConvPhrase& c, const HConvPhrase& n, const uint8_t* 
         return true;
     if (c.category != 12 && n.category == 0x82) return options[5] != 2;
     if (!IsPlainCategory(c.category) && !IsPlainCategory(n.category)) return options[3] != 2;
-    if (Joins(c, n)) return true;
-    return IsParticleCategory(n.category) && (n.codes[0] == ':' || n.codes[0] == ';');
+    return Joins(c, n);
 }
 
 }  // namespace

@@ -112,18 +112,21 @@ TEST_F(Conversion, AdapterCategoriesAndReadingChoices) {
     fake_.AddWord("間", 1, 1, 81, 57, Data({Entry(1, {"あいだ"}), Entry(1, {"ま"})}));
     fake_.AddWord("後", 1, 1, 81, 57, Data({Entry(1, {"あと"}), Entry(0xC2, {"ご"})}));
     fake_.AddWord("その", 1, 52, 81, 57, {});
+    fake_.AddWord("て", 35, 39, 0, 55, {});
     Start();
     struct {
         std::string text, want;
     } cases[] = {
         {"ＡＢＣ", "ＡＢＣ:0C:43,43,0"},
         {"ドンドン", "ドンドン:10:12,19,99"},
-        {"某", "某:01:1,1,81"},                  // no application data, code 222
-        {"余りの", "余りの:5D:1,1,85"},          // the fixed entry (no reading item)
-        {"余り", "余り:10:1,1,81=あまり"},       // no context: its own entry
-        {"間", "間:01:1,1,81=あいだ"},           // two ordinary readings: the first
-        {"後", "後:01:1,1,81=あと"},             // the context reading without its context
-        {"その後", "その後:01:1,52,81=そのご"},  // after a word that asks for it
+        {"某", "某:01:1,1,81"},                       // no application data, code 222
+        {"余りの", "余りの:5D:1,1,85"},               // the fixed entry (no reading item)
+        {"余り", "余り:10:1,1,81=あまり"},            // no context: its own entry
+        {"間", "間:01:1,1,81=あいだ"},                // two ordinary readings: the first
+        {"後", "後:01:1,1,81=あと"},                  // the context reading without its context
+        {"その後", "その後:01:1,52,81=そのご"},       // after a word that asks for it
+        {"て後", "て後:90:35,39,0=てご"},             // after a conjunctive particle
+        {"の後", "の:90:33,33,0 後:01:1,1,81=あと"},  // but not after another particle
     };
     for (const auto& c : cases) EXPECT_EQ(Categories(c.text), c.want) << c.text;
 }
@@ -200,10 +203,19 @@ TEST(PhraseWalk, JoinsAndEndsByCategoryCodesAndOptions) {
         {rec(1, 1, 1, 1, 1), rec(2, 1, 1, 1, 1), split, false},
         {rec(12, 1, 1, 1, 1), rec(0x88, 1, 1, 1, 1), defaults, false},
         {rec(16, 1, 1, 1, 1), rec(0x88, 1, 1, 1, 1), defaults, true},
-        {rec(16, 1, 1, 1, 1), rec(0x88, 'U', 1, 1, 1), defaults, false},
-        {rec(16, 1, 1, 1, 1), rec(0xC1, '<', 1, 1, 1), defaults, false},
-        {rec(16, 1, 1, 1, 1), rec(0x90, 'K', 1, 1, 1), defaults, true},
-        {rec(16, 1, 1, 1, 1), rec(0x90, 33, 1, 1, 1), defaults, false},
+        // Endings, auxiliaries and particles join the word before them.
+        {rec(1, 15, 63, 65, 1), rec(0x88, 65, 63, 76, 0), defaults, true},        // 歩|い
+        {rec(1, 1, 1, 81, 1), rec(0xC1, 60, 48, 0, 0), defaults, true},           // 天気|です
+        {rec(0x88, 65, 63, 76, 0), rec(0x90, 35, 39, 0, 0), defaults, true},      // い|て
+        {rec(1, 1, 1, 81, 1), rec(0x90, 36, 44, 0, 0), defaults, true},           // 本|を
+        {rec(0x5F, 14, 21, 101, 1), rec(0x9A, 101, 63, 127, 0), defaults, true},  // 長|すぎ
+        // A whole verb form, and an ending after a particle (する has no
+        // stem), start a phrase; so does a particle after a symbol.
+        {rec(0x90, 33, 34, 0, 0), rec(0x88, 15, 62, 138, 0), defaults, false},  // が|でき
+        {rec(0x88, 73, 63, 76, 0), rec(0x88, 16, 62, 138, 0), defaults, false},
+        {rec(0x90, 36, 44, 0, 0), rec(0x88, 83, 63, 58, 0), defaults, false},  // を|し
+        {rec('?', 31, 31, 0, 0), rec(0x90, 33, 34, 0, 0), defaults, false},    // 」|と
+        {rec('?', 31, 31, 0, 0), rec(0xC1, 60, 48, 0, 0), defaults, false},
         {rec(1, 1, 1, 1, 0), rec(1, 1, 1, 1, 0), ownPhrase, false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -159,10 +159,11 @@ TEST_F(RomanPhrases, PhrasesParticlesAndResultStrings) {
         ASSERT_EQ(HConvPhraseRome(p, buffer, sizeof buffer), 0);
         phrases.push_back(buffer);
     }
-    // A capital at the text's start; は and へ as particles.
-    EXPECT_EQ(phrases, (std::vector<std::string>{"Syasin", "wa", "kanzi", "e"}));
+    // A capital at the text's start; は and へ as particles, each in the
+    // phrase of its word ("-" after ん before w).
+    EXPECT_EQ(phrases, (std::vector<std::string>{"Syasin-wa", "kanzie"}));
     ASSERT_EQ(HConvGetResultString(first, buffer, sizeof buffer), 0);
-    EXPECT_STREQ(buffer, "Syasin wa kanzi e ");
+    EXPECT_STREQ(buffer, "Syasin-wa kanzie ");
 
     // Words with their particles: two words of plain nouns make one
     // phrase, "-" between them (option byte 3 = 3).
