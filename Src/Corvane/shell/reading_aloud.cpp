@@ -95,8 +95,13 @@ void CReadingAloud::OnReadNext(bool restart) {
         m_host.FocusReadButton();
         m_host.ShowChunk(m_chunk);
     } else {
+        // The page answers while the queue runs on: a done notice of the
+        // stopped voices must not fetch another chunk meanwhile.
         ReadingChunk chunk;
-        if (!m_host.GetNextChunk(restart, chunk)) return;
+        m_fetching = true;
+        const bool got = m_host.GetNextChunk(restart, chunk);
+        m_fetching = false;
+        if (!got) return;
         if (chunk.end) {
             End();
             return;
@@ -108,16 +113,20 @@ void CReadingAloud::OnReadNext(bool restart) {
         m_place = std::move(chunk);
         m_place.text.clear();
     }
+    if (restart) m_openPending = true;
     Post(restart ? UWM_READ_OPEN : UWM_READ_SPEAK);
 }
 
 void CReadingAloud::OnReadOpen() {
+    // Reading was stopped before the voices opened.
+    if (!m_openPending) return;
     if (Send(UWM_READ_CLOSE) == 1) {
         // The old voices were closed; their last notices may still be
         // queued, so the new ones open after them.
         Post(UWM_READ_OPEN);
         return;
     }
+    m_openPending = false;
     m_stopped = false;
     const int hiragana = m_host.HiraganaFlag();
     m_options.m_pitch = kBodyPitch;
@@ -134,6 +143,9 @@ void CReadingAloud::OnReadOpen() {
         return;
     }
     if (!m_host.GetHold()) m_host.ShowReadingState(true);
+    // The hold has kept the reading state through the reopening; left set,
+    // a later stop between chunks would leave the menu bar reading.
+    m_host.SetHold(false);
     Post(UWM_READ_SPEAK);
 }
 
@@ -155,12 +167,13 @@ void CReadingAloud::OnReadSpeak() {
         Send(UWM_READ_CLOSE);
         return;
     }
+    if (m_fetching) return;
     if (m_chunk.empty()) {
         Post(UWM_READ_NEXT, 0);
         return;
     }
+    if (m_openPending) return;
     if (m_pdfChunk) {
-        if (!m_body && !m_link) return;
         if (m_body && !m_body->Speak(m_chunk, hiragana)) {
             m_host.SetHold(false);
             Send(UWM_READ_CLOSE);
@@ -168,10 +181,10 @@ void CReadingAloud::OnReadSpeak() {
         m_chunk.clear();
         return;
     }
-    // Between closing the old voices and opening the new ones (a key
-    // restarted reading while the device was still handing back the old
-    // buffers) the chunk waits for the new voices, which speak it.
-    if (!m_body && !m_link) return;
+    // Reading restarts with new voices: the chunk waits for them. A done
+    // notice of the old voices' last buffer must not have it spoken by
+    // the voices about to close.
+    if (m_openPending) return;
     CSpeechVoice* voice = ChunkVoiceObject();
     if (!voice) {
         m_chunk.clear();
@@ -210,6 +223,7 @@ void CReadingAloud::Stop() {
     if (m_body) m_body->Stop(hiragana);
     if (m_link) m_link->Stop(hiragana);
     m_stopped = true;
+    m_openPending = false;
     if (!m_host.GetHold()) m_host.ShowReadingState(false);
     m_host.SetHold(false);
 }

@@ -127,6 +127,8 @@ class CReadingAloud {
     std::string m_chunk;  // CP932; empty once handed to a voice
     int m_chunkVoice = 1;  // 1 body, 2 link
     bool m_stopped = false;
+    bool m_openPending = false;  // new voices are to open before speaking
+    bool m_fetching = false;     // the page is being asked for a chunk
     bool m_pdfChunk = false;  // the current chunk is a PDF sentence
     ReadingChunk m_place;     // paragraph place of the current HTML chunk
 };

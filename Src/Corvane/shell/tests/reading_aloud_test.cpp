@@ -24,6 +24,7 @@ struct Log {
     int stops = 0;
     bool failOpen = false;
     bool holdPlaying = false;  // the device keeps the buffer until Release
+    bool returnAtOnce = false;  // a stopped device hands its buffer back at once
 };
 
 // A voice whose device plays the chunk at once: after Speak one done
@@ -47,7 +48,11 @@ class FakeVoice : public CSpeechVoice {
     int IsSilent(const std::string& text, int) override { return text == "　" ? 1 : 0; }
     int Stop(int) override {
         ++m_log.stops;
-        if (m_pending) Release();  // the device hands the buffer back
+        // The device hands the buffer back.
+        if (m_pending && m_log.returnAtOnce)
+            platform::SendMessage(m_window, MM_WOM_DONE, 0, LPARAM(&m_header));
+        else if (m_pending)
+            Release();
         return 1;
     }
     void Close(int) override { ++m_log.closes; }
@@ -72,6 +77,10 @@ class FakeHost : public IReadingHost {
     explicit FakeHost(Log& log) : m_log(log) {}
     bool GetNextChunk(bool restart, ReadingChunk& chunk) override {
         if (!hasDocument) return false;
+        // The page's answer comes while the queue runs on.
+        MSG msg;
+        while (platform::PeekMessage(&msg, nullptr, 0, 0, platform::PM_REMOVE))
+            platform::DispatchMessage(&msg);
         // restart reads the chunk at the selection again.
         if (!restart || position == 0) ++position;
         if (position > static_cast<int>(chunks.size())) {
@@ -215,18 +224,43 @@ TEST_F(ReadingAloudTest, KeysDoNothingOutsideReading) {
 }
 
 TEST_F(ReadingAloudTest, RepeatReadsTheChunkAgainKeepingTheReadingState) {
-    host.chunks = {Chunk("一。"), Chunk("二。")};
-    log.holdPlaying = true;
+    // The stopped device's buffer comes back later, or at once.
+    for (bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce);
+        host.chunks = {Chunk("一。"), Chunk("二。")};
+        host.position = 0;
+        host.states.clear();
+        host.ends = 0;
+        log.spoken.clear();
+        log.returnAtOnce = atOnce;
+        log.holdPlaying = true;
+        reading.Start();
+        Run();
+        reading.OnReadCommand(ID_READ_REPEAT);
+        Run();
+        EXPECT_EQ(log.spoken, (std::vector<std::string>{"body:一。", "body:一。"}));
+        // Reading again, and the hold has done its work: a stop now would
+        // leave the reading state.
+        EXPECT_TRUE(host.reading);
+        EXPECT_FALSE(host.hold);
+        log.holdPlaying = false;
+        static_cast<FakeVoice*>(reading.BodyVoice())->Release();
+        Run();
+        EXPECT_EQ(log.spoken, (std::vector<std::string>{"body:一。", "body:一。", "body:二。"}));
+        // The hold flag kept the bar and the read button through the reopening.
+        EXPECT_EQ(host.states, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(host.hold);
+        EXPECT_EQ(host.ends, 1);
+    }
+}
+
+TEST_F(ReadingAloudTest, StopBeforeTheVoicesOpenedStartsNothing) {
+    host.chunks = {Chunk("一。")};
     reading.Start();
+    reading.Stop();
     Run();
-    reading.OnReadCommand(ID_READ_REPEAT);
-    log.holdPlaying = false;
-    Run();
-    EXPECT_EQ(log.spoken, (std::vector<std::string>{"body:一。", "body:一。", "body:二。"}));
-    // The hold flag kept the bar and the read button through the reopening.
-    EXPECT_EQ(host.states, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(host.hold);
-    EXPECT_EQ(host.ends, 1);
+    EXPECT_TRUE(log.spoken.empty());
+    EXPECT_FALSE(host.reading);
 }
 
 TEST_F(ReadingAloudTest, SpeedAndVolumeKeysStayWithinTheirRangeAndReadTheChunkAgain) {
