@@ -5,6 +5,7 @@
 // file, the whole page's speech is as long as the speech of its chunks.
 #include <gtest/gtest.h>
 #include <X11/keysym.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <filesystem>
@@ -37,6 +38,13 @@ using namespace std::chrono_literals;
 
 constexpr auto kSampleLoadWait = 20s;
 constexpr auto kReadWait = 120s;
+
+double CpuSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
 
 class ReadingAloudGuiProcessTest : public ShellFoldersTest {
   protected:
@@ -124,7 +132,20 @@ TEST_F(ReadingAloudGuiProcessTest, F7ReadsThePageChunkByChunkAndTheKeysActOnTheC
     ui::CFrameWnd& wnd = *Window().GetFrameWnd();
     ASSERT_FALSE(Window().IsBarVisible(FrameBar::ReadingBar));
 
-    Press(x, {XK_F7});
+    // From the key to the first buffer at the device (which opens it).
+    const auto pressed = std::chrono::steady_clock::now();
+    x.Keys({XK_F7});
+    ASSERT_TRUE(ui::PumpUntil(
+        [&] {
+            CSpeechVoice* body = View()->ReadingAloud().BodyVoice();
+            CSpeechVoice* link = View()->ReadingAloud().LinkVoice();
+            return (body && body->IsDeviceOpen()) || (link && link->IsDeviceOpen());
+        },
+        10s));
+    std::printf("F7 to the first sound: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - pressed)
+                                           .count()));
     ASSERT_TRUE(ui::PumpUntil([&] { return Reading() && !Shown().empty(); }, 10s));
     EXPECT_TRUE(Window().IsBarVisible(FrameBar::ReadingBar));
     // The first chunk: the heading, shown in the bar and selected in the page.
@@ -132,8 +153,15 @@ TEST_F(ReadingAloudGuiProcessTest, F7ReadsThePageChunkByChunkAndTheKeysActOnTheC
     EXPECT_EQ(first.rfind("Kelvaへようこそ", 0), 0u) << first;
     EXPECT_EQ(Selection(), Squeeze(first));
 
-    // Reading moves on by itself; the bar and the selection follow.
+    // Reading moves on by itself; the bar and the selection follow. The
+    // program's own CPU meanwhile (the page's process apart).
+    const double cpuBefore = CpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
     ASSERT_TRUE(ui::PumpUntil([&] { return Shown() != first; }, 20s));
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    std::printf("CPU while reading: %.1f %% of one core over %.1f s\n",
+                100.0 * (CpuSeconds() - cpuBefore) / wall, wall);
     std::string second = Shown();
     EXPECT_EQ(Selection(), Squeeze(second));
     {

@@ -12,6 +12,7 @@
 
 #include "platform/message_core.h"
 #include "platform/wave_out.h"
+#include "shell/corvane_view.h"
 #include "shell/shell_ids.h"
 
 namespace kelva::shell {
@@ -306,6 +307,26 @@ TEST_F(ReadingAloudTest, FromCaretGoesOnFromTheCaretsChunk) {
     Run();
     EXPECT_EQ(log.spoken, (std::vector<std::string>{"body:一。", "body:三。"}));
     EXPECT_EQ(host.ends, 1);
+}
+
+TEST(ClassifyContent, HtmlPdfAndAPdfEmbeddedAtFullSize) {
+    struct Case {
+        const char* mime;
+        OnlyElement only;
+        int type;
+    } cases[] = {
+        {"text/html", {}, kContentHtml},
+        {"application/xhtml+xml", {}, kContentHtml},
+        {"application/pdf", {}, kContentPdf},
+        {"APPLICATION/PDF", {}, kContentPdf},
+        {"text/html", {"EMBED", "100%", "100%", "application/pdf"}, kContentPdf},
+        {"text/html", {"embed", "100%", "100%", "Application/PDF"}, kContentPdf},
+        {"text/html", {"EMBED", "50%", "100%", "application/pdf"}, kContentHtml},
+        {"text/html", {"IFRAME", "100%", "100%", "application/pdf"}, kContentHtml},
+        {"image/png", {}, kContentUnknown},
+        {"", {}, kContentUnknown},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ClassifyContent(c.mime, c.only), c.type) << c.mime;
 }
 
 }  // namespace
