@@ -13,6 +13,7 @@
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
 #include "shell/shell_ids.h"
+#include "ui/keyboard.h"
 
 namespace kelva::shell {
 
@@ -83,6 +84,9 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
       m_cursor([this](const std::string& body, const std::map<std::string, std::string>& args) {
           return m_web.CallFunction(body, args);
       }) {
+    m_viewWnd = platform::CreateWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        return OnViewMessage(msg, w, l);
+    });
     m_reading = std::make_unique<CReadingAloud>(*this, m_app.GetProgramFolder(),
                                                 m_app.GetOptions().m_speech,
                                                 &m_app.GetConfig().m_speechDictionaries);
@@ -91,6 +95,7 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
 CCorvaneView::~CCorvaneView() {
     StopScrolling();
     m_reading.reset();
+    platform::DestroyWindow(m_viewWnd);
     m_web.SetEvents(nullptr);
 }
 
@@ -134,7 +139,99 @@ void CCorvaneView::Stop() {
 }
 
 void CCorvaneView::RefreshPage() {
+    m_refreshPending = true;
     m_web.Refresh();
+}
+
+void CCorvaneView::StartViewTimer(UINT_PTR id, UINT ms) {
+    platform::KillTimer(m_viewWnd, id);
+    platform::SetTimer(m_viewWnd, id, ms);
+}
+
+void CCorvaneView::StopViewTimer(UINT_PTR id) {
+    platform::KillTimer(m_viewWnd, id);
+}
+
+LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == UWM_OPEN_KEYBOARD) {
+        // A second focus notice before the keyboard opened opens it once.
+        StopViewTimer(kKeyboardOpenTimer);
+        platform::RemoveQueuedMessages(m_viewWnd, UWM_OPEN_KEYBOARD, UWM_OPEN_KEYBOARD);
+        StartViewTimer(kKeyboardOpenTimer, wParam == 1 ? 100 : 500);
+        return 0;
+    }
+    if (msg != WM_TIMER) return 0;
+    switch (wParam) {
+        case kKeyboardOpenTimer:
+            StopViewTimer(kKeyboardOpenTimer);
+            platform::RemoveQueuedMessages(m_viewWnd, UWM_OPEN_KEYBOARD, UWM_OPEN_KEYBOARD);
+            OpenSoftKeyboard();
+            break;
+        case kKeyboardWriteTimer: {
+            StopViewTimer(kKeyboardWriteTimer);
+            CHtmlElementDrill drill;
+            auto utf8 = platform::TryToUtf8(m_keyboardText);
+            if (utf8) drill.WriteFocusedText(&m_page, *utf8);
+            break;
+        }
+        case kReadyStateTimer: {
+            std::optional<DocInfo> doc = m_page.GetDocument({});
+            if (doc && platform::EqualsNoCase(doc->readyState, "complete")) {
+                StopViewTimer(kReadyStateTimer);
+                OnPageLoaded();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    m_tabFlag = vk == VK_TAB;
+    const bool alt = m_app.ModifiersOfKey(vk).alt;
+    constexpr UINT kF4 = VK_F1 + 3;
+    if (vk != kF4 && !(alt && vk == 'K')) return false;
+    ui::WaitKeyReleased(vk);
+    m_frame.SetAutoScan(true);
+    // In the address box the key stays with the box, which keeps the focus.
+    if (m_frame.Window().FocusedPane() != FramePane::AddressBar) OpenSoftKeyboard();
+    return true;
+}
+
+void CCorvaneView::OnFieldFocus() {
+    if (m_app.GetOptions().m_support.m_autoKeyboard != "する") return;
+    // The page's own pointer presses do not pass the view: a field that got
+    // the focus other than by Tab counts as clicked.
+    const WPARAM trigger = m_tabFlag ? 9 : 1;
+    CHtmlElementDrill drill;
+    std::string text;
+    if (drill.GetFocusedText(&m_page, text) || drill.GetFocusedPassword(&m_page, text))
+        platform::PostMessage(m_viewWnd, UWM_OPEN_KEYBOARD, trigger, 0);
+}
+
+void CCorvaneView::OpenSoftKeyboard() {
+    int& dialogOpen = m_app.DialogOpenFlag();
+    if (dialogOpen) return;
+    CHtmlElementDrill drill;
+    std::string value;
+    int mode;
+    if (drill.GetFocusedText(&m_page, value))
+        mode = 0;
+    else if (drill.GetFocusedPassword(&m_page, value))
+        mode = 3;
+    else
+        return;
+    std::string typed;
+    dialogOpen = 1;
+    const bool ok = GetAppServices().openSoftKeyboard(mode, HiraganaFlag(), typed);
+    dialogOpen = 0;
+    if (!ok) return;
+    m_keyboardText = typed;
+    StartViewTimer(kKeyboardWriteTimer, 100);
 }
 
 std::string CCorvaneView::GetLocationURL() const {
@@ -533,7 +630,16 @@ void CCorvaneView::OnLoadFinished(const std::string&) {
     if (CAddressBar* address = AddressBar()) address->StopAnimation(0);
     m_canGoBack = m_web.CanGoBack();
     m_canGoForward = m_web.CanGoForward();
-    OnPageLoaded();
+    // A refreshed page's frames may still be loading: its after-load
+    // processing waits until the document is complete.
+    std::optional<DocInfo> doc = m_page.GetDocument({});
+    if (m_refreshPending && !(doc && platform::EqualsNoCase(doc->readyState, "complete"))) {
+        m_refreshPending = false;
+        StartViewTimer(kReadyStateTimer, 100);
+    } else {
+        m_refreshPending = false;
+        OnPageLoaded();
+    }
     if (m_menuBarFocus) {
         if (CMenuBar* bar = MenuBar()) bar->FocusFirstButton();
         m_menuBarFocus = false;
@@ -576,10 +682,8 @@ void CCorvaneView::OnPageClose() {
     platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
 }
 
-void CCorvaneView::OnScriptMessage(const std::string&, const web::ScriptValue&) {
-    // A hooked field took the focus; the software keyboard (another part
-    // of the program) asks the drill for its text.
-    foundation::TraceLog("field focus\n");
+void CCorvaneView::OnScriptMessage(const std::string& channel, const web::ScriptValue&) {
+    if (channel == CScriptPage::kFocusChannel) OnFieldFocus();
 }
 
 }  // namespace kelva::shell

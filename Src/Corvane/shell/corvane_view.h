@@ -70,10 +70,21 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     void EditCommand(UINT command) override;
     void FocusPage() override;
     void OnButtonKillFocus(UINT id) override;
+    bool PreTranslateViewMessage(MSG* msg) override;
     void OnScrollTimer() override;
     void StopScrolling() override;
     void Navigate(const std::string& address) override;
     bool OnCommand(UINT id) override;
+
+    // The software keyboard for the page's focused text or password
+    // field; its text is written into the field 100 ms after OK.
+    void OpenSoftKeyboard();
+    // Timers of the view's own window.
+    static constexpr UINT_PTR kKeyboardWriteTimer = 91;
+    static constexpr UINT_PTR kKeyboardOpenTimer = 92;
+    static constexpr UINT_PTR kReadyStateTimer = 94;
+    static constexpr UINT UWM_OPEN_KEYBOARD = 0x440E;
+    HWND ViewWindow() const { return m_viewWnd; }
 
     // The address a page's new window opens (or this view goes to when new
     // windows are not wanted); the new view, or null.
@@ -117,6 +128,10 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     void OnMenuExit();
     void OnMenuRead();
     void DetectContentType();
+    LRESULT OnViewMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnFieldFocus();
+    void StartViewTimer(UINT_PTR id, UINT ms);
+    void StopViewTimer(UINT_PTR id);
 
     // IReadingHost
     bool GetNextChunk(bool restart, ReadingChunk& chunk) override;
@@ -138,6 +153,10 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     CReadingCursor m_cursor;
     std::unique_ptr<CReadingAloud> m_reading;
     int m_contentType = kContentUnknown;
+    HWND m_viewWnd = nullptr;  // the view's timers and its keyboard message
+    bool m_tabFlag = false;    // the last key in the view was Tab
+    bool m_refreshPending = false;
+    std::string m_keyboardText;  // CP932, written by the write-back timer
     bool m_canGoBack = false;
     bool m_canGoForward = false;
     bool m_newWindow = false;
