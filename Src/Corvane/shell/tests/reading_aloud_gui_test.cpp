@@ -24,7 +24,7 @@
 #include "shell/gtk_frame_window.h"
 #include "shell/menu_bar.h"
 #include "shell/shell_ids.h"
-#include "shell_fixture.h"
+#include "page_gui_fixture.h"
 #include "testing/test_support.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
@@ -46,7 +46,7 @@ double CpuSeconds() {
            double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
 }
 
-class ReadingAloudGuiProcessTest : public ShellFoldersTest {
+class ReadingAloudGuiProcessTest : public PageGuiTest {
   protected:
     void SetUp() override {
         // The real voice and the language dictionary of the program folder.
@@ -65,10 +65,8 @@ class ReadingAloudGuiProcessTest : public ShellFoldersTest {
         }
         CSpeechVoice::SetMessageBoxHandler(
             [this](const std::string& text, int) { ADD_FAILURE() << text << "\n" << ErrorLog(); });
-        ASSERT_TRUE(ui::Initialize()) << "no display: run under xvfb-run -a";
-        ui::SetResourceFolder(KELVA_TEST_DIST_DIR "/res");
-        app->SetWindowFactory([] { return std::make_unique<GtkFrameWindow>(); });
-        app->SetViewFactory(MakePageView);
+        PageGuiTest::SetUp();
+        if (HasFatalFailure()) return;
         foundation::CCvOptionSpeechData& speech = foundation::GetAppOptionData().m_speech;
         speech.m_pauseAtParagraph = "しない";
         speech.m_showReadingContent = "する";
@@ -78,10 +76,6 @@ class ReadingAloudGuiProcessTest : public ShellFoldersTest {
         CSpeechVoice::SetMessageBoxHandler(nullptr);
     }
 
-    CCorvaneView* View() {
-        CCorvaneFrame* frame = app->GetMainFrame();
-        return frame ? dynamic_cast<CCorvaneView*>(frame->GetView()) : nullptr;
-    }
     GtkFrameWindow& Window() { return static_cast<GtkFrameWindow&>(app->GetMainFrame()->Window()); }
     bool StartOnSample() {
         if (!Start({KELVA_TEST_DIST_DIR "/sample/index.html"})) return false;
@@ -194,7 +188,7 @@ TEST_F(ReadingAloudGuiProcessTest, F7ReadsThePageChunkByChunkAndTheKeysActOnTheC
     const std::string stoppedAt = Shown();
     ui::PumpUntil([] { return false; }, 1s);
     EXPECT_EQ(Shown(), stoppedAt);
-    EXPECT_EQ(View()->ReadingAloud().BodyVoice(), nullptr);
+    EXPECT_TRUE(View()->ReadingAloud().IsStopped());
 }
 
 TEST_F(ReadingAloudGuiProcessTest, ReadIntoAWavFileThePageIsTheSpeechOfItsChunks) {

@@ -14,7 +14,7 @@
 #include "screenshot.h"
 #include "shell/corvane_view.h"
 #include "shell/gtk_frame_window.h"
-#include "shell_fixture.h"
+#include "page_gui_fixture.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 #include "ui/resources.h"
@@ -25,22 +25,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ViewKeysGuiProcessTest : public ShellFoldersTest {
+class ViewKeysGuiProcessTest : public PageGuiTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(ui::Initialize()) << "no display: run under xvfb-run -a";
-        ui::SetResourceFolder(KELVA_TEST_DIST_DIR "/res");
-        app->SetWindowFactory([] { return std::make_unique<GtkFrameWindow>(); });
-        app->SetViewFactory(MakePageView);
+        PageGuiTest::SetUp();
         GetAppServices().openSoftKeyboard = [this](int mode, int, std::string& text) {
             modes.push_back(mode);
             text = "晴れ";
             return true;
         };
-    }
-    CCorvaneView* View() {
-        CCorvaneFrame* frame = app->GetMainFrame();
-        return frame ? dynamic_cast<CCorvaneView*>(frame->GetView()) : nullptr;
     }
     bool StartOnSample(const char* autoKeyboard) {
         if (!Start({KELVA_TEST_DIST_DIR "/sample/index.html"})) return false;
