@@ -17,6 +17,9 @@ namespace kelva::shell {
 
 class IPageInterface;
 
+// Traces that the software keyboard is not part of the program; false.
+bool SoftKeyboardMissing();
+
 struct AppServices {
     // Hiragana conversion client: start with the program and user data
     // folders (false: it could not start), and stop.
@@ -48,6 +51,12 @@ struct AppServices {
     // the document and its frames.
     std::function<void(IPageInterface& page)> processPageManifest = [](IPageInterface&) {};
     std::function<void(IPageInterface& page)> convertFramesToHiragana = [](IPageInterface&) {};
+    // The software keyboard for a page's field: mode 0 (text) or 3
+    // (password), the hiragana display flag; true with the typed text on
+    // OK. The keyboard is not part of the program yet: the stand-in says
+    // so in the trace and answers false.
+    std::function<bool(int mode, int hiragana, std::string& text)> openSoftKeyboard =
+        [](int, int, std::string&) { return SoftKeyboardMissing(); };
     // Told after each completed page of a frame has been processed.
     std::function<void(HWND frame)> pageLoaded = [](HWND) {};
 };
@@ -77,6 +86,9 @@ class IFrameView {
     virtual void EditCommand(UINT) {}
     // Puts the keyboard focus into the page.
     virtual void FocusPage() {}
+    // The view's look at a key or mouse message before the frame's keys;
+    // true when it took the message.
+    virtual bool PreTranslateViewMessage(MSG*) { return false; }
     // A menu-bar button lost the focus.
     virtual void OnButtonKillFocus(UINT) {}
     // The up and down buttons' scrolling: one step, and its end.

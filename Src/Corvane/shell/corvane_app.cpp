@@ -27,6 +27,11 @@ AppServices& GetAppServices() {
     return services;
 }
 
+bool SoftKeyboardMissing() {
+    foundation::TraceLog("software keyboard: not part of this program yet\n");
+    return false;
+}
+
 namespace {
 
 constexpr size_t kProgramPathLimit = 1023;

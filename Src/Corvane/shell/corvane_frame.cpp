@@ -515,6 +515,7 @@ bool CCorvaneFrame::OnCommand(UINT id) {
 }
 
 bool CCorvaneFrame::PreTranslateFrameMessage(MSG* msg) {
+    if (m_view && m_view->PreTranslateViewMessage(msg)) return true;
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
     UINT vk = static_cast<UINT>(msg->wParam);
     UINT command = FindAccelerator(vk, m_app.ModifiersOfKey(vk));

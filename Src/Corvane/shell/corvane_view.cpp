@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/logs.h"
+#include "foundation/ui/message_box.h"
 #include "platform/cp932.h"
 #include "platform/utf8.h"
 #include "shell/address_bar.h"
@@ -12,6 +13,7 @@
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
 #include "shell/shell_ids.h"
+#include "ui/keyboard.h"
 
 namespace kelva::shell {
 
@@ -23,6 +25,19 @@ try {
   Object.defineProperty(window, "external", {configurable: true, value: Object.freeze(
       Object.defineProperty({}, "xxyyzz", {get() { return "Wibble"; }, enumerable: true}))});
 } catch (e) {}
+)JS";
+
+// The document's MIME type, then the tag, width, height and type of the
+// body's only element when it has exactly one; tab-separated.
+constexpr const char* kContentScript = R"JS(
+const all = document.body ? document.body.getElementsByTagName("*") : [];
+let only = "";
+if (all.length === 1) {
+  const e = all[0];
+  only = [e.tagName, e.getAttribute("width") || "", e.getAttribute("height") || "",
+          e.getAttribute("type") || ""].join("\t");
+}
+return String(document.contentType || "") + "\t" + only;
 )JS";
 
 constexpr int kMaxStyleDepth = 2;  // frames of frames get the style sheet too
@@ -49,6 +64,17 @@ std::string CutPageTitle(const std::string& cp932, size_t limit) {
     return platform::TruncateBytes(cp932, limit);
 }
 
+int ClassifyContent(const std::string& mimeType, const OnlyElement& only) {
+    if (platform::EqualsNoCase(mimeType, "application/pdf")) return kContentPdf;
+    if (!platform::EqualsNoCase(mimeType, "text/html") &&
+        !platform::EqualsNoCase(mimeType, "application/xhtml+xml"))
+        return kContentUnknown;
+    if (platform::EqualsNoCase(only.tag, "EMBED") && only.width == "100%" &&
+        only.height == "100%" && platform::EqualsNoCase(only.type, "application/pdf"))
+        return kContentPdf;
+    return kContentHtml;
+}
+
 CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
     : m_app(app),
       m_frame(frame),
@@ -57,10 +83,19 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
       }),
       m_cursor([this](const std::string& body, const std::map<std::string, std::string>& args) {
           return m_web.CallFunction(body, args);
-      }) {}
+      }) {
+    m_viewWnd = platform::CreateWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        return OnViewMessage(msg, w, l);
+    });
+    m_reading = std::make_unique<CReadingAloud>(*this, m_app.GetProgramFolder(),
+                                                m_app.GetOptions().m_speech,
+                                                &m_app.GetConfig().m_speechDictionaries);
+}
 
 CCorvaneView::~CCorvaneView() {
     StopScrolling();
+    m_reading.reset();
+    platform::DestroyWindow(m_viewWnd);
     m_web.SetEvents(nullptr);
 }
 
@@ -104,7 +139,99 @@ void CCorvaneView::Stop() {
 }
 
 void CCorvaneView::RefreshPage() {
+    m_refreshPending = true;
     m_web.Refresh();
+}
+
+void CCorvaneView::StartViewTimer(UINT_PTR id, UINT ms) {
+    platform::KillTimer(m_viewWnd, id);
+    platform::SetTimer(m_viewWnd, id, ms);
+}
+
+void CCorvaneView::StopViewTimer(UINT_PTR id) {
+    platform::KillTimer(m_viewWnd, id);
+}
+
+LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == UWM_OPEN_KEYBOARD) {
+        // A second focus notice before the keyboard opened opens it once.
+        StopViewTimer(kKeyboardOpenTimer);
+        platform::RemoveQueuedMessages(m_viewWnd, UWM_OPEN_KEYBOARD, UWM_OPEN_KEYBOARD);
+        StartViewTimer(kKeyboardOpenTimer, wParam == 1 ? 100 : 500);
+        return 0;
+    }
+    if (msg != WM_TIMER) return 0;
+    switch (wParam) {
+        case kKeyboardOpenTimer:
+            StopViewTimer(kKeyboardOpenTimer);
+            platform::RemoveQueuedMessages(m_viewWnd, UWM_OPEN_KEYBOARD, UWM_OPEN_KEYBOARD);
+            OpenSoftKeyboard();
+            break;
+        case kKeyboardWriteTimer: {
+            StopViewTimer(kKeyboardWriteTimer);
+            CHtmlElementDrill drill;
+            auto utf8 = platform::TryToUtf8(m_keyboardText);
+            if (utf8) drill.WriteFocusedText(&m_page, *utf8);
+            break;
+        }
+        case kReadyStateTimer: {
+            std::optional<DocInfo> doc = m_page.GetDocument({});
+            if (doc && platform::EqualsNoCase(doc->readyState, "complete")) {
+                StopViewTimer(kReadyStateTimer);
+                OnPageLoaded();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    m_tabFlag = vk == VK_TAB;
+    const bool alt = m_app.ModifiersOfKey(vk).alt;
+    constexpr UINT kF4 = VK_F1 + 3;
+    if (vk != kF4 && !(alt && vk == 'K')) return false;
+    ui::WaitKeyReleased(vk);
+    m_frame.SetAutoScan(true);
+    // In the address box the key stays with the box, which keeps the focus.
+    if (m_frame.Window().FocusedPane() != FramePane::AddressBar) OpenSoftKeyboard();
+    return true;
+}
+
+void CCorvaneView::OnFieldFocus() {
+    if (m_app.GetOptions().m_support.m_autoKeyboard != "する") return;
+    // The page's own pointer presses do not pass the view: a field that got
+    // the focus other than by Tab counts as clicked.
+    const WPARAM trigger = m_tabFlag ? 9 : 1;
+    CHtmlElementDrill drill;
+    std::string text;
+    if (drill.GetFocusedText(&m_page, text) || drill.GetFocusedPassword(&m_page, text))
+        platform::PostMessage(m_viewWnd, UWM_OPEN_KEYBOARD, trigger, 0);
+}
+
+void CCorvaneView::OpenSoftKeyboard() {
+    int& dialogOpen = m_app.DialogOpenFlag();
+    if (dialogOpen) return;
+    CHtmlElementDrill drill;
+    std::string value;
+    int mode;
+    if (drill.GetFocusedText(&m_page, value))
+        mode = 0;
+    else if (drill.GetFocusedPassword(&m_page, value))
+        mode = 3;
+    else
+        return;
+    std::string typed;
+    dialogOpen = 1;
+    const bool ok = GetAppServices().openSoftKeyboard(mode, HiraganaFlag(), typed);
+    dialogOpen = 0;
+    if (!ok) return;
+    m_keyboardText = typed;
+    StartViewTimer(kKeyboardWriteTimer, 100);
 }
 
 std::string CCorvaneView::GetLocationURL() const {
@@ -125,7 +252,31 @@ void CCorvaneView::ApplyUserStyleSheet() {
     ApplyStyleTo(m_page, {}, utf8 ? *utf8 : std::string(), 0);
 }
 
+void CCorvaneView::DetectContentType() {
+    m_contentType = kContentUnknown;
+    web::ScriptValue answer = m_web.CallFunction(kContentScript, {});
+    std::string mime;
+    if (answer.IsString()) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t tab; (tab = answer.text.find('\t', start)) != std::string::npos;
+             start = tab + 1)
+            fields.push_back(answer.text.substr(start, tab - start));
+        fields.push_back(answer.text.substr(start));
+        fields.resize(5);
+        mime = fields[0];
+        m_contentType = ClassifyContent(mime, {fields[1], fields[2], fields[3], fields[4]});
+    }
+    std::string url = GetLocationURL();
+    const char* type = m_contentType == kContentHtml  ? "CONTENT_TYPE_HTML"
+                       : m_contentType == kContentPdf ? "CONTENT_TYPE_PDF"
+                                                      : "CONTENT_TYPE_UNKNOWN";
+    foundation::TraceLog("[PDF] URL=[%s] GETTYPE=[%s] TYPE=[%s]\n", url.c_str(),
+                         ToCp932Lossy(mime).c_str(), type);
+}
+
 void CCorvaneView::OnPageLoaded() {
+    DetectContentType();
     std::optional<DocInfo> doc = m_page.GetDocument({});
     if (doc && platform::EqualsNoCase(doc->readyState, "complete")) {
         AppServices& services = GetAppServices();
@@ -196,8 +347,15 @@ bool CCorvaneView::OnCommand(UINT id) {
             MarkButton(id == ID_MENU_FAVORITES ? 7 : 14);
             return true;
         case ID_MENU_READ:
-            if (CMenuBar* bar = MenuBar()) bar->SetCurrentButton(nullptr);
+            OnMenuRead();
             return true;
+        case ID_READ_REPEAT:
+        case ID_READ_FROM_CARET:
+        case ID_READ_SPEED_UP:
+        case ID_READ_SPEED_DOWN:
+        case ID_READ_VOLUME_UP:
+        case ID_READ_VOLUME_DOWN:
+            return m_reading->OnReadCommand(id);
         case ID_MENU_HIRAGANA:
             OnMenuHiragana();
             return true;
@@ -341,6 +499,99 @@ void CCorvaneView::OnMenuExit() {
     platform::SendMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
 }
 
+bool CCorvaneView::IsReading() const {
+    CMenuBar* bar = MenuBar();
+    return bar && bar->IsReading();
+}
+
+void CCorvaneView::StopReading() {
+    m_reading->Stop();
+}
+
+void CCorvaneView::OnMenuRead() {
+    CMenuBar* bar = MenuBar();
+    if (bar) bar->SetCurrentButton(nullptr);
+    if (IsReading()) {
+        if (bar && bar->GetButton(8).IsWindowEnabled()) {
+            bar->SetReadingHold(false);
+            StopReading();
+            bar->FocusButton(8);
+            bar->SetCurrentButton(nullptr);
+            m_frame.SetAutoScan(true);
+        }
+        return;
+    }
+    m_frame.SetAutoScan(false);
+    if (!IsPdfPage()) {
+        m_reading->Start();
+        return;
+    }
+    // PDF text is read only where the PDF reader can hand it over.
+    if (!m_app.IsPdfReadable()) {
+        foundation::ShowMessageBox(ui::CWnd::GetActiveWindow(),
+                                   "ご使用の環境ではPDFの読み上げはできません。", "",
+                                   foundation::MB_OK, true, HiraganaFlag());
+        m_frame.Window().BringToTop();
+        m_frame.SetAutoScan(true);
+        return;
+    }
+    m_reading->Start();
+}
+
+bool CCorvaneView::GetNextChunk(bool restart, ReadingChunk& chunk) {
+    if (!m_page.GetDocument({})) return false;
+    chunk.text = m_cursor.GetNextChunk(&m_page, restart);
+    chunk.end = chunk.text == CReadingCursor::kEndMarker;
+    chunk.link = platform::EqualsNoCase(m_cursor.GetChunkTag(), "A");
+    chunk.paragraphPosition = m_cursor.GetParagraphPosition();
+    chunk.paragraphEnd = m_cursor.IsParagraphEnd();
+    return true;
+}
+
+bool CCorvaneView::StartAtCaret() {
+    return m_cursor.StartAtCaret(&m_page);
+}
+
+IPdfSentences* CCorvaneView::PdfPage() {
+    // The text of PDF pages is not handed over yet (see OnMenuRead).
+    return nullptr;
+}
+
+void CCorvaneView::ShowChunk(const std::string& cp932) {
+    if (CReadingContentBar* bar = m_frame.Window().GetReadingBar()) bar->SetText(cp932);
+}
+
+void CCorvaneView::ShowReadingState(bool reading) {
+    if (CMenuBar* bar = MenuBar()) bar->SetReadingState(reading);
+    bool show = reading && m_app.GetOptions().m_speech.m_showReadingContent == "する";
+    if (m_frame.Window().IsBarVisible(FrameBar::ReadingBar) != show) {
+        m_frame.Window().ShowBar(FrameBar::ReadingBar, show);
+        m_frame.Window().RecalcLayout();
+    }
+}
+
+bool CCorvaneView::GetHold() const {
+    CMenuBar* bar = MenuBar();
+    return bar && bar->GetReadingHold();
+}
+
+void CCorvaneView::SetHold(bool hold) {
+    if (CMenuBar* bar = MenuBar()) bar->SetReadingHold(hold);
+}
+
+void CCorvaneView::FocusReadButton() {
+    if (CMenuBar* bar = MenuBar()) bar->FocusButton(8);
+}
+
+void CCorvaneView::OnReadingEnd() {
+    if (CMenuBar* bar = MenuBar()) bar->FocusFirstButton();
+    m_frame.SetAutoScan(true);
+}
+
+int CCorvaneView::HiraganaFlag() const {
+    return m_frame.Options().m_hiragana.m_display == "する" ? 1 : 0;
+}
+
 CCorvaneView* CCorvaneView::OpenInNewWindow(const std::string& address) {
     GetAppServices().restartDwellClick();
     if (m_app.GetOptions().m_etc.m_newWindow != "しない") {
@@ -360,6 +611,7 @@ CCorvaneView* CCorvaneView::OpenInNewWindow(const std::string& address) {
 void CCorvaneView::OnBeforeNavigate(const std::string&) {
     MenuBarNeutral();
     StopReading();
+    m_contentType = kContentUnknown;
     m_newWindow = false;
 }
 
@@ -378,7 +630,16 @@ void CCorvaneView::OnLoadFinished(const std::string&) {
     if (CAddressBar* address = AddressBar()) address->StopAnimation(0);
     m_canGoBack = m_web.CanGoBack();
     m_canGoForward = m_web.CanGoForward();
-    OnPageLoaded();
+    // A refreshed page's frames may still be loading: its after-load
+    // processing waits until the document is complete.
+    std::optional<DocInfo> doc = m_page.GetDocument({});
+    if (m_refreshPending && !(doc && platform::EqualsNoCase(doc->readyState, "complete"))) {
+        m_refreshPending = false;
+        StartViewTimer(kReadyStateTimer, 100);
+    } else {
+        m_refreshPending = false;
+        OnPageLoaded();
+    }
     if (m_menuBarFocus) {
         if (CMenuBar* bar = MenuBar()) bar->FocusFirstButton();
         m_menuBarFocus = false;
@@ -421,10 +682,8 @@ void CCorvaneView::OnPageClose() {
     platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
 }
 
-void CCorvaneView::OnScriptMessage(const std::string&, const web::ScriptValue&) {
-    // A hooked field took the focus; the software keyboard (another part
-    // of the program) asks the drill for its text.
-    foundation::TraceLog("field focus\n");
+void CCorvaneView::OnScriptMessage(const std::string& channel, const web::ScriptValue&) {
+    if (channel == CScriptPage::kFocusChannel) OnFieldFocus();
 }
 
 }  // namespace kelva::shell

@@ -12,10 +12,24 @@
 
 #include "shell/app_services.h"
 #include "shell/page_interface.h"
+#include "shell/reading_aloud.h"
 #include "shell/reading_cursor.h"
 #include "web/web_view.h"
 
 namespace kelva::shell {
+
+inline constexpr int kContentUnknown = 1;
+inline constexpr int kContentHtml = 2;
+inline constexpr int kContentPdf = 3;
+
+// The content type of a page from its document's MIME type and, when its
+// body holds exactly one element, that element's tag, width, height and
+// type attributes: a PDF document, or an HTML page whose only element
+// embeds a PDF at full size.
+struct OnlyElement {
+    std::string tag, width, height, type;
+};
+int ClassifyContent(const std::string& mimeType, const OnlyElement& only);
 
 // One step of the up and down buttons' scrolling: the option's speed (at
 // least 1) towards what is left, or what is left when that is less.
@@ -26,7 +40,7 @@ class CCorvaneFrame;
 class CMenuBar;
 class CAddressBar;
 
-class CCorvaneView : public IFrameView, public web::IWebViewEvents {
+class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IReadingHost {
   public:
     static constexpr UINT kControlId = 0xE900;
     static constexpr size_t kTitleLimit = 95;
@@ -45,8 +59,8 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     void RefreshPage() override;
     void ApplyUserStyleSheet() override;
     void OnPageLoaded() override;
-    void StopReading() override {}
-    bool IsReading() const override { return false; }
+    void StopReading() override;
+    bool IsReading() const override;
     std::string GetPageTitle() const override;
     std::string GetLocationURL() const override;
     // Prints the page through the system's print dialog; with the
@@ -56,10 +70,21 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     void EditCommand(UINT command) override;
     void FocusPage() override;
     void OnButtonKillFocus(UINT id) override;
+    bool PreTranslateViewMessage(MSG* msg) override;
     void OnScrollTimer() override;
     void StopScrolling() override;
     void Navigate(const std::string& address) override;
     bool OnCommand(UINT id) override;
+
+    // The software keyboard for the page's focused text or password
+    // field; its text is written into the field 100 ms after OK.
+    void OpenSoftKeyboard();
+    // Timers of the view's own window.
+    static constexpr UINT_PTR kKeyboardWriteTimer = 91;
+    static constexpr UINT_PTR kKeyboardOpenTimer = 92;
+    static constexpr UINT_PTR kReadyStateTimer = 94;
+    static constexpr UINT UWM_OPEN_KEYBOARD = 0x440E;
+    HWND ViewWindow() const { return m_viewWnd; }
 
     // The address a page's new window opens (or this view goes to when new
     // windows are not wanted); the new view, or null.
@@ -67,6 +92,10 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
 
     IPageInterface& Page() { return m_page; }
     CReadingCursor& ReadingCursor() { return m_cursor; }
+    CReadingAloud& ReadingAloud() { return *m_reading; }
+    // The content of the page: kContentUnknown, kContentHtml or kContentPdf.
+    int GetContentType() const { return m_contentType; }
+    bool IsPdfPage() const { return m_contentType == kContentPdf; }
     web::CWebView& Web() { return m_web; }
     bool IsNewWindow() const { return m_newWindow; }
     int GetPageLoadCount() const { return m_loads; }
@@ -97,12 +126,37 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents {
     void OnMenuHiragana();
     void OnMenuZoomColor(UINT id);
     void OnMenuExit();
+    void OnMenuRead();
+    void DetectContentType();
+    LRESULT OnViewMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    void OnFieldFocus();
+    void StartViewTimer(UINT_PTR id, UINT ms);
+    void StopViewTimer(UINT_PTR id);
+
+    // IReadingHost
+    bool GetNextChunk(bool restart, ReadingChunk& chunk) override;
+    bool StartAtCaret() override;
+    IPdfSentences* PdfPage() override;
+    void ShowChunk(const std::string& cp932) override;
+    void ShowReadingState(bool reading) override;
+    bool IsReadingState() const override { return IsReading(); }
+    bool GetHold() const override;
+    void SetHold(bool hold) override;
+    void FocusReadButton() override;
+    void OnReadingEnd() override;
+    int HiraganaFlag() const override;
 
     CCorvaneApp& m_app;
     CCorvaneFrame& m_frame;
     web::CWebView m_web;
     CScriptPage m_page;
     CReadingCursor m_cursor;
+    std::unique_ptr<CReadingAloud> m_reading;
+    int m_contentType = kContentUnknown;
+    HWND m_viewWnd = nullptr;  // the view's timers and its keyboard message
+    bool m_tabFlag = false;    // the last key in the view was Tab
+    bool m_refreshPending = false;
+    std::string m_keyboardText;  // CP932, written by the write-back timer
     bool m_canGoBack = false;
     bool m_canGoForward = false;
     bool m_newWindow = false;

@@ -134,8 +134,11 @@ int CSpeechVoice::Open(const std::string& programFolder, foundation::CCvOptionSp
     m_create.languageDictionary = m_languageDictionary.c_str();
     size_t used = 0;
     if (m_dictionaries) {
+        // An unused slot of the configuration is the bare dictionary
+        // folder: only files are dictionaries.
         for (const std::string& path : *m_dictionaries) {
-            if (!path.empty() && platform::PathExists(path))
+            auto status = platform::StatPath(path);
+            if (!path.empty() && status && status->isRegular)
                 m_create.userDictionaries[used++] = path.c_str();
         }
     }

@@ -40,6 +40,8 @@ class CSpeechVoice {
     // Shows the voice's one message box: the CP932 text, hiragana flag.
     using MessageBoxHandler = std::function<void(const std::string& text, int hiragana)>;
 
+    // The reading controller drives a voice through these; its tests put
+    // a voice of their own in its place.
     CSpeechVoice() = default;
     virtual ~CSpeechVoice();
     CSpeechVoice(const CSpeechVoice&) = delete;
@@ -47,28 +49,28 @@ class CSpeechVoice {
 
     // voiceType 0 takes the options' voice dictionary, 1 and 2 the
     // standard one. 1 on success; on failure the error is reported and 0.
-    int Open(const std::string& programFolder, foundation::CCvOptionSpeechData* options,
+    virtual int Open(const std::string& programFolder, foundation::CCvOptionSpeechData* options,
              const SpeechDictionaries* dictionaries, HWND window, int voiceType, int hiragana);
     // 1 when the text was queued or there is nothing to say, 0 on failure.
-    int Speak(const std::string& text, int hiragana);
-    int IsSilent(const std::string& text, int hiragana);
+    virtual int Speak(const std::string& text, int hiragana);
+    virtual int IsSilent(const std::string& text, int hiragana);
     // 1 when a non-empty phonetic string came back.
     int ToPhonetic(const std::string& text, std::string& phonetic, int hiragana);
-    int Stop(int hiragana);
-    void Close(int hiragana);
+    virtual int Stop(int hiragana);
+    virtual void Close(int hiragana);
 
     // QUVO_NOTIFY_WAVEBUFFER. 1 when a device failure ended the chunk with
     // nothing left playing (no done notice will follow), else 0.
-    int OnWaveBuffer(QUVO_HANDLE instance, QUVO_WAVEBUFFER* record, int hiragana);
+    virtual int OnWaveBuffer(QUVO_HANDLE instance, QUVO_WAVEBUFFER* record, int hiragana);
     // QUVO_NOTIFY_TEXTDONE with its text id. 1 when the chunk is over with
     // nothing left at the device (no done notice will follow), else 0.
     // The notice of a text spoken before (stopped, its notice still
     // queued) is not this chunk's end.
-    int OnTextDone(LPARAM textId);
+    virtual int OnTextDone(LPARAM textId);
     // MM_WOM_DONE: 1 when the chunk is completely played.
-    int OnWaveDone(HWAVEOUT device, WAVEHDR* header);
+    virtual int OnWaveDone(HWAVEOUT device, WAVEHDR* header);
 
-    int GetPendingCount() const { return m_pending; }
+    virtual int GetPendingCount() const { return m_pending; }
     QUVO_HANDLE GetHandle() const { return m_handle; }
     bool IsDeviceOpen() const { return m_waveOut != nullptr; }
     // Whether a notice's record or header is one of this voice's.

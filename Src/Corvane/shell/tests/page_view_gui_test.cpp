@@ -20,7 +20,7 @@
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
 #include "shell/shell_ids.h"
-#include "shell_fixture.h"
+#include "page_gui_fixture.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 #include "ui/resources.h"
@@ -38,14 +38,8 @@ using namespace std::chrono_literals;
 // a few seconds for the first.
 constexpr auto kLoadWait = 20s;
 
-class PageViewGuiProcessTest : public ShellFoldersTest {
+class PageViewGuiProcessTest : public PageGuiTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(ui::Initialize()) << "no display: run under xvfb-run -a";
-        ui::SetResourceFolder(KELVA_TEST_DIST_DIR "/res");
-        app->SetWindowFactory([] { return std::make_unique<GtkFrameWindow>(); });
-        app->SetViewFactory(MakePageView);
-    }
     std::string Page(const std::string& name, const std::string& html) {
         std::string path = m_pages.Path() + "/" + name;
         Write(path, html);
@@ -54,10 +48,6 @@ class PageViewGuiProcessTest : public ShellFoldersTest {
     bool StartOn(const std::string& url) {
         if (!Start({url})) return false;
         return WaitLoads(View(), 1);
-    }
-    CCorvaneView* View(CCorvaneFrame* frame = nullptr) {
-        if (!frame) frame = app->GetMainFrame();
-        return frame ? dynamic_cast<CCorvaneView*>(frame->GetView()) : nullptr;
     }
     static bool WaitLoads(CCorvaneView* view, int n) {
         return view && ui::PumpUntil([&] { return view->GetPageLoadCount() >= n; }, kLoadWait);

@@ -13,7 +13,7 @@
 #include "shell/corvane_view.h"
 #include "shell/gtk_frame_window.h"
 #include "shell/reading_cursor.h"
-#include "shell_fixture.h"
+#include "page_gui_fixture.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
 #include "ui/resources.h"
@@ -32,18 +32,8 @@ std::string PageUrl(const std::string& name) {
     return std::string("file://") + KELVA_READING_PAGES_DIR + "/" + name;
 }
 
-class ReadingCursorGuiProcessTest : public ShellFoldersTest {
+class ReadingCursorGuiProcessTest : public PageGuiTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(ui::Initialize()) << "no display: run under xvfb-run -a";
-        ui::SetResourceFolder(KELVA_TEST_DIST_DIR "/res");
-        app->SetWindowFactory([] { return std::make_unique<GtkFrameWindow>(); });
-        app->SetViewFactory(MakePageView);
-    }
-    CCorvaneView* View() {
-        CCorvaneFrame* frame = app->GetMainFrame();
-        return frame ? dynamic_cast<CCorvaneView*>(frame->GetView()) : nullptr;
-    }
     // Opens the page and waits until it and every frame it reads are
     // complete.
     bool Open(const std::string& name) {

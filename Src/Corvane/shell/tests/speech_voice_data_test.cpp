@@ -189,6 +189,17 @@ TEST_F(SpeechVoiceProcessTest, TheSilentDeviceTakesAsLongAsTheSpeechLasts) {
         << spokenMs << " ms on the clock for " << audioMs << " ms of speech";
 }
 
+TEST_F(SpeechVoiceDataTest, AnUnusedUserDictionarySlotIsNotTakenForADictionary) {
+    // The configuration makes an empty slot the bare dictionary folder.
+    CSpeechVoice::SpeechDictionaries slots;
+    slots[0] = m_folder.Path() + "/";
+    slots[1] = m_folder.File("missing.lad");
+    CSpeechVoice voice;
+    EXPECT_EQ(voice.Open(ProgramFolder(), &m_options, &slots, m_window, 1, 0), 1);
+    EXPECT_NE(voice.GetHandle(), nullptr);
+    voice.Close(0);
+}
+
 TEST_F(SpeechVoiceDataTest, ADeviceThatWillNotOpenEndsEachChunkAndIsShownOnce) {
     std::vector<std::string> boxes;
     CSpeechVoice::SetMessageBoxHandler(

@@ -1,0 +1,28 @@
+// A test's own program, whose frames have real windows and the page view,
+// on the virtual display the GUI tests run on.
+#pragma once
+
+#include "shell/corvane_view.h"
+#include "shell/gtk_frame_window.h"
+#include "shell_fixture.h"
+#include "ui/message_loop.h"
+#include "ui/resources.h"
+
+namespace kelva::shell::testing {
+
+class PageGuiTest : public ShellFoldersTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(ui::Initialize()) << "no display: run under xvfb-run -a";
+        ui::SetResourceFolder(KELVA_TEST_DIST_DIR "/res");
+        app->SetWindowFactory([] { return std::make_unique<GtkFrameWindow>(); });
+        app->SetViewFactory(MakePageView);
+    }
+    // The view of the frame, by default of the main frame.
+    CCorvaneView* View(CCorvaneFrame* frame = nullptr) {
+        if (!frame) frame = app->GetMainFrame();
+        return frame ? dynamic_cast<CCorvaneView*>(frame->GetView()) : nullptr;
+    }
+};
+
+}  // namespace kelva::shell::testing
