@@ -27,7 +27,7 @@ std::string ReadText(const std::string& path) {
 size_t FilesIn(const testing::TempFolder& folder) {
     size_t n = 0;
     for (int i = 0; i < 100000; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "qlr%05d.htm", i);
         if (platform::PathExists(folder.File(name))) ++n;
     }
