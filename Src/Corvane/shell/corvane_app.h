@@ -82,10 +82,11 @@ class CCorvaneApp {
     int IsAcrobat6() const { return m_isAcrobat6; }
 
     // Fonts owned by the application; callers never delete them.
-    const ui::CFont& GetFont10Bold() const { return *m_fonts[0]; }
-    const ui::CFont& GetFont12Bold() const { return *m_fonts[1]; }
-    const ui::CFont& GetFont16Bold() const { return *m_fonts[2]; }
-    const ui::CFont& GetFont24() const { return *m_fonts[3]; }
+    // The interface fonts, or null before the start made them.
+    const ui::CFont* GetFont10Bold() const { return m_fonts[0].get(); }
+    const ui::CFont* GetFont12Bold() const { return m_fonts[1].get(); }
+    const ui::CFont* GetFont16Bold() const { return m_fonts[2].get(); }
+    const ui::CFont* GetFont24() const { return m_fonts[3].get(); }
 
     // The address history, newest first.
     const std::vector<std::string>& GetInputHistory() const { return m_inputHistory; }

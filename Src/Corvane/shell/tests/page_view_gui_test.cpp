@@ -4,11 +4,13 @@
 // a real page, a page's new window, and a hostile page.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
 #include <vector>
 
+#include "foundation/file_helpers.h"
 #include "input.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
@@ -408,6 +410,14 @@ void KeepPicture(CCorvaneFrame* frame, const char* name) {
                           std::string(keep) + "/" + name);
 }
 
+// The same, from the screen: what opens over the frame shows too.
+void KeepScreenPicture(CCorvaneFrame* frame, const char* name) {
+    const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
+    if (!keep) return;
+    RECT r = static_cast<GtkFrameWindow&>(frame->Window()).GetFrameWnd()->GetWindowRect();
+    ui::testing::Screenshot::OfScreen(r).SavePng(std::string(keep) + "/" + name);
+}
+
 const char* kFieldPage =
     "<html><head><title>入力欄</title></head><body>"
     "<p>検索する言葉：<input id=q type=text value='天気予報'></p></body></html>";
@@ -548,6 +558,75 @@ TEST_F(PageViewGuiProcessTest, EditKeysWorkInTheAddressBoxAndInThePagesField) {
     Press(x, {xkey::kControl, 'v'});
     EXPECT_TRUE(ui::PumpUntil([&] { return fieldValue() == url; }, 3s)) << fieldValue();
     KeepPicture(frame, "edit-keys-page-field.png");
+}
+
+TEST_F(PageViewGuiProcessTest, TheHistoryDropsDownByF4AltKAndTheArrowAndAChosenAddressOpens) {
+    // A history longer than the list shows: the newest pages first.
+    std::string b = Page("b.html", "<html><head><title>ページB</title></head><body>B</body></html>");
+    std::string c = Page("c.html", "<html><head><title>ページC</title></head><body>C</body></html>");
+    std::string history = c + "\r\n" + b + "\r\n";
+    for (int i = 0; i < 148; ++i) history += "http://site" + std::to_string(i) + ".example/\r\n";
+    foundation::CreateFolderPath(UserFolder());
+    Write(UserFolder() + "InputURL.dat", history);
+    ASSERT_TRUE(StartOn(Page("a.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    CCorvaneView* view = View();
+    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
+    CAddressBar& address = *Window(frame).GetAddressBar();
+    ui::CComboBox& box = address.GetComboBox();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
+    ASSERT_EQ(box.GetCount(), 100);
+    EXPECT_EQ(box.GetLBText(0), c);
+    EXPECT_EQ(box.GetLBText(99), "http://site97.example/");
+    auto dropped = [&](bool shown) {
+        return ui::PumpUntil([&] { return box.GetDroppedState() == shown; }, 2s);
+    };
+
+    // F4 in the box opens the list at its first address; Down and Enter
+    // choose the second, which opens; the list stays as it was.
+    address.GetEdit().SetFocus();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &box; }, 2s));
+    Press(x, {xkey::kF4});
+    ASSERT_TRUE(dropped(true));
+    KeepScreenPicture(frame, "address-history-drop-down.png");
+    Press(x, {xkey::kDown});
+    Press(x, {xkey::kReturn});
+    EXPECT_TRUE(dropped(false));
+    ASSERT_TRUE(WaitLoads(view, 2));
+    EXPECT_EQ(view->GetPageTitle(), "ページB");
+    EXPECT_EQ(box.GetCount(), 100);
+
+    // Alt+K opens it too; Esc closes it and leaves the page alone.
+    address.GetEdit().SetFocus();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &box; }, 2s));
+    Press(x, {xkey::kAlt, 'k'});
+    ASSERT_TRUE(dropped(true));
+    Press(x, {xkey::kEscape});
+    EXPECT_TRUE(dropped(false));
+    EXPECT_EQ(address.GetAddressText(), b);
+
+    // By mouse: the arrow at the box's right end.
+    RECT outer = wnd.GetWindowRect();
+    POINT at = ui::testing::OffsetInTopLevel(box);
+    RECT r = box.GetClientRect();
+    x.MoveTo(outer.left + at.x + r.right - 12, outer.top + at.y + r.bottom / 2);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.Click();
+    ASSERT_TRUE(dropped(true));
+    Press(x, {xkey::kEscape});
+    EXPECT_TRUE(dropped(false));
+    EXPECT_EQ(view->GetPageLoadCount(), 2);
+
+    // An address typed that the list holds in other letter case adds no
+    // second entry.
+    std::string upper = b;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    address.GetEdit().SetWindowText(b.substr(0, 7) + upper.substr(7));
+    address.OnEnter();
+    EXPECT_EQ(box.GetCount(), 100);
+    EXPECT_EQ(box.GetLBText(0), c);
 }
 
 TEST_F(PageViewGuiProcessTest, ALocalFileOpensByItsPathFromTheAddressBox) {
