@@ -63,6 +63,8 @@ class CCorvaneApp {
 
     // A copy of the folder of the program's own executable.
     std::string GetProgramFolder() const;
+    // The user may install software (the update check runs only then).
+    static bool IsUserAdministrator();
     // The per-user data folder "<application data>/Norvik/Kelva/"; it is
     // not created here. Each call also records the log-on name as the
     // program's user name (see GetUserName).
