@@ -629,6 +629,43 @@ TEST_F(PageViewGuiProcessTest, TheHistoryDropsDownByF4AltKAndTheArrowAndAChosenA
     EXPECT_EQ(box.GetLBText(0), c);
 }
 
+TEST_F(PageViewGuiProcessTest, WithThePositionDownTheMenuAndAddressBarsSitUnderThePage) {
+    ASSERT_TRUE(StartOn(Page("field.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
+    CMenuBar& bar = *Window(frame).GetMenuBar();
+    CAddressBar& address = *Window(frame).GetAddressBar();
+    ui::CWnd& page = View()->Web();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
+    auto top = [](ui::CWnd& w) { return ui::testing::OffsetInTopLevel(w).y; };
+    EXPECT_LT(top(bar), top(page));
+
+    app->GetOptions().m_menu.m_position = "下";
+    frame->ApplySettings(kRelayoutBars);
+    // Under the page, above the status bar, from the edge inward as at the
+    // top: the menu bar lowest.
+    EXPECT_TRUE(ui::PumpUntil([&] { return top(bar) > top(page); }, 2s));
+    EXPECT_GT(top(address), top(page));
+    EXPECT_LT(top(address), top(bar));
+    RECT client = wnd.GetClientRect();
+    EXPECT_LT(top(bar) + bar.GetClientRect().bottom, client.bottom);
+    // F6 walks them downwards: from the page to the address box, then to
+    // the menu bar.
+    View()->FocusPage();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &page; }, 2s));
+    Press(x, {xkey::kF6});
+    EXPECT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &address.GetEdit(); }, 2s));
+    Press(x, {xkey::kF6});
+    EXPECT_TRUE(ui::PumpUntil([&] { return bar.FindButton(ui::CWnd::GetFocus()) >= 0; }, 2s));
+    KeepPicture(frame, "menu-bar-at-the-bottom.png");
+
+    app->GetOptions().m_menu.m_position = "上";
+    frame->ApplySettings(kRelayoutBars);
+    EXPECT_TRUE(ui::PumpUntil([&] { return top(bar) < top(page); }, 2s));
+}
+
 TEST_F(PageViewGuiProcessTest, ALocalFileOpensByItsPathFromTheAddressBox) {
     ASSERT_TRUE(StartOn(Page("start.html", kFieldPage)));
     XInput x;
