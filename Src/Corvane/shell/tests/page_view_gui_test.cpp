@@ -67,6 +67,15 @@ class PageViewGuiProcessTest : public ShellFoldersTest {
     static GtkFrameWindow& Window(CCorvaneFrame* frame) {
         return static_cast<GtkFrameWindow&>(frame->Window());
     }
+    // The main frame's window and bars.
+    ui::CFrameWnd& Wnd() { return *Window(app->GetMainFrame()).GetFrameWnd(); }
+    CMenuBar& Bar() { return *Window(app->GetMainFrame()).GetMenuBar(); }
+    CAddressBar& Address() { return *Window(app->GetMainFrame()).GetAddressBar(); }
+    // Started on the page, with the frame active for the keys.
+    bool StartActive(const std::string& url) {
+        return StartOn(url) &&
+               ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &Wnd(); }, 3s);
+    }
     void Command(UINT id) {
         platform::SendMessage(app->GetMainFrame()->Handle(), WM_COMMAND, id, 0);
     }
@@ -425,15 +434,13 @@ const char* kFieldPage =
 }  // namespace
 
 TEST_F(PageViewGuiProcessTest, TheKeysAloneWalkTheWholeFrameByTabAndF6AndBack) {
-    ASSERT_TRUE(StartOn(Page("field.html", kFieldPage)));
+    ASSERT_TRUE(StartActive(Page("field.html", kFieldPage)));
     XInput x;
     ASSERT_TRUE(x.Ok());
     CCorvaneFrame* frame = app->GetMainFrame();
-    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
-    CMenuBar& bar = *Window(frame).GetMenuBar();
-    CAddressBar& address = *Window(frame).GetAddressBar();
+    CMenuBar& bar = Bar();
+    CAddressBar& address = Address();
     ui::CWnd& page = View()->Web();
-    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
     std::vector<int> shown;
     for (int i = 0; i < CMenuBar::kButtons; ++i)
         if (bar.IsShown(i)) shown.push_back(i);
@@ -630,15 +637,13 @@ TEST_F(PageViewGuiProcessTest, TheHistoryDropsDownByF4AltKAndTheArrowAndAChosenA
 }
 
 TEST_F(PageViewGuiProcessTest, WithThePositionDownTheMenuAndAddressBarsSitUnderThePage) {
-    ASSERT_TRUE(StartOn(Page("field.html", kFieldPage)));
+    ASSERT_TRUE(StartActive(Page("field.html", kFieldPage)));
     XInput x;
     ASSERT_TRUE(x.Ok());
     CCorvaneFrame* frame = app->GetMainFrame();
-    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
-    CMenuBar& bar = *Window(frame).GetMenuBar();
-    CAddressBar& address = *Window(frame).GetAddressBar();
+    CMenuBar& bar = Bar();
+    CAddressBar& address = Address();
     ui::CWnd& page = View()->Web();
-    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
     auto top = [](ui::CWnd& w) { return ui::testing::OffsetInTopLevel(w).y; };
     EXPECT_LT(top(bar), top(page));
 
@@ -649,8 +654,7 @@ TEST_F(PageViewGuiProcessTest, WithThePositionDownTheMenuAndAddressBarsSitUnderT
     EXPECT_TRUE(ui::PumpUntil([&] { return top(bar) > top(page); }, 2s));
     EXPECT_GT(top(address), top(page));
     EXPECT_LT(top(address), top(bar));
-    RECT client = wnd.GetClientRect();
-    EXPECT_LT(top(bar) + bar.GetClientRect().bottom, client.bottom);
+    EXPECT_LT(top(bar) + bar.GetClientRect().bottom, Wnd().GetClientRect().bottom);
     // F6 walks them downwards: from the page to the address box, then to
     // the menu bar.
     View()->FocusPage();
