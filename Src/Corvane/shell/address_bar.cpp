@@ -152,6 +152,11 @@ bool CAddressBar::OnCommand(WPARAM wParam, LPARAM lParam) {
         if (chosen >= 0) OnSelect(static_cast<size_t>(chosen));
         return true;
     }
+    // The accessibility button's press is the frame's command.
+    if (LOWORD(wParam) == kAccessibilityId && m_frame) {
+        platform::SendMessage(m_frame->Handle(), WM_COMMAND, wParam, lParam);
+        return true;
+    }
     return ui::CWnd::OnCommand(wParam, lParam);
 }
 

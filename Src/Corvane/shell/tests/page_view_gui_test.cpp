@@ -670,6 +670,35 @@ TEST_F(PageViewGuiProcessTest, WithThePositionDownTheMenuAndAddressBarsSitUnderT
     EXPECT_TRUE(ui::PumpUntil([&] { return top(bar) < top(page); }, 2s));
 }
 
+TEST_F(PageViewGuiProcessTest, TheAccessibilityButtonSwitchesByClickAndBySpace) {
+    ASSERT_TRUE(StartActive(Page("field.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    foundation::CMenuBarButton& button = Address().GetAccessibilityButton();
+    auto switched = [&](bool on) {
+        return ui::PumpUntil(
+            [&] { return frame->IsAccessibilityOn() == on && Address().IsAccessibilityOn() == on; },
+            3s);
+    };
+    ASSERT_TRUE(switched(true));
+    RECT outer = Wnd().GetWindowRect();
+    POINT at = ui::testing::OffsetInTopLevel(button);
+    POINT m = Middle(button);
+    x.MoveTo(outer.left + at.x + m.x - 4, outer.top + at.y + m.y - 4);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.MoveTo(outer.left + at.x + m.x, outer.top + at.y + m.y);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.Click();
+    EXPECT_TRUE(switched(false));
+    KeepPicture(frame, "accessibility-button-off.png");
+    // By keyboard: Space on the focused button switches it back on.
+    button.SetFocus();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &button; }, 2s));
+    Press(x, {' '});
+    EXPECT_TRUE(switched(true));
+}
+
 TEST_F(PageViewGuiProcessTest, ALocalFileOpensByItsPathFromTheAddressBox) {
     ASSERT_TRUE(StartOn(Page("start.html", kFieldPage)));
     XInput x;
