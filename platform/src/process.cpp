@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -193,6 +194,33 @@ uint64_t ProcessStartTime(ProcessId pid) {
         if (!(fields >> field)) return 0;
     if (field.empty() || stat[close + 2] == 'Z') return 0;
     return std::strtoull(field.c_str(), nullptr, 10);
+}
+
+bool IsAdministrator(UserId effectiveUid, const std::vector<std::string>& groupNames) {
+    if (effectiveUid == 0) return true;
+    for (const std::string& name : groupNames)
+        if (name == "sudo" || name == "wheel" || name == "admin") return true;
+    return false;
+}
+
+bool IsUserAdministrator() {
+    std::vector<gid_t> ids(1);
+    ids[0] = getegid();
+    int count = getgroups(0, nullptr);
+    if (count > 0) {
+        std::vector<gid_t> more(static_cast<size_t>(count));
+        count = getgroups(count, more.data());
+        if (count > 0) ids.insert(ids.end(), more.begin(), more.begin() + count);
+    }
+    std::vector<std::string> names;
+    std::vector<char> buffer(16384);
+    for (gid_t id : ids) {
+        group entry{};
+        group* found = nullptr;
+        if (getgrgid_r(id, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            names.emplace_back(found->gr_name);
+    }
+    return IsAdministrator(geteuid(), names);
 }
 
 }  // namespace kelva::platform

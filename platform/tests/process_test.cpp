@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,37 @@ const ProcessInfo* Find(const std::vector<ProcessInfo>& list, ProcessId pid) {
     for (const auto& p : list)
         if (p.pid == pid) return &p;
     return nullptr;
+}
+
+TEST(AdministratorProcessTest, RootOrAnAdministratorsGroupCountsAsTheSystemsToolSays) {
+    struct Case {
+        UserId uid;
+        std::vector<std::string> groups;
+        bool administrator;
+    } cases[] = {
+        {0, {}, true},
+        {1000, {"users"}, false},
+        {1000, {"users", "sudo"}, true},
+        {1000, {"wheel"}, true},
+        {1000, {"admin"}, true},
+        {1000, {"sudoers", "Admin", "adm"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsAdministrator(c.uid, c.groups), c.administrator) << c.uid;
+    // This process: as the system's own tool sees the user.
+    std::string groups;
+    if (FILE* id = popen("id -u; id -Gn", "r")) {
+        char line[4096];
+        while (fgets(line, sizeof line, id)) groups += line;
+        pclose(id);
+    }
+    std::istringstream words(groups);
+    UserId uid = 1;
+    words >> uid;
+    std::vector<std::string> names;
+    for (std::string w; words >> w;) names.push_back(w);
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(IsUserAdministrator(), IsAdministrator(uid, names)) << groups;
 }
 
 }  // namespace

@@ -93,6 +93,28 @@ AdministratorIdentity CSignedMessage::GetAdministratorIdentity() {
     return ProcessIdentity();
 }
 
+AdministratorIdentity CSignedMessage::AdministratorIdentityOf(std::string_view trustCertificate) {
+    Owned<X509> cert = LoadCertificate(trustCertificate);
+    if (!cert) return {};
+    const X509_NAME* subject = X509_get_subject_name(cert.get());
+    AdministratorIdentity identity;
+    struct Part {
+        int nid;
+        std::string* value;
+    } parts[] = {{NID_countryName, &identity.country},
+                 {NID_stateOrProvinceName, &identity.state},
+                 {NID_organizationName, &identity.organisation},
+                 {NID_organizationalUnitName, &identity.unit},
+                 {NID_commonName, &identity.commonName},
+                 {NID_pkcs9_emailAddress, &identity.email}};
+    for (const Part& part : parts) {
+        std::optional<std::string> value = X500NameValue(subject, part.nid);
+        if (!value) return {};
+        *part.value = std::move(*value);
+    }
+    return identity;
+}
+
 void CSignedMessage::SetErrorReporter(ErrorReporter reporter) {
     reporter_ = reporter ? std::move(reporter) : ErrorReporter(LogError);
 }

@@ -77,6 +77,12 @@ class CSignedMessage {
     // identity matches no signer. Thread-safe.
     static void SetAdministratorIdentity(const AdministratorIdentity& identity);
     static AdministratorIdentity GetAdministratorIdentity();
+    // The identity the signing organisation gives in its trust certificate
+    // (PEM or DER): the administrator signs with a certificate of the trust
+    // certificate's own subject (C, ST, O, OU, CN, emailAddress). An empty
+    // identity when the certificate cannot be read or a value has no code
+    // page 932 form. Thread-safe.
+    static AdministratorIdentity AdministratorIdentityOf(std::string_view trustCertificate);
 
   private:
     bool IsAdministratorSubject() const;

@@ -89,4 +89,11 @@ std::optional<std::string> FormatX500Name(const X509_NAME* name) {
     return out;
 }
 
+std::optional<std::string> X500NameValue(const X509_NAME* name, int nid) {
+    if (name == nullptr) return std::nullopt;
+    int at = X509_NAME_get_index_by_NID(name, nid, -1);
+    if (at < 0) return std::string();
+    return ValueOf(X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, at)));
+}
+
 }  // namespace kelva::foundation

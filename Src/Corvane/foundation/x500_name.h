@@ -19,4 +19,9 @@ namespace kelva::foundation {
 // form. Thread-safe.
 std::optional<std::string> FormatX500Name(const X509_NAME* name);
 
+// The value of the name's first attribute of that kind (an OpenSSL NID),
+// code page 932; empty when the name has none; nothing when it cannot be
+// decoded. Thread-safe.
+std::optional<std::string> X500NameValue(const X509_NAME* name, int nid);
+
 }  // namespace kelva::foundation

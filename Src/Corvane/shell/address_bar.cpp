@@ -31,13 +31,15 @@ bool CAddressBar::Create(ui::CWnd* parent) {
         Fail("COMN_30000001", "アドレスバンドの構築に失敗しました。");
         return false;
     }
-    m_label.Create("アドレス：", WS_CHILD | WS_VISIBLE, RECT{4, 8, 84, 28}, this, 0xFFFF);
-    if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{88, 2, 600, 32}, this,
-                       kAddressBoxId)) {
+    m_label.Create("アドレス：", WS_CHILD | WS_VISIBLE, RECT{4, 8, 100, 30}, this, 0xFFFF);
+    if (const ui::CFont* font = m_app.GetFont12Bold()) m_label.SetFont(*font);
+    if (!m_box.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{104, 1, 600, 33}, this,
+                      kAddressBoxId)) {
         Fail("COMN_30000002", "アドレスコンボボックスの構築に失敗しました。");
         return false;
     }
-    m_edit.SetTooltip(GetTooltipText(kAddressBoxId));
+    if (const ui::CFont* font = m_app.GetFont16Bold()) m_box.SetFont(*font);
+    m_box.SetTooltip(GetTooltipText(kAddressBoxId));
     if (!m_button.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
                          RECT{606, 1, 670, 33}, this, kAccessibilityId)) {
         Fail("COMN_30000003", "アクセシビリティボタンの構築に失敗しました。");
@@ -60,17 +62,23 @@ void CAddressBar::AddHistory(const std::string& address) {
     bool listed = false;
     for (const std::string& a : m_list)
         if (platform::EqualsNoCase(a, address)) listed = true;
-    if (!listed) m_list.insert(m_list.begin(), address);
+    if (!listed) {
+        m_list.insert(m_list.begin(), address);
+        m_box.InsertString(0, address);
+    }
     m_app.AddInputUrl(address);
 }
 
 void CAddressBar::FillHistory() {
     const std::vector<std::string>& history = m_app.GetInputHistory();
-    for (size_t i = 0; i < history.size() && i < kListLimit; ++i) m_list.push_back(history[i]);
+    for (size_t i = 0; i < history.size() && i < kListLimit; ++i) {
+        m_list.push_back(history[i]);
+        m_box.AddString(history[i]);
+    }
 }
 
 void CAddressBar::SetAddressText(const std::string& text) {
-    m_edit.SetWindowText(text);
+    m_box.SetWindowText(text);
     StopAnimation(0);
 }
 
@@ -84,7 +92,7 @@ void CAddressBar::StopAnimation(int frame) {
 }
 
 std::string CAddressBar::GetAddressText() const {
-    return m_edit.GetText();
+    return m_box.GetText();
 }
 
 void CAddressBar::SetAccessibilityButton(bool a, bool b) {
@@ -133,22 +141,41 @@ void CAddressBar::OnSelect(size_t index) {
     Navigate(GetArrayString(m_list, index));
 }
 
+void CAddressBar::OpenList() {
+    m_box.SetFocus();
+    m_box.ShowDropDown(true);
+}
+
+bool CAddressBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == kAddressBoxId && HIWORD(wParam) == CBN_SELENDOK) {
+        int chosen = m_box.GetCurSel();
+        if (chosen >= 0) OnSelect(static_cast<size_t>(chosen));
+        return true;
+    }
+    // The accessibility button's press is the frame's command.
+    if (LOWORD(wParam) == kAccessibilityId && m_frame) {
+        platform::SendMessage(m_frame->Handle(), WM_COMMAND, wParam, lParam);
+        return true;
+    }
+    return ui::CWnd::OnCommand(wParam, lParam);
+}
+
 void CAddressBar::EditCommand(UINT command) {
     switch (command) {
         case ID_EDIT_COPY:
-            m_edit.Copy();
+            m_box.Copy();
             break;
         case ID_EDIT_CUT:
-            m_edit.Cut();
+            m_box.Cut();
             break;
         case ID_EDIT_PASTE:
-            m_edit.Paste();
+            m_box.Paste();
             break;
         case ID_EDIT_SELECT_ALL:
-            m_edit.SelectAll();
+            m_box.SelectAll();
             break;
         case ID_EDIT_UNDO:
-            m_edit.Undo();
+            m_box.Undo();
             break;
         default:
             break;
@@ -156,8 +183,13 @@ void CAddressBar::EditCommand(UINT command) {
 }
 
 bool CAddressBar::PreTranslateMessage(MSG* msg) {
-    if (msg->message != WM_KEYDOWN || msg->hwnd != m_edit.GetSafeHwnd())
+    if (msg->message != WM_KEYDOWN || msg->hwnd != m_box.GetSafeHwnd())
         return ui::CWnd::PreTranslateMessage(msg);
+    if (msg->wParam == VK_F4 || (msg->wParam == 'K' && ui::IsKeyDown(VK_MENU))) {
+        ui::WaitKeyReleased(static_cast<UINT>(msg->wParam));
+        OpenList();
+        return true;
+    }
     if (msg->wParam == VK_RETURN) {
         ui::WaitKeyReleased(VK_RETURN);
         OnEnter();
@@ -180,7 +212,7 @@ LRESULT CAddressBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         // Tab on the accessibility button: back to the address box with
         // Shift, else on to the next pane.
         if (lParam != 0)  // Shift
-            m_edit.SetFocus();
+            m_box.SetFocus();
         else if (m_frame)
             m_frame->CyclePane(ID_NEXT_PANE);
         return 0;
@@ -188,7 +220,7 @@ LRESULT CAddressBar::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return ui::CWnd::WindowProc(msg, wParam, lParam);
 }
 
-bool CReadingContentBar::Create(ui::CWnd* parent) {
+bool CReadingContentBar::Create(ui::CWnd* parent, const ui::CFont* font) {
     if (!parent ||
         !ui::CWnd::CreateContainer(WS_CHILD | WS_VISIBLE, RECT{0, 0, 1, 40}, parent, 0xE804)) {
         Fail("MSGB_00000001", "読み上げ内容表示領域バーの作成に失敗しました。(0)");
@@ -198,6 +230,7 @@ bool CReadingContentBar::Create(ui::CWnd* parent) {
         Fail("MSGB_00000002", "読み上げ内容表示領域の作成に失敗しました。(0)");
         return false;
     }
+    if (font) m_text.SetFont(*font);
     return true;
 }
 

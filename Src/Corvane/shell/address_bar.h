@@ -1,7 +1,9 @@
 // The address bar of the main frame: the label "アドレス：", the address
-// field with the address history behind it, and the accessibility button.
-// Enter in the field navigates the frame's view and keeps the address in
-// the history; the view sets the field to each new page's address. The
+// box (an edit with the address history as its drop-down list, opened by
+// its arrow, F4 or Alt+K), the accessibility button and the load
+// animation. Enter in the box navigates the frame's view and keeps the
+// address in the history; an address chosen from the list is navigated
+// to; the view sets the box to each new page's address. The
 // reading-content bar shows the text being read aloud. GUI thread only.
 #pragma once
 
@@ -48,13 +50,16 @@ class CAddressBar : public ui::CWnd {
     void SetAccessibilityButton(bool a, bool b);
     bool IsAccessibilityOn() const { return m_accessibilityOn; }
     foundation::CMenuBarButton& GetAccessibilityButton() { return m_button; }
-    ui::CEdit& GetEdit() { return m_edit; }
+    ui::CComboBox& GetComboBox() { return m_box; }
+    ui::CEdit& GetEdit() { return m_box; }
     std::string GetTooltipText(UINT id) const;
     void UpdateTooltips();
     // Enter in the field: navigate to its text and keep it.
     void OnEnter();
     // An address chosen from the list: navigate, the list stays as it is.
     void OnSelect(size_t index);
+    // F4 and Alt+K in the box: its list opens.
+    void OpenList();
 
     // ID_EDIT_COPY, _CUT, _PASTE, _SELECT_ALL, _UNDO on the address box.
     void EditCommand(UINT command);
@@ -64,6 +69,7 @@ class CAddressBar : public ui::CWnd {
 
   protected:
     void OnPaint(ui::CDC& dc) override;
+    bool OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   private:
     void Navigate(const std::string& address);
@@ -71,7 +77,7 @@ class CAddressBar : public ui::CWnd {
     CCorvaneApp& m_app;
     CCorvaneFrame* m_frame;
     ui::CStatic m_label;
-    ui::CEdit m_edit;
+    ui::CComboBox m_box;
     foundation::CMenuBarButton m_button;
     ui::CAnimateCtrl m_animation;
     std::vector<std::string> m_list;
@@ -81,7 +87,8 @@ class CAddressBar : public ui::CWnd {
 // The bar that shows the text being read aloud in large letters.
 class CReadingContentBar : public ui::CWnd {
   public:
-    bool Create(ui::CWnd* parent);
+    // font: the large font of the text, if the program has made it.
+    bool Create(ui::CWnd* parent, const ui::CFont* font = nullptr);
     void SetText(const std::string& cp932);
     std::string GetText() const { return m_text.GetWindowText(); }
 

@@ -6,10 +6,13 @@
 
 #include "foundation/app_folders.h"
 #include "foundation/logs.h"
+#include "foundation/signed_message.h"
+#include "foundation/trust_anchor.h"
 #include "foundation/standard_message_box.h"
 #include "foundation/ui/app_option_data.h"
 #include "foundation/ui/frame_hooks.h"
 #include "platform/file_io.h"
+#include "platform/process.h"
 #include "shell/corvane_doc.h"
 #include "shell/corvane_frame.h"
 #include "shell/shell_ids.h"
@@ -147,6 +150,10 @@ void CCorvaneApp::DeleteFileMutexes() {
     m_fileMutexes.clear();
 }
 
+bool CCorvaneApp::IsUserAdministrator() {
+    return platform::IsUserAdministrator();
+}
+
 void CCorvaneApp::CreateFonts() {
     DeleteFonts();
     struct FontSize {
@@ -174,6 +181,10 @@ bool CCorvaneApp::InitInstance(const std::vector<std::string>& args, int* exitCo
     if (m_openDisplay && !m_openDisplay()) return false;
     if (!LoadSettings()) return false;
     foundation::ReportInfo("COMN_00000001", "起動しました。");
+    // Administrator-signed data is checked against the identity the trust
+    // certificate names.
+    foundation::CSignedMessage::SetAdministratorIdentity(
+        foundation::CSignedMessage::AdministratorIdentityOf(foundation::BuiltInTrustCertificate()));
     if (!PrepareUserFiles()) return false;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     CreateFonts();

@@ -63,6 +63,8 @@ class CCorvaneApp {
 
     // A copy of the folder of the program's own executable.
     std::string GetProgramFolder() const;
+    // The user may install software (the update check runs only then).
+    static bool IsUserAdministrator();
     // The per-user data folder "<application data>/Norvik/Kelva/"; it is
     // not created here. Each call also records the log-on name as the
     // program's user name (see GetUserName).
@@ -82,10 +84,11 @@ class CCorvaneApp {
     int IsAcrobat6() const { return m_isAcrobat6; }
 
     // Fonts owned by the application; callers never delete them.
-    const ui::CFont& GetFont10Bold() const { return *m_fonts[0]; }
-    const ui::CFont& GetFont12Bold() const { return *m_fonts[1]; }
-    const ui::CFont& GetFont16Bold() const { return *m_fonts[2]; }
-    const ui::CFont& GetFont24() const { return *m_fonts[3]; }
+    // The interface fonts, or null before the start made them.
+    const ui::CFont* GetFont10Bold() const { return m_fonts[0].get(); }
+    const ui::CFont* GetFont12Bold() const { return m_fonts[1].get(); }
+    const ui::CFont* GetFont16Bold() const { return m_fonts[2].get(); }
+    const ui::CFont* GetFont24() const { return m_fonts[3].get(); }
 
     // The address history, newest first.
     const std::vector<std::string>& GetInputHistory() const { return m_inputHistory; }

@@ -127,7 +127,7 @@ bool GtkFrameWindow::Create(IFrameMessages* owner, const RECT& rect, bool topmos
         auto addressBar = std::make_unique<CAddressBar>(frame->GetApp(), frame);
         if (!addressBar->Create(addressSlot)) return false;
         auto readingBar = std::make_unique<CReadingContentBar>();
-        if (!readingBar->Create(readingSlot)) return false;
+        if (!readingBar->Create(readingSlot, frame->GetApp().GetFont24())) return false;
         m_menuBar = std::move(menuBar);
         m_addressBar = std::move(addressBar);
         m_readingBar = std::move(readingBar);

@@ -74,4 +74,10 @@ struct ProcessInfo {
 // with an empty path and name; one that ended meanwhile is left out.
 std::vector<ProcessInfo> ListProcesses();
 
+// Whether the user of this process may install software: effective uid 0,
+// or a member of the group "sudo", "wheel" or "admin".
+bool IsUserAdministrator();
+// The same rule over the effective uid and the names of the user's groups.
+bool IsAdministrator(UserId effectiveUid, const std::vector<std::string>& groupNames);
+
 }  // namespace kelva::platform

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 #include "ui_internal.h"
 
 namespace kelva::ui {
@@ -103,6 +105,31 @@ void CButton::OnKillFocus(CWnd*) {
     Invalidate();
 }
 
+namespace {
+
+void ApplyFontCss(GtkWidget* widget, gpointer css) {
+    GtkStyleContext* context = gtk_widget_get_style_context(widget);
+    gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), ApplyFontCss, css);
+}
+
+}  // namespace
+
+void CWnd::SetFont(const CFont& font) {
+    const PangoFontDescription* d = font.Description();
+    if (!GetWidget() || !d) return;
+    const char* family = pango_font_description_get_family(d);
+    char css[256];
+    std::snprintf(css, sizeof css, "* { font-family: \"%s\"; font-size: %dpx; font-weight: %d; }",
+                  family ? family : "sans", pango_font_description_get_size(d) / PANGO_SCALE,
+                  static_cast<int>(pango_font_description_get_weight(d)));
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    ApplyFontCss(GetWidget(), provider);
+    g_object_unref(provider);
+}
+
 bool CStatic::Create(std::string_view textCp932, DWORD style, const RECT& rect, CWnd* parent,
                      UINT id) {
     GtkWidget* label = gtk_label_new("");
@@ -123,8 +150,19 @@ void CStatic::ApplyText() {
 bool CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     GtkWidget* entry = gtk_entry_new();
     gtk_widget_set_can_focus(entry, (style & WS_TABSTOP) != 0);
-    g_signal_connect(entry, "changed", G_CALLBACK(Changed), this);
-    return Attach(entry, parent, id, style, rect);
+    if (!Attach(entry, parent, id, style, rect)) return false;
+    WatchEntry();
+    return true;
+}
+
+GtkWidget* CEdit::Entry() const {
+    GtkWidget* w = GetWidget();
+    if (w && GTK_IS_COMBO_BOX(w)) return gtk_bin_get_child(GTK_BIN(w));
+    return w;
+}
+
+void CEdit::WatchEntry() {
+    if (GtkWidget* entry = Entry()) g_signal_connect(entry, "changed", G_CALLBACK(Changed), this);
 }
 
 CEdit::~CEdit() {
@@ -149,45 +187,128 @@ void CEdit::Changed(GtkWidget* entry, CEdit* self) {
 }
 
 void CEdit::ApplyText() {
-    if (!GetWidget()) return;
+    if (!Entry()) return;
     m_programText = true;
-    gtk_entry_set_text(GTK_ENTRY(GetWidget()), detail::ToGtkText(GetWindowText()).c_str());
+    gtk_entry_set_text(GTK_ENTRY(Entry()), detail::ToGtkText(GetWindowText()).c_str());
     m_programText = false;
-    m_current = gtk_entry_get_text(GTK_ENTRY(GetWidget()));
+    m_current = gtk_entry_get_text(GTK_ENTRY(Entry()));
     m_canUndo = false;
 }
 
 void CEdit::Copy() {
-    if (GetWidget()) gtk_editable_copy_clipboard(GTK_EDITABLE(GetWidget()));
+    if (Entry()) gtk_editable_copy_clipboard(GTK_EDITABLE(Entry()));
 }
 
 void CEdit::Cut() {
-    if (GetWidget()) gtk_editable_cut_clipboard(GTK_EDITABLE(GetWidget()));
+    if (Entry()) gtk_editable_cut_clipboard(GTK_EDITABLE(Entry()));
 }
 
 void CEdit::Paste() {
-    if (GetWidget()) gtk_editable_paste_clipboard(GTK_EDITABLE(GetWidget()));
+    if (Entry()) gtk_editable_paste_clipboard(GTK_EDITABLE(Entry()));
 }
 
 void CEdit::SelectAll() {
-    if (GetWidget()) gtk_editable_select_region(GTK_EDITABLE(GetWidget()), 0, -1);
+    if (Entry()) gtk_editable_select_region(GTK_EDITABLE(Entry()), 0, -1);
 }
 
 void CEdit::Undo() {
-    if (!GetWidget() || !m_canUndo) return;
+    if (!Entry() || !m_canUndo) return;
     std::string back = m_before;
     m_before = m_current;
     m_programText = true;
-    gtk_entry_set_text(GTK_ENTRY(GetWidget()), back.c_str());
+    gtk_entry_set_text(GTK_ENTRY(Entry()), back.c_str());
     m_programText = false;
     m_current = back;
     m_canUndo = true;
-    gtk_editable_set_position(GTK_EDITABLE(GetWidget()), -1);
+    gtk_editable_set_position(GTK_EDITABLE(Entry()), -1);
 }
 
 std::string CEdit::GetText() const {
-    if (!GetWidget()) return GetWindowText();
-    return detail::FromGtkText(gtk_entry_get_text(GTK_ENTRY(GetWidget())));
+    if (!Entry()) return GetWindowText();
+    return detail::FromGtkText(gtk_entry_get_text(GTK_ENTRY(Entry())));
+}
+
+bool CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    GtkWidget* combo = gtk_combo_box_text_new_with_entry();
+    // The list drops down under the box and scrolls, rather than a menu
+    // over it as tall as the screen.
+    GtkCssProvider* list = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(list, "* { -GtkComboBox-appears-as-list: true; }", -1,
+                                    nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(combo), GTK_STYLE_PROVIDER(list),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(list);
+    gtk_widget_set_can_focus(gtk_bin_get_child(GTK_BIN(combo)), (style & WS_TABSTOP) != 0);
+    // The arrow opens the list; only the edit takes the focus.
+    gtk_widget_set_focus_on_click(combo, FALSE);
+    g_signal_connect(combo, "changed", G_CALLBACK(SelectionChanged), this);
+    if (!Attach(combo, parent, id, style, rect)) return false;
+    WatchEntry();
+    return true;
+}
+
+void CComboBox::SelectionChanged(GtkWidget* combo, CComboBox* self) {
+    if (self->m_filling || gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) < 0) return;
+    if (CWnd* parent = self->GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(self->GetDlgCtrlID(), CBN_SELENDOK),
+                            reinterpret_cast<LPARAM>(self->GetSafeHwnd()));
+}
+
+int CComboBox::InsertString(int index, std::string_view cp932) {
+    if (!GetWidget()) return -1;
+    if (index < 0 || index > m_count) index = m_count;
+    m_filling = true;
+    gtk_combo_box_text_insert_text(GTK_COMBO_BOX_TEXT(GetWidget()), index,
+                                   detail::ToGtkText(cp932).c_str());
+    m_filling = false;
+    ++m_count;
+    return index;
+}
+
+void CComboBox::ResetContent() {
+    if (!GetWidget()) return;
+    m_filling = true;
+    // Removing the items leaves the edit's text as it is.
+    gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(GetWidget()));
+    m_filling = false;
+    m_count = 0;
+}
+
+int CComboBox::GetCount() const {
+    return m_count;
+}
+
+std::string CComboBox::GetLBText(int index) const {
+    if (!GetWidget() || index < 0 || index >= m_count) return {};
+    GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(GetWidget()));
+    GtkTreeIter it;
+    if (!gtk_tree_model_iter_nth_child(model, &it, nullptr, index)) return {};
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &it,
+                       gtk_combo_box_get_entry_text_column(GTK_COMBO_BOX(GetWidget())), &text,
+                       -1);
+    std::string result = text ? detail::FromGtkText(text) : std::string();
+    g_free(text);
+    return result;
+}
+
+int CComboBox::GetCurSel() const {
+    return GetWidget() ? gtk_combo_box_get_active(GTK_COMBO_BOX(GetWidget())) : -1;
+}
+
+void CComboBox::ShowDropDown(bool show) {
+    if (!GetWidget()) return;
+    if (show)
+        gtk_combo_box_popup(GTK_COMBO_BOX(GetWidget()));
+    else
+        gtk_combo_box_popdown(GTK_COMBO_BOX(GetWidget()));
+}
+
+bool CComboBox::GetDroppedState() const {
+    if (!GetWidget()) return false;
+    gboolean shown = FALSE;
+    g_object_get(GetWidget(), "popup-shown", &shown, nullptr);
+    return shown != FALSE;
 }
 
 }  // namespace kelva::ui

@@ -220,8 +220,12 @@ void CFrameWnd::PackSlots() {
     }
     for (auto& slot : m_slots) {
         if (!slot->panel) continue;
-        gtk_box_pack_start(GTK_BOX(slot->bottom ? m_bottomBox : m_topBox), slot->panel->GetWidget(),
-                           FALSE, FALSE, 0);
+        // Docked bars stack from the window's edge inward: at the bottom the
+        // first slot is the lowest.
+        if (slot->bottom)
+            gtk_box_pack_end(GTK_BOX(m_bottomBox), slot->panel->GetWidget(), FALSE, FALSE, 0);
+        else
+            gtk_box_pack_start(GTK_BOX(m_topBox), slot->panel->GetWidget(), FALSE, FALSE, 0);
     }
 }
 

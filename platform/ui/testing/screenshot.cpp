@@ -51,7 +51,19 @@ Screenshot Screenshot::Of(CWnd& wnd) {
         a.width = gdk_window_get_width(window);
         a.height = gdk_window_get_height(window);
     }
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(window, x, y, a.width, a.height);
+    return FromPixbuf(gdk_pixbuf_get_from_window(window, x, y, a.width, a.height));
+}
+
+Screenshot Screenshot::OfScreen(const RECT& r) {
+    using namespace std::chrono_literals;
+    PumpUntil([] { return false; }, 200ms);
+    gdk_display_sync(gdk_display_get_default());
+    return FromPixbuf(gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.left, r.top,
+                                                 r.right - r.left, r.bottom - r.top));
+}
+
+Screenshot Screenshot::FromPixbuf(GdkPixbuf* pb) {
+    Screenshot shot;
     if (!pb) return shot;
     shot.m_width = gdk_pixbuf_get_width(pb);
     shot.m_height = gdk_pixbuf_get_height(pb);

@@ -9,6 +9,8 @@
 
 #include "ui/wnd.h"
 
+typedef struct _GdkPixbuf GdkPixbuf;
+
 namespace kelva::ui::testing {
 
 class Screenshot {
@@ -16,6 +18,9 @@ class Screenshot {
     // Waits (up to a second) for the window to be shown and painted, then
     // copies its area from the screen. Empty when it is not on screen.
     static Screenshot Of(CWnd& wnd);
+    // What the screen shows in r (screen pixels), popups over the window
+    // included, once the loop has run briefly.
+    static Screenshot OfScreen(const RECT& r);
 
     bool Empty() const { return m_width == 0; }
     int Width() const { return m_width; }
@@ -30,6 +35,7 @@ class Screenshot {
     bool SavePng(const std::string& path) const;
 
   private:
+    static Screenshot FromPixbuf(GdkPixbuf* pb);
     int m_width = 0;
     int m_height = 0;
     std::vector<COLORREF> m_pixels;

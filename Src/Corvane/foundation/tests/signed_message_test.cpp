@@ -290,6 +290,37 @@ TEST(CSignedMessage, BuiltInTrustCertificateAndProcessWideIdentity) {
     CSignedMessage::SetAdministratorIdentity(saved);
 }
 
+TEST(CSignedMessage, TheAdministratorIsNamedByTheTrustCertificatesSubject) {
+    // An organisation's trust certificate with the administrator's subject:
+    // a message signed under that subject is the administrator's, one of
+    // another unit is not.
+    testpki::Party anchor{testpki::NewKey(), nullptr};
+    anchor.cert = testpki::MakeCert(SubjectOf("Dictionary", "Administrator"), anchor.key.get(),
+                                    nullptr, anchor.key.get(), -3600, 86400, true);
+    for (const std::string& form :
+         {testpki::Pem(anchor.cert.get()), testpki::Der(anchor.cert.get())}) {
+        AdministratorIdentity identity = CSignedMessage::AdministratorIdentityOf(form);
+        EXPECT_EQ(identity.country, "JP");
+        EXPECT_EQ(identity.state, "Tokyo");
+        EXPECT_EQ(identity.organisation, "Kelva Test");
+        EXPECT_EQ(identity.unit, "Dictionary");
+        EXPECT_EQ(identity.commonName, "Administrator");
+        EXPECT_EQ(identity.email, "admin@example.com");
+        CSignedMessage message(form, identity);
+        message.SetErrorReporter([](const char*, const char*) {});
+        Bytes admin = testpki::Sign(
+            testpki::MakeSigner(anchor, SubjectOf("Dictionary", "Administrator")), "x");
+        Bytes other =
+            testpki::Sign(testpki::MakeSigner(anchor, SubjectOf("Sales", "Administrator")), "x");
+        EXPECT_TRUE(message.VerifyAdministratorMessage(admin.data(), Size(admin)));
+        EXPECT_FALSE(message.VerifyAdministratorMessage(other.data(), Size(other)));
+    }
+    // Unreadable, and the program's own: read without fault.
+    EXPECT_TRUE(CSignedMessage::AdministratorIdentityOf("not a certificate").commonName.empty());
+    EXPECT_FALSE(
+        CSignedMessage::AdministratorIdentityOf(BuiltInTrustCertificate()).commonName.empty());
+}
+
 class CSignedMessageLog : public SettingsFixture {};
 
 TEST_F(CSignedMessageLog, FailuresGoToTheErrorLogByDefault) {

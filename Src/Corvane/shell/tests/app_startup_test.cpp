@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "foundation/signed_message.h"
+#include "foundation/trust_anchor.h"
 #include "platform/named_mutex.h"
 #include "shell_fixture.h"
 
@@ -25,7 +27,15 @@ TEST_F(AppStartupTest, StartsWithAMaximisedFrameAndEndsSavingItsFiles) {
     services.startDwellClick = [&] { calls.push_back("dwell"); };
     services.destroyDwellClick = [&] { calls.push_back("dwell end"); };
 
+    foundation::CSignedMessage::SetAdministratorIdentity({});
     ASSERT_TRUE(Start());
+    // Administrator-signed data can pass: the identity is the trust
+    // certificate's.
+    EXPECT_EQ(foundation::CSignedMessage::GetAdministratorIdentity().commonName,
+              foundation::CSignedMessage::AdministratorIdentityOf(
+                  foundation::BuiltInTrustCertificate())
+                  .commonName);
+    EXPECT_FALSE(foundation::CSignedMessage::GetAdministratorIdentity().commonName.empty());
     CCorvaneFrame* frame = app->GetMainFrame();
     ASSERT_NE(frame, nullptr);
     FakeFrameWindow& window = WindowOf(frame);

@@ -4,11 +4,13 @@
 // a real page, a page's new window, and a hostile page.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
 #include <vector>
 
+#include "foundation/file_helpers.h"
 #include "input.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
@@ -54,6 +56,15 @@ class PageViewGuiProcessTest : public PageGuiTest {
     }
     static GtkFrameWindow& Window(CCorvaneFrame* frame) {
         return static_cast<GtkFrameWindow&>(frame->Window());
+    }
+    // The main frame's window and bars.
+    ui::CFrameWnd& Wnd() { return *Window(app->GetMainFrame()).GetFrameWnd(); }
+    CMenuBar& Bar() { return *Window(app->GetMainFrame()).GetMenuBar(); }
+    CAddressBar& Address() { return *Window(app->GetMainFrame()).GetAddressBar(); }
+    // Started on the page, with the frame active for the keys.
+    bool StartActive(const std::string& url) {
+        return StartOn(url) &&
+               ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &Wnd(); }, 3s);
     }
     void Command(UINT id) {
         platform::SendMessage(app->GetMainFrame()->Handle(), WM_COMMAND, id, 0);
@@ -398,6 +409,14 @@ void KeepPicture(CCorvaneFrame* frame, const char* name) {
                           std::string(keep) + "/" + name);
 }
 
+// The same, from the screen: what opens over the frame shows too.
+void KeepScreenPicture(CCorvaneFrame* frame, const char* name) {
+    const char* keep = std::getenv("KELVA_SCREENSHOT_DIR");
+    if (!keep) return;
+    RECT r = static_cast<GtkFrameWindow&>(frame->Window()).GetFrameWnd()->GetWindowRect();
+    ui::testing::Screenshot::OfScreen(r).SavePng(std::string(keep) + "/" + name);
+}
+
 const char* kFieldPage =
     "<html><head><title>入力欄</title></head><body>"
     "<p>検索する言葉：<input id=q type=text value='天気予報'></p></body></html>";
@@ -405,15 +424,13 @@ const char* kFieldPage =
 }  // namespace
 
 TEST_F(PageViewGuiProcessTest, TheKeysAloneWalkTheWholeFrameByTabAndF6AndBack) {
-    ASSERT_TRUE(StartOn(Page("field.html", kFieldPage)));
+    ASSERT_TRUE(StartActive(Page("field.html", kFieldPage)));
     XInput x;
     ASSERT_TRUE(x.Ok());
     CCorvaneFrame* frame = app->GetMainFrame();
-    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
-    CMenuBar& bar = *Window(frame).GetMenuBar();
-    CAddressBar& address = *Window(frame).GetAddressBar();
+    CMenuBar& bar = Bar();
+    CAddressBar& address = Address();
     ui::CWnd& page = View()->Web();
-    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
     std::vector<int> shown;
     for (int i = 0; i < CMenuBar::kButtons; ++i)
         if (bar.IsShown(i)) shown.push_back(i);
@@ -538,6 +555,138 @@ TEST_F(PageViewGuiProcessTest, EditKeysWorkInTheAddressBoxAndInThePagesField) {
     Press(x, {xkey::kControl, 'v'});
     EXPECT_TRUE(ui::PumpUntil([&] { return fieldValue() == url; }, 3s)) << fieldValue();
     KeepPicture(frame, "edit-keys-page-field.png");
+}
+
+TEST_F(PageViewGuiProcessTest, TheHistoryDropsDownByF4AltKAndTheArrowAndAChosenAddressOpens) {
+    // A history longer than the list shows: the newest pages first.
+    std::string b = Page("b.html", "<html><head><title>ページB</title></head><body>B</body></html>");
+    std::string c = Page("c.html", "<html><head><title>ページC</title></head><body>C</body></html>");
+    std::string history = c + "\r\n" + b + "\r\n";
+    for (int i = 0; i < 148; ++i) history += "http://site" + std::to_string(i) + ".example/\r\n";
+    foundation::CreateFolderPath(UserFolder());
+    Write(UserFolder() + "InputURL.dat", history);
+    ASSERT_TRUE(StartOn(Page("a.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    CCorvaneView* view = View();
+    ui::CFrameWnd& wnd = *Window(frame).GetFrameWnd();
+    CAddressBar& address = *Window(frame).GetAddressBar();
+    ui::CComboBox& box = address.GetComboBox();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 3s));
+    ASSERT_EQ(box.GetCount(), 100);
+    EXPECT_EQ(box.GetLBText(0), c);
+    EXPECT_EQ(box.GetLBText(99), "http://site97.example/");
+    auto dropped = [&](bool shown) {
+        return ui::PumpUntil([&] { return box.GetDroppedState() == shown; }, 2s);
+    };
+
+    // F4 in the box opens the list at its first address; Down and Enter
+    // choose the second, which opens; the list stays as it was.
+    address.GetEdit().SetFocus();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &box; }, 2s));
+    Press(x, {xkey::kF4});
+    ASSERT_TRUE(dropped(true));
+    KeepScreenPicture(frame, "address-history-drop-down.png");
+    Press(x, {xkey::kDown});
+    Press(x, {xkey::kReturn});
+    EXPECT_TRUE(dropped(false));
+    ASSERT_TRUE(WaitLoads(view, 2));
+    EXPECT_EQ(view->GetPageTitle(), "ページB");
+    EXPECT_EQ(box.GetCount(), 100);
+
+    // Alt+K opens it too; Esc closes it and leaves the page alone.
+    address.GetEdit().SetFocus();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &box; }, 2s));
+    Press(x, {xkey::kAlt, 'k'});
+    ASSERT_TRUE(dropped(true));
+    Press(x, {xkey::kEscape});
+    EXPECT_TRUE(dropped(false));
+    EXPECT_EQ(address.GetAddressText(), b);
+
+    // By mouse: the arrow at the box's right end.
+    RECT outer = wnd.GetWindowRect();
+    POINT at = ui::testing::OffsetInTopLevel(box);
+    RECT r = box.GetClientRect();
+    x.MoveTo(outer.left + at.x + r.right - 12, outer.top + at.y + r.bottom / 2);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.Click();
+    ASSERT_TRUE(dropped(true));
+    Press(x, {xkey::kEscape});
+    EXPECT_TRUE(dropped(false));
+    EXPECT_EQ(view->GetPageLoadCount(), 2);
+
+    // An address typed that the list holds in other letter case adds no
+    // second entry.
+    std::string upper = b;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    address.GetEdit().SetWindowText(b.substr(0, 7) + upper.substr(7));
+    address.OnEnter();
+    EXPECT_EQ(box.GetCount(), 100);
+    EXPECT_EQ(box.GetLBText(0), c);
+}
+
+TEST_F(PageViewGuiProcessTest, WithThePositionDownTheMenuAndAddressBarsSitUnderThePage) {
+    ASSERT_TRUE(StartActive(Page("field.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    CMenuBar& bar = Bar();
+    CAddressBar& address = Address();
+    ui::CWnd& page = View()->Web();
+    auto top = [](ui::CWnd& w) { return ui::testing::OffsetInTopLevel(w).y; };
+    EXPECT_LT(top(bar), top(page));
+
+    app->GetOptions().m_menu.m_position = "下";
+    frame->ApplySettings(kRelayoutBars);
+    // Under the page, above the status bar, from the edge inward as at the
+    // top: the menu bar lowest.
+    EXPECT_TRUE(ui::PumpUntil([&] { return top(bar) > top(page); }, 2s));
+    EXPECT_GT(top(address), top(page));
+    EXPECT_LT(top(address), top(bar));
+    EXPECT_LT(top(bar) + bar.GetClientRect().bottom, Wnd().GetClientRect().bottom);
+    // F6 walks them downwards: from the page to the address box, then to
+    // the menu bar.
+    View()->FocusPage();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &page; }, 2s));
+    Press(x, {xkey::kF6});
+    EXPECT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &address.GetEdit(); }, 2s));
+    Press(x, {xkey::kF6});
+    EXPECT_TRUE(ui::PumpUntil([&] { return bar.FindButton(ui::CWnd::GetFocus()) >= 0; }, 2s));
+    KeepPicture(frame, "menu-bar-at-the-bottom.png");
+
+    app->GetOptions().m_menu.m_position = "上";
+    frame->ApplySettings(kRelayoutBars);
+    EXPECT_TRUE(ui::PumpUntil([&] { return top(bar) < top(page); }, 2s));
+}
+
+TEST_F(PageViewGuiProcessTest, TheAccessibilityButtonSwitchesByClickAndBySpace) {
+    ASSERT_TRUE(StartActive(Page("field.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CCorvaneFrame* frame = app->GetMainFrame();
+    foundation::CMenuBarButton& button = Address().GetAccessibilityButton();
+    auto switched = [&](bool on) {
+        return ui::PumpUntil(
+            [&] { return frame->IsAccessibilityOn() == on && Address().IsAccessibilityOn() == on; },
+            3s);
+    };
+    ASSERT_TRUE(switched(true));
+    RECT outer = Wnd().GetWindowRect();
+    POINT at = ui::testing::OffsetInTopLevel(button);
+    POINT m = Middle(button);
+    x.MoveTo(outer.left + at.x + m.x - 4, outer.top + at.y + m.y - 4);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.MoveTo(outer.left + at.x + m.x, outer.top + at.y + m.y);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.Click();
+    EXPECT_TRUE(switched(false));
+    KeepPicture(frame, "accessibility-button-off.png");
+    // By keyboard: Space on the focused button switches it back on.
+    button.SetFocus();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &button; }, 2s));
+    Press(x, {' '});
+    EXPECT_TRUE(switched(true));
 }
 
 TEST_F(PageViewGuiProcessTest, ALocalFileOpensByItsPathFromTheAddressBox) {

@@ -9,7 +9,8 @@ namespace kelva::shell::testing {
 // X key symbols the tests press.
 namespace xkey {
 inline constexpr unsigned long kTab = 0xff09, kReturn = 0xff0d, kF6 = 0xffc3, kShift = 0xffe1,
-                               kControl = 0xffe3;
+                               kControl = 0xffe3, kF4 = 0xffc1, kAlt = 0xffe9, kDown = 0xff54,
+                               kEscape = 0xff1b;
 }  // namespace xkey
 
 class XInput {

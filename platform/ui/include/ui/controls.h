@@ -68,6 +68,11 @@ class CEdit : public CWnd {
 
   protected:
     void ApplyText() override;
+    // The entry widget that holds the text (the widget itself, or the
+    // entry inside a combo box).
+    GtkWidget* Entry() const;
+    // Watches the entry's changes for Undo.
+    void WatchEntry();
 
   private:
     static void Changed(GtkWidget* entry, CEdit* self);
@@ -79,6 +84,30 @@ class CEdit : public CWnd {
     // and an insertion) are one change to undo; the group ends when the
     // loop is idle again.
     unsigned m_groupEnd = 0;
+};
+
+// An editable drop-down list: an edit with a list of texts behind it that
+// opens under it (its arrow, Alt+Down, or ShowDropDown). Choosing an item
+// puts its text in the edit and reaches the parent as
+// WM_COMMAND (id, CBN_SELENDOK) with the item's index in GetCurSel.
+class CComboBox : public CEdit {
+  public:
+    bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // Index at which the text went (-1: at the end).
+    int InsertString(int index, std::string_view cp932);
+    int AddString(std::string_view cp932) { return InsertString(-1, cp932); }
+    void ResetContent();
+    int GetCount() const;
+    std::string GetLBText(int index) const;
+    // The chosen item, or -1 once the text was typed or set.
+    int GetCurSel() const;
+    void ShowDropDown(bool show);
+    bool GetDroppedState() const;
+
+  private:
+    static void SelectionChanged(GtkWidget* combo, CComboBox* self);
+    int m_count = 0;
+    bool m_filling = false;
 };
 
 }  // namespace kelva::ui

@@ -56,7 +56,9 @@ class CFrameWnd : public CWnd {
     bool CreateFrame(const RECT& rect, const std::vector<PopupMenuDef>& menu);
 
     // Bar slot n (0, 1, ...) is made on first use, docked at the top or the
-    // bottom with the given height; slots keep their order within a side.
+    // bottom with the given height; slots keep their order from the edge
+    // inward (at the top the first is the highest, at the bottom the
+    // lowest).
     CWnd* GetBarSlot(int n, bool bottom, int height);
     // Docks an existing slot at the other side.
     void DockBarSlot(int n, bool bottom);

@@ -39,6 +39,8 @@ inline constexpr UINT WA_CLICKACTIVE = 2;
 
 // WM_COMMAND notification of a button (high word of wParam).
 inline constexpr UINT BN_CLICKED = 0;
+// WM_COMMAND notification of a combo box: an item of its list was chosen.
+inline constexpr UINT CBN_SELENDOK = 9;
 
 // Virtual-key codes.
 inline constexpr UINT VK_BACK = 0x08;
@@ -62,6 +64,7 @@ inline constexpr UINT VK_SNAPSHOT = 0x2C;
 inline constexpr UINT VK_INSERT = 0x2D;
 inline constexpr UINT VK_DELETE = 0x2E;
 inline constexpr UINT VK_F1 = 0x70;
+inline constexpr UINT VK_F4 = 0x73;
 
 // Dialog and message-box results.
 inline constexpr int IDOK = 1;

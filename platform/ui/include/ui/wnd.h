@@ -26,6 +26,7 @@ typedef struct _cairo cairo_t;
 namespace kelva::ui {
 
 class CDC;
+class CFont;
 
 // Sounds the display's bell, the alert of a message box.
 void MessageBeep();
@@ -74,6 +75,9 @@ class CWnd {
     // The tooltip shown while the pointer rests on the window (CP932;
     // empty: none).
     void SetTooltip(std::string_view cp932);
+    // The font of the window's own text and of the widgets inside it (a
+    // label's, an edit's); the caller keeps the font.
+    void SetFont(const CFont& font);
     // Repaints now: runs the loop until the window has painted (briefly
     // at most, so a hidden window does not hold it up).
     void UpdateWindow();
