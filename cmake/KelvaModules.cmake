@@ -188,6 +188,11 @@ function(kelva_add_fuzzer name)
   endif()
   list(GET runtime 0 runtime)
   set(coverage -fsanitize-coverage=trace-pc,trace-cmp)
+  if(KELVA_TEST_TREE)
+    # A test tree only replays the corpus, which needs no coverage of the
+    # libraries: they are linked as they are instead of compiled again.
+    set(ARG_INSTRUMENT)
+  endif()
   if(NOT TARGET kelva_fuzz_counters)
     # The counters themselves must not be instrumented.
     add_library(kelva_fuzz_counters OBJECT ${PROJECT_SOURCE_DIR}/cmake/fuzz_coverage_counters.cpp)
