@@ -466,6 +466,11 @@ int FirstPass::WriteWords(std::string& out) {
         for (const Cell& cell : cells_) AppendCell(out, cell);
         return 0;
     }
+    if (c_.romeOn) {
+        if (WriteRoman(text, cellAt, out) != 0) return -1;
+        if (textOut) *textOut += '\n';
+        return 0;
+    }
     HConvPhrase* first = nullptr;
     int error = 0;
     if (!Engine(text, first, error)) {
@@ -495,6 +500,81 @@ int FirstPass::WriteWords(std::string& out) {
     }
     copyTo(cells_.size());
     if (textOut) *textOut += '\n';
+    return 0;
+}
+
+namespace {
+
+// Categories whose words never get roman letters.
+bool NoRomanCategory(uint8_t category) {
+    return category == 12 || category == 0x3E || category == 0x3F;
+}
+
+// The roman letters of a kana text; empty when a character has no
+// spelling or the text is too long to keep.
+std::string RomanOfKana(const char* kana, uint8_t category) {
+    char buffer[kMaxStoredText + 1];
+    if (!kana || !*kana) return {};
+    if (HConvGetRomeString(kana, category, buffer, int(sizeof buffer)) != 0) return {};
+    return buffer;
+}
+
+}  // namespace
+
+int FirstPass::WriteRoman(const std::string& text, const std::vector<size_t>& cellAt,
+                          std::string& out) {
+    // Words only (outside the spaced form) keeps the engine's reading
+    // records; otherwise every word of the text is a phrase with letters.
+    const bool records = c_.form != HTMCONV_FORM_SPACED && c_.rome.wordsOnly == 1;
+    char buffer[kMaxEngineBytes + 2];
+    const size_t n = std::min(text.size(), kMaxEngineBytes);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+    HConvPhrase* first = nullptr;
+    if (HConvConvertEx(buffer, 0, records ? 130 : 3, &first) != 1) {
+        c_.lastError = int(HConvGetError());
+        if (!c_.lastError) c_.lastError = HTMCONV_E_OTHER;
+        return -1;
+    }
+    size_t cur = 0;
+    auto copyTo = [&](size_t end) {
+        for (; cur < end && cur < cells_.size(); ++cur) AppendCell(out, cells_[cur]);
+    };
+    HConvPhrase* next = nullptr;
+    for (HConvPhrase* p = first; p; p = next) {
+        next = records ? p->next : HConvPhraseNext(p);
+        size_t length = p->length;
+        std::string roman;
+        int grade = p->grade;
+        if (records) {
+            if (p->readingCount && !NoRomanCategory(p->category))
+                roman = RomanOfKana(p->readings[0], p->category);
+        } else {
+            // The phrase spans its records' bytes of the engine text.
+            for (HConvPhrase* q = p; q && q != next; q = q->next)
+                if (q->offset >= p->offset) length = std::max<size_t>(length, q->offset + q->length - p->offset);
+            char letters[kMaxStoredText + 1];
+            if (!NoRomanCategory(p->category) &&
+                HConvPhraseRome(p, letters, int(sizeof letters)) == 0)
+                roman = letters;
+            grade = HConvPhraseGradeMax(p);
+            if (grade < 0) grade = 0;
+        }
+        if (length == 0 || p->offset + length > cellAt.size()) continue;
+        const size_t start = cellAt[p->offset];
+        if (start < cur) continue;
+        copyTo(start);
+        out += char(kMark);
+        out += char(kMarkBoundary);
+        if (roman.empty()) continue;
+        out += char(kMark);
+        out += char(kMarkWord);
+        out += char(kWordFlags | (cells_[start].flags & kCellNoMarkup ? kWordNoMarkup : 0));
+        out += char(std::min(grade, 0xFD) + 1);
+        copyTo(cellAt[p->offset + length - 1] + 1);
+        AppendReadingPart(out, roman.c_str());
+    }
+    copyTo(cells_.size());
     return 0;
 }
 

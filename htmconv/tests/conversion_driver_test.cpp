@@ -184,13 +184,70 @@ TEST_F(ConversionDriverTest, MemoryInputComesBackAsItWasWithoutBaseOrRewriting) 
     ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, nullptr, &out), 1) << HtmConvGetError(&block_);
     EXPECT_EQ(std::string(out.buffer, out.length), page);
     EXPECT_EQ(FilesIn(work_), 0u);
-    // Roman letters wait for the engine's roman readings.
-    const HtmRomeOptions rome{1, 2, 2, 1, 0};
-    EXPECT_EQ(HtmConvMemory(&block_, &in, nullptr, &rome, &out), 0);
-    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
     in.validity = 255;
     EXPECT_EQ(HtmConvMemory(&block_, &in, nullptr, nullptr, &out), 0);
     EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_NO_CHECK);
+}
+
+TEST_F(ConversionDriverTest, RomanLettersGoToEveryPhraseOrToTheWordsAboveTheGrade) {
+    platform::SharedLibrary fake;
+    ASSERT_TRUE(fake.Open(engine_.File("libQelAnlz.so"))) << fake.Error();
+    using AddWord = void (*)(const char*, unsigned char, unsigned char, unsigned char, int, int,
+                             unsigned, const unsigned char*, size_t);
+    const auto addWord = fake.Function<AddWord>("fake_add_word");
+    ASSERT_TRUE(addWord);
+    // Reading data: one short entry with one hiragana reading (low bytes).
+    auto word = [&](const std::string& surface, const std::string& reading) {
+        std::vector<unsigned char> data{uint8_t(0x80 | (reading.size() / 2 + 2)), 0x6F,
+                                        uint8_t(reading.size() / 2)};
+        for (size_t i = 1; i < reading.size(); i += 2) data.push_back(uint8_t(reading[i]));
+        addWord(surface.c_str(), 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    };
+    word("写真", "しゃしん");
+    word("学校", "がっこう");
+    addWord("と", 33, 34, 0, 55, 0, 0, nullptr, 0);
+    const std::string page = "<P>写真と学校。</P>";
+    const struct {
+        int grade, form;
+        HtmRomeOptions rome;
+        std::string want;
+    } cases[] = {
+        // The whole text, each phrase (the text's first letter a capital),
+        // whatever the grade.
+        {3, HTMCONV_FORM_BRACKETS, {1, 2, 2, 1, 0},
+         "<P>写真<SMALL>(Shashin)</SMALL>と<SMALL>(to)</SMALL>学校<SMALL>(gakkou)</SMALL>"
+         "。<SMALL>(.)</SMALL></P>"},
+        // Words only: the words with readings, in the first spelling,
+        // padded under the ruby.
+        {3, HTMCONV_FORM_RUBY, {2, 2, 2, 1, 1},
+         "<P><RUBY><RB>写真</RB><RP>(</RP><RT><BIG>syasin　</BIG></RT><RP>)</RP></RUBY>と"
+         "<RUBY><RB>学校</RB><RP>(</RP><RT><BIG>gakkou　</BIG></RT><RP>)</RP></RUBY>。</P>"},
+        // Hiragana alone becomes spaced words; long vowels get a
+        // circumflex; a word at or below the grade stays as it is.
+        {3, HTMCONV_FORM_HIRAGANA, {2, 3, 2, 1, 1}, "<P> Syasin と gakk&ocirc; .</P>"},
+        {10, HTMCONV_FORM_HIRAGANA, {2, 3, 2, 1, 1}, "<P> 写真 と 学校 .</P>"},
+    };
+    for (const auto& c : cases) {
+        HtmMemInput in{page.data(), unsigned(page.size()), uint8_t(c.grade), uint8_t(c.form), 3, 0};
+        HtmMemOutput out{};
+        ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, &c.rome, &out), 1) << HtmConvGetError(&block_);
+        EXPECT_EQ(std::string(out.buffer, out.length), c.want) << c.form;
+    }
+    // A file call reports the level and form it used.
+    site_.Write("page.htm", page);
+    const std::string source = site_.File("page.htm");
+    HtmConvOptions o{};
+    o.source = source.c_str();
+    o.grade = 4;
+    o.form = HTMCONV_FORM_HIRAGANA;
+    HtmConvResult result{};
+    const HtmRomeOptions whole{1, 2, 2, 1, 0};
+    ASSERT_EQ(HtmConvFileEx(&block_, &o, nullptr, &whole, &result), 1) << HtmConvGetError(&block_);
+    ASSERT_EQ(result.documentCount, 1u);
+    EXPECT_EQ(result.documents[0]->grade, 0);
+    EXPECT_EQ(result.documents[0]->form, HTMCONV_FORM_SPACED);
+    EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find(" Shashin to gakkou ."),
+              std::string::npos);
 }
 
 TEST_F(ConversionDriverTest, AHostilePageConvertsWholeInEveryForm) {
