@@ -13,6 +13,14 @@ namespace kelva::htmconv {
 
 namespace {
 
+// The engine's marked-text records: words that need readings (cut to
+// their kanji); with 0x80 also the words after a particle and the words
+// that carry a dictionary attribute.
+constexpr int kEngineWords = 2;
+constexpr int kEngineWordsAndBoundaries = 130;
+// A record for every word, untrimmed, for the phrase walk.
+constexpr int kEngineEveryWord = 3;
+
 struct ElementRow {
     const char* name;
     uint32_t flags;
@@ -103,13 +111,14 @@ bool RemovableSpace(const std::vector<Cell>& cells, size_t i) {
 }
 
 // The engine's text buffer: at most kMaxEngineBytes and a terminator.
-bool Engine(std::string_view text, HConvPhrase*& first, int& error) {
+// The page reader drops raw 0xFF bytes, so the text never holds a mark.
+bool Engine(std::string_view text, int flags, HConvPhrase*& first, int& error) {
     char buffer[kMaxEngineBytes + 2];
     const size_t n = std::min(text.size(), kMaxEngineBytes);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     first = nullptr;
-    if (HConvConvert(buffer, 0, 0, &first) == 1) return true;
+    if (HConvConvertEx(buffer, 0, flags, &first) == 1) return true;
     error = int(HConvGetError());
     if (!error) error = HTMCONV_E_OTHER;
     return false;
@@ -226,7 +235,7 @@ bool ConvertAttributeText(std::string_view text, std::string& out, int& error) {
             continue;
         }
         HConvPhrase* first = nullptr;
-        if (!Engine(piece, first, error)) return false;
+        if (!Engine(piece, kEngineWords, first, error)) return false;
         size_t at = 0;
         for (HConvPhrase* p = first; p; p = p->next) {
             if (p->offset < at || p->offset + p->length > piece.size()) continue;
@@ -473,7 +482,7 @@ int FirstPass::WriteWords(std::string& out) {
     }
     HConvPhrase* first = nullptr;
     int error = 0;
-    if (!Engine(text, first, error)) {
+    if (!Engine(text, kEngineWordsAndBoundaries, first, error)) {
         c_.lastError = error;
         return -1;
     }
@@ -485,11 +494,14 @@ int FirstPass::WriteWords(std::string& out) {
         if (p->length == 0 || p->offset + p->length > cellAt.size()) continue;
         const size_t start = cellAt[p->offset];
         if (start < cur) continue;
-        copyTo(start);
+        // A record cut to its kanji still starts its word at the unit: the
+        // word boundary goes there.
         if (p->after9x) {
+            if (p->unitOffset <= p->offset) copyTo(cellAt[p->unitOffset]);
             out += char(kMark);
             out += char(kMarkBoundary);
         }
+        copyTo(start);
         if (p->readingCount == 0 || !p->readings[0] || !*p->readings[0]) continue;
         out += char(kMark);
         out += char(kMarkWord);
@@ -526,14 +538,10 @@ int FirstPass::WriteRoman(const std::string& text, const std::vector<size_t>& ce
     // Words only (outside the spaced form) keeps the engine's reading
     // records; otherwise every word of the text is a phrase with letters.
     const bool records = c_.form != HTMCONV_FORM_SPACED && c_.rome.wordsOnly == 1;
-    char buffer[kMaxEngineBytes + 2];
-    const size_t n = std::min(text.size(), kMaxEngineBytes);
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = 0;
     HConvPhrase* first = nullptr;
-    if (HConvConvertEx(buffer, 0, records ? 130 : 3, &first) != 1) {
-        c_.lastError = int(HConvGetError());
-        if (!c_.lastError) c_.lastError = HTMCONV_E_OTHER;
+    int error = 0;
+    if (!Engine(text, records ? kEngineWordsAndBoundaries : kEngineEveryWord, first, error)) {
+        c_.lastError = error;
         return -1;
     }
     size_t cur = 0;

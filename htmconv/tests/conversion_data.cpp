@@ -138,11 +138,13 @@ TEST_F(ConversionDataTest, RubyGoesAboveTheKanjiAboveTheGradeOnly) {
     const std::string text = Read(kPages + "/news.htm");
     const std::string g1 = Memory(text, 1, HTMCONV_FORM_RUBY);
     const std::string g6 = Memory(text, 6, HTMCONV_FORM_RUBY);
-    // 図書館 (grade 3 kanji) gets its reading at grade 1, not at grade 6,
-    // where 一 and 日 (grade 1) get none either.
-    EXPECT_NE(g1.find("<RUBY><RB>図書館が</RB><RP>(</RP><RT><BIG>としょかんが</BIG></RT><RP>)</RP></RUBY>"),
+    // 市立図書館 (kanji up to grade 3) gets its reading at grade 1, over
+    // its kanji only (not over the particle after it), and none at grade
+    // 6, where 一 and 日 (grade 1) get none either.
+    EXPECT_NE(g1.find("<RUBY><RB>市立図書館</RB><RP>(</RP><RT><BIG>しりつとしょかん</BIG></RT><RP>)</RP>"
+                      "</RUBY>が"),
               std::string::npos);
-    EXPECT_EQ(g6.find("<RB>図書館"), std::string::npos);
+    EXPECT_EQ(g6.find("図書館</RB>"), std::string::npos);
     EXPECT_NE(g6.find("図書館が"), std::string::npos);
     EXPECT_NE(g1.find("四月一日、"), std::string::npos);
     // The title is no place for markup: its words are bare readings.
