@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -8,6 +9,7 @@
 #include "platform/cp932.h"
 #include "qelconv.h"
 #include "url_resolution.h"
+#include "word_attributes.h"
 
 namespace kelva::htmconv {
 
@@ -133,6 +135,44 @@ void AppendReadingPart(std::string& out, const char* reading) {
     out.append(r.data(), n);
     out += char(kMark);
     out += char(kMarkReadingEnd);
+}
+
+// The attribute part of a word whose engine record carries a dictionary
+// attribute of a kind other than 0; the replacement reading in roman
+// letters when asked for and spellable.
+void AppendAttributePart(std::string& out, const HConvPhrase& p, bool roman) {
+    WordAttributes a;
+    if (!p.attribute || !ParseWordAttributeRecord(static_cast<const uint8_t*>(p.attribute), a) ||
+        a.kind == 0)
+        return;
+    out += char(kMark);
+    out += char(kMarkAttributes);
+    out += char(a.kind);
+    out += char(a.firstCategory);
+    out += char(a.secondCategory);
+    out += char(a.mode);
+    const std::string word = a.word.substr(0, platform::TruncatedLength(a.word, kMaxStoredText));
+    if (word.empty()) {
+        out += char(kMark);
+        out += char(kMarkReplacementReading);
+        return;
+    }
+    const int grade = HConvGetStringGrade(word.c_str());
+    out += char(std::clamp(grade, 0, 0xFD) + 1);
+    out += char(word.size());
+    out += word;
+    std::string reading = a.reading;
+    if (roman && !reading.empty()) {
+        char letters[128];
+        if (HConvGetRomeString(reading.c_str(), p.category, letters, int(sizeof letters)) == 0)
+            reading = letters;
+    }
+    reading.resize(platform::TruncatedLength(reading, kMaxStoredText));
+    if (reading.empty()) return;
+    out += char(kMark);
+    out += char(kMarkReplacementReading);
+    out += char(reading.size());
+    out += reading;
 }
 
 }  // namespace
@@ -509,6 +549,7 @@ int FirstPass::WriteWords(std::string& out) {
         out += char(p->grade + 1);
         copyTo(cellAt[p->offset + p->length - 1] + 1);
         AppendReadingPart(out, p->readings[0]);
+        AppendAttributePart(out, *p, false);
     }
     copyTo(cells_.size());
     if (textOut) *textOut += '\n';
@@ -581,6 +622,7 @@ int FirstPass::WriteRoman(const std::string& text, const std::vector<size_t>& ce
         out += char(std::min(grade, 0xFD) + 1);
         copyTo(cellAt[p->offset + length - 1] + 1);
         AppendReadingPart(out, roman.c_str());
+        AppendAttributePart(out, *p, true);
     }
     copyTo(cells_.size());
     return 0;

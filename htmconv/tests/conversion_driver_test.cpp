@@ -14,6 +14,7 @@
 #include "platform/shared_library.h"
 #include "qelhtm.h"
 #include "testing/test_support.h"
+#include "word_attributes.h"
 
 namespace kelva::htmconv {
 namespace {
@@ -59,7 +60,15 @@ class ConversionDriverTest : public ::testing::Test {
         return HtmConvFile(&block_, &o, &result);
     }
 
+    // The fake analyser's script, in the library file the engine loaded.
+    using AddWord = void (*)(const char*, unsigned char, unsigned char, unsigned char, int, int,
+                             unsigned, const unsigned char*, size_t);
+    bool OpenFake() {
+        return fake_.Open(engine_.File("libQelAnlz.so")) && fake_.Function<AddWord>("fake_add_word");
+    }
+
     testing::TempFolder engine_{"htmeng"};
+    platform::SharedLibrary fake_;
     testing::TempFolder work_{"htmwork"};
     testing::TempFolder site_{"htmsite"};
     HtmConvHandle block_{};
@@ -190,12 +199,8 @@ TEST_F(ConversionDriverTest, MemoryInputComesBackAsItWasWithoutBaseOrRewriting) 
 }
 
 TEST_F(ConversionDriverTest, RomanLettersGoToEveryPhraseOrToTheWordsAboveTheGrade) {
-    platform::SharedLibrary fake;
-    ASSERT_TRUE(fake.Open(engine_.File("libQelAnlz.so"))) << fake.Error();
-    using AddWord = void (*)(const char*, unsigned char, unsigned char, unsigned char, int, int,
-                             unsigned, const unsigned char*, size_t);
-    const auto addWord = fake.Function<AddWord>("fake_add_word");
-    ASSERT_TRUE(addWord);
+    ASSERT_TRUE(OpenFake());
+    const auto addWord = fake_.Function<AddWord>("fake_add_word");
     // Reading data: one short entry with one hiragana reading (low bytes).
     auto word = [&](const std::string& surface, const std::string& reading) {
         std::vector<unsigned char> data{uint8_t(0x80 | (reading.size() / 2 + 2)), 0x6F,
@@ -248,6 +253,55 @@ TEST_F(ConversionDriverTest, RomanLettersGoToEveryPhraseOrToTheWordsAboveTheGrad
     EXPECT_EQ(result.documents[0]->form, HTMCONV_FORM_SPACED);
     EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find(" Shashin to gakkou ."),
               std::string::npos);
+}
+
+TEST_F(ConversionDriverTest, AUserWordCarriesItsReplacementIntoTheOutput) {
+    ASSERT_TRUE(OpenFake());
+    const auto addWord = fake_.Function<AddWord>("fake_add_word");
+    // 本日 (ほんじつ) with the replacement 今日 (きょう) in its entry.
+    auto userWord = [&](uint8_t mode, const std::string& replacement) {
+        WordAttributes a;
+        a.mode = mode;
+        a.word = replacement;
+        a.reading = replacement.empty() ? "" : "きょう";
+        uint8_t head[256], stored[256], length = 0;
+        ASSERT_TRUE(BuildWordAttributeRecord(a, head, length));
+        const size_t n = StoredElement(head, stored);
+        std::vector<unsigned char> items{0x6F, 4};
+        for (const char* r = "ほんじつ"; *r; r += 2) items.push_back(uint8_t(r[1]));
+        items.insert(items.end(), stored, stored + n);
+        std::vector<unsigned char> data{uint8_t(0x80 | items.size())};
+        data.insert(data.end(), items.begin(), items.end());
+        addWord("本日", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    };
+    const std::string page = "<P>本日は</P>";
+    const struct {
+        uint8_t mode;
+        std::string replacement;
+        int form;
+        bool rome;
+        std::string want;
+    } cases[] = {
+        {kModeContrast, "今日", HTMCONV_FORM_BRACKETS, false,
+         "<P>本日<SMALL>(ほんじつ)</SMALL>【今日<SMALL>(きょう)</SMALL>】は</P>"},
+        {kModeReplace, "今日", HTMCONV_FORM_RUBY, false,
+         "<P><RUBY><RB>今日</RB><RP>(</RP><RT><BIG>きょう</BIG></RT><RP>)</RP></RUBY>は</P>"},
+        // No replacement word: the word is masked.
+        {kModeReplace, "", HTMCONV_FORM_RUBY, false, "<P>●●は</P>"},
+        // With roman letters the replacement's reading is spelled too.
+        {kModeContrast, "今日", HTMCONV_FORM_BRACKETS, true,
+         "<P>本日<SMALL>(honjitsu)</SMALL>【今日<SMALL>(kyou)</SMALL>】は</P>"},
+    };
+    for (const auto& c : cases) {
+        fake_.Function<void (*)()>("fake_reset")();
+        userWord(c.mode, c.replacement);
+        const HtmRomeOptions rome{1, 2, 2, 1, 1};
+        HtmMemInput in{page.data(), unsigned(page.size()), 8, uint8_t(c.form), 3, 0};
+        HtmMemOutput out{};
+        ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, c.rome ? &rome : nullptr, &out), 1)
+            << HtmConvGetError(&block_);
+        EXPECT_EQ(std::string(out.buffer, out.length), c.want) << int(c.mode) << c.replacement;
+    }
 }
 
 TEST_F(ConversionDriverTest, AHostilePageConvertsWholeInEveryForm) {
