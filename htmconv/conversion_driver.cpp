@@ -221,11 +221,13 @@ bool ConvertDocument(Call& call, size_t index, unsigned& seed, std::vector<int>&
     } else {
         std::string bytes;
         if (!ReadDocument(call, doc, bytes)) return false;
-        // The page's own 0xFF bytes would open marks of the word stream.
+        // The page's own 0xFF bytes would open marks of the word stream;
+        // only a page with fixed readings keeps them for the word writer,
+        // which takes them out.
         std::string clean;
         clean.reserve(bytes.size());
         for (char ch : bytes)
-            if (uint8_t(ch) != 0xFF) clean += ch;
+            if (uint8_t(ch) != 0xFF || c.escapeMode) clean += ch;
         doc.passStart = c.firstPass.used;
         FirstPass pass(c, doc, reinterpret_cast<const uint8_t*>(clean.data()), clean.size());
         if (c.textMode) pass.textOut = &textMode;

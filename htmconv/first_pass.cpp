@@ -93,6 +93,41 @@ bool KeepsSpace(const Cell& cell) {
     return cell.bytes[0] != 0x81 || cell.bytes[1] == 0x5B;
 }
 
+// Fixed-reading marks of a page in escape mode.
+constexpr uint8_t kFixedOpen = 0x01;
+constexpr uint8_t kFixedClose = 0x03;
+constexpr uint8_t kAnnotationFirst = 0xE1, kAnnotationLast = 0xEA;
+
+bool IsMarkCell(const Cell& cell) {
+    return !(cell.flags & kCellTag) && cell.length == 2 && cell.bytes[0] == kMark;
+}
+
+// Which cells the fixed-reading marks take out of the run: the marks and
+// the annotations' readings. False when the marks are malformed.
+bool MarkedCells(const std::vector<Cell>& cells, std::vector<uint8_t>& removed) {
+    removed.assign(cells.size(), 0);
+    bool open = false, annotation = false;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        const bool mark = IsMarkCell(cell);
+        const uint8_t code = mark ? cell.bytes[1] : 0;
+        if (annotation) {
+            removed[i] = 1;
+            if (!mark) continue;
+            if (code == kFixedClose) annotation = open = false;
+            else if (code < kAnnotationFirst || code > kAnnotationLast) return false;
+            continue;
+        }
+        if (!mark) continue;
+        removed[i] = 1;
+        if (code == kFixedOpen && !open) open = true;
+        else if (code == kFixedClose && open) open = false;
+        else if (code >= kAnnotationFirst && code <= kAnnotationLast && open) annotation = true;
+        else return false;
+    }
+    return !open && !annotation;
+}
+
 void AppendCell(std::string& out, const Cell& cell) {
     out.append(reinterpret_cast<const char*>(cell.bytes), cell.length);
 }
@@ -114,13 +149,13 @@ bool RemovableSpace(const std::vector<Cell>& cells, size_t i) {
 
 // The engine's text buffer: at most kMaxEngineBytes and a terminator.
 // The page reader drops raw 0xFF bytes, so the text never holds a mark.
-bool Engine(std::string_view text, int flags, HConvPhrase*& first, int& error) {
+bool Engine(std::string_view text, int flags, HConvPhrase*& first, int& error, int grade = 0) {
     char buffer[kMaxEngineBytes + 2];
     const size_t n = std::min(text.size(), kMaxEngineBytes);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     first = nullptr;
-    if (HConvConvertEx(buffer, 0, flags, &first) == 1) return true;
+    if (HConvConvertEx(buffer, grade, flags, &first) == 1) return true;
     error = int(HConvGetError());
     if (!error) error = HTMCONV_E_OTHER;
     return false;
@@ -343,6 +378,8 @@ bool FirstPass::NextChar(size_t pos, uint8_t& shift, Char& ch) const {
             break;
         default:
             if (platform::IsLeadByte(b) && left >= 2) ch = Char{{b, data_[pos + 1]}, 2, 2};
+            // A page with fixed readings: 0xFF and its code are one mark.
+            else if (b == kMark && c_.escapeMode) ch = Char{{b, left >= 2 ? data_[pos + 1] : uint8_t(0)}, 2, std::min<size_t>(left, 2)};
             break;
     }
     return true;
@@ -391,7 +428,7 @@ bool FirstPass::ReadTag(std::string& tag) {
         Char ch;
         NextChar(pos_, shift_, ch);
         pos_ += ch.inputLength;
-        if (ch.length == 0) continue;
+        if (ch.length == 0 || ch.bytes[0] == kMark) continue;  // no mark belongs in a tag
         tag.append(reinterpret_cast<const char*>(ch.bytes), ch.length);
     }
     return true;
@@ -454,6 +491,7 @@ int FirstPass::CollectRun() {
             convertibleBytes_ += cell.length;
         }
         cells_.push_back(cell);
+        if (IsMarkCell(cell) && cell.bytes[1] == kFixedClose) return 0;
 
         const uint8_t* b = cell.bytes;
         const bool fullStop = (cell.length == 1 && b[0] == '.') ||
@@ -483,19 +521,32 @@ int FirstPass::CollectRun() {
 
 int FirstPass::WriteWords(std::string& out) {
     out.clear();
+    // In escape mode the marks and the annotations' readings go to the
+    // engine but leave the run; the engine's offsets count the rest.
+    std::vector<uint8_t> removed;
+    if (c_.escapeMode && !MarkedCells(cells_, removed)) {
+        c_.lastError = HTMCONV_E_MARKS;
+        return -1;
+    }
+    std::vector<size_t> keptAt(cells_.size());
+    std::vector<Cell> kept;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        keptAt[i] = removed.empty() ? i : kept.size();
+        if (!removed.empty() && !removed[i]) kept.push_back(cells_[i]);
+    }
     std::string text;
-    std::vector<size_t> cellAt;  // per byte of the engine text
+    std::vector<size_t> cellAt;  // per byte of the engine's plain text
     bool kanji = false;
     for (size_t i = 0; i < cells_.size(); ++i) {
         const Cell& cell = cells_[i];
         if (!(cell.flags & kCellConvertible) || (cell.flags & kCellTag) || RemovableSpace(cells_, i))
             continue;
+        text.append(reinterpret_cast<const char*>(cell.bytes), cell.length);
+        if (!removed.empty() && removed[i]) continue;
         if (cell.length == 2 && cell.bytes[0] != 0x81) kanji = true;
-        for (uint8_t k = 0; k < cell.length; ++k) {
-            text += char(cell.bytes[k]);
-            cellAt.push_back(i);
-        }
+        for (uint8_t k = 0; k < cell.length; ++k) cellAt.push_back(keptAt[i]);
     }
+    if (!removed.empty()) cells_ = std::move(kept);
     if (textOut) {
         for (size_t i = 0; i < text.size();) {
             if (text[i] == '&') {
@@ -522,7 +573,7 @@ int FirstPass::WriteWords(std::string& out) {
     }
     HConvPhrase* first = nullptr;
     int error = 0;
-    if (!Engine(text, kEngineWordsAndBoundaries, first, error)) {
+    if (!Engine(text, kEngineWordsAndBoundaries, first, error, c_.escapeMode ? c_.grade : 0)) {
         c_.lastError = error;
         return -1;
     }
@@ -546,7 +597,8 @@ int FirstPass::WriteWords(std::string& out) {
         out += char(kMark);
         out += char(kMarkWord);
         out += char(kWordFlags | (cells_[start].flags & kCellNoMarkup ? kWordNoMarkup : 0));
-        out += char(p->grade + 1);
+        // A fixed reading of a page has no grade of its own: it is shown.
+        out += char((c_.escapeMode && p->grade == 0 ? 8 : p->grade) + 1);
         copyTo(cellAt[p->offset + p->length - 1] + 1);
         AppendReadingPart(out, p->readings[0]);
         AppendAttributePart(out, *p, false);

@@ -175,6 +175,13 @@ int HtmConvGetError(HtmConvHandle* block);
 int HtmConvFileEx(HtmConvHandle* block, const HtmConvOptions* options,
                   const HtmCheckSettings* check, const HtmRomeOptions* rome,
                   HtmConvResult* result);
+/* HtmConvFileEx for a Shift-JIS page (encoding byte 3, else
+ * HTMCONV_E_ESC_ENCODING) whose fixed readings are written as the engine's
+ * marks: 0xFF 0x01, the text, then 0xFF 0xE1..0xEA and a reading, closed by
+ * 0xFF 0x03. Malformed marks fail with HTMCONV_E_MARKS. */
+int HtmConvFileEsc(HtmConvHandle* block, const HtmConvOptions* options,
+                   const HtmCheckSettings* check, const HtmRomeOptions* rome,
+                   HtmConvResult* result);
 /* HtmConvFileEx without check settings and roman letters. */
 int HtmConvFile(HtmConvHandle* block, const HtmConvOptions* options, HtmConvResult* result);
 /* Converts HTML text in memory; the text comes back in the calling

@@ -304,6 +304,58 @@ TEST_F(ConversionDriverTest, AUserWordCarriesItsReplacementIntoTheOutput) {
     }
 }
 
+TEST_F(ConversionDriverTest, FixedReadingsOfAPageInEscapeModeGoToTheEngineAndLeaveTheText) {
+    const std::string fixed = "\xFF\x01明日\xFF\xE3あした\xFF\x03";
+    const struct {
+        std::string body;
+        int encoding, error;
+        std::string want;
+    } cases[] = {
+        {"<P>" + fixed + "は<B TITLE=\"\xFF\x01x\">晴</B></P>", 3, 0,
+         "<P><RUBY><RB>明日</RB><RP>(</RP><RT><BIG>あした</BIG></RT><RP>)</RP></RUBY>は"
+         "<B TITLE=\"x\">晴</B></P>"},
+        // Marks outside text that is converted leave it too.
+        {"<SCRIPT>" + fixed + "</SCRIPT>", 3, 0, "<SCRIPT>明日</SCRIPT>"},
+        {"<P>明日\xFF\xE3あした\xFF\x03</P>", 3, HTMCONV_E_MARKS, ""},
+        {"<P>\xFF\x01明日\xFF\x01あ\xFF\x03</P>", 3, HTMCONV_E_MARKS, ""},
+        {"<P>\xFF\x41明日</P>", 3, HTMCONV_E_MARKS, ""},
+        {"<P>\xFF\x01明日</P>", 3, HTMCONV_E_MARKS, ""},
+        {"<P>" + fixed + "</P>", 4, HTMCONV_E_ESC_ENCODING, ""},
+    };
+    const std::string source = site_.File("esc.htm");
+    auto options = [&](int encoding) {
+        HtmConvOptions o{};
+        o.source = source.c_str();
+        o.grade = 1;
+        o.form = HTMCONV_FORM_RUBY;
+        o.force = 1;
+        o.encoding = uint8_t(encoding);
+        return o;
+    };
+    for (const auto& c : cases) {
+        site_.Write("esc.htm", c.body);
+        const HtmConvOptions o = options(c.encoding);
+        HtmConvResult result{};
+        const int ok = HtmConvFileEsc(&block_, &o, nullptr, nullptr, &result);
+        if (c.error) {
+            EXPECT_EQ(ok, 0) << c.body;
+            EXPECT_EQ(HtmConvGetError(&block_), c.error) << c.body;
+            continue;
+        }
+        ASSERT_EQ(ok, 1) << HtmConvGetError(&block_) << c.body;
+        const std::string text = ReadText(work_.File(result.documents[0]->resultFile));
+        EXPECT_NE(text.find(c.want), std::string::npos) << text;
+        EXPECT_EQ(text.find('\xFF'), std::string::npos);
+    }
+    // Without escape mode the same bytes are dropped as they are read.
+    site_.Write("esc.htm", "<P>" + fixed + "</P>");
+    const HtmConvOptions o = options(0);
+    HtmConvResult result{};
+    ASSERT_EQ(HtmConvFile(&block_, &o, &result), 1);
+    EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find("<P>\x01明日\xE3あした\x03</P>"),
+              std::string::npos);
+}
+
 TEST_F(ConversionDriverTest, AHostilePageConvertsWholeInEveryForm) {
     std::string page = "<HTML><BODY><P>漢<B>字</B>\"'<\xFF\xFF漢字<IMG ALT=\"漢字\"\" x=\"a>b\">";
     for (int i = 0; i < 10000; ++i) page += "<DIV>";
