@@ -109,6 +109,7 @@ bool MarkedCells(const std::vector<Cell>& cells, std::vector<uint8_t>& removed) 
     bool open = false, annotation = false;
     for (size_t i = 0; i < cells.size(); ++i) {
         const Cell& cell = cells[i];
+        if (cell.flags & kCellTag) continue;  // the page's tags stay where they are
         const bool mark = IsMarkCell(cell);
         const uint8_t code = mark ? cell.bytes[1] : 0;
         if (annotation) {
