@@ -378,9 +378,14 @@ bool FirstPass::NextChar(size_t pos, uint8_t& shift, Char& ch) const {
             }
             break;
         default:
-            if (platform::IsLeadByte(b) && left >= 2) ch = Char{{b, data_[pos + 1]}, 2, 2};
-            // A page with fixed readings: 0xFF and its code are one mark.
-            else if (b == kMark && c_.escapeMode) ch = Char{{b, left >= 2 ? data_[pos + 1] : uint8_t(0)}, 2, std::min<size_t>(left, 2)};
+            if (platform::IsLeadByte(b) && left >= 2 && data_[pos + 1] != kMark) {
+                ch = Char{{b, data_[pos + 1]}, 2, 2};
+            } else if (platform::IsLeadByte(b)) {
+                ch.bytes[0] = '?';  // a mark follows: no character
+            } else if (b == kMark && c_.escapeMode) {
+                // A page with fixed readings: 0xFF and its code are one mark.
+                ch = Char{{b, left >= 2 ? data_[pos + 1] : uint8_t(0)}, 2, std::min<size_t>(left, 2)};
+            }
             break;
     }
     return true;

@@ -314,6 +314,9 @@ TEST_F(ConversionDriverTest, FixedReadingsOfAPageInEscapeModeGoToTheEngineAndLea
         {"<P>" + fixed + "は<B TITLE=\"\xFF\x01x\">晴</B></P>", 3, 0,
          "<P><RUBY><RB>明日</RB><RP>(</RP><RT><BIG>あした</BIG></RT><RP>)</RP></RUBY>は"
          "<B TITLE=\"x\">晴</B></P>"},
+        // A lead byte right before a mark is no character.
+        {"<P>\x88" + fixed + "</P>", 3, 0,
+         "<P>?<RUBY><RB>明日</RB><RP>(</RP><RT><BIG>あした</BIG></RT><RP>)</RP></RUBY></P>"},
         // A tag inside an annotation stays.
         {"<P>\xFF\x01明日\xFF\xE3あ<I>した\xFF\x03</P>", 3, 0,
          "<P><RUBY><RB>明日</RB><RP>(</RP><RT><BIG>あした</BIG></RT><RP>)</RP></RUBY><I></P>"},
