@@ -221,11 +221,13 @@ bool ConvertDocument(Call& call, size_t index, unsigned& seed, std::vector<int>&
     } else {
         std::string bytes;
         if (!ReadDocument(call, doc, bytes)) return false;
-        // The page's own 0xFF bytes would open marks of the word stream.
+        // The page's own 0xFF bytes would open marks of the word stream;
+        // only a page with fixed readings keeps them for the word writer,
+        // which takes them out.
         std::string clean;
         clean.reserve(bytes.size());
         for (char ch : bytes)
-            if (uint8_t(ch) != 0xFF) clean += ch;
+            if (uint8_t(ch) != 0xFF || c.escapeMode) clean += ch;
         doc.passStart = c.firstPass.used;
         FirstPass pass(c, doc, reinterpret_cast<const uint8_t*>(clean.data()), clean.size());
         if (c.textMode) pass.textOut = &textMode;
@@ -504,12 +506,19 @@ bool WriteSavedFromUrl(const std::string& path, const std::string& url) {
 int ConvWorker(HtmConvContext& c, const HtmConvOptions& options, const HtmCheckSettings* check,
                const HtmRomeOptions* rome, HtmConvResult* result) {
     c.romeOn = rome != nullptr;
-    if (rome) c.rome = *rome;
-    if (c.romeOn) {
-        // Roman readings come from the engine's roman-letter functions,
-        // which it does not have yet.
-        c.lastError = HTMCONV_E_OTHER;
-        return 0;
+    if (rome) {
+        c.rome = *rome;
+        // The engine's eight option bytes for this thread's roman letters.
+        const unsigned char env[8] = {
+            uint8_t(rome->optionA == 2 ? 1 : 2),
+            2,
+            uint8_t(rome->optionB == 2 ? 2 : 1),
+            uint8_t(rome->optionC == 2 ? 1 : rome->optionC == 3 ? 3 : 2),
+            1,
+            1,
+            2,
+            uint8_t(rome->wordsOnly == 1 ? 1 : 0)};
+        HConvPhraseRomeEnv(env);
     }
     if (HConvSelectFilterDic(options.grade) != 1) return 0;
     c.engineEncoding = options.encoding == 3 ? 1 : options.encoding == 4 ? 3 : 0;
@@ -521,8 +530,17 @@ int ConvWorker(HtmConvContext& c, const HtmConvOptions& options, const HtmCheckS
         }
     }
     Call call{c, *c.documents, RenderOptions{}, options, options.source ? options.source : ""};
-    call.render.level = uint8_t(options.grade & ~0x10);
-    call.render.form = options.form;
+    // With roman letters for the whole text every word is above the level,
+    // and hiragana alone becomes spaced words.
+    const bool wholeText = c.romeOn && c.rome.wordsOnly == 0;
+    call.render.level = uint8_t((wholeText ? 0 : options.grade) & ~0x10);
+    call.render.form =
+        c.romeOn && options.form == HTMCONV_FORM_HIRAGANA ? HTMCONV_FORM_SPACED : options.form;
+    call.render.romeOn = c.romeOn;
+    if (c.romeOn) {
+        call.render.longVowel = c.rome.longVowel;
+        call.render.wordsOnly = c.rome.wordsOnly;
+    }
     call.render.memoryInput = options.inputKind == HTMCONV_INPUT_MEMORY;
     c.inputKind = options.inputKind;
     c.grade = call.render.level;

@@ -46,9 +46,11 @@ int HtmConvGetError(HtmConvHandle* block) {
     return SessionError(block);
 }
 
-int HtmConvFileEx(HtmConvHandle* block, const HtmConvOptions* options,
-                  const HtmCheckSettings* check, const HtmRomeOptions* rome,
-                  HtmConvResult* result) {
+namespace {
+
+int ConvertFile(HtmConvHandle* block, const HtmConvOptions* options,
+                const HtmCheckSettings* check, const HtmRomeOptions* rome, HtmConvResult* result,
+                bool escape) {
     return Guarded(block, [&] {
         std::lock_guard<std::recursive_mutex> guard(CHtmConvApp::Instance().Lock());
         HtmConvContext* c = SessionOf(block);
@@ -61,7 +63,8 @@ int HtmConvFileEx(HtmConvHandle* block, const HtmConvOptions* options,
             c->lastError = HTMCONV_E_MEMORY;
             return 0;
         }
-        c->escapeMode = c->textMode = 0;
+        c->escapeMode = escape ? 1 : 0;
+        c->textMode = 0;
         if (options->inputKind == HTMCONV_INPUT_OFF && !check) {
             c->lastError = HTMCONV_E_NO_CHECK;
             return 0;
@@ -70,8 +73,31 @@ int HtmConvFileEx(HtmConvHandle* block, const HtmConvOptions* options,
         file.inputKind = HTMCONV_INPUT_FILE;
         const int ok = ConvWorker(*c, file, check, rome, result);
         c->previousEngineEncoding = c->engineEncoding;
+        c->escapeMode = 0;
         return ok;
     });
+}
+
+}  // namespace
+
+int HtmConvFileEx(HtmConvHandle* block, const HtmConvOptions* options,
+                  const HtmCheckSettings* check, const HtmRomeOptions* rome,
+                  HtmConvResult* result) {
+    return ConvertFile(block, options, check, rome, result, false);
+}
+
+int HtmConvFileEsc(HtmConvHandle* block, const HtmConvOptions* options,
+                   const HtmCheckSettings* check, const HtmRomeOptions* rome,
+                   HtmConvResult* result) {
+    // Fixed readings are written as marks of Shift-JIS text only.
+    if (options && options->encoding != 3) {
+        return Guarded(block, [&] {
+            HtmConvContext* c = SessionOf(block);
+            if (c) c->lastError = HTMCONV_E_ESC_ENCODING;
+            return 0;
+        });
+    }
+    return ConvertFile(block, options, check, rome, result, true);
 }
 
 int HtmConvFile(HtmConvHandle* block, const HtmConvOptions* options, HtmConvResult* result) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -8,10 +9,19 @@
 #include "platform/cp932.h"
 #include "qelconv.h"
 #include "url_resolution.h"
+#include "word_attributes.h"
 
 namespace kelva::htmconv {
 
 namespace {
+
+// The engine's marked-text records: words that need readings (cut to
+// their kanji); with 0x80 also the words after a particle and the words
+// that carry a dictionary attribute.
+constexpr int kEngineWords = 2;
+constexpr int kEngineWordsAndBoundaries = 130;
+// A record for every word, untrimmed, for the phrase walk.
+constexpr int kEngineEveryWord = 3;
 
 struct ElementRow {
     const char* name;
@@ -83,6 +93,42 @@ bool KeepsSpace(const Cell& cell) {
     return cell.bytes[0] != 0x81 || cell.bytes[1] == 0x5B;
 }
 
+// Fixed-reading marks of a page in escape mode.
+constexpr uint8_t kFixedOpen = 0x01;
+constexpr uint8_t kFixedClose = 0x03;
+constexpr uint8_t kAnnotationFirst = 0xE1, kAnnotationLast = 0xEA;
+
+bool IsMarkCell(const Cell& cell) {
+    return !(cell.flags & kCellTag) && cell.length == 2 && cell.bytes[0] == kMark;
+}
+
+// Which cells the fixed-reading marks take out of the run: the marks and
+// the annotations' readings. False when the marks are malformed.
+bool MarkedCells(const std::vector<Cell>& cells, std::vector<uint8_t>& removed) {
+    removed.assign(cells.size(), 0);
+    bool open = false, annotation = false;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const Cell& cell = cells[i];
+        if (cell.flags & kCellTag) continue;  // the page's tags stay where they are
+        const bool mark = IsMarkCell(cell);
+        const uint8_t code = mark ? cell.bytes[1] : 0;
+        if (annotation) {
+            removed[i] = 1;
+            if (!mark) continue;
+            if (code == kFixedClose) annotation = open = false;
+            else if (code < kAnnotationFirst || code > kAnnotationLast) return false;
+            continue;
+        }
+        if (!mark) continue;
+        removed[i] = 1;
+        if (code == kFixedOpen && !open) open = true;
+        else if (code == kFixedClose && open) open = false;
+        else if (code >= kAnnotationFirst && code <= kAnnotationLast && open) annotation = true;
+        else return false;
+    }
+    return !open && !annotation;
+}
+
 void AppendCell(std::string& out, const Cell& cell) {
     out.append(reinterpret_cast<const char*>(cell.bytes), cell.length);
 }
@@ -103,13 +149,14 @@ bool RemovableSpace(const std::vector<Cell>& cells, size_t i) {
 }
 
 // The engine's text buffer: at most kMaxEngineBytes and a terminator.
-bool Engine(std::string_view text, HConvPhrase*& first, int& error) {
+// The page reader drops raw 0xFF bytes, so the text never holds a mark.
+bool Engine(std::string_view text, int flags, HConvPhrase*& first, int& error, int grade = 0) {
     char buffer[kMaxEngineBytes + 2];
     const size_t n = std::min(text.size(), kMaxEngineBytes);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = 0;
     first = nullptr;
-    if (HConvConvert(buffer, 0, 0, &first) == 1) return true;
+    if (HConvConvertEx(buffer, grade, flags, &first) == 1) return true;
     error = int(HConvGetError());
     if (!error) error = HTMCONV_E_OTHER;
     return false;
@@ -124,6 +171,44 @@ void AppendReadingPart(std::string& out, const char* reading) {
     out.append(r.data(), n);
     out += char(kMark);
     out += char(kMarkReadingEnd);
+}
+
+// The attribute part of a word whose engine record carries a dictionary
+// attribute of a kind other than 0; the replacement reading in roman
+// letters when asked for and spellable.
+void AppendAttributePart(std::string& out, const HConvPhrase& p, bool roman) {
+    WordAttributes a;
+    if (!p.attribute || !ParseWordAttributeRecord(static_cast<const uint8_t*>(p.attribute), a) ||
+        a.kind == 0)
+        return;
+    out += char(kMark);
+    out += char(kMarkAttributes);
+    out += char(a.kind);
+    out += char(a.firstCategory);
+    out += char(a.secondCategory);
+    out += char(a.mode);
+    const std::string word = a.word.substr(0, platform::TruncatedLength(a.word, kMaxStoredText));
+    if (word.empty()) {
+        out += char(kMark);
+        out += char(kMarkReplacementReading);
+        return;
+    }
+    const int grade = HConvGetStringGrade(word.c_str());
+    out += char(std::clamp(grade, 0, 0xFD) + 1);
+    out += char(word.size());
+    out += word;
+    std::string reading = a.reading;
+    if (roman && !reading.empty()) {
+        char letters[128];
+        if (HConvGetRomeString(reading.c_str(), p.category, letters, int(sizeof letters)) == 0)
+            reading = letters;
+    }
+    reading.resize(platform::TruncatedLength(reading, kMaxStoredText));
+    if (reading.empty()) return;
+    out += char(kMark);
+    out += char(kMarkReplacementReading);
+    out += char(reading.size());
+    out += reading;
 }
 
 }  // namespace
@@ -226,7 +311,7 @@ bool ConvertAttributeText(std::string_view text, std::string& out, int& error) {
             continue;
         }
         HConvPhrase* first = nullptr;
-        if (!Engine(piece, first, error)) return false;
+        if (!Engine(piece, kEngineWords, first, error)) return false;
         size_t at = 0;
         for (HConvPhrase* p = first; p; p = p->next) {
             if (p->offset < at || p->offset + p->length > piece.size()) continue;
@@ -293,7 +378,14 @@ bool FirstPass::NextChar(size_t pos, uint8_t& shift, Char& ch) const {
             }
             break;
         default:
-            if (platform::IsLeadByte(b) && left >= 2) ch = Char{{b, data_[pos + 1]}, 2, 2};
+            if (platform::IsLeadByte(b) && left >= 2 && data_[pos + 1] != kMark) {
+                ch = Char{{b, data_[pos + 1]}, 2, 2};
+            } else if (platform::IsLeadByte(b)) {
+                ch.bytes[0] = '?';  // a mark follows: no character
+            } else if (b == kMark && c_.escapeMode) {
+                // A page with fixed readings: 0xFF and its code are one mark.
+                ch = Char{{b, left >= 2 ? data_[pos + 1] : uint8_t(0)}, 2, std::min<size_t>(left, 2)};
+            }
             break;
     }
     return true;
@@ -342,7 +434,7 @@ bool FirstPass::ReadTag(std::string& tag) {
         Char ch;
         NextChar(pos_, shift_, ch);
         pos_ += ch.inputLength;
-        if (ch.length == 0) continue;
+        if (ch.length == 0 || ch.bytes[0] == kMark) continue;  // no mark belongs in a tag
         tag.append(reinterpret_cast<const char*>(ch.bytes), ch.length);
     }
     return true;
@@ -405,6 +497,7 @@ int FirstPass::CollectRun() {
             convertibleBytes_ += cell.length;
         }
         cells_.push_back(cell);
+        if (IsMarkCell(cell) && cell.bytes[1] == kFixedClose) return 0;
 
         const uint8_t* b = cell.bytes;
         const bool fullStop = (cell.length == 1 && b[0] == '.') ||
@@ -434,19 +527,32 @@ int FirstPass::CollectRun() {
 
 int FirstPass::WriteWords(std::string& out) {
     out.clear();
+    // In escape mode the marks and the annotations' readings go to the
+    // engine but leave the run; the engine's offsets count the rest.
+    std::vector<uint8_t> removed;
+    if (c_.escapeMode && !MarkedCells(cells_, removed)) {
+        c_.lastError = HTMCONV_E_MARKS;
+        return -1;
+    }
+    std::vector<size_t> keptAt(cells_.size());
+    std::vector<Cell> kept;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        keptAt[i] = removed.empty() ? i : kept.size();
+        if (!removed.empty() && !removed[i]) kept.push_back(cells_[i]);
+    }
     std::string text;
-    std::vector<size_t> cellAt;  // per byte of the engine text
+    std::vector<size_t> cellAt;  // per byte of the engine's plain text
     bool kanji = false;
     for (size_t i = 0; i < cells_.size(); ++i) {
         const Cell& cell = cells_[i];
         if (!(cell.flags & kCellConvertible) || (cell.flags & kCellTag) || RemovableSpace(cells_, i))
             continue;
+        text.append(reinterpret_cast<const char*>(cell.bytes), cell.length);
+        if (!removed.empty() && removed[i]) continue;
         if (cell.length == 2 && cell.bytes[0] != 0x81) kanji = true;
-        for (uint8_t k = 0; k < cell.length; ++k) {
-            text += char(cell.bytes[k]);
-            cellAt.push_back(i);
-        }
+        for (uint8_t k = 0; k < cell.length; ++k) cellAt.push_back(keptAt[i]);
     }
+    if (!removed.empty()) cells_ = std::move(kept);
     if (textOut) {
         for (size_t i = 0; i < text.size();) {
             if (text[i] == '&') {
@@ -466,9 +572,14 @@ int FirstPass::WriteWords(std::string& out) {
         for (const Cell& cell : cells_) AppendCell(out, cell);
         return 0;
     }
+    if (c_.romeOn) {
+        if (WriteRoman(text, cellAt, out) != 0) return -1;
+        if (textOut) *textOut += '\n';
+        return 0;
+    }
     HConvPhrase* first = nullptr;
     int error = 0;
-    if (!Engine(text, first, error)) {
+    if (!Engine(text, kEngineWordsAndBoundaries, first, error, c_.escapeMode ? c_.grade : 0)) {
         c_.lastError = error;
         return -1;
     }
@@ -480,21 +591,98 @@ int FirstPass::WriteWords(std::string& out) {
         if (p->length == 0 || p->offset + p->length > cellAt.size()) continue;
         const size_t start = cellAt[p->offset];
         if (start < cur) continue;
-        copyTo(start);
+        // A record cut to its kanji still starts its word at the unit: the
+        // word boundary goes there.
         if (p->after9x) {
+            if (p->unitOffset <= p->offset) copyTo(cellAt[p->unitOffset]);
             out += char(kMark);
             out += char(kMarkBoundary);
         }
+        copyTo(start);
         if (p->readingCount == 0 || !p->readings[0] || !*p->readings[0]) continue;
         out += char(kMark);
         out += char(kMarkWord);
         out += char(kWordFlags | (cells_[start].flags & kCellNoMarkup ? kWordNoMarkup : 0));
-        out += char(p->grade + 1);
+        // A fixed reading of a page has no grade of its own: it is shown.
+        out += char((c_.escapeMode && p->grade == 0 ? 8 : p->grade) + 1);
         copyTo(cellAt[p->offset + p->length - 1] + 1);
         AppendReadingPart(out, p->readings[0]);
+        AppendAttributePart(out, *p, false);
     }
     copyTo(cells_.size());
     if (textOut) *textOut += '\n';
+    return 0;
+}
+
+namespace {
+
+// Categories whose words never get roman letters.
+bool NoRomanCategory(uint8_t category) {
+    return category == 12 || category == 0x3E || category == 0x3F;
+}
+
+// The roman letters of a kana text; empty when a character has no
+// spelling or the text is too long to keep.
+std::string RomanOfKana(const char* kana, uint8_t category) {
+    char buffer[kMaxStoredText + 1];
+    if (!kana || !*kana) return {};
+    if (HConvGetRomeString(kana, category, buffer, int(sizeof buffer)) != 0) return {};
+    return buffer;
+}
+
+}  // namespace
+
+int FirstPass::WriteRoman(const std::string& text, const std::vector<size_t>& cellAt,
+                          std::string& out) {
+    // Words only (outside the spaced form) keeps the engine's reading
+    // records; otherwise every word of the text is a phrase with letters.
+    const bool records = c_.form != HTMCONV_FORM_SPACED && c_.rome.wordsOnly == 1;
+    HConvPhrase* first = nullptr;
+    int error = 0;
+    if (!Engine(text, records ? kEngineWordsAndBoundaries : kEngineEveryWord, first, error)) {
+        c_.lastError = error;
+        return -1;
+    }
+    size_t cur = 0;
+    auto copyTo = [&](size_t end) {
+        for (; cur < end && cur < cells_.size(); ++cur) AppendCell(out, cells_[cur]);
+    };
+    HConvPhrase* next = nullptr;
+    for (HConvPhrase* p = first; p; p = next) {
+        next = records ? p->next : HConvPhraseNext(p);
+        size_t length = p->length;
+        std::string roman;
+        int grade = p->grade;
+        if (records) {
+            if (p->readingCount && !NoRomanCategory(p->category))
+                roman = RomanOfKana(p->readings[0], p->category);
+        } else {
+            // The phrase spans its records' bytes of the engine text.
+            for (HConvPhrase* q = p; q && q != next; q = q->next)
+                if (q->offset >= p->offset) length = std::max<size_t>(length, q->offset + q->length - p->offset);
+            char letters[kMaxStoredText + 1];
+            if (!NoRomanCategory(p->category) &&
+                HConvPhraseRome(p, letters, int(sizeof letters)) == 0)
+                roman = letters;
+            grade = HConvPhraseGradeMax(p);
+            if (grade < 0) grade = 0;
+        }
+        if (length == 0 || p->offset + length > cellAt.size()) continue;
+        const size_t start = cellAt[p->offset];
+        if (start < cur) continue;
+        copyTo(start);
+        out += char(kMark);
+        out += char(kMarkBoundary);
+        if (roman.empty()) continue;
+        out += char(kMark);
+        out += char(kMarkWord);
+        out += char(kWordFlags | (cells_[start].flags & kCellNoMarkup ? kWordNoMarkup : 0));
+        out += char(std::min(grade, 0xFD) + 1);
+        copyTo(cellAt[p->offset + length - 1] + 1);
+        AppendReadingPart(out, roman.c_str());
+        AppendAttributePart(out, *p, true);
+    }
+    copyTo(cells_.size());
     return 0;
 }
 

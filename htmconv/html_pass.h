@@ -156,6 +156,8 @@ class FirstPass {
     size_t TagEnd() const;
     bool ReadTag(std::string& tag);
     bool FollowsNoCase(size_t pos, std::string_view text) const;
+    // The roman-letter writer: 0, or -1 with the engine's error.
+    int WriteRoman(const std::string& text, const std::vector<size_t>& cellAt, std::string& out);
 
     HtmConvContext& c_;
     DocEntry& doc_;

@@ -169,12 +169,19 @@ int HtmConvGetError(HtmConvHandle* block);
  * and its frames into result files "qlrNNNNN.htm" in the work folder, each
  * in its page's encoding, frames first. check and rome may be null; the
  * result block is filled on success. A page or frame that could not be
- * converted fails the call: no result names an empty file. Roman letters
- * (rome not null) need the engine's roman readings: until it has them the
- * call fails with HTMCONV_E_OTHER. */
+ * converted fails the call: no result names an empty file. With roman
+ * letters (rome not null) and words-only 0 every phrase gets letters at
+ * level 0; the hiragana-only form is written as spaced words. */
 int HtmConvFileEx(HtmConvHandle* block, const HtmConvOptions* options,
                   const HtmCheckSettings* check, const HtmRomeOptions* rome,
                   HtmConvResult* result);
+/* HtmConvFileEx for a Shift-JIS page (encoding byte 3, else
+ * HTMCONV_E_ESC_ENCODING) whose fixed readings are written as the engine's
+ * marks: 0xFF 0x01, the text, then 0xFF 0xE1..0xEA and a reading, closed by
+ * 0xFF 0x03. Malformed marks fail with HTMCONV_E_MARKS. */
+int HtmConvFileEsc(HtmConvHandle* block, const HtmConvOptions* options,
+                   const HtmCheckSettings* check, const HtmRomeOptions* rome,
+                   HtmConvResult* result);
 /* HtmConvFileEx without check settings and roman letters. */
 int HtmConvFile(HtmConvHandle* block, const HtmConvOptions* options, HtmConvResult* result);
 /* Converts HTML text in memory; the text comes back in the calling

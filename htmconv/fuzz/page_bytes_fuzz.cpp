@@ -112,10 +112,18 @@ void ConvertInMemory(const uint8_t* data, size_t size) {
     o.inputKind = HTMCONV_INPUT_MEMORY;
     c->memoryText = reinterpret_cast<const char*>(data);
     c->memoryLength = size;
-    ConvWorker(*c, o, nullptr, nullptr, nullptr);
+    // Some pages in escape mode (their 0xFF bytes are fixed-reading
+    // marks), some with roman letters.
+    c->escapeMode = size % 3 == 0;
+    if (c->escapeMode) o.encoding = 3;
+    const uint8_t v = uint8_t(size / 3);
+    const HtmRomeOptions rome{uint8_t(v % 4), uint8_t(v % 5), uint8_t(v % 3), uint8_t(v % 4),
+                              uint8_t(v % 2)};
+    ConvWorker(*c, o, nullptr, size % 4 == 1 ? &rome : nullptr, nullptr);
     for (size_t i = 0; i < c->output.used; ++i)
         if (c->output.data[i] == 0xFF) std::abort();
     c->memoryText = nullptr;
+    c->escapeMode = 0;
 }
 #else
 void ConvertInMemory(const uint8_t*, size_t) {}

@@ -57,11 +57,12 @@ class ConversionDataTest : public ::testing::Test {
     }
     void TearDown() override { term_(&block_); }
 
-    std::string Memory(const std::string& page, int grade, int form, int encoding = 0) {
+    std::string Memory(const std::string& page, int grade, int form, int encoding = 0,
+                       const HtmRomeOptions* rome = nullptr) {
         HtmMemInput in{page.data(), unsigned(page.size()), uint8_t(grade), uint8_t(form),
                        uint8_t(encoding), 0};
         HtmMemOutput out{};
-        EXPECT_EQ(memory_(&block_, &in, nullptr, nullptr, &out), 1) << error_(&block_);
+        EXPECT_EQ(memory_(&block_, &in, nullptr, rome, &out), 1) << error_(&block_);
         return std::string(out.buffer ? out.buffer : "", out.length);
     }
 
@@ -111,6 +112,25 @@ TEST_F(ConversionDataTest, PagesInEveryFormAtTwoGradesMatchTheirGoldenFiles) {
                 }
             }
         }
+        // Roman letters: the main program's options (the whole text, long
+        // vowels as both vowels) in ruby; words above the grade only, with
+        // circumflexes, in brackets; spaced words asked for as hiragana.
+        const struct {
+            const char* name;
+            int grade, form;
+            HtmRomeOptions rome;
+        } romans[] = {
+            {"-g4-f4-roman.htm", 4, HTMCONV_FORM_RUBY, {1, 2, 2, 1, 0}},
+            {"-g1-f3-roman-words.htm", 1, HTMCONV_FORM_BRACKETS, {2, 3, 1, 2, 1}},
+            {"-g4-f1-roman-words.htm", 4, HTMCONV_FORM_HIRAGANA, {1, 1, 2, 3, 1}},
+        };
+        for (const auto& r : romans) {
+            const std::string sjis = Memory(text, r.grade, r.form, 0, &r.rome);
+            Golden(std::string(page) + r.name, sjis);
+            const std::string page2 = GlibcConvert(text, "EUC-JP", "CP932");
+            EXPECT_EQ(GlibcConvert(Memory(page2, r.grade, r.form, 0, &r.rome), "CP932", "EUC-JP"), sjis)
+                << page << r.name;
+        }
     }
 }
 
@@ -118,11 +138,13 @@ TEST_F(ConversionDataTest, RubyGoesAboveTheKanjiAboveTheGradeOnly) {
     const std::string text = Read(kPages + "/news.htm");
     const std::string g1 = Memory(text, 1, HTMCONV_FORM_RUBY);
     const std::string g6 = Memory(text, 6, HTMCONV_FORM_RUBY);
-    // 図書館 (grade 3 kanji) gets its reading at grade 1, not at grade 6,
-    // where 一 and 日 (grade 1) get none either.
-    EXPECT_NE(g1.find("<RUBY><RB>図書館が</RB><RP>(</RP><RT><BIG>としょかんが</BIG></RT><RP>)</RP></RUBY>"),
+    // 市立図書館 (kanji up to grade 3) gets its reading at grade 1, over
+    // its kanji only (not over the particle after it), and none at grade
+    // 6, where 一 and 日 (grade 1) get none either.
+    EXPECT_NE(g1.find("<RUBY><RB>市立図書館</RB><RP>(</RP><RT><BIG>しりつとしょかん</BIG></RT><RP>)</RP>"
+                      "</RUBY>が"),
               std::string::npos);
-    EXPECT_EQ(g6.find("<RB>図書館"), std::string::npos);
+    EXPECT_EQ(g6.find("図書館</RB>"), std::string::npos);
     EXPECT_NE(g6.find("図書館が"), std::string::npos);
     EXPECT_NE(g1.find("四月一日、"), std::string::npos);
     // The title is no place for markup: its words are bare readings.

@@ -14,6 +14,7 @@
 #include "platform/shared_library.h"
 #include "qelhtm.h"
 #include "testing/test_support.h"
+#include "word_attributes.h"
 
 namespace kelva::htmconv {
 namespace {
@@ -59,7 +60,15 @@ class ConversionDriverTest : public ::testing::Test {
         return HtmConvFile(&block_, &o, &result);
     }
 
+    // The fake analyser's script, in the library file the engine loaded.
+    using AddWord = void (*)(const char*, unsigned char, unsigned char, unsigned char, int, int,
+                             unsigned, const unsigned char*, size_t);
+    bool OpenFake() {
+        return fake_.Open(engine_.File("libQelAnlz.so")) && fake_.Function<AddWord>("fake_add_word");
+    }
+
     testing::TempFolder engine_{"htmeng"};
+    platform::SharedLibrary fake_;
     testing::TempFolder work_{"htmwork"};
     testing::TempFolder site_{"htmsite"};
     HtmConvHandle block_{};
@@ -184,13 +193,173 @@ TEST_F(ConversionDriverTest, MemoryInputComesBackAsItWasWithoutBaseOrRewriting) 
     ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, nullptr, &out), 1) << HtmConvGetError(&block_);
     EXPECT_EQ(std::string(out.buffer, out.length), page);
     EXPECT_EQ(FilesIn(work_), 0u);
-    // Roman letters wait for the engine's roman readings.
-    const HtmRomeOptions rome{1, 2, 2, 1, 0};
-    EXPECT_EQ(HtmConvMemory(&block_, &in, nullptr, &rome, &out), 0);
-    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
     in.validity = 255;
     EXPECT_EQ(HtmConvMemory(&block_, &in, nullptr, nullptr, &out), 0);
     EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_NO_CHECK);
+}
+
+TEST_F(ConversionDriverTest, RomanLettersGoToEveryPhraseOrToTheWordsAboveTheGrade) {
+    ASSERT_TRUE(OpenFake());
+    const auto addWord = fake_.Function<AddWord>("fake_add_word");
+    // Reading data: one short entry with one hiragana reading (low bytes).
+    auto word = [&](const std::string& surface, const std::string& reading) {
+        std::vector<unsigned char> data{uint8_t(0x80 | (reading.size() / 2 + 2)), 0x6F,
+                                        uint8_t(reading.size() / 2)};
+        for (size_t i = 1; i < reading.size(); i += 2) data.push_back(uint8_t(reading[i]));
+        addWord(surface.c_str(), 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    };
+    word("写真", "しゃしん");
+    word("学校", "がっこう");
+    addWord("と", 33, 34, 0, 55, 0, 0, nullptr, 0);
+    const std::string page = "<P>写真と学校。</P>";
+    const struct {
+        int grade, form;
+        HtmRomeOptions rome;
+        std::string want;
+    } cases[] = {
+        // The whole text, each phrase (the text's first letter a capital),
+        // whatever the grade.
+        {3, HTMCONV_FORM_BRACKETS, {1, 2, 2, 1, 0},
+         "<P>写真<SMALL>(Shashin)</SMALL>と<SMALL>(to)</SMALL>学校<SMALL>(gakkou)</SMALL>"
+         "。<SMALL>(.)</SMALL></P>"},
+        // Words only: the words with readings, in the first spelling,
+        // padded under the ruby.
+        {3, HTMCONV_FORM_RUBY, {2, 2, 2, 1, 1},
+         "<P><RUBY><RB>写真</RB><RP>(</RP><RT><BIG>syasin　</BIG></RT><RP>)</RP></RUBY>と"
+         "<RUBY><RB>学校</RB><RP>(</RP><RT><BIG>gakkou　</BIG></RT><RP>)</RP></RUBY>。</P>"},
+        // Hiragana alone becomes spaced words; long vowels get a
+        // circumflex; a word at or below the grade stays as it is.
+        {3, HTMCONV_FORM_HIRAGANA, {2, 3, 2, 1, 1}, "<P> Syasin と gakk&ocirc; .</P>"},
+        {10, HTMCONV_FORM_HIRAGANA, {2, 3, 2, 1, 1}, "<P> 写真 と 学校 .</P>"},
+    };
+    for (const auto& c : cases) {
+        HtmMemInput in{page.data(), unsigned(page.size()), uint8_t(c.grade), uint8_t(c.form), 3, 0};
+        HtmMemOutput out{};
+        ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, &c.rome, &out), 1) << HtmConvGetError(&block_);
+        EXPECT_EQ(std::string(out.buffer, out.length), c.want) << c.form;
+    }
+    // A file call reports the level and form it used.
+    site_.Write("page.htm", page);
+    const std::string source = site_.File("page.htm");
+    HtmConvOptions o{};
+    o.source = source.c_str();
+    o.grade = 4;
+    o.form = HTMCONV_FORM_HIRAGANA;
+    HtmConvResult result{};
+    const HtmRomeOptions whole{1, 2, 2, 1, 0};
+    ASSERT_EQ(HtmConvFileEx(&block_, &o, nullptr, &whole, &result), 1) << HtmConvGetError(&block_);
+    ASSERT_EQ(result.documentCount, 1u);
+    EXPECT_EQ(result.documents[0]->grade, 0);
+    EXPECT_EQ(result.documents[0]->form, HTMCONV_FORM_SPACED);
+    EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find(" Shashin to gakkou ."),
+              std::string::npos);
+}
+
+TEST_F(ConversionDriverTest, AUserWordCarriesItsReplacementIntoTheOutput) {
+    ASSERT_TRUE(OpenFake());
+    const auto addWord = fake_.Function<AddWord>("fake_add_word");
+    // 本日 (ほんじつ) with the replacement 今日 (きょう) in its entry.
+    auto userWord = [&](uint8_t mode, const std::string& replacement) {
+        WordAttributes a;
+        a.mode = mode;
+        a.word = replacement;
+        a.reading = replacement.empty() ? "" : "きょう";
+        uint8_t head[256], stored[256], length = 0;
+        ASSERT_TRUE(BuildWordAttributeRecord(a, head, length));
+        const size_t n = StoredElement(head, stored);
+        std::vector<unsigned char> items{0x6F, 4};
+        for (const char* r = "ほんじつ"; *r; r += 2) items.push_back(uint8_t(r[1]));
+        items.insert(items.end(), stored, stored + n);
+        std::vector<unsigned char> data{uint8_t(0x80 | items.size())};
+        data.insert(data.end(), items.begin(), items.end());
+        addWord("本日", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    };
+    const std::string page = "<P>本日は</P>";
+    const struct {
+        uint8_t mode;
+        std::string replacement;
+        int form;
+        bool rome;
+        std::string want;
+    } cases[] = {
+        {kModeContrast, "今日", HTMCONV_FORM_BRACKETS, false,
+         "<P>本日<SMALL>(ほんじつ)</SMALL>【今日<SMALL>(きょう)</SMALL>】は</P>"},
+        {kModeReplace, "今日", HTMCONV_FORM_RUBY, false,
+         "<P><RUBY><RB>今日</RB><RP>(</RP><RT><BIG>きょう</BIG></RT><RP>)</RP></RUBY>は</P>"},
+        // No replacement word: the word is masked.
+        {kModeReplace, "", HTMCONV_FORM_RUBY, false, "<P>●●は</P>"},
+        // With roman letters the replacement's reading is spelled too.
+        {kModeContrast, "今日", HTMCONV_FORM_BRACKETS, true,
+         "<P>本日<SMALL>(honjitsu)</SMALL>【今日<SMALL>(kyou)</SMALL>】は</P>"},
+    };
+    for (const auto& c : cases) {
+        fake_.Function<void (*)()>("fake_reset")();
+        userWord(c.mode, c.replacement);
+        const HtmRomeOptions rome{1, 2, 2, 1, 1};
+        HtmMemInput in{page.data(), unsigned(page.size()), 8, uint8_t(c.form), 3, 0};
+        HtmMemOutput out{};
+        ASSERT_EQ(HtmConvMemory(&block_, &in, nullptr, c.rome ? &rome : nullptr, &out), 1)
+            << HtmConvGetError(&block_);
+        EXPECT_EQ(std::string(out.buffer, out.length), c.want) << int(c.mode) << c.replacement;
+    }
+}
+
+TEST_F(ConversionDriverTest, FixedReadingsOfAPageInEscapeModeGoToTheEngineAndLeaveTheText) {
+    const std::string fixed = "\xFF\x01明日\xFF\xE3あした\xFF\x03";
+    const struct {
+        std::string body;
+        int encoding, error;
+        std::string want;
+    } cases[] = {
+        {"<P>" + fixed + "は<B TITLE=\"\xFF\x01x\">晴</B></P>", 3, 0,
+         "<P><RUBY><RB>明日</RB><RP>(</RP><RT><BIG>あした</BIG></RT><RP>)</RP></RUBY>は"
+         "<B TITLE=\"x\">晴</B></P>"},
+        // A lead byte right before a mark is no character.
+        {"<P>\x88" + fixed + "</P>", 3, 0,
+         "<P>?<RUBY><RB>明日</RB><RP>(</RP><RT><BIG>あした</BIG></RT><RP>)</RP></RUBY></P>"},
+        // A tag inside an annotation stays.
+        {"<P>\xFF\x01明日\xFF\xE3あ<I>した\xFF\x03</P>", 3, 0,
+         "<P><RUBY><RB>明日</RB><RP>(</RP><RT><BIG>あした</BIG></RT><RP>)</RP></RUBY><I></P>"},
+        // Marks outside text that is converted leave it too.
+        {"<SCRIPT>" + fixed + "</SCRIPT>", 3, 0, "<SCRIPT>明日</SCRIPT>"},
+        {"<P>明日\xFF\xE3あした\xFF\x03</P>", 3, HTMCONV_E_MARKS, ""},
+        {"<P>\xFF\x01明日\xFF\x01あ\xFF\x03</P>", 3, HTMCONV_E_MARKS, ""},
+        {"<P>\xFF\x41明日</P>", 3, HTMCONV_E_MARKS, ""},
+        {"<P>\xFF\x01明日</P>", 3, HTMCONV_E_MARKS, ""},
+        {"<P>" + fixed + "</P>", 4, HTMCONV_E_ESC_ENCODING, ""},
+    };
+    const std::string source = site_.File("esc.htm");
+    auto options = [&](int encoding) {
+        HtmConvOptions o{};
+        o.source = source.c_str();
+        o.grade = 1;
+        o.form = HTMCONV_FORM_RUBY;
+        o.force = 1;
+        o.encoding = uint8_t(encoding);
+        return o;
+    };
+    for (const auto& c : cases) {
+        site_.Write("esc.htm", c.body);
+        const HtmConvOptions o = options(c.encoding);
+        HtmConvResult result{};
+        const int ok = HtmConvFileEsc(&block_, &o, nullptr, nullptr, &result);
+        if (c.error) {
+            EXPECT_EQ(ok, 0) << c.body;
+            EXPECT_EQ(HtmConvGetError(&block_), c.error) << c.body;
+            continue;
+        }
+        ASSERT_EQ(ok, 1) << HtmConvGetError(&block_) << c.body;
+        const std::string text = ReadText(work_.File(result.documents[0]->resultFile));
+        EXPECT_NE(text.find(c.want), std::string::npos) << text;
+        EXPECT_EQ(text.find('\xFF'), std::string::npos);
+    }
+    // Without escape mode the same bytes are dropped as they are read.
+    site_.Write("esc.htm", "<P>" + fixed + "</P>");
+    const HtmConvOptions o = options(0);
+    HtmConvResult result{};
+    ASSERT_EQ(HtmConvFile(&block_, &o, &result), 1);
+    EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find("<P>\x01明日\xE3あした\x03</P>"),
+              std::string::npos);
 }
 
 TEST_F(ConversionDriverTest, AHostilePageConvertsWholeInEveryForm) {
