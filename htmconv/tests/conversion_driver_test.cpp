@@ -217,10 +217,10 @@ TEST_F(ConversionDriverTest, RomanLettersGoToEveryPhraseOrToTheWordsAboveTheGrad
         HtmRomeOptions rome;
         std::string want;
     } cases[] = {
-        // The whole text, each phrase (the text's first letter a capital),
-        // whatever the grade.
+        // The whole text, each phrase with its particles (the text's first
+        // letter a capital), whatever the grade.
         {3, HTMCONV_FORM_BRACKETS, {1, 2, 2, 1, 0},
-         "<P>写真<SMALL>(Shashin)</SMALL>と<SMALL>(to)</SMALL>学校<SMALL>(gakkou)</SMALL>"
+         "<P>写真と<SMALL>(Shashinto)</SMALL>学校<SMALL>(gakkou)</SMALL>"
          "。<SMALL>(.)</SMALL></P>"},
         // Words only: the words with readings, in the first spelling,
         // padded under the ruby.
@@ -229,8 +229,8 @@ TEST_F(ConversionDriverTest, RomanLettersGoToEveryPhraseOrToTheWordsAboveTheGrad
          "<RUBY><RB>学校</RB><RP>(</RP><RT><BIG>gakkou　</BIG></RT><RP>)</RP></RUBY>。</P>"},
         // Hiragana alone becomes spaced words; long vowels get a
         // circumflex; a word at or below the grade stays as it is.
-        {3, HTMCONV_FORM_HIRAGANA, {2, 3, 2, 1, 1}, "<P> Syasin と gakk&ocirc; .</P>"},
-        {10, HTMCONV_FORM_HIRAGANA, {2, 3, 2, 1, 1}, "<P> 写真 と 学校 .</P>"},
+        {3, HTMCONV_FORM_HIRAGANA, {2, 3, 2, 1, 1}, "<P> Syasinto gakk&ocirc; .</P>"},
+        {10, HTMCONV_FORM_HIRAGANA, {2, 3, 2, 1, 1}, "<P> 写真と 学校 .</P>"},
     };
     for (const auto& c : cases) {
         HtmMemInput in{page.data(), unsigned(page.size()), uint8_t(c.grade), uint8_t(c.form), 3, 0};
@@ -251,7 +251,7 @@ TEST_F(ConversionDriverTest, RomanLettersGoToEveryPhraseOrToTheWordsAboveTheGrad
     ASSERT_EQ(result.documentCount, 1u);
     EXPECT_EQ(result.documents[0]->grade, 0);
     EXPECT_EQ(result.documents[0]->form, HTMCONV_FORM_SPACED);
-    EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find(" Shashin to gakkou ."),
+    EXPECT_NE(ReadText(work_.File(result.documents[0]->resultFile)).find(" Shashinto gakkou ."),
               std::string::npos);
 }
 
