@@ -272,7 +272,9 @@ int Engine::ConvertMarked(ThreadArea& area, const char* marked, int grade, int f
             const size_t reserve = (plain.size() - uStart - uLength) * kMarkedPoolReservePerByte;
             if (HConvPhrase* r =
                     out.Add(std::string_view(plain).substr(offset, length), readings, n, reserve)) {
-                finish(r, offset, length, offset);
+                // The unit offset stays at the whole word, before the kana
+                // were cut, so that callers can mark where the word begins.
+                finish(r, offset, length, uStart);
                 r->grade = uint8_t(level);
                 if (r->readingCount == 0) r->readingState = 1;
             }

@@ -51,6 +51,7 @@ class MarkedWords : public Marked {
         fake_.AddWord("で", 33, 34, 0, 55, {});
         fake_.AddWord("一つ", 1, 1, 81, 57, Data({Entry(1, {"ひとつ"})}));
         fake_.AddWord("ある", 1, 1, 81, 57, {});
+        fake_.AddWord("お知らせ", 1, 1, 81, 57, Data({Entry(1, {"おしらせ"})}));
         Start();
     }
 };
@@ -134,6 +135,15 @@ TEST_F(MarkedWords, OffsetsInThePlainAndTheMarkedText) {
     EXPECT_EQ(one->offset, 6u);
     EXPECT_EQ(one->sourceOffset, marked.size() - 4);
     EXPECT_EQ(one->unitOffset, 6u);
+
+    // A word cut to its kanji keeps its whole word's start as unit offset.
+    ASSERT_EQ(HConvConvertEx("でお知らせ", 0, 2, &first), 1);
+    const HConvPhrase* cut = first;
+    while (cut && std::strcmp(cut->surface, "知") != 0) cut = cut->next;
+    ASSERT_NE(cut, nullptr) << Records(first);
+    EXPECT_EQ(cut->offset, 4u);
+    EXPECT_EQ(cut->unitOffset, 2u);
+    EXPECT_EQ(cut->unitSourceOffset, 2u);
 }
 
 TEST_F(MarkedWords, RefusedAndCutTexts) {
