@@ -26,6 +26,8 @@ int RunUnits(AnalysisContext& c, LNG_ANALYZEPARAM& param, UnitRequest& request) 
         if (!p.TakeUnit(unit.length)) return kLngMemory;
         const std::string normalised = p.Current().text;
         const std::vector<int> sourceToText = p.Current().sourceToText;
+        const std::vector<bool> lowerCase = p.Current().lowerCase;
+        request.lowerCase = &lowerCase;
         request.source.text = p.Text().substr(0, unit.length);
         request.source.sourceToText = &sourceToText;
         if (!normalised.empty())

@@ -13,6 +13,7 @@ enum PositionFlag : uint32_t {
     kPosDigitsFirst = 0x2,
     kPosDigitsLast = 0x4,
     kPosAfterNoPause = 0x10,
+    kPosLowerCase = 0x40,  // a letter the text wrote in lower case
     kPosPronunciation = 0x100,
     kPosDigits = 0x200,
     kPosPlaceValues = 0x400,

@@ -98,8 +98,8 @@ struct Pending {
     const InTextCommand* command;
 };
 
-void AddRunPositions(const Run& run, std::u16string_view chars, std::vector<Pending>& out,
-                     bool& stop) {
+void AddRunPositions(const Run& run, std::u16string_view chars, const std::vector<bool>* lowerCase,
+                     std::vector<Pending>& out, bool& stop) {
     if (run.command) {
         const InTextCommand& c = *run.command;
         switch (c.type) {
@@ -130,8 +130,10 @@ void AddRunPositions(const Run& run, std::u16string_view chars, std::vector<Pend
         if (!afterKana)
             while (first < run.end && chars[first] == ch::kLongVowel) ++first;
     }
-    for (size_t k = first; k < run.end; ++k)
-        out.push_back({chars[k], 0, uint8_t(run.type), nullptr});
+    for (size_t k = first; k < run.end; ++k) {
+        const bool lower = lowerCase && k < lowerCase->size() && (*lowerCase)[k];
+        out.push_back({chars[k], lower ? uint32_t(kPosLowerCase) : 0u, uint8_t(run.type), nullptr});
+    }
 }
 
 // "1,000" is read as "1000": a comma between a number and exactly three
@@ -189,7 +191,7 @@ int ScanSentence(std::string_view unit, const ScanSettings& settings, const Scan
             pending.push_back({chars[run.start], kPosAfterNoPause, uint8_t(run.type), nullptr});
             break;
         }
-        AddRunPositions(run, chars, pending, noPause);
+        AddRunPositions(run, chars, settings.lowerCase, pending, noPause);
     }
     result.noPause = noPause;
     if (settings.numericMode == 1 || settings.numericMode == 2) RemoveThousandsCommas(pending);

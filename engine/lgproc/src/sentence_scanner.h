@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "position_table.h"
 #include "scan_machine.h"
@@ -15,6 +16,8 @@ struct ScanSettings {
     int signMode = 1;
     unsigned separateFlags = 0;
     int numericMode = 1;
+    // Per character of the unit: written as a lower-case letter (may be null).
+    const std::vector<bool>* lowerCase = nullptr;
 };
 
 struct ScanResult {

@@ -83,6 +83,7 @@ NormalisedUnit NormaliseUnit(std::string_view unit) {
             }
         }
         if (wide) {
+            out.lowerCase.push_back(dbcs ? IsLowerLetter(c) : b >= 'a' && b <= 'z');
             out.sourceToText[i] = int(out.text.size());
             AppendChar(out.text, wide);
         }

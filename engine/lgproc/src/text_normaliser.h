@@ -13,6 +13,9 @@ struct NormalisedUnit {
     // Per source byte: the byte offset of its character in text, or -1 for
     // a trail byte or a removed character.
     std::vector<int> sourceToText;
+    // Per character of text: the source wrote it as a lower-case letter
+    // (the text holds every letter as a capital).
+    std::vector<bool> lowerCase;
 };
 
 NormalisedUnit NormaliseUnit(std::string_view unit);

@@ -10,6 +10,7 @@
 #include "char_classes.h"
 #include "grammar.h"
 #include "in_text_command.h"
+#include "latin_reading.h"
 #include "lng_codes.h"
 #include "morpheme_dump.h"
 #include "number_segments.h"
@@ -352,6 +353,78 @@ int Merge(AnalysisContext& c, UnitState& u, const UnitRequest&) {
     return MergeWords(u.lattice, *c.arena);
 }
 
+// A path word made of Latin letters only.
+bool IsLetterWord(const LatticeNode& n) {
+    if (!n.word || !n.word->surfaceLength || n.word->surfaceLength != n.length) return false;
+    const std::string_view s = n.word->Surface();
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        if (!IsLatinLetter(CharAt(s, i))) return false;
+    return true;
+}
+
+bool EndsWithLetter(const LatticeNode* n) {
+    if (!n || !n->word || !n->word->surfaceLength) return false;
+    const std::string_view s = n->word->Surface();
+    return IsLatinLetter(CharAt(s, s.size() - 2));
+}
+
+// A word of Latin letters that no dictionary knows comes out of the path
+// spelled out, wholly or in part (single letters after its first, perhaps
+// beside shorter words or abbreviations the letters happen to hold: "fork"
+// as FOR + K).
+// Written in lower case, or with only its first letter a capital, it is read
+// by the letter-to-kana rule as one word. A run in capitals, a run that is
+// one dictionary word or is made of whole dictionary words only, and a word
+// the rule cannot read keep their words.
+int LatinWords(AnalysisContext& c, UnitState& u, const UnitRequest&) {
+    const PositionTable& table = u.scan.positions;
+    LatticeNode* const end = u.lattice.end;
+    for (LatticeNode* n = u.lattice.start->next; n && n != end;) {
+        if (!IsLetterWord(*n) || EndsWithLetter(n->prev)) {
+            n = n->next;
+            continue;
+        }
+        std::vector<LatticeNode*> run;
+        bool spelled = false;
+        LatticeNode* after = n;
+        for (; after && after != end && IsLetterWord(*after) &&
+               (run.empty() || after->start == run.back()->End() + 1);
+             after = after->next) {
+            // A letter before a word ("email" as E + MAIL) is no spelling.
+            spelled |= after->length == 1 && !run.empty();
+            run.push_back(after);
+        }
+        n = after;
+        if (run.size() < 2 || !spelled) continue;
+        if (after && after != end && after->word && after->word->surfaceLength &&
+            IsLatinLetter(FirstChar(*after)))
+            continue;
+        std::string word, surface;
+        const int first = run.front()->start, last = run.back()->End();
+        bool readable = true;
+        for (int k = first; k <= last && readable; ++k) {
+            const SjisChar letter = table.items[k].c;
+            // Every letter is a full-width capital after the normaliser.
+            readable = letter >= 0x8260 && letter <= 0x8279 &&
+                       (k == first || (table.items[k].flags & kPosLowerCase));
+            word += char('a' + (letter - 0x8260));
+            AppendChar(surface, letter);
+        }
+        if (!readable) continue;
+        const std::string reading = LatinWordReading(word);
+        if (reading.empty()) continue;
+        WordRecord* w = NewWordRecord(*c.arena, surface, reading, 0);
+        if (!w) return kLngMemory;
+        w->posCode = 1;
+        w->kind = kWordLoanword;
+        w->accentType = uint8_t(LoanwordAccent(reading));
+        LatticeNode* joined = NewPathNode(*c.arena, w, *run.front(), first, last - first + 1);
+        if (!joined) return kLngMemory;
+        ReplaceRun(run.front(), run.back(), {joined});
+    }
+    return kLngOk;
+}
+
 int Symbols(AnalysisContext& c, UnitState& u, const UnitRequest&) {
     return InsertSymbols(u.lattice, u.scan.positions, *c.arena);
 }
@@ -421,6 +494,7 @@ int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest
     settings.signMode = c.SignMode();
     settings.separateFlags = c.separateFlags;
     settings.numericMode = c.numericMode;
+    settings.lowerCase = request.lowerCase;
     if (int r = ScanSentence(text, settings, c.scanMachine, *c.arena, u.scan)) return r;
 
     LookupSources sources;
@@ -442,6 +516,7 @@ int AnalyzeSentence(AnalysisContext& c, std::string_view text, const UnitRequest
     const Step steps[] = {
         {SplitPhrases, true},
         {Merge, true},
+        {LatinWords, true},
         {Symbols, true},
         {ClassifySegments, true},
         {Divide, request.division != 0},

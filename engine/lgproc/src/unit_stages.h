@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "string_buffer.h"
 #include "text_division.h"
@@ -19,6 +20,8 @@ struct UnitRequest {
     // gave it.
     DividedTextList* divided = nullptr;
     UnitSource source;
+    // Per character of the normalised unit: written as a lower-case letter.
+    const std::vector<bool>* lowerCase = nullptr;
 };
 
 // Runs the stages over one normalised unit. Returns 0 or a negative code

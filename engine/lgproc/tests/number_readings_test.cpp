@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "latin_reading.h"
 #include "lgproc_fixture.h"
-#include "platform/cp932.h"
 #include "number_segments.h"
+#include "platform/cp932.h"
 #include "sjis_char.h"
 
 namespace kelva::lgproc {
@@ -253,6 +254,114 @@ TEST_F(NumberTest, KatakanaRunsBecomeOneLoanword) {
         EXPECT_EQ(Analyze(k.text), 0) << k.text;
         EXPECT_EQ(result_, k.phonetic) << k.text;
     }
+}
+
+// A word of Latin letters the dictionary does not know: written in lower
+// case (or with only its first letter capital) it is read by the
+// letter-to-kana rule, in capitals it is spelled out; a known word keeps its
+// dictionary reading whatever its case.
+class LatinWordTest : public NumberTest {
+  protected:
+    wordlist::Dictionary MakeDictionary() override {
+        auto d = NumberTest::MakeDictionary();
+        auto words = wordlist::ParseWordList(
+            "Ｗ,ダブリュー,0\nＥ,イー,0\nＴ,ティー,0\nＳ,エス,0\nＣＡＴ,キャット,1,1\n");
+        d.words.insert(d.words.end(), words.begin(), words.end());
+        return d;
+    }
+};
+
+TEST_F(LatinWordTest, LowerCaseWordsReadByTheRuleCapitalsSpelledOut) {
+    struct Case {
+        const char* text;
+        const char* reading;
+    } cases[] = {
+        {"web", "ウェブ"},
+        {"ｗｅｂ", "ウェブ"},  // full-width lower case
+        {"Web", "ウェブ"},     // only the first letter capital
+        {"webで", "ウェブデ"},
+        {"test web", "テストウェブ"},
+        {"sets", "セッツ"},
+        // Capitals, or a capital after the first letter: spelled out.
+        {"WEB", "ダブリューイービー"},
+        {"ＷＥＢ", "ダブリューイービー"},
+        {"wEB", "ダブリューイービー"},
+        {"weB", "ダブリューイービー"},
+        // A word the rule cannot read (no vowel) is spelled out too.
+        {"www", "ダブリューダブリューダブリュー"},
+        // Spelled in part (the dictionary's ＡＢ between letters): the rule
+        // reads it; a letter before a word is left as it is.
+        {"tabs", "タブス"},
+        {"wab", "ダブリューエービー"},
+        // A known word reads as the dictionary says, in any case.
+        {"cat", "キャット"},
+        {"Cat", "キャット"},
+        {"CAT", "キャット"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(Analyze(k.text), 0) << k.text;
+        EXPECT_EQ(Reading(), k.reading) << k.text;
+    }
+    // The rule's word is one loanword with its accent on the third mora
+    // from the end.
+    EXPECT_EQ(Analyze("test"), 0);
+    EXPECT_EQ(result_, "テ’ス％ト，");  // ス devoiced
+}
+
+TEST(LatinWordReading, TheLetterRule) {
+    struct Case {
+        const char* word;
+        const char* reading;  // "" : spelled out
+    } cases[] = {
+        // Consonant and vowel to one kana; a final consonant takes the u
+        // (t, d: o) column.
+        {"web", "ウェブ"},
+        {"test", "テスト"},
+        {"blog", "ブログ"},
+        {"print", "プリント"},
+        {"video", "ビデオ"},
+        {"taxi", "タクシ"},
+        // Consonant pairs and soft c.
+        {"shop", "ショップ"},
+        {"check", "チェック"},
+        {"think", "シンク"},
+        {"click", "クリック"},
+        {"quick", "クイック"},
+        {"space", "スペース"},
+        // Vowel pairs, a vowel before r, a closed u, y as a vowel.
+        {"free", "フリー"},
+        {"cloud", "クラウド"},
+        {"download", "ダウンロード"},
+        {"show", "ショー"},
+        {"server", "サーバー"},
+        {"number", "ナンバー"},
+        {"happy", "ハッピー"},
+        // A silent final e; the vowel before one consonant says its name.
+        {"game", "ゲーム"},
+        {"code", "コード"},
+        {"time", "タイム"},
+        {"mobile", "モバイル"},
+        {"online", "オンライン"},
+        {"page", "ページ"},
+        {"five", "ファイブ"},
+        {"simple", "シンプル"},
+        // A short vowel before a final stop or a doubled one: ッ.
+        {"chat", "チャット"},
+        {"box", "ボックス"},
+        {"summer", "サマー"},
+        // Spelled out: no vowel, four consonants in a row, q without u,
+        // three letters that are not consonant-vowel-consonant, too short.
+        {"http", ""},
+        {"html", ""},
+        {"www", ""},
+        {"strengths", ""},
+        {"qatar", ""},
+        {"api", ""},
+        {"usb", ""},
+        {"ab", ""},
+        {"abcdefghijklmnopqrstu", ""},
+    };
+    for (const auto& k : cases) EXPECT_EQ(LatinWordReading(k.word), k.reading) << k.word;
 }
 
 TEST(LoanwordAccent, ThirdMoraFromTheEnd) {
