@@ -682,6 +682,14 @@ void CCorvaneView::OnPageClose() {
     platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
 }
 
+void CCorvaneView::OnSecurityChanged(web::PageSecurity security) {
+    m_frame.Window().ShowSecureIcon(security == web::PageSecurity::Secure);
+}
+
+bool CCorvaneView::IsSslIconShown() const {
+    return m_frame.Window().IsSecureIconShown();
+}
+
 void CCorvaneView::OnScriptMessage(const std::string& channel, const web::ScriptValue&) {
     if (channel == CScriptPage::kFocusChannel) OnFieldFocus();
 }

@@ -112,6 +112,10 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     web::CWebView* OnNewWindow(const std::string& uri) override;
     void OnPageClose() override;
     void OnScriptMessage(const std::string& channel, const web::ScriptValue& value) override;
+    // The padlock in the status bar while a secure page is shown; a page
+    // with unencrypted parts or a plain page takes it away.
+    void OnSecurityChanged(web::PageSecurity security) override;
+    bool IsSslIconShown() const;
 
   private:
     CMenuBar* MenuBar() const;

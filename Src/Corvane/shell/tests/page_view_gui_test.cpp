@@ -768,3 +768,46 @@ TEST_F(PageViewGuiProcessTest, CtrlPPrintsThePageIntoAPdfWhoseTextIsThePages) {
 }
 
 }  // namespace kelva::shell::testing
+
+namespace kelva::shell::testing {
+
+// The padlock in the status bar. No certificate this machine's trust store
+// accepts can be made in a test, so the engine's report of a secure page
+// is given to the view by hand; a real plain page then takes the padlock
+// away again.
+TEST_F(PageViewGuiProcessTest, TheSecurePagePadlockShowsOnlyWhileASecurePageIsShown) {
+    ASSERT_TRUE(StartActive(Page("a.html", "<p>平文のページ</p>")));
+    CCorvaneView* view = View();
+    EXPECT_EQ(view->Web().GetSecurity(), web::PageSecurity::None);
+    EXPECT_FALSE(view->IsSslIconShown());
+
+    // Gold pixels of the padlock in the status bar.
+    auto padlock = [&] {
+        ui::PumpUntil([] { return false; }, 150ms);
+        ui::testing::Screenshot shot = ui::testing::Screenshot::Of(Wnd());
+        RECT status{0, shot.Height() - 28, shot.Width(), shot.Height()};
+        return std::make_pair(shot.CountNear(status, RGB(217, 166, 26), 12), shot);
+    };
+    view->OnSecurityChanged(web::PageSecurity::Secure);
+    EXPECT_TRUE(view->IsSslIconShown());
+    auto [gold, shot] = padlock();
+    EXPECT_GT(gold, 40);
+    if (const char* keep = std::getenv("KELVA_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(shot.SavePng(std::string(keep) + "/secure-page-padlock.png"));
+    }
+
+    // Unencrypted parts on the page, then back to secure.
+    view->OnSecurityChanged(web::PageSecurity::Mixed);
+    EXPECT_FALSE(view->IsSslIconShown());
+    EXPECT_EQ(padlock().first, 0);
+    view->OnSecurityChanged(web::PageSecurity::Secure);
+    EXPECT_GT(padlock().first, 40);
+
+    // A plain page loaded after it.
+    view->Navigate(Page("b.html", "<p>次のページ</p>"));
+    ASSERT_TRUE(WaitLoads(view, 2));
+    EXPECT_FALSE(view->IsSslIconShown());
+    EXPECT_EQ(padlock().first, 0);
+}
+
+}  // namespace kelva::shell::testing
