@@ -296,6 +296,42 @@ void CCorvaneView::OnPageLoaded() {
 
 void CCorvaneView::MarkButton(int index) {
     if (CMenuBar* bar = MenuBar()) bar->SetCurrentButton(&bar->GetButton(index));
+    PostIdleUpdate();
+}
+
+void CCorvaneView::PostIdleUpdate() {
+    if (!m_idlePosted) {
+        m_idlePosted = true;
+        platform::PostMessage(m_frame.Handle(), WM_IDLEUPDATECMDUI, 0, 0);
+    }
+}
+
+void CCorvaneView::UpdateCommandUi() {
+    m_idlePosted = false;
+    CMenuBar* bar = MenuBar();
+    if (!bar) return;
+    // Favourites wait for the page; read, hiragana, zoom and colour also
+    // need the accessibility functions.
+    constexpr int kFavourites = 7, kRead = 8, kColour = 12;
+    bool busy = m_web.IsLoading();
+    bar->GetButton(kFavourites).EnableWindow(!busy);
+    for (int i = kRead; i <= kColour; ++i)
+        bar->GetButton(i).EnableWindow(!busy && m_frame.IsAccessibilityOn());
+
+    int c = bar->GetCurrentButton();
+    if (c < 0) return;
+    // These come back once the page has loaded.
+    if (c >= kFavourites && c <= kColour && busy) return;
+    foundation::CMenuBarButton& b = bar->GetButton(c);
+    if (bar->IsShown(c) && b.IsWindowEnabled() && (c != kRead || m_frame.TakeResetRefocus())) {
+        b.SetFocus();
+        bar->SetCurrentButton(nullptr);
+        return;
+    }
+    // The button cannot take it (it is greyed, say smaller at the least
+    // zoom): the first button does, once; back and forward leave the focus.
+    bar->SetCurrentButton(nullptr);
+    if (c != 2 && c != 3) bar->FocusFirstButton();
 }
 
 void CCorvaneView::RefreshMenuBar() {
@@ -617,6 +653,7 @@ void CCorvaneView::OnBeforeNavigate(const std::string&) {
 
 void CCorvaneView::OnLoadStarted() {
     if (CAddressBar* address = AddressBar()) address->StartAnimation();
+    PostIdleUpdate();
 }
 
 void CCorvaneView::OnNavigateComplete(const std::string& uri) {
@@ -628,6 +665,7 @@ void CCorvaneView::OnNavigateComplete(const std::string& uri) {
 
 void CCorvaneView::OnLoadFinished(const std::string&) {
     if (CAddressBar* address = AddressBar()) address->StopAnimation(0);
+    PostIdleUpdate();
     m_canGoBack = m_web.CanGoBack();
     m_canGoForward = m_web.CanGoForward();
     // A refreshed page's frames may still be loading: its after-load

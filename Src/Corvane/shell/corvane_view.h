@@ -74,6 +74,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     void OnScrollTimer() override;
     void StopScrolling() override;
     void Navigate(const std::string& address) override;
+    void UpdateCommandUi() override;
     bool OnCommand(UINT id) override;
 
     // The software keyboard for the page's focused text or password
@@ -121,6 +122,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     CMenuBar* MenuBar() const;
     CAddressBar* AddressBar() const;
     void MarkButton(int index);
+    void PostIdleUpdate();
     void RefreshMenuBar();
     void MenuBarNeutral();
     void OnMenuScroll(bool up);
@@ -165,6 +167,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     bool m_canGoForward = false;
     bool m_newWindow = false;
     bool m_menuBarFocus = true;
+    bool m_idlePosted = false;  // an idle update is queued
     int m_loads = 0;
     int m_scrollLeft = 0;  // pixels the up or down button has still to scroll
     bool m_scrolling = false;

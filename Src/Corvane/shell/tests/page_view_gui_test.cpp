@@ -478,6 +478,49 @@ TEST_F(PageViewGuiProcessTest, TheKeysAloneWalkTheWholeFrameByTabAndF6AndBack) {
     EXPECT_TRUE(focusIs(&page));
 }
 
+// The focus returns to the button of a command given by key from the page
+// once the page is idle; the accessibility functions off grey out the
+// buttons that need them, and favourites stay.
+TEST_F(PageViewGuiProcessTest, FocusReturnsToTheCommandsButtonAndButtonsFollowTheAccessibilitySwitch) {
+    ASSERT_TRUE(StartActive(Page("field.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CMenuBar& bar = Bar();
+    ui::CWnd& page = View()->Web();
+    constexpr int kFavourites = 7, kRead = 8, kLarger = 11, kColour = 12;
+    ASSERT_TRUE(bar.IsShown(kLarger));
+
+    // F6 twice from the first button reaches the page; F10 there makes
+    // the page larger, and the larger button has the focus after it.
+    Press(x, {xkey::kF6});
+    Press(x, {xkey::kF6});
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &page; }, 2s));
+    Press(x, {0xffc7});  // F10
+    EXPECT_TRUE(
+        ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &bar.GetButton(kLarger); }, 5s));
+    EXPECT_EQ(bar.GetCurrentButton(), -1);
+
+    auto enabled = [&](int from, int to) {
+        std::string states;
+        for (int i = from; i <= to; ++i) states += bar.GetButton(i).IsWindowEnabled() ? '1' : '0';
+        return states;
+    };
+    // The states once the page has loaded and the frame was idle.
+    auto settled = [&] {
+        EXPECT_TRUE(ui::PumpUntil([&] { return !View()->Web().IsLoading(); }, kLoadWait));
+        ui::PumpUntil([] { return false; }, 200ms);
+        return enabled(kFavourites, kColour);
+    };
+    EXPECT_EQ(settled(), "111111");
+    Press(x, {xkey::kAlt, 'f'});
+    EXPECT_TRUE(ui::PumpUntil([&] { return enabled(kRead, kColour) == "00000"; }, 5s))
+        << enabled(kRead, kColour);
+    EXPECT_EQ(settled(), "100000");
+    Press(x, {xkey::kAlt, 'n'});
+    EXPECT_TRUE(ui::PumpUntil([&] { return enabled(kFavourites, kColour) == "111111"; }, 5s))
+        << enabled(kFavourites, kColour);
+}
+
 TEST_F(PageViewGuiProcessTest, EveryButtonShowsItsHelpInTheStatusBarUnderThePointer) {
     ASSERT_TRUE(StartOn(Page("field.html", kFieldPage)));
     XInput x;
