@@ -189,12 +189,36 @@ LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
 }
 
 bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
-    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
     const UINT vk = static_cast<UINT>(msg->wParam);
-    m_tabFlag = vk == VK_TAB;
+    if (msg->message == WM_KEYUP) {
+        // A key-up of Enter whose press went elsewhere (the press's own
+        // release is taken by the wait below).
+        if (vk == VK_RETURN && !m_frame.IsAutoScanRunning()) m_frame.SetAutoScan(true);
+        return false;
+    }
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
+    m_tabFlag = false;
+    if (msg->message == WM_KEYDOWN && vk == VK_TAB) {
+        // Auto-scan counts its interval again from a Tab of the user's.
+        m_frame.SetAutoScan(false);
+        ui::WaitKeyReleased(vk);
+        m_tabFlag = true;
+        m_frame.SetAutoScan(true);
+        return false;
+    }
+    if (msg->message == WM_KEYDOWN && vk == VK_RETURN) {
+        // As a click: auto-scan waits until something restarts it (the
+        // page that loads, say), and the menu bar takes the focus after
+        // the next page.
+        ui::WaitKeyReleased(vk);
+        m_menuBarFocus = true;
+        m_frame.SetAutoScan(false);
+        return false;
+    }
     const bool alt = m_app.ModifiersOfKey(vk).alt;
     constexpr UINT kF4 = VK_F1 + 3;
     if (vk != kF4 && !(alt && vk == 'K')) return false;
+    m_frame.SetAutoScan(false);
     ui::WaitKeyReleased(vk);
     m_frame.SetAutoScan(true);
     // In the address box the key stays with the box, which keeps the focus.
