@@ -94,6 +94,9 @@ class IFrameView {
     // The up and down buttons' scrolling: one step, and its end.
     virtual void OnScrollTimer() {}
     virtual void StopScrolling() {}
+    // The menu-bar buttons' state and the focus's return to the button of
+    // the last command, once the frame is idle.
+    virtual void UpdateCommandUi() {}
 };
 
 }  // namespace kelva::shell

@@ -161,6 +161,7 @@ void CCorvaneFrame::SetAccessibilityButton(bool on) {
     OnBarEvent(BarEvent::AccessibilityTipUpdated);
     OnBarEvent(on ? BarEvent::MenuBarAccessibilityOn : BarEvent::MenuBarAccessibilityOff);
     OnBarEvent(BarEvent::MenuBarReloadOptions);
+    platform::PostMessage(Handle(), WM_IDLEUPDATECMDUI, 0, 0);
 }
 
 void CCorvaneFrame::OnOptionChanged(WPARAM flags) {
@@ -253,6 +254,7 @@ void CCorvaneFrame::OnIdleUpdate() {
         m_app.GetOptions().m_support.m_autoKeyboard = "する";
         m_keyboardSuppressed = false;
     }
+    if (m_view) m_view->UpdateCommandUi();
 }
 
 void CCorvaneFrame::OnResetDisplay() {

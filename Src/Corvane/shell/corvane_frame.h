@@ -73,6 +73,13 @@ class CCorvaneFrame : public IFrameMessages {
     // the address box's.
     void ForwardEditCommand(UINT command);
     void OnButtonKillFocus(UINT id);
+    // The reset of the display asked for the focus's return to the read
+    // button: true once, then the request is gone.
+    bool TakeResetRefocus() {
+        bool r = m_resetRefocus;
+        m_resetRefocus = false;
+        return r;
+    }
     void SetProgress(int position, int maximum);
     std::string GetLocationURL() const;
     // The caption from the view's page title (cut to 95 bytes).

@@ -189,12 +189,36 @@ LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
 }
 
 bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
-    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
     const UINT vk = static_cast<UINT>(msg->wParam);
-    m_tabFlag = vk == VK_TAB;
+    if (msg->message == WM_KEYUP) {
+        // A key-up of Enter whose press went elsewhere (the press's own
+        // release is taken by the wait below).
+        if (vk == VK_RETURN && !m_frame.IsAutoScanRunning()) m_frame.SetAutoScan(true);
+        return false;
+    }
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
+    m_tabFlag = false;
+    if (msg->message == WM_KEYDOWN && vk == VK_TAB) {
+        // Auto-scan counts its interval again from a Tab of the user's.
+        m_frame.SetAutoScan(false);
+        ui::WaitKeyReleased(vk);
+        m_tabFlag = true;
+        m_frame.SetAutoScan(true);
+        return false;
+    }
+    if (msg->message == WM_KEYDOWN && vk == VK_RETURN) {
+        // As a click: auto-scan waits until something restarts it (the
+        // page that loads, say), and the menu bar takes the focus after
+        // the next page.
+        ui::WaitKeyReleased(vk);
+        m_menuBarFocus = true;
+        m_frame.SetAutoScan(false);
+        return false;
+    }
     const bool alt = m_app.ModifiersOfKey(vk).alt;
     constexpr UINT kF4 = VK_F1 + 3;
     if (vk != kF4 && !(alt && vk == 'K')) return false;
+    m_frame.SetAutoScan(false);
     ui::WaitKeyReleased(vk);
     m_frame.SetAutoScan(true);
     // In the address box the key stays with the box, which keeps the focus.
@@ -296,6 +320,42 @@ void CCorvaneView::OnPageLoaded() {
 
 void CCorvaneView::MarkButton(int index) {
     if (CMenuBar* bar = MenuBar()) bar->SetCurrentButton(&bar->GetButton(index));
+    PostIdleUpdate();
+}
+
+void CCorvaneView::PostIdleUpdate() {
+    if (!m_idlePosted) {
+        m_idlePosted = true;
+        platform::PostMessage(m_frame.Handle(), WM_IDLEUPDATECMDUI, 0, 0);
+    }
+}
+
+void CCorvaneView::UpdateCommandUi() {
+    m_idlePosted = false;
+    CMenuBar* bar = MenuBar();
+    if (!bar) return;
+    // Favourites wait for the page; read, hiragana, zoom and colour also
+    // need the accessibility functions.
+    constexpr int kFavourites = 7, kRead = 8, kColour = 12;
+    bool busy = m_web.IsLoading();
+    bar->GetButton(kFavourites).EnableWindow(!busy);
+    for (int i = kRead; i <= kColour; ++i)
+        bar->GetButton(i).EnableWindow(!busy && m_frame.IsAccessibilityOn());
+
+    int c = bar->GetCurrentButton();
+    if (c < 0) return;
+    // These come back once the page has loaded.
+    if (c >= kFavourites && c <= kColour && busy) return;
+    foundation::CMenuBarButton& b = bar->GetButton(c);
+    if (bar->IsShown(c) && b.IsWindowEnabled() && (c != kRead || m_frame.TakeResetRefocus())) {
+        b.SetFocus();
+        bar->SetCurrentButton(nullptr);
+        return;
+    }
+    // The button cannot take it (it is greyed, say smaller at the least
+    // zoom): the first button does, once; back and forward leave the focus.
+    bar->SetCurrentButton(nullptr);
+    if (c != 2 && c != 3) bar->FocusFirstButton();
 }
 
 void CCorvaneView::RefreshMenuBar() {
@@ -617,6 +677,7 @@ void CCorvaneView::OnBeforeNavigate(const std::string&) {
 
 void CCorvaneView::OnLoadStarted() {
     if (CAddressBar* address = AddressBar()) address->StartAnimation();
+    PostIdleUpdate();
 }
 
 void CCorvaneView::OnNavigateComplete(const std::string& uri) {
@@ -628,6 +689,7 @@ void CCorvaneView::OnNavigateComplete(const std::string& uri) {
 
 void CCorvaneView::OnLoadFinished(const std::string&) {
     if (CAddressBar* address = AddressBar()) address->StopAnimation(0);
+    PostIdleUpdate();
     m_canGoBack = m_web.CanGoBack();
     m_canGoForward = m_web.CanGoForward();
     // A refreshed page's frames may still be loading: its after-load
@@ -680,6 +742,14 @@ web::CWebView* CCorvaneView::OnNewWindow(const std::string& uri) {
 
 void CCorvaneView::OnPageClose() {
     platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
+}
+
+void CCorvaneView::OnSecurityChanged(web::PageSecurity security) {
+    m_frame.Window().ShowSecureIcon(security == web::PageSecurity::Secure);
+}
+
+bool CCorvaneView::IsSslIconShown() const {
+    return m_frame.Window().IsSecureIconShown();
 }
 
 void CCorvaneView::OnScriptMessage(const std::string& channel, const web::ScriptValue&) {

@@ -74,6 +74,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     void OnScrollTimer() override;
     void StopScrolling() override;
     void Navigate(const std::string& address) override;
+    void UpdateCommandUi() override;
     bool OnCommand(UINT id) override;
 
     // The software keyboard for the page's focused text or password
@@ -112,11 +113,16 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     web::CWebView* OnNewWindow(const std::string& uri) override;
     void OnPageClose() override;
     void OnScriptMessage(const std::string& channel, const web::ScriptValue& value) override;
+    // The padlock in the status bar while a secure page is shown; a page
+    // with unencrypted parts or a plain page takes it away.
+    void OnSecurityChanged(web::PageSecurity security) override;
+    bool IsSslIconShown() const;
 
   private:
     CMenuBar* MenuBar() const;
     CAddressBar* AddressBar() const;
     void MarkButton(int index);
+    void PostIdleUpdate();
     void RefreshMenuBar();
     void MenuBarNeutral();
     void OnMenuScroll(bool up);
@@ -161,6 +167,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     bool m_canGoForward = false;
     bool m_newWindow = false;
     bool m_menuBarFocus = true;
+    bool m_idlePosted = false;  // an idle update is queued
     int m_loads = 0;
     int m_scrollLeft = 0;  // pixels the up or down button has still to scroll
     bool m_scrolling = false;

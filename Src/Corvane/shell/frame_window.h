@@ -104,6 +104,9 @@ class IFrameWindow {
     virtual void SetStatusText(const std::string& cp932) = 0;
     virtual std::string GetStatusText() const = 0;
     virtual void SetProgress(int position, int maximum) = 0;
+    // The padlock of a secure page in the status bar's secure-page pane.
+    virtual void ShowSecureIcon(bool show) { m_secureIcon = show; }
+    virtual bool IsSecureIconShown() const { return m_secureIcon; }
 
     // The bars and the page area (none in a window without them).
     virtual CMenuBar* GetMenuBar() { return nullptr; }
@@ -113,6 +116,9 @@ class IFrameWindow {
     virtual FramePane FocusedPane() const { return FramePane::None; }
     // The page area's stand-in goes when the view comes.
     virtual void RemovePagePlaceholder() {}
+
+  private:
+    bool m_secureIcon = false;
 };
 
 }  // namespace kelva::shell

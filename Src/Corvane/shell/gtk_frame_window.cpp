@@ -14,6 +14,8 @@ namespace kelva::shell {
 namespace {
 
 enum Slot { kMenuBarSlot = 0, kAddressBarSlot = 1, kReadingBarSlot = 2 };
+// The status panes' places (see Create): message, progress, secure page.
+constexpr int kSecurePane = 2;
 constexpr int kMenuBarHeight = 72;
 constexpr int kAddressBarHeight = 34;
 constexpr int kReadingBarHeight = 40;
@@ -135,7 +137,7 @@ bool GtkFrameWindow::Create(IFrameMessages* owner, const RECT& rect, bool topmos
     wnd->SetStatusPanes({
         {0, "レディ", 0, true, false, false},
         {ID_PANE_PROGRESS, "-", 100, false, true, true},
-        {ID_PANE_SECURE, "-", 15, false, true, false},
+        {ID_PANE_SECURE, "-", 20, false, true, false},
         {ID_INDICATOR_KANA, "ｶﾅ", 30, false, true, false},
         {ID_INDICATOR_CAPS, "CAP", 34, false, true, false},
         {ID_INDICATOR_NUM, "NUM", 36, false, true, false},
@@ -313,6 +315,14 @@ std::string GtkFrameWindow::GetStatusText() const {
 
 void GtkFrameWindow::SetProgress(int position, int maximum) {
     if (m_wnd) m_wnd->SetPaneProgress(1, position, maximum);
+}
+
+void GtkFrameWindow::ShowSecureIcon(bool show) {
+    if (m_wnd) m_wnd->ShowPaneLock(kSecurePane, show);
+}
+
+bool GtkFrameWindow::IsSecureIconShown() const {
+    return m_wnd && m_wnd->IsPaneLockShown(kSecurePane);
 }
 
 ui::CFrameWnd* GtkFrameWindow::GetFrameWnd() const {

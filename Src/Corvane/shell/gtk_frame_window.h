@@ -56,6 +56,8 @@ class GtkFrameWindow : public IFrameWindow {
     void SetStatusText(const std::string& cp932) override;
     std::string GetStatusText() const override;
     void SetProgress(int position, int maximum) override;
+    void ShowSecureIcon(bool show) override;
+    bool IsSecureIconShown() const override;
 
     // The window layer's window (for tests and the view).
     ui::CFrameWnd* GetFrameWnd() const;

@@ -48,6 +48,8 @@ struct CFrameWnd::Pane {
     StatusPaneDef def;
     GtkWidget* frame = nullptr;
     GtkWidget* content = nullptr;  // label, or drawing area for progress
+    GtkWidget* stack = nullptr;    // text panes: the label or the padlock
+    GtkWidget* lock = nullptr;
     int position = 0, maximum = 0;
 };
 
@@ -82,6 +84,29 @@ struct CFrameWnd::Events {
             gtk_widget_size_allocate(GTK_WIDGET(children->data), &full);
         }
         g_list_free(children);
+    }
+
+    // A 16 x 16 padlock: a shackle over a body with a keyhole.
+    static gboolean DrawLock(GtkWidget* w, cairo_t* cr, gpointer) {
+        double x = (gtk_widget_get_allocated_width(w) - 16) / 2.0;
+        double y = (gtk_widget_get_allocated_height(w) - 16) / 2.0;
+        cairo_translate(cr, x, y);
+        cairo_set_line_width(cr, 2.0);
+        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        cairo_move_to(cr, 4.5, 8);
+        cairo_line_to(cr, 4.5, 5.5);
+        cairo_arc(cr, 8, 5.5, 3.5, G_PI, 2 * G_PI);
+        cairo_line_to(cr, 11.5, 8);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 2.5, 7.5, 11, 8);
+        cairo_set_source_rgb(cr, 0.85, 0.65, 0.1);
+        cairo_fill_preserve(cr);
+        cairo_set_line_width(cr, 1.0);
+        cairo_set_source_rgb(cr, 0.45, 0.32, 0.0);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, 7, 10, 2, 3);
+        cairo_fill(cr);
+        return TRUE;
     }
 
     static gboolean DrawProgress(GtkWidget* w, cairo_t* cr, gpointer data) {
@@ -272,8 +297,14 @@ void CFrameWnd::SetStatusPanes(const std::vector<StatusPaneDef>& panes) {
             gtk_widget_set_margin_start(pane->content, 3);
             gtk_widget_set_margin_end(pane->content, 3);
             if (def.disabled) gtk_widget_set_sensitive(pane->content, FALSE);
+            pane->lock = gtk_drawing_area_new();
+            gtk_widget_set_size_request(pane->lock, 16, 16);
+            g_signal_connect(pane->lock, "draw", G_CALLBACK(Events::DrawLock), nullptr);
+            pane->stack = gtk_stack_new();
+            gtk_stack_add_named(GTK_STACK(pane->stack), pane->content, "text");
+            gtk_stack_add_named(GTK_STACK(pane->stack), pane->lock, "lock");
         }
-        gtk_container_add(GTK_CONTAINER(pane->frame), pane->content);
+        gtk_container_add(GTK_CONTAINER(pane->frame), pane->stack ? pane->stack : pane->content);
         if (!def.stretch) gtk_widget_set_size_request(pane->frame, def.width, -1);
         gtk_box_pack_start(GTK_BOX(m_statusBar), pane->frame, def.stretch, def.stretch, 0);
         gtk_widget_show_all(pane->frame);
@@ -302,6 +333,19 @@ void CFrameWnd::SetPaneProgress(int index, int position, int maximum) {
     gtk_frame_set_shadow_type(GTK_FRAME(p.frame), empty ? GTK_SHADOW_NONE : GTK_SHADOW_IN);
     gtk_widget_set_size_request(p.frame, empty ? 4 : p.def.width, -1);
     gtk_widget_queue_draw(p.content);
+}
+
+void CFrameWnd::ShowPaneLock(int index, bool show) {
+    if (index < 0 || index >= static_cast<int>(m_panes.size())) return;
+    Pane& p = *m_panes[index];
+    if (!p.stack) return;
+    gtk_stack_set_visible_child(GTK_STACK(p.stack), show ? p.lock : p.content);
+}
+
+bool CFrameWnd::IsPaneLockShown(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_panes.size())) return false;
+    const Pane& p = *m_panes[index];
+    return p.stack && gtk_stack_get_visible_child(GTK_STACK(p.stack)) == p.lock;
 }
 
 void CFrameWnd::ShowStatusBar(bool show) {

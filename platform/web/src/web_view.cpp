@@ -84,6 +84,17 @@ struct CWebView::Signals {
         }
         return FALSE;  // the default decision
     }
+    // Secure only for an https page whose certificate checked out; a
+    // certificate the user let through is still not a secure page.
+    static PageSecurity SecurityOf(WebKitWebView* view) {
+        GTlsCertificate* certificate = nullptr;
+        GTlsCertificateFlags errors = G_TLS_CERTIFICATE_VALIDATE_ALL;
+        if (!webkit_web_view_get_tls_info(view, &certificate, &errors)) return PageSecurity::None;
+        return certificate && errors == 0 ? PageSecurity::Secure : PageSecurity::None;
+    }
+    static void InsecureContent(WebKitWebView*, WebKitInsecureContentEvent, CWebView* self) {
+        if (self->m_security == PageSecurity::Secure) self->SetSecurity(PageSecurity::Mixed);
+    }
     static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, CWebView* self) {
         if (!self->m_events) return;
         std::string uri = Str(webkit_web_view_get_uri(view));
@@ -92,6 +103,7 @@ struct CWebView::Signals {
                 self->m_events->OnLoadStarted();
                 break;
             case WEBKIT_LOAD_COMMITTED:
+                self->SetSecurity(SecurityOf(view));
                 self->m_events->OnNavigateComplete(uri);
                 break;
             case WEBKIT_LOAD_FINISHED:
@@ -190,6 +202,8 @@ bool CWebView::Create(CWnd* parent, const RECT& rect, UINT id, IWebViewEvents* e
                      this);
     g_signal_connect(view, "create", G_CALLBACK(Signals::Create), this);
     g_signal_connect(view, "close", G_CALLBACK(Signals::Close), this);
+    g_signal_connect(view, "insecure-content-detected", G_CALLBACK(Signals::InsecureContent),
+                     this);
     g_signal_connect(view, "context-menu", G_CALLBACK(Signals::ContextMenu),
                      settings.contextMenu ? GINT_TO_POINTER(1) : nullptr);
     g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
@@ -225,6 +239,11 @@ std::string CWebView::GetUri() const {
 std::string CWebView::GetTitle() const {
     return GetWidget() ? Str(webkit_web_view_get_title(ViewOf(this))) : std::string();
 }
+void CWebView::SetSecurity(PageSecurity security) {
+    m_security = security;
+    if (m_events) m_events->OnSecurityChanged(security);
+}
+
 bool CWebView::IsLoading() const {
     return GetWidget() && webkit_web_view_is_loading(ViewOf(this));
 }

@@ -478,6 +478,49 @@ TEST_F(PageViewGuiProcessTest, TheKeysAloneWalkTheWholeFrameByTabAndF6AndBack) {
     EXPECT_TRUE(focusIs(&page));
 }
 
+// The focus returns to the button of a command given by key from the page
+// once the page is idle; the accessibility functions off grey out the
+// buttons that need them, and favourites stay.
+TEST_F(PageViewGuiProcessTest, FocusReturnsToTheCommandsButtonAndButtonsFollowTheAccessibilitySwitch) {
+    ASSERT_TRUE(StartActive(Page("field.html", kFieldPage)));
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    CMenuBar& bar = Bar();
+    ui::CWnd& page = View()->Web();
+    constexpr int kFavourites = 7, kRead = 8, kLarger = 11, kColour = 12;
+    ASSERT_TRUE(bar.IsShown(kLarger));
+
+    // F6 twice from the first button reaches the page; F10 there makes
+    // the page larger, and the larger button has the focus after it.
+    Press(x, {xkey::kF6});
+    Press(x, {xkey::kF6});
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &page; }, 2s));
+    Press(x, {0xffc7});  // F10
+    EXPECT_TRUE(
+        ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &bar.GetButton(kLarger); }, 5s));
+    EXPECT_EQ(bar.GetCurrentButton(), -1);
+
+    auto enabled = [&](int from, int to) {
+        std::string states;
+        for (int i = from; i <= to; ++i) states += bar.GetButton(i).IsWindowEnabled() ? '1' : '0';
+        return states;
+    };
+    // The states once the page has loaded and the frame was idle.
+    auto settled = [&] {
+        EXPECT_TRUE(ui::PumpUntil([&] { return !View()->Web().IsLoading(); }, kLoadWait));
+        ui::PumpUntil([] { return false; }, 200ms);
+        return enabled(kFavourites, kColour);
+    };
+    EXPECT_EQ(settled(), "111111");
+    Press(x, {xkey::kAlt, 'f'});
+    EXPECT_TRUE(ui::PumpUntil([&] { return enabled(kRead, kColour) == "00000"; }, 5s))
+        << enabled(kRead, kColour);
+    EXPECT_EQ(settled(), "100000");
+    Press(x, {xkey::kAlt, 'n'});
+    EXPECT_TRUE(ui::PumpUntil([&] { return enabled(kFavourites, kColour) == "111111"; }, 5s))
+        << enabled(kFavourites, kColour);
+}
+
 TEST_F(PageViewGuiProcessTest, EveryButtonShowsItsHelpInTheStatusBarUnderThePointer) {
     ASSERT_TRUE(StartOn(Page("field.html", kFieldPage)));
     XInput x;
@@ -765,6 +808,49 @@ TEST_F(PageViewGuiProcessTest, CtrlPPrintsThePageIntoAPdfWhoseTextIsThePages) {
     std::string printed = platform::TryFromUtf8(Read(text)).value_or("");
     EXPECT_NE(printed.find("Kelva printing check"), std::string::npos) << printed;
     EXPECT_NE(printed.find("日本語の印刷"), std::string::npos) << printed;
+}
+
+}  // namespace kelva::shell::testing
+
+namespace kelva::shell::testing {
+
+// The padlock in the status bar. No certificate this machine's trust store
+// accepts can be made in a test, so the engine's report of a secure page
+// is given to the view by hand; a real plain page then takes the padlock
+// away again.
+TEST_F(PageViewGuiProcessTest, TheSecurePagePadlockShowsOnlyWhileASecurePageIsShown) {
+    ASSERT_TRUE(StartActive(Page("a.html", "<p>平文のページ</p>")));
+    CCorvaneView* view = View();
+    EXPECT_EQ(view->Web().GetSecurity(), web::PageSecurity::None);
+    EXPECT_FALSE(view->IsSslIconShown());
+
+    // Gold pixels of the padlock in the status bar.
+    auto padlock = [&] {
+        ui::PumpUntil([] { return false; }, 150ms);
+        ui::testing::Screenshot shot = ui::testing::Screenshot::Of(Wnd());
+        RECT status{0, shot.Height() - 28, shot.Width(), shot.Height()};
+        return std::make_pair(shot.CountNear(status, RGB(217, 166, 26), 12), shot);
+    };
+    view->OnSecurityChanged(web::PageSecurity::Secure);
+    EXPECT_TRUE(view->IsSslIconShown());
+    auto [gold, shot] = padlock();
+    EXPECT_GT(gold, 40);
+    if (const char* keep = std::getenv("KELVA_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(shot.SavePng(std::string(keep) + "/secure-page-padlock.png"));
+    }
+
+    // Unencrypted parts on the page, then back to secure.
+    view->OnSecurityChanged(web::PageSecurity::Mixed);
+    EXPECT_FALSE(view->IsSslIconShown());
+    EXPECT_EQ(padlock().first, 0);
+    view->OnSecurityChanged(web::PageSecurity::Secure);
+    EXPECT_GT(padlock().first, 40);
+
+    // A plain page loaded after it.
+    view->Navigate(Page("b.html", "<p>次のページ</p>"));
+    ASSERT_TRUE(WaitLoads(view, 2));
+    EXPECT_FALSE(view->IsSslIconShown());
+    EXPECT_EQ(padlock().first, 0);
 }
 
 }  // namespace kelva::shell::testing

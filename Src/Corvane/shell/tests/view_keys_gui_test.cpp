@@ -88,5 +88,28 @@ TEST_F(ViewKeysGuiProcessTest, WithTheOptionOffAClickOpensNothing) {
     EXPECT_EQ(FieldValue(), "天気予報");
 }
 
+// Auto-scan stops at Enter in the page (as at a click) and a Tab of the
+// user's starts its interval again. The interval is long enough that
+// auto-scan sends no Tab of its own during the test.
+TEST_F(ViewKeysGuiProcessTest, EnterStopsAutoScanAndTheUsersTabStartsItAgain) {
+    ASSERT_TRUE(StartOnSample("しない"));
+    foundation::CCvOptionSupportData& support = foundation::GetAppOptionData().m_support;
+    support.m_autoScan = "する";
+    support.m_autoScanInterval = 60;
+    CCorvaneFrame& frame = *app->GetMainFrame();
+    ClickField();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &View()->Web(); }, 2s));
+    frame.SetAutoScan(true);
+    ASSERT_TRUE(frame.IsAutoScanRunning());
+
+    XInput x;
+    x.Keys({XK_Return});
+    ui::PumpUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(frame.IsAutoScanRunning());
+    EXPECT_EQ(FieldValue(), "天気予報");
+    x.Keys({XK_Tab});
+    EXPECT_TRUE(ui::PumpUntil([&] { return frame.IsAutoScanRunning(); }, 2s));
+}
+
 }  // namespace
 }  // namespace kelva::shell::testing

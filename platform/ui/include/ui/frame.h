@@ -76,6 +76,10 @@ class CFrameWnd : public CWnd {
     // Progress: position / maximum of the bar; a position or maximum of 0
     // or below shrinks the pane to 4 pixels without its border.
     void SetPaneProgress(int index, int position, int maximum);
+    // A padlock drawn in a text pane in place of its text, or the text
+    // again.
+    void ShowPaneLock(int index, bool show);
+    bool IsPaneLockShown(int index) const;
     void ShowStatusBar(bool show);
     bool IsStatusBarVisible() const;
 

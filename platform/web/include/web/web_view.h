@@ -29,6 +29,11 @@ struct ScriptValue {
     bool IsString() const { return kind == String; }
 };
 
+// How the top page reached the program: over a verified encrypted
+// connection, over one that also loaded parts of the page unencrypted, or
+// neither (plain, or a certificate that did not check out).
+enum class PageSecurity { None, Mixed, Secure };
+
 class IWebViewEvents {
   public:
     virtual ~IWebViewEvents() = default;
@@ -49,6 +54,9 @@ class IWebViewEvents {
     virtual void OnPageClose() = 0;
     // A message the program's own user script posted (focus of a field).
     virtual void OnScriptMessage(const std::string& channel, const ScriptValue& value) = 0;
+    // The top page's security changed: once a page is committed, and when
+    // a secure page loads something unencrypted.
+    virtual void OnSecurityChanged(PageSecurity security) = 0;
 };
 
 struct WebViewSettings {
@@ -78,6 +86,7 @@ class CWebView : public ui::CWnd {
     std::string GetUri() const;
     std::string GetTitle() const;
     bool IsLoading() const;
+    PageSecurity GetSecurity() const { return m_security; }
     void SetZoom(double level);
 
     // The page's edit commands on its focused field or selection.
@@ -120,7 +129,10 @@ class CWebView : public ui::CWnd {
     struct Signals;
 
   private:
+    void SetSecurity(PageSecurity security);
+
     IWebViewEvents* m_events = nullptr;
+    PageSecurity m_security = PageSecurity::None;
     void* m_manager = nullptr;  // WebKitUserContentManager*
     std::string m_channel;
 };
