@@ -36,12 +36,12 @@ bool AllocBuffer(SessionHeap& heap, WorkBuffer& b, size_t size) {
     return b.data != nullptr;
 }
 
-bool BuildLists(HtmConvContext& c, const HtmDictSpec* spec) {
+bool BuildLists(HtmConvContext& c, const HtmDictSpec* lists) {
     SessionHeap& heap = *c.heap;
-    const char* a = spec ? spec->systemList : nullptr;
-    const char* b = spec ? spec->userList : nullptr;
-    const char* check = spec ? spec->checkDictionary : nullptr;
-    const char* list = spec ? spec->listFile : nullptr;
+    const char* a = lists ? lists->systemList : nullptr;
+    const char* b = lists ? lists->userList : nullptr;
+    const char* check = lists ? lists->checkDictionary : nullptr;
+    const char* list = lists ? lists->listFile : nullptr;
     std::string system = a ? a : "";
     if (check && *check) system += std::string("\t") + check;
     c.systemList = HeapCopy(heap, system.data(), system.size());
@@ -87,7 +87,7 @@ void OverrideLibraryFolder(std::string_view folder) {
 namespace {
 
 int StartSteps(HtmConvHandle* block, const char* tempFolder, const char* workFolder,
-               const HtmDictSpec* spec) {
+               const HtmDictSpec* lists) {
     auto* heap = new (std::nothrow) SessionHeap;
     if (!heap) {
         block->startError = HTMCONV_E_MEMORY;
@@ -106,8 +106,8 @@ int StartSteps(HtmConvHandle* block, const char* tempFolder, const char* workFol
     c->textBuffer = static_cast<uint8_t*>(heap->Alloc(kWorkBufferBytes));
     bool ok = c->readerBuffer && c->textBuffer &&
               AllocBuffer(*heap, c->firstPass, kWorkBufferBytes) &&
-              AllocBuffer(*heap, c->tagText, kWorkBufferBytes) && BuildLists(*c, spec);
-    // The URL list file the spec names is opened with the URL list
+              AllocBuffer(*heap, c->tagText, kWorkBufferBytes) && BuildLists(*c, lists);
+    // The URL list file the block names is opened with the URL list
     // functions; until then the start only keeps its name.
     if (ok) {
         const std::string folder = LibraryFolder();
@@ -134,11 +134,11 @@ int StartSteps(HtmConvHandle* block, const char* tempFolder, const char* workFol
 }  // namespace
 
 int StartSession(HtmConvHandle* block, const char* tempFolder, const char* workFolder,
-                 const HtmDictSpec* spec) {
+                 const HtmDictSpec* lists) {
     if (!block) return 0;
     std::memset(block, 0, sizeof *block);
     try {
-        return StartSteps(block, tempFolder, workFolder, spec);
+        return StartSteps(block, tempFolder, workFolder, lists);
     } catch (...) {
         Release(block);
         block->startError = HTMCONV_E_MEMORY;

@@ -103,7 +103,7 @@ void ReleaseConversions(HtmConvContext& context);
 
 // Starts a session on the block; 1 or 0 (the reason in the block).
 int StartSession(HtmConvHandle* block, const char* tempFolder, const char* workFolder,
-                 const HtmDictSpec* spec);
+                 const HtmDictSpec* lists);
 // Ends the block's session; 0 when it had none.
 int EndSession(HtmConvHandle* block);
 // The value HtmConvGetError reports (and clears the call-order flag).

@@ -32,9 +32,9 @@ int HtmConvInit(HtmConvHandle* block, const char* tempFolder, const char* workFo
 }
 
 int HtmConvInitDictSp(HtmConvHandle* block, const char* tempFolder, const char* workFolder,
-                      const HtmDictSpec* spec) {
+                      const HtmDictSpec* lists) {
     ForgetLastSource();
-    return Guarded(block, [&] { return StartSession(block, tempFolder, workFolder, spec); });
+    return Guarded(block, [&] { return StartSession(block, tempFolder, workFolder, lists); });
 }
 
 int HtmConvTerm(HtmConvHandle* block) {
