@@ -4,8 +4,9 @@ tooling only) on sentences of Japanese prose: the kana readings (whole
 sentences and characters, long vowels normalised) and the accent nuclei
 per accent phrase, and lists the most common kinds of disagreement.
 
-Usage: front_end_agreement.py <sentences> <our phonetic strings>
+Usage: front_end_agreement.py [--each] <sentences> <our phonetic strings>
            <peer lexicon folder> <peer voice> [jobs]
+--each also lists every sentence whose readings differ, with both readings.
 Our strings come from bench/lgproc_prose (mode phonetic), one a line. The
 peer's analyses are kept in <sentences>.peer.json and reused."""
 import collections
@@ -117,8 +118,12 @@ def spans(phrases):
 
 
 def main():
-    sentences_path, ours_path, lexicon, voice = sys.argv[1:5]
-    jobs = int(sys.argv[5]) if len(sys.argv) > 5 else 4
+    args = sys.argv[1:]
+    each = '--each' in args
+    if each:
+        args.remove('--each')
+    sentences_path, ours_path, lexicon, voice = args[:4]
+    jobs = int(args[4]) if len(args) > 4 else 4
     sentences = [l.strip() for l in open(sentences_path, encoding='utf-8') if l.strip()]
     ours = [l.rstrip('\n') for l in open(ours_path, encoding='utf-8')]
     assert len(ours) == len(sentences), 'one phonetic string per sentence'
@@ -152,6 +157,8 @@ def main():
         if a == b:
             same_sentences += 1
         else:
+            if each:
+                print(f'differs: {sentence}\tours {our_kana}\tpeer {peer_kana}')
             # The peer's words whose span differs, with our reading of it.
             ops = matcher.get_opcodes()
             ranges = {}

@@ -465,7 +465,7 @@ std::string FormatReport(const GenerationReport& r) {
         << "entries mapped onto words: " << r.mappedTokens << "\n"
         << "words before merging duplicates: " << r.words << "\n"
         << "one-character fallback entries: " << r.fallbacks << "\n"
-        << "words of the project's own table (currency signs, units, symbols): "
+        << "words of the project's own table (currency signs, units, symbols, Latin words): "
         << r.ownWords << "\n"
         << "adjective endings left out, used by fewer than " << kMinEndingUses
         << " lexicon words: " << r.rareEndings << "\n"

@@ -388,7 +388,7 @@ TEST(SpeechDictionary, OwnWordsAndSymbolNames) {
     auto bytes = MakeSpeechDictionary(BuildSysDic(tokens), mapper, report, own);
     EXPECT_EQ(report.ownWords, 3u);
     EXPECT_EQ(report.refused.at("spelling the project's own table reads"), 2u);
-    EXPECT_NE(FormatReport(report).find("own table (currency signs, units, symbols): 3"),
+    EXPECT_NE(FormatReport(report).find("own table (currency signs, units, symbols, Latin words): 3"),
               std::string::npos);
 
     kelva::lgproc::DictionaryFile file;

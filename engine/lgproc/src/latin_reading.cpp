@@ -12,20 +12,26 @@ namespace {
 //   w+e ウェ, f+o フォ); "sh" "ch" "th" "ph" "wh" "qu" and "ck" are one
 //   consonant each; "c" is s before e, i and y; "l" reads as r, "v" as b;
 //   a doubled consonant reads as one; a "u" that a consonant closes reads
-//   as "a" (bus バス, run ラン);
+//   as "a" (bus バス, run ラン); "igh" is the vowel "i" (light ライト),
+//   and a final "gn" after "i" is "n" (sign サイン);
 // - a consonant with no vowel after it takes the u column (t and d the
 //   o column): ク ス ト ド ブ プ ム ル, "n" ン, "ng" ング, "x" クス, a
 //   final "ts" ツ;
 // - vowel pairs: ee ea イー, oo ウー, ai ay エイ, oa オー, ou アウ,
 //   au aw オー, ow アウ (オー at the end); a vowel before an "r" that no
 //   vowel follows is long (ar er ir ur アー, or オー); "y" after a
-//   consonant is a vowel (イ, イー at the end);
+//   consonant is a vowel (イ, イー at the end); a final "i" after two
+//   consonants is long (taxi タクシー);
 // - a final "e" after a consonant is silent; when one vowel and one
 //   consonant stand before it, the vowel says its name: a エー, i アイ,
-//   o オー, u ウー, e イー (make メイク is read メーク), and a final
-//   "ge" "ce" "ve" read ジ ス ブ;
+//   o オー, u ユー, e イー (make メイク is read メーク), and a final
+//   "ge" "ce" "ve" read ジ ス ブ; a final "u" after one consonant says
+//   its name too (menu メニュー); "u" saying its name is ユー after most
+//   consonants (cute キュート, tune チューン) but ウー after r l j s sh ch
+//   (rule ルール, flute フルート);
 // - a short vowel before "ck", a doubled t p k c d, or a final t p k d
-//   "ch" "ts" "x" takes ッ (chat チャット, click クリック);
+//   "ch" "sh" "ts" "x" takes ッ (chat チャット, click クリック, cash
+//   キャッシュ);
 // - a word the rule cannot read is spelled out: one with no vowel a e i
 //   o u, four consonants in a row, a "q" without "u", a three-letter
 //   word that is not consonant-vowel-consonant, or more than 20 letters.
@@ -91,6 +97,24 @@ const LatinRow kLatinRows[] = {
 };
 // clang-format on
 
+// The kana of "u" saying its name (ユー) after a consonant, where it is
+// not the row's own u column.
+struct LatinYu {
+    const char* key;
+    const char* kana;
+};
+const LatinYu kLatinYu[] = {
+    {"k", "キュ"}, {"c", "キュ"}, {"g", "ギュ"}, {"n", "ニュ"}, {"h", "ヒュ"},
+    {"b", "ビュ"}, {"v", "ビュ"}, {"p", "ピュ"}, {"m", "ミュ"}, {"f", "フュ"},
+    {"ph", "フュ"}, {"t", "チュ"}, {"d", "デュ"}, {"", "ユ"},
+};
+
+const char* LatinYuOf(std::string_view key) {
+    for (const LatinYu& y : kLatinYu)
+        if (key == y.key) return y.kana;
+    return nullptr;
+}
+
 const LatinRow* LatinRowOf(std::string_view key) {
     for (const LatinRow& r : kLatinRows)
         if (key == r.key) return &r;
@@ -133,7 +157,22 @@ class LatinReader {
             }
             w_ = w_.substr(0, n - 1);
         }
+        // "igh" is a long i (light, high); a final "ign" is "ine" (sign).
+        if (const size_t igh = w_.find("igh");
+            igh != std::string_view::npos && igh > 0 && !IsLatinVowel(w_[igh - 1]) &&
+            (igh + 3 == w_.size() || w_[igh + 3] == 't')) {
+            silentGh_ = igh + 1;
+            magic_ = igh;
+        } else if (w_.size() >= 4 && w_.substr(w_.size() - 3) == "ign" &&
+                   !IsLatinVowel(w_[w_.size() - 4])) {
+            silentGh_ = w_.size() - 2;
+            magic_ = w_.size() - 3;
+        }
         while (i_ < w_.size()) {
+            if (i_ == silentGh_) {
+                i_ += w_[i_ + 1] == 'h' ? 2 : 1;
+                continue;
+            }
             const size_t at = i_;
             std::string_view key = Consonant();
             const bool doubled = i_ - at == 2 && key.size() == 1;
@@ -142,11 +181,12 @@ class LatinReader {
             if (!row) return {};
             if (vowelNext) {
                 if (ShortBefore() && (key == "ck" || (doubled && IsStop(key)))) out_ += "ッ";
-                Vowel(*row);
+                Vowel(*row, key == "c" && SoftC() ? "s" : key, doubled);
             } else {
                 if (ShortBefore() &&
-                    (key == "ck" || (i_ == w_.size() &&
-                                     (IsStop(key) || key == "ch" || key == "ts" || key == "x"))))
+                    (key == "ck" || (i_ == w_.size() && (IsStop(key) || key == "ch" ||
+                                                         key == "sh" || key == "ts" ||
+                                                         key == "x"))))
                     out_ += "ッ";
                 if (key == "m" && i_ < w_.size() && (w_[i_] == 'b' || w_[i_] == 'p'))
                     out_ += "ン";
@@ -155,6 +195,7 @@ class LatinReader {
                 else
                     out_ += row->alone;
                 short_ = false;
+                consonantAlone_ = true;
             }
         }
         return out_;
@@ -205,7 +246,10 @@ class LatinReader {
         return w_.substr(i_++, 1);
     }
 
-    void Vowel(const LatinRow& row) {
+    // The vowel at i_ after the consonant key ("" for none), moving past it.
+    void Vowel(const LatinRow& row, std::string_view key, bool doubled) {
+        const bool afterCluster = consonantAlone_ || key == "x";
+        consonantAlone_ = false;
         const char v = w_[i_];
         const char next = i_ + 1 < w_.size() ? w_[i_ + 1] : 0;
         const bool atEnd = i_ + 2 >= w_.size();
@@ -224,6 +268,21 @@ class LatinReader {
         if (pair == "au" || pair == "aw") return put('o', "ー", 2, false);
         if (pair == "ow") return atEnd ? put('o', "ー", 2, false) : put('a', "ウ", 2, false);
         if (v == 'y') return put('i', i_ + 1 == w_.size() ? "ー" : "", 1, false);
+        if (v == 'i' && i_ + 1 == w_.size() && afterCluster) return put('i', "ー", 1, false);
+        // "u" saying its name: before a consonant and a silent e, or at the
+        // end after one consonant that a vowel comes before.
+        const bool finalU = i_ + 1 == w_.size() && !key.empty() && !doubled && !afterCluster &&
+                            i_ > key.size() && VowelAt(i_ - key.size() - 1);
+        if (v == 'u' && (i_ == magic_ || finalU)) {
+            if (const char* yu = LatinYuOf(key)) {
+                out_ += yu;
+                out_ += "ー";
+                i_ += 1;
+                short_ = false;
+                return;
+            }
+            return put('u', "ー", 1, false);
+        }
         if (i_ == magic_) {
             switch (v) {
                 case 'a':
@@ -252,6 +311,8 @@ class LatinReader {
     std::string_view w_;
     size_t i_ = 0;
     size_t magic_ = std::string_view::npos;
+    size_t silentGh_ = std::string_view::npos;
+    bool consonantAlone_ = false;
     bool short_ = false;
     std::string out_;
 };

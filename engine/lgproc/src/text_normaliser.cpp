@@ -41,6 +41,40 @@ bool IsValidTrail(uint8_t t) {
     return t >= 0x40 && t <= 0xFC && t != 0x7F;
 }
 
+// The unit sign a letter written straight after a number stands for: a
+// lower-case g a gram, a lower-case m a metre, L or l a litre (capital G
+// and M are no units: 5G, 3M).
+SjisChar UnitSignOf(SjisChar letter, bool lowerCase) {
+    const SjisChar gram = 0x8763, metre = 0x8762, litre = 0x8767;  // ㌘ ㍍ ㍑
+    if (letter == 0x8266 && lowerCase) return gram;
+    if (letter == 0x826C && lowerCase) return metre;
+    if (letter == 0x826B) return litre;
+    return 0;
+}
+
+// 100g, 5m, 1.5L: the letter becomes its unit sign, which the dictionaries
+// read as the number's counter. A letter that goes on into more letters
+// (3LDK, 5mm), a size (3Lサイズ) and a number glued to a word before it
+// (A4m) keep their letters.
+void ReadUnitLetters(NormalisedUnit& out) {
+    std::string& text = out.text;
+    const size_t count = text.size() / 2;
+    auto at = [&](size_t k) { return k < count ? CharAt(text, 2 * k) : SjisChar(0); };
+    for (size_t k = 1; k < count; ++k) {
+        const SjisChar sign = UnitSignOf(at(k), out.lowerCase[k]);
+        if (!sign || !IsDigit(at(k - 1)) || IsLatinLetter(at(k + 1))) continue;
+        if (text.compare(2 * (k + 1), 6, "サイズ") == 0) continue;
+        size_t first = k - 1;
+        while (first > 0 && (IsDigit(at(first - 1)) || at(first - 1) == ch::kPeriod ||
+                             at(first - 1) == ch::kComma))
+            --first;
+        if (first > 0 && IsLatinLetter(at(first - 1))) continue;
+        text[2 * k] = char(sign >> 8);
+        text[2 * k + 1] = char(sign & 0xFF);
+        out.lowerCase[k] = false;
+    }
+}
+
 }  // namespace
 
 NormalisedUnit NormaliseUnit(std::string_view unit) {
@@ -89,6 +123,7 @@ NormalisedUnit NormaliseUnit(std::string_view unit) {
         }
         i += consumed;
     }
+    ReadUnitLetters(out);
     return out;
 }
 

@@ -368,10 +368,16 @@ bool EndsWithLetter(const LatticeNode* n) {
     return IsLatinLetter(CharAt(s, s.size() - 2));
 }
 
+// An abbreviation the dictionary spells out: each letter reads as its name,
+// two morae or more (ＤＵ ディーユー, where ＭＹ is マイ).
+bool IsSpelledWord(const LatticeNode& n) {
+    return n.length >= 2 && MoraLength(n.word->Reading()) >= 2 * n.length;
+}
+
 // A word of Latin letters that no dictionary knows comes out of the path
-// spelled out, wholly or in part (single letters after its first, perhaps
-// beside shorter words or abbreviations the letters happen to hold: "fork"
-// as FOR + K).
+// spelled out, wholly or in part (single letters after its first, or
+// abbreviations the letters happen to hold, perhaps beside shorter words:
+// "fork" as FOR + K, "sign" as SI + GN).
 // Written in lower case, or with only its first letter a capital, it is read
 // by the letter-to-kana rule as one word. A run in capitals, a run that is
 // one dictionary word or is made of whole dictionary words only, and a word
@@ -391,7 +397,7 @@ int LatinWords(AnalysisContext& c, UnitState& u, const UnitRequest&) {
                (run.empty() || after->start == run.back()->End() + 1);
              after = after->next) {
             // A letter before a word ("email" as E + MAIL) is no spelling.
-            spelled |= after->length == 1 && !run.empty();
+            spelled |= (after->length == 1 && !run.empty()) || IsSpelledWord(*after);
             run.push_back(after);
         }
         n = after;

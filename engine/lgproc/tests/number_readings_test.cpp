@@ -265,7 +265,8 @@ class LatinWordTest : public NumberTest {
     wordlist::Dictionary MakeDictionary() override {
         auto d = NumberTest::MakeDictionary();
         auto words = wordlist::ParseWordList(
-            "Ｗ,ダブリュー,0\nＥ,イー,0\nＴ,ティー,0\nＳ,エス,0\nＣＡＴ,キャット,1,1\n");
+            "Ｗ,ダブリュー,0\nＥ,イー,0\nＴ,ティー,0\nＳ,エス,0\nＣＡＴ,キャット,1,1\n"
+            "ＳＩ,エスアイ,0\nＧＮ,ジーエヌ,0\nＭＹ,マイ,0\nＳＥＬＦ,セルフ,0\nＭＡＩＬ,メール,0\n");
         d.words.insert(d.words.end(), words.begin(), words.end());
         return d;
     }
@@ -289,10 +290,17 @@ TEST_F(LatinWordTest, LowerCaseWordsReadByTheRuleCapitalsSpelledOut) {
         {"weB", "ダブリューイービー"},
         // A word the rule cannot read (no vowel) is spelled out too.
         {"www", "ダブリューダブリューダブリュー"},
-        // Spelled in part (the dictionary's ＡＢ between letters): the rule
-        // reads it; a letter before a word is left as it is.
+        // Spelled in part (the dictionary's ＡＢ between letters, a letter
+        // before it): the rule reads it; a letter before a word is left as
+        // it is.
         {"tabs", "タブス"},
-        {"wab", "ダブリューエービー"},
+        {"wab", "ワブ"},
+        {"email", "イーメール"},
+        // Abbreviations only, each spelled letter by letter (SI + GN): the
+        // rule reads it; short words that are words (MY + SELF) stay.
+        {"sign", "サイン"},
+        {"SIGN", "エスアイジーエヌ"},
+        {"myself", "マイセルフ"},
         // A known word reads as the dictionary says, in any case.
         {"cat", "キャット"},
         {"Cat", "キャット"},
@@ -320,7 +328,8 @@ TEST(LatinWordReading, TheLetterRule) {
         {"blog", "ブログ"},
         {"print", "プリント"},
         {"video", "ビデオ"},
-        {"taxi", "タクシ"},
+        {"taxi", "タクシー"},  // a final i after two consonants is long
+        {"mini", "ミニ"},
         // Consonant pairs and soft c.
         {"shop", "ショップ"},
         {"check", "チェック"},
@@ -336,6 +345,10 @@ TEST(LatinWordReading, TheLetterRule) {
         {"server", "サーバー"},
         {"number", "ナンバー"},
         {"happy", "ハッピー"},
+        // igh and a final ign: a long i, the g silent.
+        {"light", "ライト"},
+        {"high", "ハイ"},
+        {"align", "アライン"},
         // A silent final e; the vowel before one consonant says its name.
         {"game", "ゲーム"},
         {"code", "コード"},
@@ -345,9 +358,17 @@ TEST(LatinWordReading, TheLetterRule) {
         {"page", "ページ"},
         {"five", "ファイブ"},
         {"simple", "シンプル"},
+        // u saying its name: ユー, but ウー after r, l, j, s, sh, ch.
+        {"cute", "キュート"},
+        {"tune", "チューン"},
+        {"menu", "メニュー"},
+        {"rule", "ルール"},
+        {"flute", "フルート"},
+        {"guru", "グルー"},
         // A short vowel before a final stop or a doubled one: ッ.
         {"chat", "チャット"},
         {"box", "ボックス"},
+        {"dash", "ダッシュ"},
         {"summer", "サマー"},
         // Spelled out: no vowel, four consonants in a row, q without u,
         // three letters that are not consonant-vowel-consonant, too short.

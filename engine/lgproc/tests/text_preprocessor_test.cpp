@@ -170,6 +170,37 @@ TEST(TextNormaliser, FullWidthForms) {
     for (const auto& c : cases) EXPECT_EQ(NormaliseUnit(c.in).text, c.out) << c.in;
 }
 
+// A unit letter straight after a number becomes its unit sign; a letter
+// that is no unit there stays a letter.
+TEST(TextNormaliser, UnitLettersAfterANumber) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"100g", "１００㌘"},
+        {"5m", "５㍍"},
+        {"2L", "２㍑"},
+        {"2l", "２㍑"},
+        {"1.5L", "１．５㍑"},
+        {"1,500m", "１，５００㍍"},
+        {"１ｇ", "１㌘"},
+        {"5m先", "５㍍先"},
+        // Capitals G and M, a letter run, a size, a number after a letter,
+        // a letter with no number before it.
+        {"5G", "５Ｇ"},
+        {"3M", "３Ｍ"},
+        {"5mm", "５ＭＭ"},
+        {"3LDK", "３ＬＤＫ"},
+        {"3Lサイズ", "３Ｌサイズ"},
+        {"A4m", "Ａ４Ｍ"},
+        {"Mサイズ", "Ｍサイズ"},
+        {"g", "Ｇ"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NormaliseUnit(c.in).text, c.out) << c.in;
+    auto unit = NormaliseUnit("5mや5m");
+    EXPECT_EQ(unit.lowerCase, (std::vector<bool>{false, false, false, false, false}));
+}
+
 TEST(TextNormaliser, SourceMapPointsAtWholeCharacters) {
     auto unit = NormaliseUnit("a\n  漢\xB6\xDE");
     EXPECT_EQ(unit.text, "Ａ漢ガ");
