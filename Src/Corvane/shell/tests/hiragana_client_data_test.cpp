@@ -10,29 +10,15 @@
 #include "platform/cp932.h"
 #include "shell/corvane_app.h"
 #include "shell/hiragana_client.h"
-#include "shell_fixture.h"
+#include "hiragana_fixture.h"
 
 namespace kelva::shell {
 namespace {
 
-const std::string kDist = std::string(KELVA_TEST_DIST_DIR) + "/";
+using testing::U8;
 
-std::string U8(const char8_t* s) {
-    return reinterpret_cast<const char*>(s);
-}
-
-class HiraganaClientDataTest : public testing::ShellFoldersTest {
+class HiraganaClientDataTest : public testing::HiraganaDataTest {
   protected:
-    void SetUp() override {
-        ASSERT_EQ(InitHiraganaConverter(kDist, UserFolder()), 1);
-        EnableUiHiragana(0);
-    }
-    void TearDown() override { TermHiraganaConverter(); }
-    static void SetOptions(const char* level, const char* form) {
-        auto& h = GetCorvaneApp().GetOptions().m_hiragana;
-        h.m_level = level;
-        h.m_form = form;
-    }
     // The words that got a ruby reading, in order.
     static std::vector<std::string> RubyWords(const std::string& html) {
         std::vector<std::string> words;
