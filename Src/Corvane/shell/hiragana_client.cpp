@@ -55,7 +55,9 @@ bool IsShelterCode(char32_t code) {
     return code >= kShelterFirst && code < kShelterFirst + kShelterCount;
 }
 
-std::unique_ptr<CHiraganaConverter> gConverter;
+// Made at start-up and ended at shut-down; never ended by the exit's
+// static destructors, when the library may already be gone.
+CHiraganaConverter* gConverter = nullptr;
 int gUiHiragana = 0;
 
 int FindCode(const NamedCode* table, size_t count, std::string_view name, int unknown) {
@@ -431,7 +433,7 @@ bool CHiraganaConverter::ConvertFiles(const std::string* targetFolder, int level
 }
 
 int InitHiraganaConverter(const std::string& programFolder, const std::string& userFolder) {
-    gConverter.reset();
+    TermHiraganaConverter();
     const std::string& userBase = userFolder.empty() ? programFolder : userFolder;
     const std::string system = programFolder + "QELPmsch.idx";
     const std::string list =
@@ -439,16 +441,17 @@ int InitHiraganaConverter(const std::string& programFolder, const std::string& u
     auto converter = std::make_unique<CHiraganaConverter>();
     // Temporary pages and results stay in the user's own folder.
     const int ok = converter->Init(system, list, userBase + "Temp/");
-    gConverter = std::move(converter);
+    gConverter = converter.release();
     return ok;
 }
 
 void TermHiraganaConverter() {
-    gConverter.reset();
+    delete gConverter;
+    gConverter = nullptr;
 }
 
 CHiraganaConverter* GetHiraganaConverter() {
-    return gConverter.get();
+    return gConverter;
 }
 
 void EnableUiHiragana(int on) {
@@ -457,7 +460,7 @@ void EnableUiHiragana(int on) {
 
 int HiraganaConvertText(const std::string& text, std::string& out, const std::string& mode,
                         const std::string& level, const std::string& form, bool strip) {
-    CHiraganaConverter* converter = gConverter.get();
+    CHiraganaConverter* converter = gConverter;
     if (!converter || !converter->IsInitialised()) {
         out = text;
         return 1;
@@ -511,7 +514,7 @@ int HiraganaConvertTitleText(const std::string& text, std::string& out, bool str
 }
 
 bool HiraganaConvertBstr(const std::string& html, std::string& out, int hiragana) {
-    CHiraganaConverter* converter = gConverter.get();
+    CHiraganaConverter* converter = gConverter;
     if (!hiragana || !converter) {
         out = html;
         return false;
@@ -536,7 +539,7 @@ int HiraganaConvertFiles(const std::string& source, const std::string* targetFol
                          std::string& outPath, const std::string& mode, const std::string& level,
                          const std::string& form, std::vector<std::string>* resultPaths,
                          std::vector<std::string>* sourceNames) {
-    CHiraganaConverter* converter = gConverter.get();
+    CHiraganaConverter* converter = gConverter;
     if (!converter || mode == kDoNotConvert) {
         outPath = source;
         return 1;
