@@ -19,6 +19,8 @@ class IPageInterface;
 
 // Traces that the software keyboard is not part of the program; false.
 bool SoftKeyboardMissing();
+// Traces that the support tool is not part of the program; 0.
+int SupportToolMissing();
 
 struct AppServices {
     // Hiragana conversion client: start with the program and user data
@@ -46,11 +48,14 @@ struct AppServices {
     // user; true when one was found. Option.dat is saved before this.
     std::function<bool(uint32_t flags)> sendInstanceNotice = [](uint32_t) { return false; };
 
-    // The after-load steps of other parts, given the page interface of the
-    // completed page: the page manifest, and the hiragana conversion of
-    // the document and its frames.
-    std::function<void(IPageInterface& page)> processPageManifest = [](IPageInterface&) {};
-    std::function<void(IPageInterface& page)> convertFramesToHiragana = [](IPageInterface&) {};
+    // The dictionary update a signed page manifest asks for: writes the
+    // page to open again, starts the support tool and answers 1. The
+    // support tool is not part of the program yet: the stand-in says so in
+    // the trace and answers 0.
+    std::function<int(const std::string& navigateUrl, const std::string& baseUrl)>
+        startDictionaryUpdate = [](const std::string&, const std::string&) {
+            return SupportToolMissing();
+        };
     // The software keyboard for a page's field: mode 0 (text) or 3
     // (password), the hiragana display flag; true with the typed text on
     // OK. The keyboard is not part of the program yet: the stand-in says

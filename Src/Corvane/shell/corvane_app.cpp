@@ -35,6 +35,11 @@ bool SoftKeyboardMissing() {
     return false;
 }
 
+int SupportToolMissing() {
+    foundation::TraceLog("support tool: not part of this program yet\n");
+    return 0;
+}
+
 namespace {
 
 constexpr size_t kProgramPathLimit = 1023;

@@ -6,7 +6,9 @@
 #include "foundation/ui/message_box.h"
 #include "platform/cp932.h"
 #include "platform/utf8.h"
+#include "foundation/signed_message.h"
 #include "shell/address_bar.h"
+#include "shell/after_load.h"
 #include "shell/corvane_app.h"
 #include "shell/corvane_doc.h"
 #include "shell/corvane_frame.h"
@@ -39,19 +41,6 @@ if (all.length === 1) {
 }
 return String(document.contentType || "") + "\t" + only;
 )JS";
-
-constexpr int kMaxStyleDepth = 2;  // frames of frames get the style sheet too
-
-void ApplyStyleTo(IPageInterface& page, const DocPath& doc, const std::string& css, int depth) {
-    page.SetProgramStyleSheet(doc, css);
-    if (depth >= kMaxStyleDepth) return;
-    int frames = page.GetFrameCount(doc);
-    for (int i = 0; i < frames; ++i) {
-        DocPath frame = doc;
-        frame.push_back(i);
-        if (page.GetDocument(frame)) ApplyStyleTo(page, frame, css, depth + 1);
-    }
-}
 
 }  // namespace
 
@@ -273,7 +262,7 @@ void CCorvaneView::ApplyUserStyleSheet() {
     if (m_frame.IsAccessibilityOn())
         css = m_frame.Options().m_colorSize.GenStyleSheet(m_app.GetConfig());
     auto utf8 = platform::TryToUtf8(css);
-    ApplyStyleTo(m_page, {}, utf8 ? *utf8 : std::string(), 0);
+    shell::ApplyUserStyleSheet(m_page, {}, utf8 ? *utf8 : std::string(), 0);
 }
 
 void CCorvaneView::DetectContentType() {
@@ -299,13 +288,23 @@ void CCorvaneView::DetectContentType() {
                          ToCp932Lossy(mime).c_str(), type);
 }
 
+int CCorvaneView::ProcessPageManifest() {
+    foundation::CSignedMessage verifier;
+    return shell::ProcessPageManifest(m_page, verifier,
+                                      m_app.GetUserDataFolder() + "Temp/manifest.dat",
+                                      GetAppServices().startDictionaryUpdate);
+}
+
+void CCorvaneView::ConvertFramesToHiragana() {
+    shell::ConvertFramesToHiragana(m_page, {}, 0, HiraganaFlag());
+}
+
 void CCorvaneView::OnPageLoaded() {
     DetectContentType();
     std::optional<DocInfo> doc = m_page.GetDocument({});
     if (doc && platform::EqualsNoCase(doc->readyState, "complete")) {
-        AppServices& services = GetAppServices();
-        services.processPageManifest(m_page);
-        services.convertFramesToHiragana(m_page);
+        ProcessPageManifest();
+        ConvertFramesToHiragana();
         ApplyUserStyleSheet();
     }
     if (doc) {

@@ -59,6 +59,11 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     void RefreshPage() override;
     void ApplyUserStyleSheet() override;
     void OnPageLoaded() override;
+    // The after-load steps before the style sheet: the page's signed
+    // manifest (1 when it started a dictionary update), and the readings
+    // of the page and its frames when hiragana display is on.
+    int ProcessPageManifest();
+    void ConvertFramesToHiragana();
     void StopReading() override;
     bool IsReading() const override;
     std::string GetPageTitle() const override;

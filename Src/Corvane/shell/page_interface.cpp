@@ -98,6 +98,21 @@ return true;
     {"focusWindow", R"JS(win.focus(); return true;)JS"},
     {"scrollBy", R"JS(win.scrollBy(Number(x), Number(y)); return true;)JS"},
     {"windowName", R"JS(return String(win.name);)JS"},
+    {"bodyHtml", R"JS(return doc.body ? String(doc.body.innerHTML) : null;)JS"},
+    {"setBodyHtml", R"JS(
+if (!doc.body || String(doc.body.tagName).toUpperCase() !== "BODY") return false;
+doc.body.innerHTML = html;
+return true;
+)JS"},
+    {"setTitle", R"JS(doc.title = title; return true;)JS"},
+    {"elementHtml", R"JS(
+const el = doc.getElementById(id);
+if (!el || !el.tagName) return null;
+const html = String(el.innerHTML);
+const fits = html.length <= Number(limit);
+return [String(el.tagName).toUpperCase(), String(html.length), fits ? "1" : "0",
+        fits ? html : ""].join("\u001f");
+)JS"},
 };
 
 const char* FindOp(const char* name) {
@@ -256,6 +271,42 @@ std::optional<std::string> CScriptPage::GetWindowName(const DocPath& doc) {
     ScriptValue v = Run("windowName", doc);
     if (!v.IsString()) return std::nullopt;
     return v.text;
+}
+
+std::optional<std::string> CScriptPage::GetBodyHtml(const DocPath& doc) {
+    ScriptValue v = Run("bodyHtml", doc);
+    if (!v.IsString()) return std::nullopt;
+    return v.text;
+}
+
+bool CScriptPage::SetBodyHtml(const DocPath& doc, const std::string& html) {
+    return IsTrue(Run("setBodyHtml", doc, {{"html", html}}));
+}
+
+bool CScriptPage::SetTitle(const DocPath& doc, const std::string& title) {
+    return IsTrue(Run("setTitle", doc, {{"title", title}}));
+}
+
+std::optional<ElementHtml> CScriptPage::GetElementHtmlById(const DocPath& doc,
+                                                           const std::string& id, size_t limit) {
+    ScriptValue v = Run("elementHtml", doc, {{"id", id}, {"limit", std::to_string(limit)}});
+    if (!v.IsString()) return std::nullopt;
+    // The HTML is last: only the first three separators count.
+    size_t a = v.text.find('\x1f');
+    size_t b = a == std::string::npos ? a : v.text.find('\x1f', a + 1);
+    size_t c = b == std::string::npos ? b : v.text.find('\x1f', b + 1);
+    if (c == std::string::npos) return std::nullopt;
+    ElementHtml element;
+    element.tag = v.text.substr(0, a);
+    const std::string length = v.text.substr(a + 1, b - a - 1);
+    const std::string fits = v.text.substr(b + 1, c - b - 1);
+    if (element.tag.empty() || element.tag.size() > 64 || length.empty() || length.size() > 10 ||
+        !AllOf(length, [](char ch) { return ch >= '0' && ch <= '9'; }) ||
+        (fits != "0" && fits != "1"))
+        return std::nullopt;
+    element.length = std::stoul(length);
+    if (fits == "1") element.html = v.text.substr(c + 1);
+    return element;
 }
 
 const char* CScriptPage::WorldScript() {

@@ -32,6 +32,15 @@ struct DocInfo {
     std::string bodyTag;  // upper case: "BODY", "FRAMESET", or empty
 };
 
+// An element found by its id: its tag (upper case), the length of its
+// inner HTML in UTF-16 units, and that HTML when it was within the limit
+// asked for.
+struct ElementHtml {
+    std::string tag;
+    size_t length = 0;
+    std::optional<std::string> html;
+};
+
 struct ElementInfo {
     std::string tag;   // upper case
     std::string type;  // INPUT type, lower case; empty for other tags
@@ -66,6 +75,14 @@ class IPageInterface {
     virtual bool FocusWindow(const DocPath& doc) = 0;
     virtual bool ScrollBy(const DocPath& doc, int x, int y) = 0;
     virtual std::optional<std::string> GetWindowName(const DocPath& doc) = 0;
+    // The body's inner HTML, and a new one (true when it was written).
+    virtual std::optional<std::string> GetBodyHtml(const DocPath&) { return std::nullopt; }
+    virtual bool SetBodyHtml(const DocPath&, const std::string&) { return false; }
+    virtual bool SetTitle(const DocPath&, const std::string&) { return false; }
+    virtual std::optional<ElementHtml> GetElementHtmlById(const DocPath&, const std::string&,
+                                                          size_t /*limit*/) {
+        return std::nullopt;
+    }
 };
 
 // Runs a function body in the page with named string arguments.
@@ -89,6 +106,11 @@ class CScriptPage : public IPageInterface {
     bool FocusWindow(const DocPath& doc) override;
     bool ScrollBy(const DocPath& doc, int x, int y) override;
     std::optional<std::string> GetWindowName(const DocPath& doc) override;
+    std::optional<std::string> GetBodyHtml(const DocPath& doc) override;
+    bool SetBodyHtml(const DocPath& doc, const std::string& html) override;
+    bool SetTitle(const DocPath& doc, const std::string& title) override;
+    std::optional<ElementHtml> GetElementHtmlById(const DocPath& doc, const std::string& id,
+                                                  size_t limit) override;
 
     // The script of the program's world that every frame runs at its
     // start: the focus notices of hooked fields go to channel "kelvaFocus".

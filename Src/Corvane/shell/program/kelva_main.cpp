@@ -14,6 +14,7 @@
 #include "shell/corvane_frame.h"
 #include "shell/corvane_view.h"
 #include "shell/gtk_frame_window.h"
+#include "shell/hiragana_client.h"
 #include "shell/speech_voice.h"
 #include "ui/frame.h"
 #include "ui/message_loop.h"
@@ -67,6 +68,12 @@ int main(int argc, char** argv) {
         if (dwell.IsCreated()) dwell.Start();
     };
     services.destroyDwellClick = [] { input::GetDwellClickWnd().Destroy(); };
+    // Pages, their titles and the program's own texts get their readings
+    // through the conversion library beside the program.
+    services.initHiraganaConverter = [](const std::string& program, const std::string& user) {
+        return shell::InitHiraganaConverter(program, user) == 1;
+    };
+    services.termHiraganaConverter = [] { shell::TermHiraganaConverter(); };
     shell::InstallSoundFallbackNotice();
     app.SetWindowFactory([] { return std::make_unique<shell::GtkFrameWindow>(); });
     app.SetViewFactory(shell::MakePageView);
