@@ -89,9 +89,10 @@ VoiceFileBuilder MakeVoice(const VoiceMakerOptions& o, VoiceMakerReport& report,
     // The recorded speaker is a woman: voice bits 1 (voice type 2), so that
     // the text's female-voice commands apply to her and the male ones not.
     builder.SampleRate(o.rate).VoiceBits(1).Encoding(vf::WaveEncoding::Linear16);
-    // The base (level 3) sits below the recorded pitch, so that the
-    // phrase and accent rises of a sentence centre on it.
-    builder.PitchLevels({200, 220, 240, 265, 290});
+    // The base (level 3) sits a third below the recorded pitch, so that the
+    // phrase and accent rises of a sentence centre on the speaker's own
+    // pitch (a median near 296 Hz, as the HTS voice speaks sentences).
+    builder.PitchLevels({167, 183, 200, 221, 242});
     builder.CreationDate("Thu Dec 17 00:00:00 2026");
     // The amplitude model centred on the voice's own vowel levels, with the
     // built-in slopes.

@@ -22,7 +22,8 @@ bool UnitChunkPipeline::PlanItems(Items items, const TemplateProsody& prosody,
 
 bool UnitChunkPipeline::PlanUnits(ChunkPlan& plan) {
     plan.result = planner_.Plan(plan.durations, plan.contour, BaseF0(voice_, plan.settings),
-                                plan.settings.mode == 1 && plan.settings.emphasis == 1, plan.units);
+                                plan.settings.mode == 1 && plan.settings.emphasis == 1, plan.units,
+                                &plan.logF0);
     return plan.result != PlanResult::OutOfMemory;
 }
 

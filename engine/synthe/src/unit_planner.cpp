@@ -175,16 +175,28 @@ void UnitPlanner::BuildPhonemes(const DurationRecords& durations, UnitPlan& plan
     }
 }
 
-bool UnitPlanner::FrameF0(const std::vector<uint16_t>& contour, UnitPlan& plan) const {
+bool UnitPlanner::FrameF0(const std::vector<uint16_t>& contour, const std::vector<int>* logF0,
+                          UnitPlan& plan) const {
     bool family8000 = rate_ == 8000 || rate_ == 16000;
     plan.frameF0.assign(contour.size(), 0);
+    plan.smoothF0.assign(contour.size(), 0.0);
+    const bool fine = logF0 && logF0->size() == contour.size();
+    // The table's steps are a quarter semitone apart and its integer F0
+    // coarser still: the scores use them, the periods use the contour as it
+    // is, within the same limit.
+    const int highest = (kPitchSteps - 1) * 128;
     for (size_t f = 0; f < contour.size(); ++f) {
         int i = std::min<int>(contour[f], kPitchSteps - 1);
         plan.frameF0[f] = family8000 ? 8000 / PeriodStep(false, i) : 11025 / PeriodStep(true, i);
+        int value = i * 128;
+        if (fine && ContourIndex((*logF0)[f]) == contour[f]) value = std::min((*logF0)[f], highest);
+        plan.smoothF0[f] = std::exp(kLogF0Origin + value / kLogF0Scale);
     }
-    if (plan.frameF0.empty())
+    if (plan.frameF0.empty()) {
         plan.frameF0.push_back(family8000 ? 8000 / PeriodStep(false, 0)
                                           : 11025 / PeriodStep(true, 0));
+        plan.smoothF0.push_back(std::exp(kLogF0Origin));
+    }
     // Silences need no periods of their own, so only spoken phonemes are
     // held to the frame limit.
     for (const PlannedPhoneme& p : plan.phonemes)
@@ -677,12 +689,13 @@ void UnitPlanner::SetAmplitudes(double baseF0, bool emphasis, UnitPlan& plan) co
 }
 
 PlanResult UnitPlanner::Plan(const DurationRecords& durations, const std::vector<uint16_t>& contour,
-                             double baseF0, bool emphasis, UnitPlan& plan) const {
+                             double baseF0, bool emphasis, UnitPlan& plan,
+                             const std::vector<int>* logF0) const {
     try {
         plan.commands.Reset();
         BuildPhonemes(durations, plan);
         if (plan.phonemes.size() > kMaxPlannedPhonemes) return PlanResult::NoPlan;
-        if (!FrameF0(contour, plan)) return PlanResult::NoPlan;
+        if (!FrameF0(contour, logF0, plan)) return PlanResult::NoPlan;
         if (plan.phonemes.size() > 2) {
             std::vector<Candidate> candidates = FindCandidates(plan);
             auto path = BestPath(plan, candidates);

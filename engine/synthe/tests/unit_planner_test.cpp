@@ -33,17 +33,28 @@ std::string Describe(const UnitPlan& plan) {
     return out.str();
 }
 
-// The period the contour asks for at output time t, worked out from the
-// contour index without the planner: F0 = 8000 / round(8000 / (44.70 x
-// e^(i / 64))) for a 16000 Hz voice.
-int ExpectedPeriod(const std::vector<uint16_t>& contour, uint32_t rate, uint64_t t) {
-    size_t f = std::min<uint64_t>(t / (rate * 8 / 1000), contour.size() - 1);
-    int i = std::min<int>(contour[f], 167);
-    int f0 = 8000 / static_cast<int>(std::lround(8000 / (44.70 * std::exp(i / 64.0))));
-    return static_cast<int>(rate) / f0;
+// The period of contour index i at the voice's rate: R / (44.70 x e^(i / 64)).
+double IndexPeriod(const std::vector<uint16_t>& contour, uint32_t rate, size_t f) {
+    f = std::min(f, contour.size() - 1);
+    return rate / (44.70 * std::exp(std::min<int>(contour[f], 167) / 64.0));
 }
 
-// Every period written equals the contour's period at its time within one
+// The period the contour asks for at output time t, worked out from the
+// contour indices without the planner: the pitch glides between the
+// frames, so a period lies between those of t's frame and its neighbours.
+std::pair<double, double> ExpectedPeriods(const std::vector<uint16_t>& contour, uint32_t rate,
+                                          uint64_t t) {
+    size_t f = t / (rate * 8 / 1000);
+    double a = IndexPeriod(contour, rate, f > 0 ? f - 1 : 0), b = IndexPeriod(contour, rate, f),
+           c = IndexPeriod(contour, rate, f + 1);
+    return {std::min({a, b, c}), std::max({a, b, c})};
+}
+
+int ExpectedPeriod(const std::vector<uint16_t>& contour, uint32_t rate, uint64_t t) {
+    return static_cast<int>(std::ceil(ExpectedPeriods(contour, rate, t).second));
+}
+
+// Every period written follows the contour's period at its time within one
 // sample; every phoneme ends within one period of where the plan ends it.
 void ExpectFollowsPlan(const UnitPlan& plan, const std::vector<uint16_t>& contour, uint32_t rate) {
     uint64_t t = 0;
@@ -51,7 +62,9 @@ void ExpectFollowsPlan(const UnitPlan& plan, const std::vector<uint16_t>& contou
         std::vector<uint16_t> periods = c.periods;
         if (c.code == UnitCommandCode::Period) periods = {static_cast<uint16_t>(c.length)};
         for (uint16_t p : periods) {
-            EXPECT_NEAR(p, ExpectedPeriod(contour, rate, t), 1) << "at " << t;
+            auto [low, high] = ExpectedPeriods(contour, rate, t);
+            EXPECT_GE(p, low - 1) << "at " << t;
+            EXPECT_LE(p, high + 1) << "at " << t;
             t += p;
         }
         if (periods.empty()) t += c.Samples();
