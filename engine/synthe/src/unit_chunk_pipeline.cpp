@@ -30,7 +30,11 @@ bool UnitChunkPipeline::PlanUnits(ChunkPlan& plan) {
 bool UnitChunkPipeline::Render(const ChunkPlan& plan, PcmBuffer& out) {
     // A chunk the planner found no units for is passed over.
     if (plan.result != PlanResult::Planned) return true;
-    return output_.Assemble(plan.units.commands, plan.settings, out);
+    // A chunk that ends at a pause inside the sentence is followed by more
+    // speech; one that ends the sentence by the end code.
+    const auto& phonemes = plan.units.phonemes;
+    bool continues = !phonemes.empty() && phonemes.back().code != phoneme::kEnd;
+    return output_.Assemble(plan.units.commands, plan.settings, out, {true, continues});
 }
 
 }  // namespace kelva::synthe
