@@ -16,8 +16,9 @@
 //    loudest frame; exact zeros are counted inside it, and a run of zeros
 //    longer than 5 ms counts as inside a voiced stretch when the frames
 //    10 ms before and after it are voiced;
-//  - level jumps: changes of more than 6 dB between consecutive 10 ms frames
-//    that are both within 30 dB of the loudest frame, per second of speech;
+//  - level jumps: changes of more than 6 dB between consecutive voiced 10 ms
+//    frames (a voiced stretch should swell and fade, not jump), per second
+//    of speech;
 //  - onset: the peak of the first 5 ms of the file in dBFS;
 //  - loudness: RMS in dBFS over the frames within 30 dB of the loudest.
 // VOICE_QUALITY_TRACK=1 prints every frame (number, level in dBFS, F0 or 0)
@@ -174,9 +175,7 @@ Measures Measure(const Wave& w) {
             i = j;
         }
         for (size_t f = first + 1; f <= last; ++f)
-            if (level[f] >= loudest - 30 && level[f - 1] >= loudest - 30 &&
-                std::fabs(level[f] - level[f - 1]) > 6)
-                ++m.jumps;
+            if (f0[f] > 0 && f0[f - 1] > 0 && std::fabs(level[f] - level[f - 1]) > 6) ++m.jumps;
         for (size_t f = first; f <= last; ++f)
             if (level[f] >= loudest - 30) {
                 m.loudPower += std::pow(10, level[f] / 10);

@@ -679,12 +679,30 @@ void UnitPlanner::SetAmplitudes(double baseF0, bool emphasis, UnitPlan& plan) co
         t.first.ratio = ratioFor(t.first, target);
         if (t.second) t.second->ratio = ratioFor(*t.second, target);
     }
-    // A consonant before a vowel class is spoken at the vowel's level.
+    // A consonant before a vowel class is spoken at the vowel's level: the
+    // ratio corrects the level of the vowel's recording, so it is the one of
+    // the consonant's own recording that counts. A part of the consonant
+    // from another unit than the vowel's takes the ratio of the vowel before
+    // it when that is of its unit (the next unit's ratio raised a loud
+    // recording's nasal by up to 11 dB over its neighbours). A devoiced
+    // vowel's ratio lifts a whisper: a consonant before it takes it only
+    // within the limit its noise has (2.0), or the voicing that runs into the
+    // consonant would jump out by up to 14 dB.
     for (size_t p = 0; p + 1 < ph.size(); ++p) {
         if (IsVowelClass(ph[p].code) || !IsVowelClass(ph[p + 1].code)) continue;
         if (ph[p + 1].first.unit < 0) continue;
-        ph[p].first.ratio = ph[p + 1].first.ratio;
-        if (ph[p].second) ph[p].second->ratio = ph[p + 1].first.ratio;
+        double next = ph[p + 1].first.ratio;
+        if (IsDevoicedVowel(ph[p + 1].code)) next = std::min(next, 2.0);
+        const ChosenSegment* before = nullptr;
+        if (p > 0 && IsVowelClass(ph[p - 1].code) && !IsDevoicedVowel(ph[p - 1].code))
+            before = ph[p - 1].second ? &*ph[p - 1].second : &ph[p - 1].first;
+        auto ratioOf = [&](const ChosenSegment& part) {
+            if (part.unit != ph[p + 1].first.unit && before && before->unit == part.unit)
+                return before->ratio;
+            return next;
+        };
+        ph[p].first.ratio = ratioOf(ph[p].first);
+        if (ph[p].second) ph[p].second->ratio = ratioOf(*ph[p].second);
     }
 }
 

@@ -336,3 +336,35 @@ TEST(UnitSelectionVoice, APhonemeNoChainReachesIsSpokenByARecordingOfItsOwn) {
     EXPECT_EQ(p[5].first.unit, 2);
     ExpectFollowsPlan(plan.units, plan.contour, voice.SampleRate());
 }
+
+// "アマ": a loud recording speaks "a m" and a quiet one "m a"; the voice
+// passes from one to the other inside the m. The ratio corrects the level
+// of a recording, so the loud unit's part of the m keeps the loud unit's
+// ratio (that of its a), not the quiet one's, which would lift it eightfold
+// over its neighbours; the quiet unit's part takes its own a's.
+TEST(UnitSelectionVoice, AConsonantTakesTheLevelOfItsOwnRecording) {
+    using B = VoiceFileBuilder;
+    auto voiced = [](double level) {
+        std::vector<int16_t> out;
+        for (int n = 0; n < 12 * 160; ++n)
+            out.push_back(
+                static_cast<int16_t>(level * std::sin(2 * std::acos(-1.0) * (n % 160) / 160.0)));
+        return B::Periods(out, std::vector<uint16_t>(12, 160));
+    };
+    B::Segment sil{ph::kSil, 0, {B::Closure(1600)}};
+    SmallVoice voice({{sil, {ph::kA, 6600, {voiced(8000)}}, {ph::kM, 6600, {voiced(8000)}}, sil},
+                      {sil, {ph::kM, 825, {voiced(1000)}}, {ph::kA, 825, {voiced(1000)}}, sil}});
+    ChunkPlan plan;
+    ASSERT_EQ(voice.Plan("ア’マ。", plan), PlanResult::Planned);
+    const auto& p = plan.units.phonemes;
+    ASSERT_EQ(p.size(), 5u) << Describe(plan.units);
+    ASSERT_EQ(p[1].first.unit, 0) << Describe(plan.units);
+    ASSERT_EQ(p[3].first.unit, 1) << Describe(plan.units);
+    ASSERT_TRUE(p[2].second) << Describe(plan.units);
+    ASSERT_EQ(p[2].first.unit, 0);
+    ASSERT_EQ(p[2].second->unit, 1);
+    EXPECT_LT(p[1].first.ratio, 1.0);
+    EXPECT_GT(p[3].first.ratio, 1.5);
+    EXPECT_DOUBLE_EQ(p[2].first.ratio, p[1].first.ratio);
+    EXPECT_DOUBLE_EQ(p[2].second->ratio, p[3].first.ratio);
+}
