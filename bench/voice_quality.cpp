@@ -247,9 +247,10 @@ int main(int argc, char** argv) {
     double oursHigh = Percentile(ours.f0, 0.95), peerHigh = Percentile(peer.f0, 0.95);
     std::printf(
         "\nmedian F0 %+.2f semitones against the peer, 95th percentile %+.2f; "
-        "speech time ours / peer %.3f\n",
+        "speech time ours / peer %.3f; level jumps in all: ours %d, peer %d\n",
         12 * std::log2(oursMed / peerMed), 12 * std::log2(oursHigh / peerHigh),
-        peer.speechSeconds > 0 ? ours.speechSeconds / peer.speechSeconds : 0.0);
+        peer.speechSeconds > 0 ? ours.speechSeconds / peer.speechSeconds : 0.0, ours.jumps,
+        peer.jumps);
     std::printf(
         "columns: F0 median and 95th percentile (Hz), flat 10 ms pitch steps (%%), exact-zero "
         "samples inside speech (%%), zero runs over 5 ms inside voiced stretches and the longest "

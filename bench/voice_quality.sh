@@ -25,5 +25,5 @@ done < "$sentences"
 name=$(printf %02d "$pick")
 for engine in ours peer; do
   sox "$out/$engine/$name.wav" -n spectrogram -x 1200 -y 300 -z 80 \
-    -t "$engine: $(cat "$out/$name.txt")" -o "$out/$engine-$name.png"
+    -t "$engine: sentence $pick of $(basename "$sentences") (22050 Hz)" -o "$out/$engine-$name.png"
 done
