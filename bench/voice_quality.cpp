@@ -75,7 +75,9 @@ bool ReadWave(const std::string& path, Wave& w) {
     return false;
 }
 
-double Db(double power) { return 10 * std::log10(std::max(power, 1e-12)); }
+double Db(double power) {
+    return 10 * std::log10(std::max(power, 1e-12));
+}
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -84,7 +86,7 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 struct Measures {
-    std::vector<double> f0;     // voiced frames' F0
+    std::vector<double> f0;  // voiced frames' F0
     int steps = 0, flatSteps = 0;
     double speechSeconds = 0;
     long speechSamples = 0, zeroSamples = 0;
@@ -141,7 +143,8 @@ Measures Measure(const Wave& w) {
         m.f0.push_back(f0[f]);
     }
     if (std::getenv("VOICE_QUALITY_TRACK"))
-        for (size_t f = 0; f < frames; ++f) std::fprintf(stderr, "%zu %.1f %.1f\n", f, level[f], f0[f]);
+        for (size_t f = 0; f < frames; ++f)
+            std::fprintf(stderr, "%zu %.1f %.1f\n", f, level[f], f0[f]);
     for (size_t f = 1; f < frames; ++f)
         if (f0[f] > 0 && f0[f - 1] > 0) {
             ++m.steps;
@@ -208,10 +211,9 @@ void Row(const char* name, const char* engine, const Measures& m) {
     std::printf("%-6s %-5s %7.1f %7.1f %6.1f %7.2f %5d %7.1f %7.2f %7.1f %7.1f %6.2f\n", name,
                 engine, Percentile(m.f0, 0.5), Percentile(m.f0, 0.95),
                 m.steps ? 100.0 * m.flatSteps / m.steps : 0.0,
-                m.speechSamples ? 100.0 * m.zeroSamples / m.speechSamples : 0.0,
-                m.voicedZeroRuns, m.longestVoicedZeroMs,
-                m.speechSeconds > 0 ? m.jumps / m.speechSeconds : 0.0, m.onsetDb,
-                m.loudFrames ? Db(m.loudPower / m.loudFrames) : -120.0, m.speechSeconds);
+                m.speechSamples ? 100.0 * m.zeroSamples / m.speechSamples : 0.0, m.voicedZeroRuns,
+                m.longestVoicedZeroMs, m.speechSeconds > 0 ? m.jumps / m.speechSeconds : 0.0,
+                m.onsetDb, m.loudFrames ? Db(m.loudPower / m.loudFrames) : -120.0, m.speechSeconds);
 }
 
 }  // namespace

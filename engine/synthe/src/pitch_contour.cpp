@@ -443,7 +443,9 @@ std::vector<int> RasteriseLogF0(const PitchCommands& c) {
     return value;
 }
 
-uint16_t ContourIndex(int logF0) { return static_cast<uint16_t>(((logF0 + 64) / 128) % 512); }
+uint16_t ContourIndex(int logF0) {
+    return static_cast<uint16_t>(((logF0 + 64) / 128) % 512);
+}
 
 std::vector<uint16_t> RasteriseContour(const PitchCommands& c) {
     std::vector<int> value = RasteriseLogF0(c);

@@ -8,7 +8,9 @@ namespace kelva::synthe {
 using namespace phoneme;
 using voice_format::PartKind;
 
-bool BuildClock::Smooth() const { return smoothF0 && smoothF0->size() == f0->size(); }
+bool BuildClock::Smooth() const {
+    return smoothF0 && smoothF0->size() == f0->size();
+}
 
 double BuildClock::ExactPeriodAt(uint64_t t) const {
     if (!Smooth()) return PeriodAt(t);
@@ -45,8 +47,8 @@ std::vector<uint16_t> BuildClock::Generate(uint64_t length) const {
         uint16_t p;
         if (smooth) {
             exact += ExactPeriodAt(time + sum);
-            p = static_cast<uint16_t>(std::clamp<int64_t>(
-                std::llround(exact) - static_cast<int64_t>(sum), 1, 0xFFFF));
+            p = static_cast<uint16_t>(
+                std::clamp<int64_t>(std::llround(exact) - static_cast<int64_t>(sum), 1, 0xFFFF));
         } else {
             p = PeriodAt(time + sum);
         }

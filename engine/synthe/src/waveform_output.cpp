@@ -247,7 +247,8 @@ void WaveformOutput::ShapeEdges(bool continues) {
     const uint64_t lead = static_cast<uint64_t>(rate) * kLeadInMicroseconds / 1000000;
     const uint64_t edge = static_cast<uint64_t>(rate) * kEdgeMicroseconds / 1000000;
     for (uint64_t k = 0; k < std::min<uint64_t>(edge, mix_.size()); ++k) {
-        double x = k < lead ? 0.0 : static_cast<double>(k - lead) / static_cast<double>(edge - lead);
+        double x =
+            k < lead ? 0.0 : static_cast<double>(k - lead) / static_cast<double>(edge - lead);
         mix_[k] = static_cast<int32_t>(std::lround(mix_[k] * EdgeGain(x)));
     }
     for (uint64_t k = end > edge ? end - edge : 0; k < end; ++k) {

@@ -368,3 +368,33 @@ TEST(UnitSelectionVoice, AConsonantTakesTheLevelOfItsOwnRecording) {
     EXPECT_DOUBLE_EQ(p[2].first.ratio, p[1].first.ratio);
     EXPECT_DOUBLE_EQ(p[2].second->ratio, p[3].first.ratio);
 }
+
+// "アス％": the devoiced u is recorded as a whisper, and its ratio (up to 5)
+// lifts it to the model's level. The s before it takes that ratio only up
+// to the 2.0 its noise is limited to, or the voicing that runs into the s
+// jumps out by up to 14 dB.
+TEST(UnitSelectionVoice, AConsonantBeforeAWhisperIsLiftedAtMostTwice) {
+    using B = VoiceFileBuilder;
+    std::vector<int16_t> periods;
+    for (int n = 0; n < 12 * 160; ++n)
+        periods.push_back(
+            static_cast<int16_t>(3000 * std::sin(2 * std::acos(-1.0) * (n % 160) / 160.0)));
+    std::vector<int16_t> noise(1600), whisper(1600);
+    for (size_t n = 0; n < noise.size(); ++n) {
+        noise[n] = static_cast<int16_t>((n * 7919) % 2001) - 1000;
+        whisper[n] = static_cast<int16_t>(noise[n] / 50);
+    }
+    B::Segment sil{ph::kSil, 0, {B::Closure(1600)}};
+    SmallVoice voice({{sil,
+                       {ph::kA, 1650, {B::Periods(periods, std::vector<uint16_t>(12, 160))}},
+                       {ph::kS, 577, {B::Stretch(PartKind::Stretch2, noise)}},
+                       {ph::kDevU, 12, {B::Stretch(PartKind::Stretch2, whisper)}},
+                       sil}});
+    ChunkPlan plan;
+    ASSERT_EQ(voice.Plan("ア’ス％。", plan), PlanResult::Planned);
+    const auto& p = plan.units.phonemes;
+    ASSERT_EQ(p.size(), 5u) << Describe(plan.units);
+    ASSERT_EQ(p[3].code, ph::kDevU);
+    EXPECT_GT(p[3].first.ratio, 2.0);
+    EXPECT_DOUBLE_EQ(p[2].first.ratio, 2.0);
+}
