@@ -91,8 +91,8 @@ struct Measures {
     double speechSeconds = 0;
     long speechSamples = 0, zeroSamples = 0;
     double longestVoicedZeroMs = 0;
-    int voicedZeroRuns = 0;  // zero runs over 5 ms inside voiced stretches
-    int jumps = 0;
+    int voicedZeroRuns = 0;        // zero runs over 5 ms inside voiced stretches
+    int jumps = 0, edgeJumps = 0;  // edge: within 30 ms of an unvoiced frame
     double onsetDb = -120;
     double loudPower = 0;
     long loudFrames = 0;
@@ -177,8 +177,14 @@ Measures Measure(const Wave& w) {
             }
             i = j;
         }
-        for (size_t f = first + 1; f <= last; ++f)
-            if (f0[f] > 0 && f0[f - 1] > 0 && std::fabs(level[f] - level[f - 1]) > 6) ++m.jumps;
+        for (size_t f = first + 1; f <= last; ++f) {
+            if (f0[f] <= 0 || f0[f - 1] <= 0 || std::fabs(level[f] - level[f - 1]) <= 6) continue;
+            ++m.jumps;
+            // Within 30 ms of an unvoiced frame: the voicing starting or ending.
+            bool edge = false;
+            for (size_t g = f > 3 ? f - 3 : 0; g < std::min(frames, f + 3); ++g) edge |= f0[g] <= 0;
+            if (edge) ++m.edgeJumps;
+        }
         for (size_t f = first; f <= last; ++f)
             if (level[f] >= loudest - 30) {
                 m.loudPower += std::pow(10, level[f] / 10);
@@ -202,6 +208,7 @@ void Merge(Measures& into, const Measures& m) {
     into.longestVoicedZeroMs = std::max(into.longestVoicedZeroMs, m.longestVoicedZeroMs);
     into.voicedZeroRuns += m.voicedZeroRuns;
     into.jumps += m.jumps;
+    into.edgeJumps += m.edgeJumps;
     into.onsetDb = std::max(into.onsetDb, m.onsetDb);
     into.loudPower += m.loudPower;
     into.loudFrames += m.loudFrames;
@@ -249,10 +256,11 @@ int main(int argc, char** argv) {
     double oursHigh = Percentile(ours.f0, 0.95), peerHigh = Percentile(peer.f0, 0.95);
     std::printf(
         "\nmedian F0 %+.2f semitones against the peer, 95th percentile %+.2f; "
-        "speech time ours / peer %.3f; level jumps in all: ours %d, peer %d\n",
+        "speech time ours / peer %.3f; level jumps in all: ours %d (%d where voicing starts "
+        "or ends), peer %d (%d)\n",
         12 * std::log2(oursMed / peerMed), 12 * std::log2(oursHigh / peerHigh),
         peer.speechSeconds > 0 ? ours.speechSeconds / peer.speechSeconds : 0.0, ours.jumps,
-        peer.jumps);
+        ours.edgeJumps, peer.jumps, peer.edgeJumps);
     std::printf(
         "columns: F0 median and 95th percentile (Hz), flat 10 ms pitch steps (%%), exact-zero "
         "samples inside speech (%%), zero runs over 5 ms inside voiced stretches and the longest "
