@@ -175,6 +175,26 @@ void UnitPlanner::BuildPhonemes(const DurationRecords& durations, UnitPlan& plan
     }
 }
 
+namespace {
+
+// The contour's ramps start and stop at its commands' frames with a kink, and
+// a voice's pitch never does: the corners are rounded on the log scale by a
+// zero-phase low-pass (a one-pole filter of 15 ms run forwards and backwards,
+// twice), which leaves ramps, holds and the level where they last.
+void RoundCorners(std::vector<double>& hz) {
+    if (hz.size() < 3) return;
+    const double keep = std::exp(-static_cast<double>(kFrameMs) / 15.0);
+    std::vector<double> l(hz.size());
+    for (size_t f = 0; f < l.size(); ++f) l[f] = std::log(hz[f]);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t f = 1; f < l.size(); ++f) l[f] = keep * l[f - 1] + (1 - keep) * l[f];
+        for (size_t f = l.size() - 1; f-- > 0;) l[f] = keep * l[f + 1] + (1 - keep) * l[f];
+    }
+    for (size_t f = 0; f < l.size(); ++f) hz[f] = std::exp(l[f]);
+}
+
+}  // namespace
+
 bool UnitPlanner::FrameF0(const std::vector<uint16_t>& contour, const std::vector<int>* logF0,
                           UnitPlan& plan) const {
     bool family8000 = rate_ == 8000 || rate_ == 16000;
@@ -197,6 +217,7 @@ bool UnitPlanner::FrameF0(const std::vector<uint16_t>& contour, const std::vecto
                                           : 11025 / PeriodStep(true, 0));
         plan.smoothF0.push_back(std::exp(kLogF0Origin));
     }
+    RoundCorners(plan.smoothF0);
     // Silences need no periods of their own, so only spoken phonemes are
     // held to the frame limit.
     for (const PlannedPhoneme& p : plan.phonemes)

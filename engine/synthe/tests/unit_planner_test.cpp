@@ -40,14 +40,19 @@ double IndexPeriod(const std::vector<uint16_t>& contour, uint32_t rate, size_t f
 }
 
 // The period the contour asks for at output time t, worked out from the
-// contour indices without the planner: the pitch glides between the
-// frames, so a period lies between those of t's frame and its neighbours.
+// contour indices without the planner: the pitch glides between the frames
+// and its corners are rounded, so a period lies between those of t's frame
+// and its eight neighbours on either side (64 ms, beyond which the
+// rounding hardly reaches).
 std::pair<double, double> ExpectedPeriods(const std::vector<uint16_t>& contour, uint32_t rate,
                                           uint64_t t) {
     size_t f = t / (rate * 8 / 1000);
-    double a = IndexPeriod(contour, rate, f > 0 ? f - 1 : 0), b = IndexPeriod(contour, rate, f),
-           c = IndexPeriod(contour, rate, f + 1);
-    return {std::min({a, b, c}), std::max({a, b, c})};
+    double low = IndexPeriod(contour, rate, f), high = low;
+    for (size_t g = f > 8 ? f - 8 : 0; g <= f + 8; ++g) {
+        low = std::min(low, IndexPeriod(contour, rate, g));
+        high = std::max(high, IndexPeriod(contour, rate, g));
+    }
+    return {low, high};
 }
 
 int ExpectedPeriod(const std::vector<uint16_t>& contour, uint32_t rate, uint64_t t) {
@@ -397,4 +402,34 @@ TEST(UnitSelectionVoice, AConsonantBeforeAWhisperIsLiftedAtMostTwice) {
     ASSERT_EQ(p[3].code, ph::kDevU);
     EXPECT_GT(p[3].first.ratio, 2.0);
     EXPECT_DOUBLE_EQ(p[2].first.ratio, 2.0);
+}
+
+// The periods follow the contour before it is rounded to table steps, with
+// the kinks where its commands start and stop rounded off: the pitch's
+// largest change of slope from one frame to the next is less than half the
+// contour's, and the pitch stays where the contour is on the whole.
+TEST_F(UnitSelection, ThePeriodsPitchFollowsTheContourWithoutKinks) {
+    ChunkPlan plan;
+    ASSERT_TRUE(SynthesizeChunk("カ’ナ　ネ’コ　イ’マス？", settings_, voice_, plan));
+    ASSERT_EQ(planner_.Plan(plan.durations, plan.contour, BaseF0(voice_, plan.settings), false,
+                            plan.units, &plan.logF0),
+              PlanResult::Planned);
+    const std::vector<double>& hz = plan.units.smoothF0;
+    ASSERT_EQ(hz.size(), plan.logF0.size());
+    auto bend = [](const std::vector<double>& l) {
+        double most = 0;
+        for (size_t f = 1; f + 1 < l.size(); ++f)
+            most = std::max(most, std::fabs(l[f + 1] - 2 * l[f] + l[f - 1]));
+        return most;
+    };
+    std::vector<double> contour, pitch;
+    double offset = 0;
+    for (size_t f = 0; f < hz.size(); ++f) {
+        contour.push_back(3.8 + plan.logF0[f] / 8192.0);
+        pitch.push_back(std::log(hz[f]));
+        offset += (pitch.back() - contour.back()) / hz.size();
+    }
+    EXPECT_GT(bend(contour), 0.01);  // the contour has kinks to round
+    EXPECT_LT(bend(pitch), 0.5 * bend(contour));
+    EXPECT_LT(std::fabs(offset), 0.005);
 }
