@@ -22,10 +22,9 @@ CSoftKeyboardDlg* gHookTarget = nullptr;
 bool RegisterKeyboardTemplate() {
     kelva::ui::DialogTemplate tmpl;
     tmpl.caption = "ソフトウェアキーボード";
-    // 800 x 470 pixels in the 9-point font's dialog units; the dialog is
-    // placed and sized in pixels when it starts.
-    tmpl.width = 533;
-    tmpl.height = 313;
+    // Placed and sized in pixels when it starts; the template is no larger.
+    tmpl.width = 100;
+    tmpl.height = 100;
     tmpl.face = kelva::ui::kFacePGothic;
     tmpl.fontTenths = 90;
     kelva::ui::RegisterDialogTemplate(IDD_SOFT_KEYBOARD, tmpl);
