@@ -99,6 +99,7 @@ CSoftKeyboardDlg::CSoftKeyboardDlg(CWnd* parent, int mode)
 }
 
 CSoftKeyboardDlg::~CSoftKeyboardDlg() {
+    if (gHookTarget == this) gHookTarget = nullptr;
     RemoveHook();
     StopTimer();
     DestroyWindow();
