@@ -65,7 +65,6 @@ class CSoftKeyboardDlg::Canvas : public CWnd {
     void OnPaint(kelva::ui::CDC& dc) override {
         dc.FillSolidRect(GetClientRect(), foundation::GetSysColor(foundation::COLOR_BTNFACE));
         if (m_dlg.m_keyboard) m_dlg.m_keyboard->Draw(dc);
-        m_dlg.OnCanvasPainted();
     }
 
   private:
@@ -194,7 +193,8 @@ void CSoftKeyboardDlg::StopTimer() {
 
 void CSoftKeyboardDlg::OnTimer(UINT_PTR id) {
     if (id == kKeyboardScanTimer && m_keyboard) {
-        m_keyboard->ScanNext(false);
+        if (!DeferWhileSelecting([this] { OnTimer(kKeyboardScanTimer); }))
+            m_keyboard->ScanNext(false);
         return;
     }
     kelva::ui::CDialog::OnTimer(id);
@@ -204,22 +204,45 @@ LRESULT CSoftKeyboardDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case UWM_KEY_SHIFTTAB:
         case UWM_KEY_TAB:
+            if (DeferWhileSelecting([=, this] { WindowProc(msg, wParam, lParam); })) return 0;
             RestartTimer();
             if (m_keyboard) m_keyboard->ScanNext(msg == UWM_KEY_SHIFTTAB);
             break;
         case UWM_KEY_ENTER:
-            // A second report with nothing in between (no painting even)
-            // is the same press: it selects once.
+            // A report queued behind the one just handled is the same
+            // press: it selects once. The notice posted after the select
+            // comes after such a report and before any later one.
             if (m_mouseDown || m_selectReentry) return 0;
+            if (DeferWhileSelecting([=, this] { WindowProc(msg, wParam, lParam); })) return 0;
             m_selectReentry = true;
             RestartTimer();
-            if (m_keyboard) m_keyboard->SelectScanned();
+            Select();
+            PostMessage(kSelectDone);
             return 0;
         default:
             break;
     }
     m_selectReentry = false;
     return kelva::ui::CDialog::WindowProc(msg, wParam, lParam);
+}
+
+bool CSoftKeyboardDlg::DeferWhileSelecting(std::function<void()> action) {
+    if (!m_selecting) return false;
+    m_deferred.push_back(std::move(action));
+    return true;
+}
+
+void CSoftKeyboardDlg::Select() {
+    if (!m_keyboard) return;
+    // The select paints the pressed key at once, which runs the loop: what
+    // the user did meanwhile waits until the key has acted.
+    m_selecting = true;
+    m_keyboard->SelectScanned();
+    m_selecting = false;
+    std::vector<std::function<void()>> deferred;
+    deferred.swap(m_deferred);
+    if (m_ended) return;
+    for (auto& action : deferred) action();
 }
 
 bool CSoftKeyboardDlg::PreTranslateMessage(MSG* msg) {
@@ -233,7 +256,7 @@ bool CSoftKeyboardDlg::PreTranslateMessage(MSG* msg) {
 }
 
 void CSoftKeyboardDlg::OnMouse(UINT msg, POINT pt) {
-    if (!m_keyboard) return;
+    if (!m_keyboard || DeferWhileSelecting([=, this] { OnMouse(msg, pt); })) return;
     switch (msg) {
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
@@ -252,6 +275,7 @@ void CSoftKeyboardDlg::OnMouse(UINT msg, POINT pt) {
 }
 
 void CSoftKeyboardDlg::EndKeyboard(int result) {
+    m_ended = true;
     if (result == 1) m_text = m_textBox.GetText();
     KeepPlace();
     RemoveHook();

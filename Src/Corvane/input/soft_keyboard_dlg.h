@@ -9,8 +9,10 @@
 // One keyboard dialog at a time. User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/hiragana_display_flag.h"
 #include "foundation/option_groups.h"
@@ -24,6 +26,8 @@ namespace kelva::input {
 inline constexpr UINT IDD_SOFT_KEYBOARD = 2018;
 inline constexpr UINT IDC_KEYBOARD_TEXT = 2020;
 inline constexpr UINT_PTR kKeyboardScanTimer = 1;
+// Posted to itself after a select: the next Enter report is a new press.
+inline constexpr UINT kSelectDone = 0x4467;
 
 class CSoftKeyboardDlg : public kelva::ui::CDialog,
                          public foundation::CHiraganaDisplayFlag,
@@ -75,8 +79,11 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
     void RestartTimer();
     void StopTimer();
     void KeepPlace();
-    void OnCanvasPainted() { m_selectReentry = false; }
     void OnMouse(UINT msg, POINT pt);
+    // Selects what the scan marks, holding back the user's other input
+    // until the pressed key has acted.
+    void Select();
+    bool DeferWhileSelecting(std::function<void()> action);
 
     std::unique_ptr<CSoftKeyboard> m_keyboard;
     int m_mouseDown = 0;
@@ -93,6 +100,9 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
     ScanKeyFilter m_keyFilter;
     int m_hookId = 0;
     bool m_selectReentry = false;
+    bool m_selecting = false;
+    bool m_ended = false;
+    std::vector<std::function<void()>> m_deferred;
 };
 
 }  // namespace kelva::input

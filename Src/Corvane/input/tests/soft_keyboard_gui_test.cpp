@@ -85,13 +85,16 @@ class KeyboardGui : public ui::testing::UiTest {
     // loop, each a moment after the last, as a user's hand would.
     int RunModal(CSoftKeyboardDlg& dlg, std::vector<std::function<void()>> steps) {
         struct Script {
+            CSoftKeyboardDlg* dlg;
             std::vector<std::function<void()>> steps;
             size_t next = 0;
-        } script{std::move(steps)};
+        } script{&dlg, std::move(steps)};
         const guint source = g_timeout_add(
             150,
             [](gpointer data) -> gboolean {
                 auto* s = static_cast<Script*>(data);
+                // The hand waits until the keyboard is up and takes keys.
+                if (ui::CWnd::GetActiveWindow() != s->dlg) return G_SOURCE_CONTINUE;
                 if (s->next >= s->steps.size()) return G_SOURCE_CONTINUE;
                 s->steps[s->next++]();
                 return G_SOURCE_CONTINUE;
@@ -285,7 +288,7 @@ TEST_F(KeyboardGui, AutoScanStepsOnTheClockAndCountsAgainFromEachKey) {
     dlg.PostMessage(UWM_KEY_ENTER);
     pump.RunPending();
     EXPECT_EQ(kb.Level(), ScanLevel::SubGroup);
-    dlg.SendMessage(WM_NULL);
+    // A later report is a new press.
     dlg.PostMessage(UWM_KEY_ENTER);
     pump.RunPending();
     EXPECT_EQ(kb.Level(), ScanLevel::Key);
