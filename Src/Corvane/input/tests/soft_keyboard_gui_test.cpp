@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "input.h"
 #include "input/soft_keyboard_dlg.h"
 #include "input/soft_keyboard_program.h"
+#include "platform/cp932.h"
 #include "platform/message_core.h"
 #include "screenshot.h"
 #include "ui/frame.h"
@@ -133,6 +135,73 @@ TEST_F(KeyboardGui, EveryKeyFindsItsPicturesInTheProgramFolder) {
     EXPECT_EQ(keys, 46 + 9 + 46 + 9 + 8 + 26 + 26 + 21 + 19 + 4 + 2 + 2 + 3 + 4 + 1 + 1);
 }
 
+// Two pictures show the same image.
+bool SamePicture(const ui::CBitmap* a, const std::string& path) {
+    ui::CBitmap b;
+    if (!a || !b.LoadFromFile(path)) return false;
+    const SIZE size = a->GetSize();
+    if (size.cx != b.GetSize().cx || size.cy != b.GetSize().cy) return false;
+    ui::CDC da(size.cx, size.cy), db(size.cx, size.cy);
+    da.DrawBitmap(*a, 0, 0);
+    db.DrawBitmap(b, 0, 0);
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            if (da.GetPixel(x, y) != db.GetPixel(x, y)) return false;
+    return true;
+}
+
+TEST_F(KeyboardGui, CommandKeysTakeTheirHiraganaPicturesWhenTheirCaptionsAreShownInHiragana) {
+    struct Host : ISoftKeyboardHost {
+        void InvalidateRect(const RECT&) override {}
+        void UpdateNow() override {}
+        void Sleep(unsigned) override {}
+        void EndKeyboard(int) override {}
+    } host;
+    struct Typing : IKeyboardTyping {
+        void TypeKana(const std::string&, int, int) override {}
+        void Insert(const std::string&) override {}
+        void SendKey(uint8_t) override {}
+        void PostEnter() override {}
+        void CompleteComposition() override {}
+        bool HasComposition() override { return false; }
+    } typing;
+    foundation::CCvOptionSupportData support;
+    support.m_returnFocus = 3;
+    CSoftKeyboard kb(host, typing, 0, 1, support);
+    EXPECT_EQ(kb.PassLimit(), 3);
+    // File names are UTF-8; the program's literals are CP932.
+    const std::string common =
+        std::string(KELVA_TEST_DIST_DIR) + "/" + platform::ToUtf8("Button/共通/");
+    auto key = [&](int group, int index) {
+        return kb.Group(group).m_subGroups[0]->m_keys[index].get();
+    };
+    // Until the program shows such captions in hiragana, they stay as they are.
+    EXPECT_EQ(key(kConversionKeys, 0)->m_displayCaption, "変換");
+    EXPECT_TRUE(SamePicture(key(kConversionKeys, 0)->CurrentPicture(), common + "henkan.bmp"));
+
+    const std::map<std::string, std::string> hiragana = {
+        {"変換", "へんかん"}, {"戻る", "もどる"}, {"半角", "はんかく"}, {"全角", "ぜんかく"}};
+    kb.SetUiTextConverter([&](const std::string& text, int flag) {
+        auto it = hiragana.find(text);
+        return flag && it != hiragana.end() ? it->second : text;
+    });
+    kb.RefreshCommandCaptions(support);
+    EXPECT_EQ(key(kConversionKeys, 0)->m_displayCaption, "へんかん");
+    EXPECT_TRUE(SamePicture(key(kConversionKeys, 0)->CurrentPicture(), common + "hi_henkan.bmp"));
+    EXPECT_TRUE(SamePicture(key(kBackKey, 0)->CurrentPicture(), common + "hi_modoru.bmp"));
+    EXPECT_TRUE(SamePicture(key(kConversionKeys, 1)->CurrentPicture(), common + "kakutei.bmp"));
+    // The width key on the roman pages, both ways.
+    CKeyButton* width = key(kRomanPageKeys, 1);
+    kb.OnMouseDown(key(kKanaPageKeys, 0)->Centre());
+    kb.PressKey();
+    EXPECT_TRUE(SamePicture(width->CurrentPicture(), common + "hi_hankaku.bmp"));
+    kb.OnMouseDown(width->Centre());
+    kb.PressKey();
+    EXPECT_EQ(width->m_caption, "全角");
+    EXPECT_EQ(width->m_displayCaption, "ぜんかく");
+    EXPECT_TRUE(SamePicture(width->CurrentPicture(), common + "hi_zenkaku.bmp"));
+}
+
 TEST_F(KeyboardGui, EachPageByPointerClicksWithItsPicture) {
     CSoftKeyboardDlg dlg(nullptr, 0);
     Open(dlg);
@@ -182,8 +251,13 @@ TEST_F(KeyboardGui, AWordTypedByClicksIsHandedBackOnWrite) {
     auto click = [&](int group, const char* caption) {
         return [&, group, caption] { Click(dlg, CentreOf(dlg, group, caption)); };
     };
-    const int result = RunModal(dlg, {click(kHiraganaTable, "か"), click(kEditingKeys, "Enter"),
-                                      click(kHiraganaTable, "な"), click(kWriteKey, "書き込む")});
+    // Back Space reaches the text box as the key would.
+    const int result = RunModal(
+        dlg,
+        {click(kHiraganaTable, "か"), click(kEditingKeys, "Enter"), click(kHiraganaTable, "な"),
+         click(kHiraganaTable, "に"), click(kEditingKeys, "Back Space"),
+         [&] { ui::PumpUntil([&] { return dlg.TextBox().GetText() == "か\r\nな"; }, 1s); },
+         click(kWriteKey, "書き込む")});
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dlg.GetText(), "か\r\nな");
 }
