@@ -5,7 +5,7 @@
 #include "foundation/app_folders.h"
 #include "foundation/sys_colors.h"
 #include "foundation/ui/focus_frame.h"
-#include "platform/cp932.h"
+#include "platform/folders.h"
 #include "ui/resources.h"
 
 namespace kelva::input {
@@ -23,8 +23,7 @@ constexpr int kBorder = 1;
 void LoadPicture(CBitmap& picture, const char* path) {
     picture.Reset();
     if (!path || !*path) return;
-    std::optional<std::string> native = platform::TryToUtf8(path);
-    if (native) picture.LoadFromFile(GetKeyPictureFolder() + *native);
+    picture.LoadFromFile(platform::NativePath(GetKeyPictureFolder() + path));
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ namespace kelva::input {
 class CKeySubGroup;
 class CKeyGroup;
 
-// The folder that holds "Button/" (ending in "/", native UTF-8). Until set,
-// the program folder.
+// The folder that holds "Button/" (CP932, ending in "/"). Until set, the
+// program folder.
 void SetKeyPictureFolder(const std::string& folder);
 std::string GetKeyPictureFolder();
 
