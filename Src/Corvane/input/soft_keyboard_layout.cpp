@@ -16,7 +16,7 @@ enum class Arrangement {
     TwoByTwo,  // first, second to its right, third below the first, fourth to its right
 };
 
-struct KeySpec {
+struct KeyDef {
     std::string first;   // empty: a blank key
     std::string second;  // empty: none
     std::string picture1;
@@ -24,17 +24,17 @@ struct KeySpec {
     uint8_t code = 0;
 };
 
-struct GroupSpec {
+struct GroupDef {
     Arrangement arrangement;
     POINT origin;
     SIZE key;
-    std::vector<std::vector<KeySpec>> subGroups;
+    std::vector<std::vector<KeyDef>> subGroups;
     // Sub-groups scanned from the last one, so the rightmost column of a
     // kana table comes first, as the table is read.
     bool reversedScan = false;
 };
 
-const KeySpec kBlank{};
+const KeyDef kBlank{};
 
 struct Kana {
     const char* hiragana;
@@ -84,11 +84,11 @@ const Kana& KanaOf(const char* roman) {
     return kKana[0];
 }
 
-GroupSpec KanaTable(bool katakana) {
-    GroupSpec g{Arrangement::Columns, {10, 90}, {40, 40}, {}, true};
+GroupDef KanaTable(bool katakana) {
+    GroupDef g{Arrangement::Columns, {10, 90}, {40, 40}, {}, true};
     const std::string folder = katakana ? "Button/カタカナ/ka_" : "Button/ひらがな/hi_";
     for (const auto& column : kKanaColumns) {
-        std::vector<KeySpec> keys;
+        std::vector<KeyDef> keys;
         for (const char* roman : column) {
             if (!roman) {
                 keys.push_back(kBlank);
@@ -102,8 +102,8 @@ GroupSpec KanaTable(bool katakana) {
     return g;
 }
 
-GroupSpec SmallKana(bool katakana) {
-    GroupSpec g{Arrangement::RowLeft, {410, 290}, {40, 40}, {{}}};
+GroupDef SmallKana(bool katakana) {
+    GroupDef g{Arrangement::RowLeft, {410, 290}, {40, 40}, {{}}};
     for (const Kana& k : kSmallKana) {
         std::string file = katakana ? "Button/カタカナ/ka_small_" : "Button/ひらがな/hi_small_";
         // The small katakana ュ and ョ have files of their own naming.
@@ -127,17 +127,17 @@ std::vector<std::string> Chars(std::string_view text) {
 }
 
 // A key of the roman pages: full and half width, both pictures.
-KeySpec Roman(const std::string& full, const std::string& half, const std::string& name) {
+KeyDef Roman(const std::string& full, const std::string& half, const std::string& name) {
     return {full, half, "Button/ローマ字（全角）/zen_" + name + ".bmp",
             "Button/ローマ字（半角）/han_" + name + ".bmp"};
 }
 
-GroupSpec Letters(bool capitals) {
-    GroupSpec g{Arrangement::Rows, {10, capitals ? 90 : 215}, {40, 40}, {}};
+GroupDef Letters(bool capitals) {
+    GroupDef g{Arrangement::Rows, {10, capitals ? 90 : 215}, {40, 40}, {}};
     const auto full = Chars(capitals ? "ＡＢＣＤＥＦＧＨＩＪＫＬＭＮＯＰＱＲＳＴＵＶＷＸＹＺ"
                                      : "ａｂｃｄｅｆｇｈｉｊｋｌｍｎｏｐｑｒｓｔｕｖｗｘｙｚ");
     for (int row = 0; row < 3; ++row) {
-        std::vector<KeySpec> keys;
+        std::vector<KeyDef> keys;
         for (int i = row * 9; i < row * 9 + 9; ++i) {
             if (i >= 26) {
                 keys.push_back(kBlank);
@@ -153,7 +153,7 @@ GroupSpec Letters(bool capitals) {
     return g;
 }
 
-GroupSpec Symbols() {
+GroupDef Symbols() {
     return {Arrangement::Columns,
             {410, 90},
             {40, 40},
@@ -171,7 +171,7 @@ GroupSpec Symbols() {
             true};
 }
 
-GroupSpec NumberPad() {
+GroupDef NumberPad() {
     auto digit = [](int d) {
         return Roman(Chars("０１２３４５６７８９")[d], std::string(1, static_cast<char>('0' + d)),
                      std::to_string(d));
@@ -188,11 +188,11 @@ GroupSpec NumberPad() {
             true};
 }
 
-std::vector<GroupSpec> Layout() {
+std::vector<GroupDef> Layout() {
     const std::string kata = "Button/カタカナ/", hira = "Button/ひらがな/",
                       zen = "Button/ローマ字（全角）/", han = "Button/ローマ字（半角）/",
                       common = "Button/共通/";
-    std::vector<GroupSpec> groups;
+    std::vector<GroupDef> groups;
     groups.push_back(KanaTable(false));
     groups.push_back(SmallKana(false));
     groups.push_back(KanaTable(true));
@@ -253,7 +253,7 @@ std::vector<GroupSpec> Layout() {
     return groups;
 }
 
-POINT KeyPlace(const GroupSpec& g, int sub, int key) {
+POINT KeyPlace(const GroupDef& g, int sub, int key) {
     const int w = g.key.cx, h = g.key.cy;
     switch (g.arrangement) {
         case Arrangement::Columns:
@@ -281,36 +281,36 @@ unsigned FallbackIcon(const std::string& caption) {
 
 std::vector<std::unique_ptr<CKeyGroup>> BuildKeyGroups() {
     std::vector<std::unique_ptr<CKeyGroup>> groups;
-    const std::vector<GroupSpec> layout = Layout();
+    const std::vector<GroupDef> layout = Layout();
     for (size_t gi = 0; gi < layout.size(); ++gi) {
-        const GroupSpec& spec = layout[gi];
+        const GroupDef& def = layout[gi];
         auto group = std::make_unique<CKeyGroup>();
         group->m_index = group->m_nTabIndex = static_cast<int32_t>(gi);
-        const int subCount = static_cast<int>(spec.subGroups.size());
+        const int subCount = static_cast<int>(def.subGroups.size());
         for (int si = 0; si < subCount; ++si) {
             auto sub = std::make_unique<CKeySubGroup>();
             sub->m_group = group.get();
             sub->m_index = si;
-            sub->m_nTabIndex = spec.reversedScan ? subCount - 1 - si : si;
-            const auto& keys = spec.subGroups[si];
+            sub->m_nTabIndex = def.reversedScan ? subCount - 1 - si : si;
+            const auto& keys = def.subGroups[si];
             for (int ki = 0; ki < static_cast<int>(keys.size()); ++ki) {
-                const KeySpec& ks = keys[ki];
+                const KeyDef& kd = keys[ki];
                 auto key = std::make_unique<CKeyButton>();
                 key->m_subGroup = sub.get();
                 key->m_index = key->m_nTabIndex = ki;
                 key->m_visible = 1;
-                key->m_blank = ks.first.empty();
-                key->m_caption = key->m_firstCaption = ks.first;
-                key->m_secondCaption = ks.second;
-                key->m_keyCode = ks.code;
-                const POINT at = KeyPlace(spec, si, ki);
-                key->m_rect = RECT{at.x, at.y, at.x + spec.key.cx, at.y + spec.key.cy};
+                key->m_blank = kd.first.empty();
+                key->m_caption = key->m_firstCaption = kd.first;
+                key->m_secondCaption = kd.second;
+                key->m_keyCode = kd.code;
+                const POINT at = KeyPlace(def, si, ki);
+                key->m_rect = RECT{at.x, at.y, at.x + def.key.cx, at.y + def.key.cy};
                 if (!key->m_blank) {
-                    key->SetBitmaps(ks.picture1.c_str(),
-                                    ks.picture2.empty() ? nullptr : ks.picture2.c_str());
+                    key->SetBitmaps(kd.picture1.c_str(),
+                                    kd.picture2.empty() ? nullptr : kd.picture2.c_str());
                     if (!key->HasFirstPicture() && !key->HasSecondPicture()) {
                         if (gi == kBackKey || gi == kWriteKey) key->m_faceColor = RGB(255, 124, 24);
-                        key->SetIcon(FallbackIcon(ks.first));
+                        key->SetIcon(FallbackIcon(kd.first));
                     }
                     sub->m_rect = UnionRect(sub->m_rect, key->m_rect);
                 }
