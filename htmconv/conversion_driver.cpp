@@ -17,6 +17,7 @@
 #include "attribute_finder.h"
 #include "encoding_detection.h"
 #include "html_pass.h"
+#include "page_download.h"
 #include "page_reader.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
@@ -41,14 +42,6 @@ bool IsHttp(std::string_view url) {
     return StartsNoCase(url, "http:");
 }
 
-std::string SplitFragment(std::string& url) {
-    const size_t hash = url.rfind('#');
-    if (hash == std::string::npos) return {};
-    std::string part = url.substr(hash);
-    url.erase(hash);
-    return part;
-}
-
 int OpenError(int e) {
     if (e == ENOENT || e == ENOTDIR) return HTMCONV_E_NOT_FOUND;
     if (e == EMFILE || e == ENFILE || e == ENOMEM) return HTMCONV_E_MEMORY;
@@ -68,35 +61,79 @@ bool IsHtmlName(std::string_view name) {
     return EndsWith(upper, ".HTM") || EndsWith(upper, ".HTML");
 }
 
-// What the driver needs of a document before its passes: its encoding,
-// whether it has HEAD, HTML and BASE elements, and its frames.
-void Prescan(DocTable& table, size_t index, const uint8_t* data, size_t size, bool followFrames) {
+bool TagIs(std::string_view tag, std::string_view name) {
+    return StartsNoCase(tag, name);
+}
+
+// The META rules: keywords, description and rating label (the charset is
+// the encoding detection's).
+void ReadMeta(DocEntry& doc, std::string_view tag) {
+    AttributeValue equiv, name, content;
+    const bool hasContent = FindAttribute(tag, "CONTENT", doc.encoding, kShiftSingle, content) == kAttributeFound;
+    if (FindAttribute(tag, "HTTP-EQUIV", doc.encoding, kShiftSingle, equiv) == kAttributeFound) {
+        if (hasContent && StartsNoCase(equiv.text, "PICS-LABEL")) doc.ratingLabel = content.text;
+        return;
+    }
+    if (!hasContent || FindAttribute(tag, "NAME", doc.encoding, kShiftSingle, name) != kAttributeFound)
+        return;
+    if (StartsNoCase(name.text, "KEYWORD")) doc.keywords = content.text;
+    else if (StartsNoCase(name.text, "DESCRIPTION")) doc.description = content.text;
+}
+
+// A page's counter image: an address that names a program or a counter.
+void CounterImage(const DocEntry& doc, std::string_view tag) {
+    AttributeValue src;
+    if (FindAttribute(tag, "SRC", doc.encoding, kShiftSingle, src) != kAttributeFound) return;
+    const std::string upper = platform::ToUpperAscii(src.text);
+    if (upper.find(".CGI") == std::string::npos && upper.find(".EXE") == std::string::npos &&
+        upper.find("COUNT") == std::string::npos)
+        return;
+    const std::string address = LinkedAddress(doc, src.text);
+    if (!address.empty()) RequestCounterImage(address, doc.url);
+}
+
+// What the driver needs of a document before its passes: whether it has
+// HEAD, HTML and BASE elements and looks like HTML at all, its META
+// texts, its frames; counter images are asked for on the way.
+void Prescan(DocTable& table, size_t index, const uint8_t* data, size_t size, bool fileInput) {
     DocEntry& doc = table.docs[index];
     bool script = false;
     for (size_t i = 0; i < size; ++i) {
         if (data[i] != '<') continue;
         size_t j = i + 1;
         while (j < size && data[j] != '>') ++j;
-        std::string tag(reinterpret_cast<const char*>(data + i), std::min(size, j + 1) - i);
-        for (char& ch : tag)
-            if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
+        std::string tag;
+        tag.reserve(std::min(size, j + 1) - i);
+        for (size_t k = i; k < std::min(size, j + 1); ++k) {
+            const uint8_t ch = data[k];
+            if (ch == 0) continue;
+            tag += ch < 0x20 ? ' ' : char(ch);
+        }
         i = j;
-        if (StartsNoCase(tag, "</SCRIPT")) {
+        uint32_t flags = 0;
+        if (!doc.htmlEvidence && LookUpElement(std::string_view(tag).substr(1), flags))
+            doc.htmlEvidence = true;
+        if (TagIs(tag, "</SCRIPT")) {
             script = false;
             continue;
         }
         if (script) continue;
-        if (StartsNoCase(tag, "<SCRIPT")) {
+        if (TagIs(tag, "<SCRIPT")) {
             script = true;
-        } else if (StartsNoCase(tag, "<HEAD") && (tag.size() == 5 || tag[5] == '>' || tag[5] == ' ')) {
-            doc.headSeen = true;
-        } else if (StartsNoCase(tag, "<HTML")) {
-            doc.htmlSeen = true;
-        } else if (StartsNoCase(tag, "<BASE ")) {
+        } else if (TagIs(tag, "<META ")) {
+            doc.htmlEvidence = true;
+            ReadMeta(doc, tag);
+        } else if (TagIs(tag, "<HEAD") && (tag.size() == 5 || tag[5] == '>' || tag[5] == ' ')) {
+            doc.headSeen = doc.htmlEvidence = true;
+        } else if (TagIs(tag, "<HTML")) {
+            doc.htmlSeen = doc.htmlEvidence = true;
+        } else if (TagIs(tag, "<BASE ")) {
             AttributeValue href;
             if (FindAttribute(tag, "HREF", kEncodingShiftJis, kShiftSingle, href) == kAttributeFound)
                 doc.ownBase = true;
-        } else if (followFrames && (StartsNoCase(tag, "<FRAME ") || StartsNoCase(tag, "<IFRAME "))) {
+        } else if (fileInput && TagIs(tag, "<IMG ")) {
+            CounterImage(doc, tag);
+        } else if (fileInput && (TagIs(tag, "<FRAME ") || TagIs(tag, "<IFRAME "))) {
             AttributeValue src;
             if (FindAttribute(tag, "SRC", doc.encoding, kShiftSingle, src) != kAttributeFound ||
                 StartsNoCase(src.text, "about:blank"))
@@ -114,6 +151,13 @@ void Prescan(DocTable& table, size_t index, const uint8_t* data, size_t size, bo
             ++table.count;
         }
     }
+}
+
+// Names that pass as pages without any HTML in them.
+bool IsPageName(std::string_view url) {
+    const std::string upper = platform::ToUpperAscii(url);
+    return EndsWith(upper, ".HTML") || EndsWith(upper, ".SHTML") || EndsWith(upper, ".HTM") ||
+           EndsWith(upper, ".TXT");
 }
 
 bool WriteAll(int fd, const std::string& text, int& error) {
@@ -146,7 +190,9 @@ bool ReadDocument(Call& call, const DocEntry& doc, std::string& bytes) {
         return true;
     }
     std::error_code ec;
-    auto text = platform::ReadWholeFile(LocalPath(doc.url), ec);
+    auto text = platform::ReadWholeFile(
+        doc.downloadFile.empty() ? LocalPath(doc.url) : std::string(call.c.tempFolder) + "/" + doc.downloadFile,
+        ec);
     if (!text) {
         call.c.lastError = OpenError(ec.value());
         return false;
@@ -155,19 +201,26 @@ bool ReadDocument(Call& call, const DocEntry& doc, std::string& bytes) {
     return true;
 }
 
-// Reads and prescans every document of the table, frames as they are
-// found.
+// Downloads every document of the table that comes from a server, and
+// reads and prescans each, frames as they are found.
 bool InputStage(Call& call) {
     HtmConvContext& c = call.c;
+    const unsigned now = unsigned(std::time(nullptr));
     for (size_t i = 0; i < call.table.count; ++i) {
         DocEntry& doc = call.table.docs[i];
         if (!call.render.memoryInput) {
             if (IsHttp(doc.url)) {
-                // Pages come from local files until downloads are built.
-                c.lastError = HTMCONV_E_SOURCE;
-                return false;
-            }
-            if (!IsHtmlName(LocalPath(doc.url))) {
+                unsigned seed = now + 10u * unsigned(i);
+                const std::string_view post =
+                    i == 0 && call.options.postData
+                        ? std::string_view(call.options.postData, call.options.postDataLength)
+                        : std::string_view();
+                if (const int error = FetchPage(c, doc, gLastSource, post, seed)) {
+                    c.lastError = error;
+                    return false;
+                }
+            } else if ((doc.url.find("://") != std::string::npos && !StartsNoCase(doc.url, "file:")) ||
+                       !IsHtmlName(LocalPath(doc.url))) {
                 c.lastError = HTMCONV_E_SOURCE;
                 return false;
             }
@@ -192,6 +245,10 @@ bool InputStage(Call& call) {
         doc.encoding = encoding == kEncodingUnknown ? kEncodingShiftJis : encoding;
         Prescan(call.table, i, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                 !call.render.memoryInput);
+        if (!call.render.memoryInput && !doc.htmlEvidence && !IsPageName(doc.url)) {
+            c.lastError = HTMCONV_E_NOT_HTML;
+            return false;
+        }
         doc.baseWritten = doc.ownBase || call.render.memoryInput;
         doc.state = 2;
         if (call.table.deepest < doc.depth) call.table.deepest = doc.depth;
@@ -263,8 +320,18 @@ int ReuseTest(Call& call, const HtmCheckSettings* check) {
     return 1;
 }
 
+// The download files of the previous conversion go.
+void DeleteDownloads(const HtmConvContext& c, DocTable& table) {
+    for (size_t i = 0; i < table.count; ++i) {
+        DocEntry& d = table.docs[i];
+        if (!d.downloadFile.empty()) platform::DeleteFile(std::string(c.tempFolder) + "/" + d.downloadFile);
+        d.downloadFile.clear();
+    }
+}
+
 void SetUpTable(Call& call) {
     HtmConvContext& c = call.c;
+    DeleteDownloads(c, call.table);
     c.firstPass.used = 0;
     call.table.count = 1;
     call.table.deepest = 0;
@@ -350,7 +417,10 @@ int ConvEngine(Call& call, const HtmCheckSettings* check, HtmConvResult* result)
         }
     } else {
         SetUpTable(call);
-        if (!InputStage(call)) return 0;
+        if (!InputStage(call)) {
+            DeleteDownloads(c, call.table);
+            return 0;
+        }
     }
     call.table.storedUrl = call.table.docs[0].url;
     c.lastHadCheck = check != nullptr;
@@ -383,6 +453,7 @@ int ConvEngine(Call& call, const HtmCheckSettings* check, HtmConvResult* result)
             d.resultFile.clear();
         }
         c.firstPass.used = 0;
+        DeleteDownloads(c, call.table);
         call.table.count = 0;
         if (!c.lastError) c.lastError = HTMCONV_E_IO;
         return 0;
@@ -419,7 +490,21 @@ bool RewriteLocalLink(const HtmConvContext& c, const std::string& source, std::s
 
 }  // namespace
 
+std::string SplitFragment(std::string& url) {
+    const size_t hash = url.rfind('#');
+    if (hash == std::string::npos) return {};
+    std::string part = url.substr(hash);
+    url.erase(hash);
+    return part;
+}
+
 std::string FrameAddress(const DocEntry& doc, std::string_view value) {
+    std::string address = LinkedAddress(doc, value);
+    if (!address.empty() && IsFolderAddress(platform::ToUpperAscii(address)) && !EndsWith(address, "/")) address += '/';
+    return address;
+}
+
+std::string LinkedAddress(const DocEntry& doc, std::string_view value) {
     std::string address;
     if (IsAbsoluteValue(value)) {
         // A page leads only to pages of its own kind: a page on a server
@@ -435,7 +520,6 @@ std::string FrameAddress(const DocEntry& doc, std::string_view value) {
         address = AbsoluteAddress(doc, value);
         if (!IsHttp(doc.url) && IsHttp(address)) return {};
     }
-    if (IsFolderAddress(platform::ToUpperAscii(address)) && !EndsWith(address, "/")) address += '/';
     return address;
 }
 
@@ -464,6 +548,7 @@ int CreateNumberedFile(const char* folder, const char* prefix, const char* exten
 }
 
 void ReleaseConversions(HtmConvContext& c) {
+    if (c.documents) DeleteDownloads(c, *c.documents);
     delete c.documents;
     c.documents = nullptr;
 }

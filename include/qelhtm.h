@@ -165,8 +165,10 @@ int HtmConvTerm(HtmConvHandle* block);
  * session; without a session the reason its start failed, else 2. */
 int HtmConvGetError(HtmConvHandle* block);
 
-/* Converts the page named by the options (a local ".htm" or ".html" file)
- * and its frames into result files "qlrNNNNN.htm" in the work folder, each
+/* Converts the page named by the options (a local ".htm" or ".html" file,
+ * or an "http:" address, downloaded with postData as a POST body when
+ * given) and its frames into result files "qlrNNNNN.htm" in the work
+ * folder, each
  * in its page's encoding, frames first. check and rome may be null; the
  * result block is filled on success. A page or frame that could not be
  * converted fails the call: no result names an empty file. With roman

@@ -10,6 +10,7 @@
 
 #include "conversion_driver.h"
 #include "conversion_session.h"
+#include "engine_folder.h"
 #include "platform/file_io.h"
 #include "platform/shared_library.h"
 #include "qelhtm.h"
@@ -38,13 +39,8 @@ size_t FilesIn(const testing::TempFolder& folder) {
 class ConversionDriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::error_code ec;
-        auto lib = platform::ReadWholeFile(KELVA_FAKE_ANALYSER, ec);
-        ASSERT_TRUE(lib);
-        engine_.Write("libQelAnlz.so", *lib);
-        engine_.Write("QELFlt.idx", "");
-        engine_.Write("QELFlt.dic", "");
-        OverrideLibraryFolder(engine_.Path());
+        MakeEngineFolder(engine_);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(HtmConvInit(&block_, nullptr, work_.Path().c_str()), 1) << HtmConvGetError(&block_);
     }
     void TearDown() override {
@@ -148,7 +144,7 @@ TEST_F(ConversionDriverTest, ADocumentThatCannotBeConvertedFailsTheCall) {
         {"", HTMCONV_E_NOT_HTML},
         {site_.File("notes.txt"), HTMCONV_E_SOURCE},
         {site_.File("none.htm"), HTMCONV_E_NOT_FOUND},
-        {"http://example.jp/", HTMCONV_E_SOURCE},
+        {"https://example.jp/a.html", HTMCONV_E_SOURCE},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(File(c.source, result), 0) << c.source;
