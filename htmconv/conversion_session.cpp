@@ -6,6 +6,7 @@
 #include <string>
 
 #include "htm_conv_app.h"
+#include "list_functions.h"
 #include "platform/folders.h"
 #include "platform/shared_library.h"
 #include "qelconv.h"
@@ -58,6 +59,7 @@ bool BuildLists(HtmConvContext& c, const HtmDictSpec* lists) {
 void Release(HtmConvHandle* block) {
     auto* c = static_cast<HtmConvContext*>(block->context);
     if (c) ReleaseConversions(*c);
+    if (c) ReleaseUrlLists(*c);
     if (c && c->engineStarted) {
         HConvTerm();
         c->engineStarted = 0;

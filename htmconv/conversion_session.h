@@ -39,6 +39,7 @@ struct WorkBuffer {
 };
 
 struct DocTable;
+struct UrlListSlots;
 
 // Everything a session keeps between and during calls. Lives in zero-filled
 // heap memory, so it holds only plain fields; texts and buffers are blocks
@@ -91,6 +92,8 @@ struct HtmConvContext {
     DocTable* documents;
     // The check settings were given at the last conversion.
     uint32_t lastHadCheck;
+    // The URL list slots (owned; see list_functions.h).
+    UrlListSlots* lists;
 
     ThreadBuffer* threadBuffers;
     size_t threadBufferCount;

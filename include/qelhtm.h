@@ -192,6 +192,46 @@ int HtmConvFile(HtmConvHandle* block, const HtmConvOptions* options, HtmConvResu
 int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheckSettings* check,
                   const HtmRomeOptions* rome, HtmMemOutput* output);
 
+/* URL lists: web addresses, each with a short extra text, in binary list
+ * files. A session has three list slots (1 to 3); other processes may use
+ * the same files, and a session reads a file again when another process
+ * changed it. */
+typedef struct HtmListEntry {
+    int slot;           /* 1, 2 or 3 */
+    char* url;          /* add, delete: the URL; get: the buffer for it */
+    unsigned urlSize;   /* get: the buffer's size; the size needed when too small */
+    char* extra;        /* add: the extra text (may be null or empty); get: its buffer */
+    unsigned extraSize; /* get: as urlSize */
+} HtmListEntry;
+
+/* Opens the list file at path into the slot, creating an empty list file
+ * when there is none; an empty path empties the slot. 0 when the file
+ * cannot be created (HTMCONV_E_OTHER), is held by another process's batch
+ * work (HTMCONV_E_LIST_HELD) or is not a list file (HTMCONV_E_IO; the file
+ * is left as it is). */
+int HtmSetListName(HtmConvHandle* block, int slot, const char* path);
+/* Adds the URL with its extra text (replacing an earlier one) or deletes
+ * it, and writes the file. 0 for a slot without a file (call-order flag),
+ * a text that is no URL (HTMCONV_E_OTHER) or a file that could not be
+ * written (HTMCONV_E_IO). */
+int HtmListAddURL(HtmConvHandle* block, HtmListEntry* entry);
+int HtmListDeleteURL(HtmConvHandle* block, HtmListEntry* entry);
+/* Walks the slot's URLs (one walk per session): 0 with the URL
+ * ("http://server/dir/file") and its extra text in the buffers; bit 0 (URL)
+ * and bit 1 (extra text) when a buffer is too small, its size field then
+ * holding the size needed (the walk has moved on all the same); -1 at the
+ * end or for a slot without a file. */
+int HtmListGetFirstURL(HtmConvHandle* block, HtmListEntry* entry);
+int HtmListGetNextURL(HtmConvHandle* block, HtmListEntry* entry);
+/* On list files without a session, each held against every other user
+ * for the call; 1 or 0. Merge adds every URL of source to destination;
+ * ToText writes one line "URL,extra text" a URL; FromText adds each line
+ * of such a text (lines that are empty, start with "#" or name no server
+ * are passed over). A file that is not a list file is never written. */
+int HtmListMerge(const char* source, const char* destination);
+int HtmListToText(const char* list, const char* text);
+int HtmListFromText(const char* text, const char* list);
+
 #ifdef __cplusplus
 }
 #endif
