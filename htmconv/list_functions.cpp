@@ -174,6 +174,42 @@ int GetListUrl(HtmConvHandle* block, HtmConvContext& c, HtmListEntry* e, bool fi
     return result;
 }
 
+namespace {
+
+// The slot's list, locked and up to date, with the page's address split;
+// null for a slot without a file or an address without a server.
+UrlList* LockedSlot(UrlListSlots& s, int slot, std::string_view url, UrlParts& parts) {
+    if (!ValidSlot(slot) || s.path[slot - 1].empty()) return nullptr;
+    parts = SplitUrl(url, nullptr);
+    if (parts.host.empty()) return nullptr;
+    UrlList& list = s.slot[slot - 1];
+    list.guard.Lock();
+    Refresh(s, slot);
+    return &list;
+}
+
+}  // namespace
+
+bool PageInSlot(UrlListSlots& s, int slot, std::string_view url, bool exactFolder) {
+    UrlParts parts;
+    UrlList* list = LockedSlot(s, slot, url, parts);
+    if (!list) return false;
+    const bool found = list->Find(parts, exactFolder && parts.file == " " ? 4 : 2);
+    list->guard.Unlock();
+    return found;
+}
+
+bool AddPageToSlot(UrlListSlots& s, int slot, std::string_view url) {
+    UrlParts parts;
+    UrlList* list = LockedSlot(s, slot, url, parts);
+    if (!list) return false;
+    const int rc = list->Insert(parts, true);
+    list->guard.Snapshot();
+    list->guard.Unlock();
+    if (rc != kListOk) list->Clear();
+    return rc == kListOk;
+}
+
 int MergeLists(const char* source, const char* destination) {
     if (!source || !*source || !destination || !*destination) return 0;
     UrlList from, to;

@@ -29,6 +29,15 @@ int ChangeList(HtmConvHandle* block, HtmConvContext& c, HtmListEntry* entry, boo
 // buffers too small, -1 at the end or without a file.
 int GetListUrl(HtmConvHandle* block, HtmConvContext& c, HtmListEntry* entry, bool first);
 
+// Whether the page at url is on the slot's list (read again first when
+// another process changed it): server and directory by prefix, or with
+// exactFolder and an address that names no file, the folder itself. False
+// for a slot without a file.
+bool PageInSlot(UrlListSlots& lists, int slot, std::string_view url, bool exactFolder);
+// Adds the page's address, without extra text, to the slot's list and
+// writes it; false when it could not.
+bool AddPageToSlot(UrlListSlots& lists, int slot, std::string_view url);
+
 int MergeLists(const char* source, const char* destination);
 int ListToText(const char* listPath, const char* textPath);
 int ListFromText(const char* textPath, const char* listPath);
