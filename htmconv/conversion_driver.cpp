@@ -15,8 +15,10 @@
 
 #include "ascii_text.h"
 #include "attribute_finder.h"
+#include "content_check.h"
 #include "encoding_detection.h"
 #include "html_pass.h"
+#include "list_functions.h"
 #include "page_download.h"
 #include "page_reader.h"
 #include "platform/cp932.h"
@@ -181,6 +183,7 @@ struct Call {
     const HtmConvOptions& options;
     std::string source;
     int mode = 0;  // 0 anew, 1 render again, 2 read again
+    CheckSettings checkSettings;
 };
 
 // Reads a document's bytes: the memory text or the local file.
@@ -203,11 +206,23 @@ bool ReadDocument(Call& call, const DocEntry& doc, std::string& bytes) {
 
 // Downloads every document of the table that comes from a server, and
 // reads and prescans each, frames as they are found.
+void RenameChecked(void* user, const std::string& url) {
+    auto* check = static_cast<ContentCheck*>(user);
+    check->RenameDocument(check->Documents().back(), url);
+}
+
 bool InputStage(Call& call) {
     HtmConvContext& c = call.c;
+    ContentCheck& check = *c.check;
     const unsigned now = unsigned(std::time(nullptr));
+    if (call.render.memoryInput && check.Active()) check.AddDocument("DATA_CONTENTS");
     for (size_t i = 0; i < call.table.count; ++i) {
         DocEntry& doc = call.table.docs[i];
+        if (!call.render.memoryInput && check.Active() &&
+            check.CheckPage(check.AddDocument(doc.url), c.lists) == 0) {
+            c.lastError = HTMCONV_E_REJECTED;
+            return false;
+        }
         if (!call.render.memoryInput) {
             if (IsHttp(doc.url)) {
                 unsigned seed = now + 10u * unsigned(i);
@@ -215,7 +230,8 @@ bool InputStage(Call& call) {
                     i == 0 && call.options.postData
                         ? std::string_view(call.options.postData, call.options.postDataLength)
                         : std::string_view();
-                if (const int error = FetchPage(c, doc, gLastSource, post, seed)) {
+                if (const int error = FetchPage(c, doc, gLastSource, post, seed,
+                                                check.Active() ? RenameChecked : nullptr, &check)) {
                     c.lastError = error;
                     return false;
                 }
@@ -249,6 +265,8 @@ bool InputStage(Call& call) {
             c.lastError = HTMCONV_E_NOT_HTML;
             return false;
         }
+        if (!call.render.memoryInput && check.Active() && !doc.ratingLabel.empty())
+            check.FrameRating(check.Documents().back(), doc.ratingLabel);
         doc.baseWritten = doc.ownBase || call.render.memoryInput;
         doc.state = 2;
         if (call.table.deepest < doc.depth) call.table.deepest = doc.depth;
@@ -345,6 +363,29 @@ void SetUpTable(Call& call) {
     doc.state = 1;
 }
 
+// The content check's outcome once every document is converted: a check
+// bit sets error 71, and the caller's result handling says whether the
+// call still succeeds, fails, or fails without its result files.
+bool CheckOutcome(Call& call) {
+    HtmConvContext& c = call.c;
+    ContentCheck& check = *c.check;
+    if (!check.Active()) return true;
+    check.EvaluateContent(c.lists);
+    check.Decide();
+    if (!check.ResultBits()) return true;
+    c.lastError = HTMCONV_E_REJECTED;
+    const uint8_t handling = check.Settings().resultHandling;
+    if (handling == 1) return true;
+    if (handling == 2) {
+        for (size_t i = 0; i < call.table.count; ++i) {
+            DocEntry& d = call.table.docs[i];
+            if (!d.resultFile.empty()) platform::DeleteFile(std::string(c.workFolder) + "/" + d.resultFile);
+            d.resultFile.clear();
+        }
+    }
+    return false;
+}
+
 // Fills the result block in the thread's output buffer.
 bool FillResult(Call& call, HtmConvResult* result) {
     HtmConvContext& c = call.c;
@@ -387,6 +428,18 @@ bool FillResult(Call& call, HtmConvResult* result) {
     c.output.used = total;
     std::memset(result, 0, sizeof *result);
     for (unsigned char& s : result->summary) s = 1;
+    if (c.check->Active()) {
+        uint8_t bytes[5];
+        c.check->Summary(bytes);
+        result->check = bytes[0];
+        std::memcpy(result->summary, bytes + 1, 4);
+        for (size_t i = 0; i < n; ++i) {
+            const DocCheck* d = c.check->FindDocument(call.table.docs[i].url, false);
+            if (!d) continue;
+            ContentCheck::DocumentBytes(*d, records[i].check);
+            records[i].checkDetail = d->ratingDetails;
+        }
+    }
     result->documentCount = unsigned(n);
     result->documents = pointers;
     return true;
@@ -417,6 +470,7 @@ int ConvEngine(Call& call, const HtmCheckSettings* check, HtmConvResult* result)
         }
     } else {
         SetUpTable(call);
+        c.check->SetUp(check ? &call.checkSettings : nullptr);
         if (!InputStage(call)) {
             DeleteDownloads(c, call.table);
             return 0;
@@ -458,6 +512,7 @@ int ConvEngine(Call& call, const HtmCheckSettings* check, HtmConvResult* result)
         if (!c.lastError) c.lastError = HTMCONV_E_IO;
         return 0;
     }
+    if (!CheckOutcome(call)) return 0;
     if (result && !FillResult(call, result)) return 0;
     return 1;
 }
@@ -551,6 +606,8 @@ void ReleaseConversions(HtmConvContext& c) {
     if (c.documents) DeleteDownloads(c, *c.documents);
     delete c.documents;
     c.documents = nullptr;
+    delete c.check;
+    c.check = nullptr;
 }
 
 bool WriteSavedFromUrl(const std::string& path, const std::string& url) {
@@ -614,7 +671,18 @@ int ConvWorker(HtmConvContext& c, const HtmConvOptions& options, const HtmCheckS
             return 0;
         }
     }
-    Call call{c, *c.documents, RenderOptions{}, options, options.source ? options.source : ""};
+    if (!c.check) c.check = new ContentCheck;
+    Call call{c, *c.documents, RenderOptions{}, options, options.source ? options.source : "", 0, {}};
+    if (check) {
+        CheckSettings& s = call.checkSettings;
+        s.kindCount = std::min(check->kindCount, 8u);
+        std::memcpy(s.kinds, check->kinds, 8);
+        s.decisionMode = check->decisionMode;
+        s.decisionFlag = check->decisionFlag;
+        s.resultHandling = check->resultHandling;
+        s.wordHandling = check->wordHandling;
+        s.reportPath = check->reportPath ? check->reportPath : "";
+    }
     // With roman letters for the whole text every word is above the level,
     // and hiragana alone becomes spaced words.
     const bool wholeText = c.romeOn && c.rome.wordsOnly == 0;

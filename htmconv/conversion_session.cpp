@@ -109,8 +109,6 @@ int StartSteps(HtmConvHandle* block, const char* tempFolder, const char* workFol
     bool ok = c->readerBuffer && c->textBuffer &&
               AllocBuffer(*heap, c->firstPass, kWorkBufferBytes) &&
               AllocBuffer(*heap, c->tagText, kWorkBufferBytes) && BuildLists(*c, lists);
-    // The URL list file the block names is opened with the URL list
-    // functions; until then the start only keeps its name.
     if (ok) {
         const std::string folder = LibraryFolder();
         if (HConvInitDictSp(folder.c_str(), c->systemList, c->userList) != 1) {
@@ -128,6 +126,18 @@ int StartSteps(HtmConvHandle* block, const char* tempFolder, const char* workFol
         Release(block);
         block->startError = HTMCONV_E_MEMORY;
         return 0;
+    }
+    // The content check's prohibition record: the list file the block
+    // names goes into slot 3.
+    if (c->listFile && *c->listFile) {
+        c->lists = new UrlListSlots;
+        c->lists->path[2] = c->listFile;
+        if (SetListName(block, *c, 3, c->listFile) != 1) {
+            const int code = c->lastError;
+            Release(block);
+            block->startError = unsigned(code ? code : HTMCONV_E_OTHER);
+            return 0;
+        }
     }
     CHtmConvApp::Instance().SessionStarted(block);
     return 1;

@@ -4,6 +4,7 @@
 
 #include "ascii_text.h"
 #include "attribute_finder.h"
+#include "content_check.h"
 #include "html_entities.h"
 #include "html_pass.h"
 #include "platform/cp932.h"
@@ -444,6 +445,7 @@ int FirstPass::CollectRun() {
     cells_.clear();
     tags_.clear();
     convertible_ = convertibleBytes_ = 0;
+    runHeadings_ = 0;
     while (true) {
         if (pos_ >= size_) return 3;
         if (cells_.size() >= kMaxCells) return 0;
@@ -493,6 +495,7 @@ int FirstPass::CollectRun() {
         }
         if (cell.flags && run_.noMarkup) cell.flags |= kCellNoMarkup;
         if (cell.flags & kCellConvertible) {
+            if (!convertible_) runHeadings_ = run_.headings;
             ++convertible_;
             convertibleBytes_ += cell.length;
         }
@@ -523,6 +526,44 @@ int FirstPass::CollectRun() {
         }
         if (convertible_ >= kMaxConvertible) return 0;
     }
+}
+
+// A word of the check's dictionary: its level by the record's rule, then
+// counted unless that is 4.
+void CountCheckWord(ContentCheck& check, DocCheck& doc, std::string_view text, const HConvPhrase& p,
+                    const WordAttributes& a, int textClass) {
+    int level = a.level;
+    if (a.levelRule == 2) {
+        level = a.firstCondition && a.secondCondition ? a.level : 4;
+    } else if (a.levelRule == 3) {
+        level = 4;
+    } else if (a.levelRule == 4) {
+        // Next to katakana the word is part of a longer one.
+        auto katakana = [&](size_t at) {
+            return at + 1 < text.size() && uint8_t(text[at]) == 0x83 && uint8_t(text[at + 1]) >= 0x40 &&
+                   uint8_t(text[at + 1]) <= 0x96;
+        };
+        bool before = false;
+        for (size_t i = 0; i < p.offset;) {
+            const size_t n = platform::CharLength(text, i);
+            if (i + n == p.offset) before = katakana(i);
+            i += n ? n : 1;
+        }
+        if (before || katakana(p.offset + p.length)) level = 4;
+    }
+    if (level == 4) return;
+    CountedWord w;
+    w.surface = text.substr(p.offset, p.length);
+    w.reading = p.readingCount > 0 && p.readings[0] ? std::string_view(p.readings[0]) : std::string_view();
+    w.category = a.firstCategory;
+    w.secondCategory = a.secondCategory;
+    w.code[0] = p.category;
+    std::memcpy(w.code + 1, p.codes, 3);
+    w.replacement = a.word;
+    w.replacementReading = a.reading;
+    w.level = level;
+    w.textClass = textClass;
+    check.CountWord(doc, w);
 }
 
 int FirstPass::WriteWords(std::string& out) {
@@ -583,6 +624,13 @@ int FirstPass::WriteWords(std::string& out) {
         c_.lastError = error;
         return -1;
     }
+    // The content check counts the words of its dictionary, sentence by
+    // sentence.
+    ContentCheck* check = c_.check && c_.check->Active() ? c_.check : nullptr;
+    DocCheck* checked = check ? check->FindDocument(doc_.url, c_.inputKind == HTMCONV_INPUT_MEMORY) : nullptr;
+    if (!checked) check = nullptr;
+    const int textClass = runHeadings_ & 0x1000 ? 1 : runHeadings_ & 0x2000 ? 2 : runHeadings_ & 0x4000 ? 3 : 0;
+    if (check) check->StartSentence(text, textClass);
     size_t cur = 0;
     auto copyTo = [&](size_t end) {
         for (; cur < end && cur < cells_.size(); ++cur) AppendCell(out, cells_[cur]);
@@ -599,17 +647,24 @@ int FirstPass::WriteWords(std::string& out) {
             out += char(kMarkBoundary);
         }
         copyTo(start);
-        if (p->readingCount == 0 || !p->readings[0] || !*p->readings[0]) continue;
+        WordAttributes a;
+        const bool attributed = check && p->attribute &&
+                                ParseWordAttributeRecord(static_cast<const uint8_t*>(p->attribute), a) &&
+                                (a.kind == kKindCheckWord || a.kind == kKindUserWord);
+        const bool reading = p->readingCount > 0 && p->readings[0] && *p->readings[0];
+        if (!reading && !attributed) continue;
         out += char(kMark);
         out += char(kMarkWord);
         out += char(kWordFlags | (cells_[start].flags & kCellNoMarkup ? kWordNoMarkup : 0));
         // A fixed reading of a page has no grade of its own: it is shown.
         out += char((c_.escapeMode && p->grade == 0 ? 8 : p->grade) + 1);
         copyTo(cellAt[p->offset + p->length - 1] + 1);
-        AppendReadingPart(out, p->readings[0]);
+        if (reading) AppendReadingPart(out, p->readings[0]);
         AppendAttributePart(out, *p, false);
+        if (attributed && a.kind == kKindCheckWord) CountCheckWord(*check, *checked, text, *p, a, textClass);
     }
     copyTo(cells_.size());
+    if (check) check->RecordSentence(*checked);
     if (textOut) *textOut += '\n';
     return 0;
 }

@@ -172,6 +172,7 @@ class FirstPass {
     std::vector<Cell> cells_;
     std::vector<std::string> tags_;
     size_t convertible_ = 0, convertibleBytes_ = 0;
+    uint32_t runHeadings_ = 0;  // the heading element of the run's first text
     int commentEnd_ = 0;
 };
 

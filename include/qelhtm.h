@@ -145,8 +145,25 @@ typedef struct HtmRomeOptions {
     unsigned char wordsOnly;
 } HtmRomeOptions;
 
-/* Settings of the content check; null runs no check. */
-typedef struct HtmCheckSettings HtmCheckSettings;
+/* Settings of the content check of a conversion; null runs no check.
+ * Check kinds, in priority order: 1 the allowed and prohibited URL lists
+ * (slots 1 and 2), 2 the page's content (harmful words of the check
+ * dictionary) and the prohibition record (slot 3, to which harmful pages
+ * are added), 4 the rating service (8: as 4 in the decision only). A
+ * document's check bits: 1 prohibited, 2 harmful or recorded, 4 denied by
+ * the rating service; any bit sets HTMCONV_E_REJECTED. */
+typedef struct HtmCheckSettings {
+    unsigned kindCount;         /* 0 to 8 */
+    unsigned char kinds[8];
+    unsigned char decisionMode; /* 2: flagged without a clear result; 3: flagged by a hit,
+                                   and a page the rating service denies stops the input;
+                                   others: the kinds decide in order */
+    unsigned char decisionFlag;
+    unsigned char resultHandling; /* with a check bit: 1 succeed, 2 fail and delete the
+                                     result files, others fail */
+    unsigned char wordHandling;
+    const char* reportPath; /* a flagged page's report is appended here; may be null */
+} HtmCheckSettings;
 
 /* Starts a session on the block (zero-filled first), with the engine
  * started on the library's own folder. Null or empty folders mean the

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "conversion_driver.h"
@@ -34,6 +35,20 @@ size_t FilesIn(const testing::TempFolder& folder) {
         if (platform::PathExists(folder.File(name))) ++n;
     }
     return n;
+}
+
+// A dictionary entry's application data: the hiragana reading, then the
+// word attribute record; empty when the record cannot be built.
+std::vector<unsigned char> EntryData(const char* reading, const WordAttributes& a) {
+    uint8_t head[256], stored[256], length = 0;
+    if (!BuildWordAttributeRecord(a, head, length)) return {};
+    const size_t n = StoredElement(head, stored);
+    std::vector<unsigned char> items{0x6F, uint8_t(std::strlen(reading) / 2)};
+    for (const char* r = reading; *r; r += 2) items.push_back(uint8_t(r[1]));
+    items.insert(items.end(), stored, stored + n);
+    std::vector<unsigned char> data{uint8_t(0x80 | items.size())};
+    data.insert(data.end(), items.begin(), items.end());
+    return data;
 }
 
 class ConversionDriverTest : public ::testing::Test {
@@ -260,14 +275,8 @@ TEST_F(ConversionDriverTest, AUserWordCarriesItsReplacementIntoTheOutput) {
         a.mode = mode;
         a.word = replacement;
         a.reading = replacement.empty() ? "" : "きょう";
-        uint8_t head[256], stored[256], length = 0;
-        ASSERT_TRUE(BuildWordAttributeRecord(a, head, length));
-        const size_t n = StoredElement(head, stored);
-        std::vector<unsigned char> items{0x6F, 4};
-        for (const char* r = "ほんじつ"; *r; r += 2) items.push_back(uint8_t(r[1]));
-        items.insert(items.end(), stored, stored + n);
-        std::vector<unsigned char> data{uint8_t(0x80 | items.size())};
-        data.insert(data.end(), items.begin(), items.end());
+        const std::vector<unsigned char> data = EntryData("ほんじつ", a);
+        ASSERT_FALSE(data.empty());
         addWord("本日", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
     };
     const std::string page = "<P>本日は</P>";
@@ -397,6 +406,82 @@ TEST_F(ConversionDriverTest, TheSavedFromCommentGoesBeforeAnEarlyHtmlTag) {
     work_.Write("r.htm", early);
     EXPECT_FALSE(WriteSavedFromUrl(work_.File("r.htm"), "/local/a.htm"));
     EXPECT_EQ(ReadText(work_.File("r.htm")), early);
+}
+
+}  // namespace
+}  // namespace kelva::htmconv
+
+namespace kelva::htmconv {
+namespace {
+
+TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
+    ASSERT_TRUE(OpenFake());
+    const auto addWord = fake_.Function<AddWord>("fake_add_word");
+    // 悪語 (あくご), a decisive word of category 3 in the check dictionary.
+    auto checkWord = [&] {
+        WordAttributes a;
+        a.kind = kKindCheckWord;
+        a.levelRule = 1;
+        a.level = 1;
+        a.firstCategory = 3;
+        const std::vector<unsigned char> data = EntryData("あくご", a);
+        ASSERT_FALSE(data.empty());
+        addWord("悪語", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    };
+    site_.Write("page.htm", "<HTML><BODY><H1>悪語です</H1><P>ふつう</P></BODY></HTML>");
+    const std::string report = site_.File("report.txt");
+    const struct {
+        uint8_t handling;
+        int ok;
+        size_t files;
+    } cases[] = {{1, 1, 1}, {2, 0, 0}, {0, 0, 1}};
+    for (const auto& c : cases) {
+        fake_.Function<void (*)()>("fake_reset")();
+        checkWord();
+        HtmCheckSettings check{};
+        check.kindCount = 2;
+        check.kinds[0] = 2;
+        check.kinds[1] = 4;
+        check.resultHandling = c.handling;
+        check.reportPath = report.c_str();
+        HtmConvOptions o{};
+        const std::string source = site_.File("page.htm");
+        o.source = source.c_str();
+        o.grade = 1;
+        o.form = 4;
+        o.force = 1;
+        HtmConvResult result{};
+        const size_t before = FilesIn(work_);
+        EXPECT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), c.ok) << int(c.handling);
+        EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_REJECTED);
+        EXPECT_EQ(FilesIn(work_) - before, c.files) << int(c.handling);
+        if (c.ok) {
+            EXPECT_EQ(result.check, 2);
+            EXPECT_EQ(std::vector<int>(result.summary, result.summary + 4), (std::vector<int>{1, 3, 1, 1}));
+            ASSERT_EQ(result.documentCount, 1u);
+            const unsigned char* bytes = result.documents[0]->check;
+            EXPECT_EQ(std::vector<int>(bytes, bytes + 5), (std::vector<int>{2, 1, 3, 1, 1}));
+        }
+    }
+    // Each flagged call appended its report: the word, in its heading.
+    const std::string text = ReadText(report);
+    EXPECT_NE(text.find("【文】悪語です\n【単語】\n  \t悪語●：言語\n"), std::string::npos);
+    EXPECT_EQ(text.find("ふつう"), std::string::npos);
+
+    // Without the check the same page converts as ever.
+    HtmConvResult result{};
+    ASSERT_EQ(File(site_.File("page.htm"), result), 1) << HtmConvGetError(&block_);
+    EXPECT_EQ(result.check, 0);
+
+    // Memory input is checked as one document.
+    HtmCheckSettings check{};
+    check.kindCount = 1;
+    check.kinds[0] = 2;
+    const std::string page = "<P>悪語</P>";
+    HtmMemInput in{page.data(), unsigned(page.size()), 8, 4, 3, 0};
+    HtmMemOutput out{};
+    EXPECT_EQ(HtmConvMemory(&block_, &in, &check, nullptr, &out), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_REJECTED);
 }
 
 }  // namespace
