@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -123,11 +124,12 @@ class ContentCheck {
     const CheckSettings& Settings() const { return settings_; }
     bool Listed(uint8_t kind) const;
 
+    // The record stays valid until the next set-up.
     DocCheck& AddDocument(std::string url);
     // A download went to another address.
     void RenameDocument(DocCheck& doc, const std::string& url) { doc.url = url; }
     DocCheck* FindDocument(std::string_view name, bool memoryInput);
-    std::vector<DocCheck>& Documents() { return docs_; }
+    std::deque<DocCheck>& Documents() { return docs_; }
 
     // Before a page's download: 1 go on, 0 stop (the rating service denied
     // it under decision mode 3).
@@ -160,7 +162,7 @@ class ContentCheck {
     CheckSettings settings_;
     uint8_t resultBits_ = 0;
     uint8_t overall_[6] = {kCheckNone, kCheckNone, kCheckNone, kCheckNone, kCheckNone, kCheckNone};
-    std::vector<DocCheck> docs_;
+    std::deque<DocCheck> docs_;  // records stay where they are as more are added
     CheckSentence sentence_;
 };
 

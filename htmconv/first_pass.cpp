@@ -899,9 +899,79 @@ int FirstPass::WriteBlock(const std::string& runString) {
     return AppendBuffer(c_, c_.firstPass, block.data(), block.size()) ? 0 : -1;
 }
 
+namespace {
+
+// A META text of the page in Shift-JIS.
+std::string MetaShiftJis(std::string_view text, uint8_t encoding) {
+    std::string out;
+    bool twoBytes = false;  // JIS
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t b = uint8_t(text[i]);
+        if (encoding == kEncodingJis && b == 0x1B && i + 2 < text.size()) {
+            twoBytes = text[i + 1] == '$';
+            i += 2;
+            continue;
+        }
+        const bool pair = i + 1 < text.size() &&
+                          (encoding == kEncodingJis ? twoBytes
+                           : encoding == kEncodingEuc ? b >= 0xA1 && b != 0xFF
+                                                      : platform::IsLeadByte(b));
+        if (encoding == kEncodingEuc && b == 0x8E && i + 1 < text.size()) {
+            out += text[++i];  // half-width katakana
+        } else if (pair) {
+            const uint16_t sjis = ToShiftJis(b, uint8_t(text[i + 1]), encoding);
+            out += char(sjis >> 8);
+            out += char(sjis & 0xFF);
+            ++i;
+        } else {
+            out += char(b);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The description (text class 4) and keywords (5) of the page for the
+// content check: pieces of at most 254 bytes, each ending after its last
+// comma when it has one.
+int FirstPass::CheckMetaTexts() {
+    ContentCheck* check = c_.check && c_.check->Active() ? c_.check : nullptr;
+    DocCheck* doc = check ? check->FindDocument(doc_.url, c_.inputKind == HTMCONV_INPUT_MEMORY) : nullptr;
+    if (!doc) return 0;
+    const std::pair<const std::string*, int> texts[] = {{&doc_.description, 4}, {&doc_.keywords, 5}};
+    for (const auto& [meta, textClass] : texts) {
+        const std::string text = MetaShiftJis(*meta, doc_.encoding);
+        for (size_t at = 0; at < text.size();) {
+            size_t end = at + platform::TruncatedLength(std::string_view(text).substr(at), kMaxEngineBytes);
+            const size_t comma = text.rfind(',', end - 1);
+            if (end < text.size() && comma != std::string::npos && comma >= at) end = comma + 1;
+            if (end == at) end = at + 1;
+            const std::string piece = text.substr(at, end - at);
+            at = end;
+            check->StartSentence(piece, textClass);
+            HConvPhrase* first = nullptr;
+            int error = 0;
+            if (!Engine(piece, kEngineWordsAndBoundaries, first, error)) {
+                c_.lastError = error;
+                return -1;
+            }
+            for (HConvPhrase* p = first; p; p = p->next) {
+                WordAttributes a;
+                if (p->attribute && ParseWordAttributeRecord(static_cast<const uint8_t*>(p->attribute), a) &&
+                    a.kind == kKindCheckWord && p->offset + p->length <= piece.size())
+                    CountCheckWord(*check, *doc, piece, *p, a, textClass);
+            }
+            check->RecordSentence(*doc);
+        }
+    }
+    return 0;
+}
+
 int FirstPass::Run() {
     run_ = RunState{};
     shift_ = kShiftSingle;
+    if (CheckMetaTexts() < 0) return -1;
     std::string runString;
     while (true) {
         const int got = CollectRun();

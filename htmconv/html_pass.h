@@ -145,6 +145,9 @@ class FirstPass {
     int WriteWords(std::string& runString);
     // Appends the run string as one block: 0 or -1.
     int WriteBlock(const std::string& runString);
+    // The content check's reading of the page's description and keywords:
+    // 0 or -1.
+    int CheckMetaTexts();
 
     // Text mode: the plain text of the converted runs goes here too.
     std::string* textOut = nullptr;

@@ -482,6 +482,50 @@ TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
     HtmMemOutput out{};
     EXPECT_EQ(HtmConvMemory(&block_, &in, &check, nullptr, &out), 0);
     EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_REJECTED);
+
+    // The page's keywords count too, in a sentence of their own.
+    site_.Write("meta.htm", "<HTML><HEAD><META NAME=\"keywords\" CONTENT=\"ふつう,悪語\"></HEAD>"
+                            "<BODY><P>ふつう</P></BODY></HTML>");
+    check.resultHandling = 1;
+    check.reportPath = report.c_str();
+    HtmConvOptions o{};
+    const std::string meta = site_.File("meta.htm");
+    o.source = meta.c_str();
+    o.grade = 1;
+    o.form = 4;
+    ASSERT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), 1) << HtmConvGetError(&block_);
+    EXPECT_EQ(result.check, 2);
+    EXPECT_NE(ReadText(report).find("【文】ふつう,悪語\n【単語】\n  \t悪語●：言語\n"), std::string::npos);
+    check.reportPath = nullptr;
+
+    // Watched words with a replacement are contrasted or replaced as the
+    // caller asks.
+    fake_.Function<void (*)()>("fake_reset")();
+    WordAttributes a;
+    a.kind = kKindCheckWord;
+    a.levelRule = 1;
+    a.level = 2;
+    a.firstCategory = 3;
+    a.word = "良語";
+    a.reading = "りょうご";
+    const std::vector<unsigned char> data = EntryData("あくご", a);
+    ASSERT_FALSE(data.empty());
+    addWord("悪語", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    check.resultHandling = 1;
+    const struct {
+        uint8_t handling;
+        std::string want;
+    } shown[] = {
+        {1, "<P>悪語<SMALL>(あくご)</SMALL>【良語<SMALL>(りょうご)</SMALL>】</P>"},
+        {2, "<P>良語<SMALL>(りょうご)</SMALL></P>"},
+        {0, "<P>悪語<SMALL>(あくご)</SMALL></P>"},
+    };
+    for (const auto& c : shown) {
+        check.wordHandling = c.handling;
+        in.form = HTMCONV_FORM_BRACKETS;
+        ASSERT_EQ(HtmConvMemory(&block_, &in, &check, nullptr, &out), 1) << HtmConvGetError(&block_);
+        EXPECT_EQ(std::string(out.buffer, out.length), c.want) << int(c.handling);
+    }
 }
 
 }  // namespace
