@@ -363,6 +363,29 @@ void SetUpTable(Call& call) {
     doc.state = 1;
 }
 
+// The engine runs with the content check's dictionary while the check is
+// on, and without it again at the first conversion without the check.
+bool SwitchDictionaries(HtmConvContext& c) {
+    const bool running = c.listFlags & kListCheckDictionary;
+    const bool wanted = c.check->Active();
+    if (wanted) {
+        std::string path = c.checkDictionary;
+        if (!path.empty() && path[0] != '/') path = LibraryFolder() + "/" + path;
+        if (!*c.checkDictionary || !platform::PathExists(path)) {
+            c.lastError = HTMCONV_E_OTHER;
+            return false;
+        }
+    }
+    if (wanted == running) return true;
+    HConvStopDic();
+    if (HConvReStartDic(wanted ? c.systemList : c.listA, c.userList, 1) != 1) {
+        c.lastError = HTMCONV_E_OPEN;
+        return false;
+    }
+    c.listFlags = wanted ? c.listFlags | kListCheckDictionary : c.listFlags & ~kListCheckDictionary;
+    return true;
+}
+
 // The content check's outcome once every document is converted: a check
 // bit sets error 71, and the caller's result handling says whether the
 // call still succeeds, fails, or fails without its result files.
@@ -471,7 +494,7 @@ int ConvEngine(Call& call, const HtmCheckSettings* check, HtmConvResult* result)
     } else {
         SetUpTable(call);
         c.check->SetUp(check ? &call.checkSettings : nullptr);
-        if (!InputStage(call)) {
+        if (!InputStage(call) || !SwitchDictionaries(c)) {
             DeleteDownloads(c, call.table);
             return 0;
         }

@@ -415,6 +415,25 @@ namespace kelva::htmconv {
 namespace {
 
 TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
+    // Without a check dictionary the check cannot run.
+    {
+        HtmCheckSettings check{};
+        check.kindCount = 1;
+        check.kinds[0] = 2;
+        site_.Write("plain.htm", "<P>text</P>");
+        HtmConvOptions o{};
+        const std::string source = site_.File("plain.htm");
+        o.source = source.c_str();
+        o.force = 1;
+        HtmConvResult result{};
+        EXPECT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), 0);
+        EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
+    }
+    // A session whose engine runs with the check dictionary from its start.
+    HtmConvTerm(&block_);
+    engine_.Write("check.idx", "");
+    const HtmDictSpec spec{"check.idx", nullptr, nullptr, nullptr};
+    ASSERT_EQ(HtmConvInitDictSp(&block_, nullptr, work_.Path().c_str(), &spec), 1) << HtmConvGetError(&block_);
     ASSERT_TRUE(OpenFake());
     const auto addWord = fake_.Function<AddWord>("fake_add_word");
     // 悪語 (あくご), a decisive word of category 3 in the check dictionary.
@@ -468,10 +487,13 @@ TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
     EXPECT_NE(text.find("【文】悪語です\n【単語】\n  \t悪語●：言語\n"), std::string::npos);
     EXPECT_EQ(text.find("ふつう"), std::string::npos);
 
-    // Without the check the same page converts as ever.
+    // Without the check the same page converts as ever, on an engine
+    // without the check dictionary, which comes back with the next check.
+    const auto lastInit = fake_.Function<const char* (*)(int)>("fake_last_init");
     HtmConvResult result{};
     ASSERT_EQ(File(site_.File("page.htm"), result), 1) << HtmConvGetError(&block_);
     EXPECT_EQ(result.check, 0);
+    EXPECT_EQ(std::string(lastInit(1)).find("check.idx"), std::string::npos) << lastInit(1);
 
     // Memory input is checked as one document.
     HtmCheckSettings check{};
@@ -482,6 +504,7 @@ TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
     HtmMemOutput out{};
     EXPECT_EQ(HtmConvMemory(&block_, &in, &check, nullptr, &out), 0);
     EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_REJECTED);
+    EXPECT_NE(std::string(lastInit(1)).find("check.idx"), std::string::npos) << lastInit(1);
 
     // The page's keywords count too, in a sentence of their own.
     site_.Write("meta.htm", "<HTML><HEAD><META NAME=\"keywords\" CONTENT=\"ふつう,悪語\"></HEAD>"
