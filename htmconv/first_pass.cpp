@@ -626,7 +626,7 @@ int FirstPass::WriteWords(std::string& out) {
     }
     // The content check counts the words of its dictionary, sentence by
     // sentence.
-    ContentCheck* check = c_.check && c_.check->Active() ? c_.check : nullptr;
+    ContentCheck* check = c_.check && c_.check->Active() && !c_.escapeMode ? c_.check : nullptr;
     DocCheck* checked = check ? check->FindDocument(doc_.url, c_.inputKind == HTMCONV_INPUT_MEMORY) : nullptr;
     if (!checked) check = nullptr;
     const int textClass = runHeadings_ & 0x1000 ? 1 : runHeadings_ & 0x2000 ? 2 : runHeadings_ & 0x4000 ? 3 : 0;
@@ -728,13 +728,18 @@ int FirstPass::WriteRoman(const std::string& text, const std::vector<size_t>& ce
         copyTo(start);
         out += char(kMark);
         out += char(kMarkBoundary);
-        if (roman.empty()) continue;
+        // The content check's words keep their records without letters too.
+        WordAttributes a;
+        const bool attributed = c_.check && c_.check->Active() && p->attribute &&
+                                ParseWordAttributeRecord(static_cast<const uint8_t*>(p->attribute), a) &&
+                                (a.kind == kKindCheckWord || a.kind == kKindUserWord);
+        if (roman.empty() && !attributed) continue;
         out += char(kMark);
         out += char(kMarkWord);
         out += char(kWordFlags | (cells_[start].flags & kCellNoMarkup ? kWordNoMarkup : 0));
         out += char(std::min(grade, 0xFD) + 1);
         copyTo(cellAt[p->offset + length - 1] + 1);
-        AppendReadingPart(out, roman.c_str());
+        if (!roman.empty()) AppendReadingPart(out, roman.c_str());
         AppendAttributePart(out, *p, true);
     }
     copyTo(cells_.size());
