@@ -385,6 +385,37 @@ TEST_F(PageDownloadTest, CounterImagesAreAskedForOutsideScriptsAndTheirFailuresI
     EXPECT_EQ(seen[2].target, "/missing-counter.exe");
 }
 
+TEST_F(PageDownloadTest, TheCheckLooksAPageUpBeforeItsDownloadAndFollowsItsRedirect) {
+    HtmConvTerm(&block_);
+    engine_.Write("check.idx", "");
+    const HtmDictSpec spec{"check.idx", nullptr, nullptr, nullptr};
+    ASSERT_EQ(HtmConvInitDictSp(&block_, temp_.Path().c_str(), work_.Path().c_str(), &spec), 1);
+    server_.On("/old/", LoopbackServer::Status(302, "Location: /new/page.html\r\n"));
+    server_.On("/new/page.html", LoopbackServer::Page(kPage));
+    const std::string list = temp_.File("prohibited.dat");
+    ASSERT_EQ(HtmSetListName(&block_, 2, list.c_str()), 1);
+    const std::string listed = server_.Url("/old/");
+    HtmListEntry entry{2, const_cast<char*>(listed.c_str()), 0, nullptr, 0};
+    ASSERT_EQ(HtmListAddURL(&block_, &entry), 1);
+
+    HtmCheckSettings check{};
+    check.kindCount = 1;
+    check.kinds[0] = 1;
+    check.resultHandling = 1;
+    HtmConvOptions o{};
+    o.source = listed.c_str();
+    o.force = 1;
+    HtmConvResult result{};
+    ASSERT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), 1) << HtmConvGetError(&block_);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_REJECTED);
+    EXPECT_EQ(result.check, 1);
+    ASSERT_EQ(result.documentCount, 1u);
+    // The record went with the page to its new address.
+    EXPECT_EQ(std::string(result.documents[0]->source), server_.Url("/new/page.html"));
+    EXPECT_EQ(result.documents[0]->check[0], 1);
+    EXPECT_EQ(result.documents[0]->check[1], 3);
+}
+
 TEST_F(PageDownloadTest, AServerThatStallsTimesOutWithNothingHalfWritten) {
     SetDownloadTimeouts(2000, 1000);
     server_.On("/slow.html",
