@@ -205,10 +205,25 @@ uint32_t UrlList::NextSibling(uint32_t item) const {
 // (the item's key a prefix of the sought one). previous gets the sibling
 // before it.
 uint32_t UrlList::FindSibling(uint32_t first, std::string_view key, int how, uint32_t* previous) const {
+    // Compares the item's pieces with the key in place: 0 unequal, 1 the
+    // item's key is a proper prefix, 2 equal.
+    auto compare = [this, key](uint32_t item) {
+        size_t at = 0;
+        for (uint32_t n = item, steps = 0; Node(n) && steps <= NodeCount(); ++steps) {
+            const UrlListNode& node = *Node(n);
+            const size_t length = std::min<size_t>(node.length, kListKeyBytes);
+            if (key.size() - at < length || key.compare(at, length, reinterpret_cast<const char*>(node.key), length) != 0)
+                return 0;
+            at += length;
+            if (!node.continues) break;
+            n = node.next;
+        }
+        return at == key.size() ? 2 : 1;
+    };
     uint32_t before = 0;
     for (uint32_t item = first; Node(item); before = item, item = NextSibling(item)) {
-        const std::string k = ItemKey(item);
-        const bool match = how == 0 ? k == key : k.size() <= key.size() && key.compare(0, k.size(), k) == 0;
+        const int c = compare(item);
+        const bool match = how == 0 ? c == 2 : c != 0;
         if (match) {
             if (previous) *previous = before;
             return item;

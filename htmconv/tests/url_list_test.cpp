@@ -249,6 +249,34 @@ TEST_F(UrlListTest, TextExportAndImport) {
     EXPECT_EQ(HtmListFromText(files_.File("none.txt").c_str(), list.c_str()), 0);
 }
 
+TEST_F(UrlListTest, AListOfThousandsOfAddressesRoundTrips) {
+    // Block lists run to thousands of addresses: 40 servers, 10 folders
+    // each, 20 pages a folder, some names longer than a node.
+    std::string text;
+    for (int server = 0; server < 40; ++server)
+        for (int folder = 0; folder < 10; ++folder)
+            for (int page = 0; page < 20; ++page)
+                text += "http://www" + std::to_string(server) + ".example" + std::string(server % 3 * 20, 'x') +
+                        ".jp/section" + std::to_string(folder) + "/article-" + std::to_string(page) +
+                        ".html,note " + std::to_string(page) + "\n";
+    files_.Write("many.txt", text);
+    const std::string list = files_.File("many.dat");
+    ASSERT_EQ(HtmListFromText(files_.File("many.txt").c_str(), list.c_str()), 1);
+    ASSERT_EQ(HtmListToText(list.c_str(), files_.File("back.txt").c_str()), 1);
+    EXPECT_EQ(FileBytes(files_.File("back.txt")), text);
+    ASSERT_EQ(HtmSetListName(&block_, 1, list.c_str()), 1);
+    EXPECT_EQ(Walk(1).size(), 1000u);  // the walk helper stops at 1000
+    UrlList loaded;
+    loaded.Load(list);
+    ASSERT_FALSE(loaded.Refused());
+    UrlParts p = SplitUrl("http://www39.example.jp/section9/article-19.html", nullptr);
+    EXPECT_TRUE(loaded.Find(p, 3));
+    EXPECT_EQ(loaded.ItemKey(p.extraItem), "note 19");
+    p = SplitUrl("http://www17.example" + std::string(40, 'x') + ".jp/section3/other.html", nullptr);
+    EXPECT_TRUE(loaded.Find(p, 2));
+    EXPECT_FALSE(loaded.Find(p, 3));
+}
+
 TEST_F(UrlListTest, AFileThatIsNoListIsNeverWritten) {
     const std::string keep = "<html>my page, not a list</html>" + std::string(300, 'z');
     files_.Write("page.html", keep);
