@@ -195,6 +195,18 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
     EXPECT_EQ(Describe(mapper.Map("人が", "名詞,一般,*,*,*,*,人が,ジンガ,ジンガ,1/3,C1", 10607,
                                   10607)),
               "refused: noun spelled as a kanji and a particle");
+    // A kana verb whose stem is は or へ, dependent ones too, goes: its stem
+    // read the particle after て as ハ (てはいけない); はいる keeps its stem.
+    const std::pair<const char*, const char*> stemParticle[] = {
+        {"はる", "動詞,非自立,*,*,五段・ラ行,基本形,はる,ハル,ハル,0/2,*"},
+        {"へり", "動詞,自立,*,*,五段・ラ行,連用形,へる,ヘリ,ヘリ,0/2,*"}};
+    for (const auto& [surface, row] : stemParticle)
+        EXPECT_EQ(Describe(mapper.Map(surface, row, 9249, 9249)),
+                  "refused: verb in kana whose stem is the particle は or へ")
+            << surface;
+    EXPECT_NE(Describe(mapper.Map("はいる", "動詞,自立,*,*,五段・ラ行,基本形,はいる,ハイル,ハイル,1/3,*",
+                                  6000, 6000)),
+              "refused: verb in kana whose stem is the particle は or へ");
     EXPECT_EQ(Describe(mapper.Map("つ", "助詞,格助詞,一般,*,*,*,つ,ツ,ツ,1/1,動詞F4@0", 11250, 8059)),
               "refused: particle of one kana the lexicon rates rare");
     EXPECT_EQ(Describe(mapper.Map("を", "助詞,格助詞,一般,*,*,*,を,ヲ,ヲ,0/1,*", 3914, 3914)),
