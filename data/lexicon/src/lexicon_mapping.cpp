@@ -435,6 +435,15 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
         out.refused = "word spelled as a numeral and its counter";
         return out;
     }
+    // So is a kanji numeral and its counter (三本 サンボン, 十時 ジュージ): a
+    // name of their spelling (ミモト, トトキ) would take their place.
+    if (surface32->size() == 2 && f[0] == "名詞" && f[1] == "固有名詞" &&
+        std::u32string_view(U"一二三四五六七八九十百千").find((*surface32)[0]) !=
+            std::u32string_view::npos &&
+        counterClasses_.count(surface32->substr(1))) {
+        out.refused = "name spelled as a numeral and its counter";
+        return out;
+    }
     // Runs of digits are read by the numeral rules (１０ is ジュウ); a word
     // of their spelling (テン) would take their place.
     if (surface32->size() > 1 && std::all_of(surface32->begin(), surface32->end(), [](char32_t c) {

@@ -204,6 +204,17 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
         EXPECT_EQ(Describe(mapper.Map(surface, row, 9249, 9249)),
                   "refused: verb in kana whose stem is the particle は or へ")
             << surface;
+    // A name spelled as a kanji numeral and its counter goes: 三本 reads
+    // サンボン, not the surname ミモト; 何 and the digits had their rule.
+    EXPECT_EQ(Describe(mapper.Map("三本", "名詞,固有名詞,人名,姓,*,*,三本,ミモト,ミモト,1/3,C2",
+                                  6474, 6474)),
+              "refused: name spelled as a numeral and its counter");
+    EXPECT_EQ(Describe(mapper.Map("十時", "名詞,固有名詞,地域,一般,*,*,十時,トトキ,トトキ,1/3,C1",
+                                  7831, 7831)),
+              "refused: name spelled as a numeral and its counter");
+    EXPECT_NE(Describe(mapper.Map("三宅", "名詞,固有名詞,人名,姓,*,*,三宅,ミヤケ,ミヤケ,1/3,C2",
+                                  6000, 6000)),
+              "refused: name spelled as a numeral and its counter");
     EXPECT_NE(Describe(mapper.Map("はいる", "動詞,自立,*,*,五段・ラ行,基本形,はいる,ハイル,ハイル,1/3,*",
                                   6000, 6000)),
               "refused: verb in kana whose stem is the particle は or へ");
