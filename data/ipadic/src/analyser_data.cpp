@@ -545,6 +545,13 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
     const size_t baseEnding = std::min(base.size(), size_t(twoCharEnding ? 4 : 2));
     const size_t split = std::min(CommonPrefix(key, base), base.size() - baseEnding);
     const std::string stem = key.substr(0, split), ending = key.substr(split);
+    // The form a verb contracts to before ん (分か of 分かんない) is its stem
+    // alone: as a whole form the stem would stand before anything its right
+    // class meets.
+    if (verb && ending.empty() && StartsWith(row.cform, "体言接続特殊２")) {
+        report.Refuse("contracted form before ん that is the stem alone", example);
+        return false;
+    }
     if (!KanaOnly(ending)) {
         report.Refuse("conjugated form whose ending is not kana", example);
         return false;

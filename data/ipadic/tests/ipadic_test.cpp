@@ -93,6 +93,8 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
         // Verbs that follow other verbs take their own class, 一段 ones too.
         {u8"られ,1,2,7813,動詞,接尾,*,*,一段,未然形,られる,ラレ,ラレ",
          "られ 16.56.138/130 ラレ られ 16.64.127/128 ラレ"},
+        // The contracted form before ん that is the stem alone goes.
+        {u8"分か,1,2,9000,動詞,自立,*,*,五段・ラ行,体言接続特殊２,分かる,ワカ,ワカ", "refused"},
         // Half-width letters become full-width; half-width kana cannot.
         {u8"Tシャツ,1,2,3000,名詞,一般,*,*,*,*,Tシャツ,ティーシャツ,ティーシャツ",
          "Ｔシャツ 1.1.81/57 ティーシャツ"},
