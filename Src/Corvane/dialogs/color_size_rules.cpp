@@ -18,17 +18,12 @@ const std::array<COLORREF, 24> kSwatchColors = {
     RGB(0x33, 0x66, 0x00), RGB(0x66, 0x00, 0x99), RGB(0x33, 0x33, 0x33), RGB(0x33, 0x00, 0x00),
 };
 
-std::string ColorText(COLORREF c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
-    return text;
-}
-
 void BuildRules(foundation::CUserStyleSheet& sheet, const SwatchColors& colors) {
     sheet.RemoveAll();
-    const std::string back = "background-color:" + ColorText(colors.back) + ";";
-    sheet.ParseRule("body", "color:" + ColorText(colors.text) + ";" + back, "本文");
-    sheet.ParseRule("a", "color:" + ColorText(colors.link) + ";" + back, "リンク");
+    const std::string back = "background-color:" + foundation::FormatCssColor(colors.back) + ";";
+    sheet.ParseRule("body", "color:" + foundation::FormatCssColor(colors.text) + ";" + back,
+                    "本文");
+    sheet.ParseRule("a", "color:" + foundation::FormatCssColor(colors.link) + ";" + back, "リンク");
 }
 
 void SeedFromStyleSheet(const foundation::CUserStyleSheet& sheet, SwatchColors& colors) {

@@ -27,9 +27,6 @@ struct SwatchColors {
     COLORREF back;
 };
 
-// "#RRGGBB", upper-case hexadecimal.
-std::string ColorText(COLORREF c);
-
 // The rule list becomes exactly two rules: "body" with the text and
 // background colours (comment "本文") and "a" with the link colour on the
 // same background (comment "リンク").

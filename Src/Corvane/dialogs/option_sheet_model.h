@@ -14,6 +14,12 @@
 namespace kelva::foundation {
 class CSystemConfig;
 }
+namespace kelva::ui {
+class CFont;
+}
+namespace kelva::web {
+class CWebView;
+}
 
 namespace kelva::dialogs {
 
@@ -48,6 +54,23 @@ class IOptionSheetHost {
     virtual void BroadcastOptionChange(uint32_t flags, bool notifyOthers) = 0;
     // The calling frame alone gets the flags.
     virtual void ApplySettings(uint32_t flags) = 0;
+
+    // What the sheet on the screen needs besides.
+    // The program's own text (CP932) in hiragana by the user's level when
+    // hiragana is set and the user-interface conversion is on.
+    virtual std::string ConvertUiText(const std::string& text, int /*hiragana*/) { return text; }
+    // The dwell click starts its count again (the sheet is a window it
+    // leaves alone).
+    virtual void ResetDwellClick() {}
+    // The user data folder, ending in "/" ("User.css" and "Temp/" are there).
+    virtual std::string UserDataFolder() = 0;
+    // The interface's bold fonts of 10 and 12 points; null for the layer's.
+    virtual const ui::CFont* UiFont(int /*points*/) { return nullptr; }
+    // Adds the style sheet at url (UTF-8) to the document the view shows,
+    // as a linked sheet; false when there is no document.
+    virtual bool LinkStyleSheet(web::CWebView& /*view*/, const std::string& /*url*/) {
+        return false;
+    }
 };
 
 class COptionSheetModel {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/css_color.h"
 #include "platform/file_io.h"
 #include "testing/test_support.h"
 
@@ -17,11 +18,11 @@ std::string Read(const std::string& path) {
 }
 
 TEST(ColorSizeRules, GridHasTheTwentyFourColoursInIdOrder) {
-    EXPECT_EQ(ColorText(kSwatchColors[0]), "#FFFFFF");
-    EXPECT_EQ(ColorText(kSwatchColors[11]), "#CCCC99");
-    EXPECT_EQ(ColorText(kSwatchColors[12]), "#000000");
-    EXPECT_EQ(ColorText(kSwatchColors[18]), "#000099");
-    EXPECT_EQ(ColorText(kSwatchColors[23]), "#330000");
+    EXPECT_EQ(foundation::FormatCssColor(kSwatchColors[0]), "#FFFFFF");
+    EXPECT_EQ(foundation::FormatCssColor(kSwatchColors[11]), "#CCCC99");
+    EXPECT_EQ(foundation::FormatCssColor(kSwatchColors[12]), "#000000");
+    EXPECT_EQ(foundation::FormatCssColor(kSwatchColors[18]), "#000099");
+    EXPECT_EQ(foundation::FormatCssColor(kSwatchColors[23]), "#330000");
 }
 
 TEST(ColorSizeRules, BuildRulesLeavesExactlyBodyAndLinkInUpperCaseHex) {

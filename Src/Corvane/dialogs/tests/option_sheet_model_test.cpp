@@ -33,6 +33,7 @@ class FakeHost : public IOptionSheetHost {
     void ApplySettings(uint32_t flags) override {
         calls.push_back("apply " + std::to_string(flags));
     }
+    std::string UserDataFolder() override { return "/nonexistent/"; }
 
     COptionData global;
     foundation::CSystemConfig config;
