@@ -57,7 +57,7 @@ bool COptionSheet::OnInitDialog() {
     SetWindowText(Host().ConvertUiText(GetWindowText(), GetFlag()));
     for (int i = 0; i < GetPageCount(); ++i)
         if (ui::CButton* tab = GetTab(i))
-            tab->SetWindowText(Host().ConvertUiText(tab->GetWindowText(), GetFlag()));
+            SetTabText(i, Host().ConvertUiText(tab->GetWindowText(), GetFlag()));
     if (ui::CButton* apply = GetButton(kApplyId))
         apply->SetWindowText(Host().ConvertUiText(apply->GetWindowText(), GetFlag()));
     return true;

@@ -149,18 +149,16 @@ void CPropertySheet::LayOut() {
         m_pageSize.cx = std::max<int32_t>(m_pageSize.cx, px.right);
         m_pageSize.cy = std::max<int32_t>(m_pageSize.cy, px.bottom);
     }
-    int x = kMargin;
     for (size_t i = 0; i < m_pages.size(); ++i) {
         const DialogTemplate* t = FindDialogTemplate(m_pages[i]->GetTemplateId());
-        std::string text = t ? t->caption : std::string();
-        int width = std::max(kMinTabWidth, static_cast<int>(text.size()) * 8 + 16);
         auto tab = std::make_unique<CSheetTab>(*this, static_cast<int>(i));
-        tab->Create(text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP,
-                    RECT{x, kMargin, x + width, kMargin + kTabHeight}, this,
+        tab->Create(t ? t->caption : std::string(),
+                    WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | WS_TABSTOP,
+                    RECT{0, kMargin, kMinTabWidth, kMargin + kTabHeight}, this,
                     kFirstTabId + static_cast<UINT>(i));
-        x += width;
         m_tabs.push_back(std::move(tab));
     }
+    const int x = LayOutTabs();
     const int right = m_pageOrigin.x + m_pageSize.cx;
     const int top = m_pageOrigin.y + m_pageSize.cy + kMargin;
     const UINT ids[] = {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), kApplyId};
@@ -178,6 +176,25 @@ void CPropertySheet::LayOut() {
     }
     m_sheetSize = SIZE{std::max(right, x) + kMargin, top + kButtonHeight + kMargin};
     SetWindowSize(m_sheetSize.cx, m_sheetSize.cy);
+}
+
+int CPropertySheet::LayOutTabs() {
+    // Wide enough for the text in the interface's 12-point font.
+    int x = kMargin;
+    for (auto& tab : m_tabs) {
+        const int width =
+            std::max(kMinTabWidth, static_cast<int>(tab->GetWindowText().size()) * 8 + 16);
+        tab->MoveWindow(RECT{x, kMargin, x + width, kMargin + kTabHeight});
+        x += width;
+    }
+    return x;
+}
+
+void CPropertySheet::SetTabText(int index, std::string_view cp932) {
+    if (CButton* tab = GetTab(index)) {
+        tab->SetWindowText(cp932);
+        LayOutTabs();
+    }
 }
 
 bool CPropertySheet::OnInitDialog() {

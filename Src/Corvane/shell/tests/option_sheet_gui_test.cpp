@@ -18,6 +18,7 @@
 #include "platform/file_io.h"
 #include "screenshot.h"
 #include "shell/gtk_frame_window.h"
+#include "shell/hiragana_client.h"
 #include "shell/shell_ids.h"
 #include "ui/frame.h"
 #include "ui/keyboard.h"
@@ -282,6 +283,59 @@ TEST_F(OptionSheetGuiProcessTest, UserCssSeedsTheSwatchesAndIsWrittenBackAsColou
     EXPECT_NE(css.find("#000080"), std::string::npos) << css;
     EXPECT_EQ(css.find("navy"), std::string::npos) << css;
     EXPECT_EQ(css.find("font-size"), std::string::npos) << css;
+}
+
+// The sheet of a frame that shows hiragana, with the conversion client on
+// the program folder's dictionaries: every caption in hiragana.
+class OptionSheetHiraganaGuiProcessTest : public OptionSheetGuiProcessTest {
+  protected:
+    void SetUp() override {
+        if (!platform::PathExists(KELVA_TEST_DIST_DIR "/QelConv.idx"))
+            GTEST_SKIP() << "the build made no conversion dictionaries";
+        OptionSheetGuiProcessTest::SetUp();
+        AppServices& services = GetAppServices();
+        services.initHiraganaConverter = [](const std::string& program, const std::string& user) {
+            return InitHiraganaConverter(program, user) == 1;
+        };
+        services.termHiraganaConverter = [] { TermHiraganaConverter(); };
+    }
+};
+
+bool HasKanji(const std::string& cp932) {
+    // Lead bytes of the kanji rows of code page 932.
+    for (size_t i = 0; i + 1 < cp932.size(); ++i) {
+        const auto b = static_cast<unsigned char>(cp932[i]);
+        if (b >= 0x89 && b <= 0x9F) return true;
+        if (b >= 0xE0 && b <= 0xEA) return true;
+        if ((b >= 0x81 && b <= 0x88) || (b >= 0xEB && b <= 0xFC)) ++i;
+    }
+    return false;
+}
+
+TEST_F(OptionSheetHiraganaGuiProcessTest, EveryCaptionIsInHiraganaWhenTheFrameShowsHiragana) {
+    ASSERT_TRUE(StartOnPage());
+    app->GetOptions().m_hiragana.m_level = "全てひらがな";
+    app->GetMainFrame()->Options().m_hiragana.m_display = "する";
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    std::vector<std::string> captions;
+    WhenSheetOpens script([&](COptionSheet& sheet) {
+        COptionColorSizePage& page = ColorPage(sheet);
+        ASSERT_TRUE(ui::PumpUntil([&] { return page.PreviewLoads() >= 1; }, kSheetLoadWait));
+        captions.push_back(sheet.GetWindowText());
+        captions.push_back(sheet.GetTab(0)->GetWindowText());
+        captions.push_back(sheet.GetButton(ui::CPropertySheet::kApplyId)->GetWindowText());
+        for (UINT id : {2099u, 2100u, 2101u, 2098u, 2102u, 2103u, 2022u})
+            captions.push_back(page.GetDlgItem(id)->GetWindowText());
+        PreviewShot(page, page.CurrentColors().back);
+        Keep(sheet, "options-colour-size-page-hiragana.png");
+        PressKeys(x, {xkey::kEscape});
+    });
+    PressKeys(x, {0xffbe});
+    ASSERT_TRUE(ui::PumpUntil([&] { return script.Ran() && !app->DialogOpenFlag(); }, 60s));
+    ASSERT_EQ(captions.size(), 10u);
+    EXPECT_NE(captions[0], "設定");
+    for (const std::string& c : captions) EXPECT_FALSE(HasKanji(c)) << c;
 }
 
 }  // namespace

@@ -72,6 +72,8 @@ class CPropertySheet : public CDialog {
     // refused to be left.
     bool SetActivePage(int index);
     CButton* GetTab(int index) const;
+    // A tab's text; the tabs widen to hold it.
+    void SetTabText(int index, std::string_view cp932);
     CButton* GetButton(UINT id) const;
     // Where OK (IDOK), Cancel (IDCANCEL) or Apply (kApplyId) sits, in the
     // sheet's client pixels.
@@ -105,6 +107,7 @@ class CPropertySheet : public CDialog {
 
   private:
     void LayOut();
+    int LayOutTabs();  // the right end of the last tab
 
     std::string m_caption;
     std::vector<CPropertyPage*> m_pages;
