@@ -66,6 +66,10 @@ class WhenSheetOpens {
     bool m_ran = false;
 };
 
+struct SwatchColorsSeen {
+    COLORREF link = 0, text = 0, back = 0;
+};
+
 class OptionSheetGuiProcessTest : public PageGuiTest {
   protected:
     bool StartOnPage() {
@@ -283,6 +287,43 @@ TEST_F(OptionSheetGuiProcessTest, UserCssSeedsTheSwatchesAndIsWrittenBackAsColou
     EXPECT_NE(css.find("#000080"), std::string::npos) << css;
     EXPECT_EQ(css.find("navy"), std::string::npos) << css;
     EXPECT_EQ(css.find("font-size"), std::string::npos) << css;
+}
+
+TEST_F(OptionSheetGuiProcessTest, RestoreDefaultsShowsTheDefaultsAfterSavingWhatWasShown) {
+    ASSERT_TRUE(StartOnPage());
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    const COLORREF grey = RGB(0xCC, 0xCC, 0xCC);
+    SwatchColorsSeen seen;
+    bool modifiedAfterRestore = false, applyAfterSecondRestore = true;
+    std::string cssAfterRestore;
+    WhenSheetOpens script([&](COptionSheet& sheet) {
+        COptionColorSizePage& page = ColorPage(sheet);
+        ClickOn(x, page.Swatch(dialogs::IDC_BACK_GRID + 10));
+        ClickOn(x, *page.GetDlgItem(dialogs::IDC_RESTORE_DEFAULTS));
+        seen.link = page.CurrentColors().link;
+        seen.text = page.CurrentColors().text;
+        seen.back = page.CurrentColors().back;
+        modifiedAfterRestore = page.IsModified();
+        cssAfterRestore = Read(UserFolder() + "User.css");
+        // Pressed again with the defaults shown: still changed, since the
+        // first press left the page changed.
+        ClickOn(x, *page.GetDlgItem(dialogs::IDC_RESTORE_DEFAULTS));
+        applyAfterSecondRestore = sheet.GetButton(ui::CPropertySheet::kApplyId)->IsWindowEnabled();
+        ClickOn(x, *sheet.GetButton(IDCANCEL));
+    });
+    PressKeys(x, {0xffbe});
+    ASSERT_TRUE(ui::PumpUntil([&] { return script.Ran() && !app->DialogOpenFlag(); }, 60s));
+    const foundation::CCvOptionColorSizeData defaults;
+    EXPECT_EQ(seen.link, defaults.m_linkColor);
+    EXPECT_EQ(seen.text, defaults.m_textColor);
+    EXPECT_EQ(seen.back, defaults.m_backColor);
+    EXPECT_TRUE(modifiedAfterRestore);
+    EXPECT_TRUE(applyAfterSecondRestore);
+    // The page saved what it showed before the defaults: the grey.
+    EXPECT_NE(cssAfterRestore.find("background-color:#CCCCCC;"), std::string::npos)
+        << cssAfterRestore;
+    EXPECT_NE(app->GetOptions().m_colorSize.m_backColor, grey);
 }
 
 // The sheet of a frame that shows hiragana, with the conversion client on
