@@ -51,7 +51,7 @@ class CPropertyPage : public CDialog {
 class CPropertySheet : public CDialog {
   public:
     static constexpr UINT kApplyId = 12321;
-    static constexpr UINT kFirstTabId = 0x3020;
+    static constexpr UINT kFirstTabId = 0x7F00;  // clear of Apply (12321) and the pages
     static constexpr int kTabHeight = 40;
     static constexpr int kMinTabWidth = 50;
 
