@@ -231,6 +231,12 @@ TEST_F(OptionSheetGuiProcessTest, CancelChangesNothingAndHeldEnterClicksOnce) {
     ASSERT_TRUE(StartOnPage());
     XInput x;
     ASSERT_TRUE(x.Ok());
+    // The dwell click starts its count afresh when the sheet opens and is
+    // armed again once it has gone.
+    int resets = 0, restarts = 0;
+    GetAppServices().resetDwellClick = [&] { ++resets; };
+    GetAppServices().restartDwellClick = [&] { ++restarts; };
+    int resetsInside = -1, restartsInside = -1;
     const foundation::CCvOptionColorSizeData before = app->GetOptions().m_colorSize;
     const foundation::CCvOptionColorSizeData frameBefore =
         app->GetMainFrame()->Options().m_colorSize;
@@ -238,6 +244,8 @@ TEST_F(OptionSheetGuiProcessTest, CancelChangesNothingAndHeldEnterClicksOnce) {
     WhenSheetOpens script([&](COptionSheet& sheet) {
         COptionColorSizePage& page = ColorPage(sheet);
         ASSERT_TRUE(ui::PumpUntil([&] { return page.PreviewLoads() >= 1; }, kSheetLoadWait));
+        resetsInside = resets;
+        restartsInside = restarts;
         ui::CWnd& swatch = page.Swatch(dialogs::IDC_LINK_GRID + 13);
         swatch.SetFocus();
         ui::PumpUntil([] { return false; }, 100ms);
@@ -252,6 +260,9 @@ TEST_F(OptionSheetGuiProcessTest, CancelChangesNothingAndHeldEnterClicksOnce) {
     PressKeys(x, {0xffbe});
     ASSERT_TRUE(ui::PumpUntil([&] { return script.Ran() && !app->DialogOpenFlag(); }, 60s));
     EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(resetsInside, 1);
+    EXPECT_EQ(restartsInside, 0);
+    EXPECT_EQ(restarts, 1);
     EXPECT_TRUE(app->GetOptions().m_colorSize.IsEqual(before));
     EXPECT_TRUE(app->GetMainFrame()->Options().m_colorSize.IsEqual(frameBefore));
     EXPECT_FALSE(platform::PathExists(UserFolder() + "User.css"));
