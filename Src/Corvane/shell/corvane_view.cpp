@@ -1,8 +1,10 @@
 #include "shell/corvane_view.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "foundation/logs.h"
+#include "foundation/sys_colors.h"
 #include "foundation/ui/message_box.h"
 #include "platform/cp932.h"
 #include "platform/utf8.h"
@@ -93,6 +95,7 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
 }
 
 CCorvaneView::~CCorvaneView() {
+    m_destroying = true;
     StopScrolling();
     m_reading.reset();
     platform::DestroyWindow(m_viewWnd);
@@ -110,6 +113,11 @@ bool CCorvaneView::Create(CCorvaneView* related) {
     m_web.AddWorldScript(CScriptPage::WorldScript());
     m_web.AddWorldChannel(CScriptPage::kFocusChannel);
     m_web.AddPageScript(kExternalScript);
+    // The page's own pointer presses and moves pass the view's key and
+    // mouse handling first (auto-scan, the keyboard's trigger).
+    m_web.PreTranslatePointer();
+    // Whatever the page leaves free of the page area is the window colour.
+    area->SetBackgroundColor(foundation::GetSysColor(foundation::COLOR_WINDOW));
     m_newWindow = related != nullptr;
     return true;
 }
@@ -157,12 +165,35 @@ LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
         // A second focus notice before the keyboard opened opens it once.
         StopViewTimer(kKeyboardOpenTimer);
         platform::RemoveQueuedMessages(m_viewWnd, UWM_OPEN_KEYBOARD, UWM_OPEN_KEYBOARD);
-        StartViewTimer(kKeyboardOpenTimer, wParam == 1 ? 100 : 500);
+        const UINT delay = wParam == 1 ? 100 : 500;
+        // While the button that focused the field is held, the delay
+        // counts from its release.
+        m_keyboardAfterRelease = ui::IsKeyDown(VK_LBUTTON) ? delay : 0;
+        StartViewTimer(kKeyboardOpenTimer, m_keyboardAfterRelease ? kReleasePoll : delay);
+        return 0;
+    }
+    if (msg == UWM_BROWSER_GETDLGCODE) {
+        // The page handed the focus on past its first or last field.
+        m_frame.CyclePane(wParam ? ID_PREV_PANE : ID_NEXT_PANE);
+        return 0;
+    }
+    if (msg == UWM_BROWSER_DESTROY) {
+        // The page closed its window; a view on its way out closes nothing.
+        if (!m_destroying) {
+            foundation::TraceLog("◆CLOSE:PostMessage(WM_CLOSE)\n");
+            platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
+        }
         return 0;
     }
     if (msg != WM_TIMER) return 0;
     switch (wParam) {
         case kKeyboardOpenTimer:
+            if (m_keyboardAfterRelease) {
+                if (ui::IsKeyDown(VK_LBUTTON)) break;
+                StartViewTimer(kKeyboardOpenTimer, m_keyboardAfterRelease);
+                m_keyboardAfterRelease = 0;
+                break;
+            }
             StopViewTimer(kKeyboardOpenTimer);
             platform::RemoveQueuedMessages(m_viewWnd, UWM_OPEN_KEYBOARD, UWM_OPEN_KEYBOARD);
             OpenSoftKeyboard();
@@ -189,6 +220,25 @@ LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
 }
 
 bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
+    if (msg->hwnd == m_web.GetSafeHwnd()) {
+        switch (msg->message) {
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                // As Enter: auto-scan waits, and the menu bar takes the
+                // focus after the next page.
+                m_tabFlag = false;
+                m_lastPress = std::chrono::steady_clock::now();
+                m_menuBarFocus = true;
+                m_frame.SetAutoScan(false);
+                return false;
+            case WM_LBUTTONUP:
+            case WM_MOUSEMOVE:
+                if (!m_frame.IsAutoScanRunning()) m_frame.SetAutoScan(true);
+                return false;
+            default:
+                break;
+        }
+    }
     const UINT vk = static_cast<UINT>(msg->wParam);
     if (msg->message == WM_KEYUP) {
         // A key-up of Enter whose press went elsewhere (the press's own
@@ -207,12 +257,16 @@ bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
         return false;
     }
     if (msg->message == WM_KEYDOWN && vk == VK_RETURN) {
-        // As a click: auto-scan waits until something restarts it (the
-        // page that loads, say), and the menu bar takes the focus after
-        // the next page.
+        // As a click, whose release is the key's own: auto-scan counts its
+        // interval again from here, and the menu bar takes the focus after
+        // the next page. A page that Enter sets loading before auto-scan's
+        // next Tab holds auto-scan until it has loaded.
         ui::WaitKeyReleased(vk);
         m_menuBarFocus = true;
-        m_frame.SetAutoScan(false);
+        m_frame.SetAutoScan(true);
+        m_enterPending = true;
+        m_enterUntil = std::chrono::steady_clock::now() +
+                       std::chrono::seconds(m_app.GetOptions().m_support.m_autoScanInterval);
         return false;
     }
     const bool alt = m_app.ModifiersOfKey(vk).alt;
@@ -228,8 +282,11 @@ bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
 
 void CCorvaneView::OnFieldFocus() {
     if (m_app.GetOptions().m_support.m_autoKeyboard != "する") return;
-    // The page's own pointer presses do not pass the view: a field that got
-    // the focus other than by Tab counts as clicked.
+    // The page tells of the focus a moment after the press that gave it:
+    // a press just before counts as the button still held.
+    const bool pressed =
+        ui::IsKeyDown(VK_LBUTTON) || std::chrono::steady_clock::now() - m_lastPress < kPressCounts;
+    if (!m_tabFlag && !pressed) return;
     const WPARAM trigger = m_tabFlag ? 9 : 1;
     CHtmlElementDrill drill;
     std::string text;
@@ -676,6 +733,10 @@ void CCorvaneView::OnBeforeNavigate(const std::string&) {
 }
 
 void CCorvaneView::OnLoadStarted() {
+    // (A move within the page loads nothing and starts no load.)
+    if (m_enterPending && std::chrono::steady_clock::now() < m_enterUntil)
+        m_frame.SetAutoScan(false);  // the loaded page starts it again
+    m_enterPending = false;
     if (CAddressBar* address = AddressBar()) address->StartAnimation();
     PostIdleUpdate();
 }
@@ -741,7 +802,13 @@ web::CWebView* CCorvaneView::OnNewWindow(const std::string& uri) {
 }
 
 void CCorvaneView::OnPageClose() {
-    platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
+    platform::SendMessage(m_viewWnd, UWM_BROWSER_DESTROY, 0, 0);
+}
+
+void CCorvaneView::OnFocusLeave(bool backward) {
+    // The page and the window's own key binding may both report one Tab.
+    platform::RemoveQueuedMessages(m_viewWnd, UWM_BROWSER_GETDLGCODE, UWM_BROWSER_GETDLGCODE);
+    platform::PostMessage(m_viewWnd, UWM_BROWSER_GETDLGCODE, backward ? 1 : 0, 0);
 }
 
 void CCorvaneView::OnSecurityChanged(web::PageSecurity security) {

@@ -110,6 +110,41 @@ struct WndEvents {
         return TRUE;
     }
 
+    static gboolean PointerFirst(GtkWidget*, GdkEvent* e, gpointer self) {
+        UINT msg;
+        double x, y;
+        guint32 time;
+        if (e->type == GDK_MOTION_NOTIFY) {
+            msg = WM_MOUSEMOVE;
+            x = e->motion.x;
+            y = e->motion.y;
+            time = e->motion.time;
+        } else {
+            if (e->button.button != 1) return FALSE;
+            msg = e->type == GDK_BUTTON_PRESS    ? WM_LBUTTONDOWN
+                  : e->type == GDK_2BUTTON_PRESS ? WM_LBUTTONDBLCLK
+                  : e->type == GDK_BUTTON_RELEASE ? WM_LBUTTONUP
+                                                  : 0;
+            if (msg == 0) return FALSE;
+            x = e->button.x;
+            y = e->button.y;
+            time = e->button.time;
+        }
+        LPARAM pt = (static_cast<LPARAM>(y) << 16) | (static_cast<LPARAM>(x) & 0xFFFF);
+        MSG m{static_cast<CWnd*>(self)->GetSafeHwnd(), msg, 0, pt, time};
+        return CWnd::PreTranslateChain(&m) ? TRUE : FALSE;
+    }
+
+    static gboolean DrawBackground(GtkWidget* w, cairo_t* cr, gpointer color) {
+        COLORREF c = static_cast<COLORREF>(GPOINTER_TO_UINT(color));
+        cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                             ((c >> 16) & 0xFF) / 255.0);
+        cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(w),
+                        gtk_widget_get_allocated_height(w));
+        cairo_fill(cr);
+        return FALSE;  // the children paint over it
+    }
+
     static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer self) {
         LPARAM pt = (static_cast<LPARAM>(e->y) << 16) | (static_cast<LPARAM>(e->x) & 0xFFFF);
         static_cast<CWnd*>(self)->SendMessage(WM_MOUSEMOVE, 0, pt);
@@ -419,6 +454,23 @@ bool CWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return platform::SendMessage(m_hWnd, msg, wParam, lParam);
+}
+
+void CWnd::PreTranslatePointer() {
+    if (!m_widget || m_pointerFirst) return;
+    m_pointerFirst = true;
+    gtk_widget_add_events(m_widget,
+                          GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    for (const char* signal : {"button-press-event", "button-release-event", "motion-notify-event"})
+        g_signal_connect(m_widget, signal, G_CALLBACK(WndEvents::PointerFirst), this);
+}
+
+void CWnd::SetBackgroundColor(COLORREF color) {
+    if (!m_widget) return;
+    if (m_background) g_signal_handler_disconnect(m_widget, m_background);
+    m_background = g_signal_connect(m_widget, "draw", G_CALLBACK(WndEvents::DrawBackground),
+                                    GUINT_TO_POINTER(color));
+    gtk_widget_queue_draw(m_widget);
 }
 
 bool CWnd::PreTranslateMessage(MSG*) {
