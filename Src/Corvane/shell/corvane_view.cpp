@@ -1,12 +1,16 @@
 #include "shell/corvane_view.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/logs.h"
 #include "foundation/sys_colors.h"
 #include "foundation/ui/message_box.h"
 #include "platform/cp932.h"
+#include "platform/file_io.h"
+#include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/utf8.h"
 #include "shell/address_bar.h"
 #include "shell/corvane_app.h"
@@ -14,7 +18,9 @@
 #include "shell/corvane_frame.h"
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
+#include "shell/page_commands.h"
 #include "shell/shell_ids.h"
+#include "ui/file_dialog.h"
 #include "ui/keyboard.h"
 
 namespace kelva::shell {
@@ -489,9 +495,175 @@ bool CCorvaneView::OnCommand(UINT id) {
         case ID_MENU_EXIT:
             OnMenuExit();
             return true;
+        case ID_FILE_NEW:
+        case ID_FILE_SAVE_AS:
+        case ID_FILE_PAGE_SETUP:
+        case ID_FILE_PRINT_PREVIEW:
+        case ID_PAGE_PROPERTIES:
+        case ID_FIND_PAGE:
+        case ID_VIEW_SOURCE:
+            OnPageCommand(id);
+            return true;
         default:
             return false;
     }
+}
+
+ui::CWnd* CCorvaneView::TopWindow() const {
+    ui::CWnd* area = m_frame.Window().GetPageArea();
+    return area ? area->GetTopLevel() : nullptr;
+}
+
+void CCorvaneView::Tell(const std::string& cp932) {
+    foundation::ShowMessageBox(TopWindow(), cp932, "", foundation::MB_OK, true, HiraganaFlag());
+}
+
+void CCorvaneView::OnPageCommand(UINT id) {
+    int& dialogOpen = m_app.DialogOpenFlag();
+    if (id == ID_FILE_NEW) {
+        std::string address = GetLocationURL();
+        if (address.empty()) address = m_app.GetOptions().m_etc.m_firstPage;
+        if (CCorvaneView* view = OpenInNewWindow(address)) view->Navigate(address);
+        return;
+    }
+    if (dialogOpen) return;
+    dialogOpen = 1;
+    switch (id) {
+        case ID_FIND_PAGE: {
+            CFindPageDlg dlg(m_web, TopWindow());
+            dlg.SetFlag(HiraganaFlag());
+            dlg.DoModal();
+            break;
+        }
+        case ID_PAGE_PROPERTIES: {
+            FocusPage();
+            CPagePropertiesDlg dlg(GetPageFacts(), TopWindow());
+            dlg.SetFlag(HiraganaFlag());
+            dlg.DoModal();
+            if (CMenuBar* bar = MenuBar()) bar->FocusFirstButton();
+            break;
+        }
+        case ID_FILE_SAVE_AS:
+            SavePageAs();
+            break;
+        case ID_FILE_PAGE_SETUP:
+            web::CWebView::RunPageSetupDialog(TopWindow());
+            break;
+        case ID_FILE_PRINT_PREVIEW:
+            ShowPrintPreview();
+            break;
+        case ID_VIEW_SOURCE:
+            ShowSource();
+            break;
+        default:
+            break;
+    }
+    dialogOpen = 0;
+}
+
+PageFacts CCorvaneView::GetPageFacts() {
+    PageFacts facts;
+    facts.title = GetPageTitle();
+    facts.address = platform::TruncateBytes(GetLocationURL(), 200);
+    web::CWebView::Resource resource;
+    const bool have = m_web.GetMainResource(resource);
+    facts.type = m_contentType == kContentHtml  ? "HTML ドキュメント"
+                 : m_contentType == kContentPdf ? "PDF ドキュメント"
+                 : have && !resource.mimeType.empty() ? ToCp932Lossy(resource.mimeType)
+                                                      : "不明";
+    facts.size = have ? FormatByteSize(resource.data.size()) : "不明";
+    switch (m_web.GetSecurity()) {
+        case web::PageSecurity::Secure:
+            facts.connection = "暗号化されています";
+            break;
+        case web::PageSecurity::Mixed:
+            facts.connection = "暗号化されていない部分があります";
+            break;
+        default:
+            facts.connection = "暗号化されていません";
+            break;
+    }
+    return facts;
+}
+
+namespace {
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+    const size_t n = std::char_traits<char>::length(tail);
+    return s.size() >= n && platform::EqualsNoCase(s.substr(s.size() - n), tail);
+}
+
+// A temporary file of this process for one command's output.
+std::string CommandTempFile(const char* name) {
+    return platform::SystemTempFolder() + "/kelva-" + std::to_string(platform::CurrentProcessId()) +
+           "-" + name;
+}
+
+}  // namespace
+
+void CCorvaneView::SavePageAs() {
+    std::string name = m_title.empty() ? std::string("page") : m_title;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const char* home = std::getenv("HOME");
+    int kind = 0;
+    std::string path = ui::ChooseSaveFile(
+        TopWindow(), "名前を付けて保存", home ? home : "", name + ".mht",
+        {{"Web アーカイブ、単一のファイル (*.mht)", {"*.mht", "*.mhtml"}},
+         {"Web ページ、HTML のみ (*.htm;*.html)", {"*.htm", "*.html"}}},
+        &kind);
+    if (path.empty()) return;
+    // The kind follows the name's ending when it has one of them.
+    const bool htmlOnly = EndsWithNoCase(path, ".htm") || EndsWithNoCase(path, ".html") ||
+                          (kind == 1 && !EndsWithNoCase(path, ".mht") &&
+                           !EndsWithNoCase(path, ".mhtml"));
+    std::string data;
+    bool ok;
+    if (htmlOnly) {
+        web::CWebView::Resource resource;
+        ok = m_web.GetMainResource(resource);
+        data = std::move(resource.data);
+    } else {
+        const std::string temp = CommandTempFile("save.mht");
+        ok = m_web.SaveArchive(temp);
+        std::error_code ec;
+        if (ok) {
+            auto read = platform::ReadWholeFile(temp, ec);
+            ok = read.has_value();
+            if (ok) data = std::move(*read);
+        }
+        std::remove(temp.c_str());
+    }
+    // Written as a whole: a crash leaves the old file or the new one.
+    std::error_code ec;
+    if (ok && platform::ReplaceFile(path, data, ec)) return;
+    std::string reason = ok ? ToCp932Lossy(ec.message()) : "ページの内容を取り出せませんでした";
+    Tell("ページを保存できませんでした。(" + reason + ")");
+}
+
+void CCorvaneView::ShowPrintPreview() {
+    const std::string pdf = CommandTempFile("preview.pdf");
+    if (!m_web.PrintToPdf(pdf)) {
+        std::remove(pdf.c_str());
+        Tell("印刷プレビューを作れませんでした。");
+        return;
+    }
+    CDocumentWnd preview;
+    preview.Run(TopWindow(), "印刷プレビュー - " + GetPageTitle(), "file://" + pdf);
+    std::remove(pdf.c_str());
+}
+
+void CCorvaneView::ShowSource() {
+    web::CWebView::Resource resource;
+    if (!m_web.GetMainResource(resource)) {
+        Tell("このページのソースを取り出せませんでした。");
+        return;
+    }
+    // The source reads in the encoding the page was shown in.
+    web::ScriptValue charset = m_web.CallFunction("return document.characterSet;", {});
+    const std::string encoding = charset.IsString() ? charset.text : resource.encoding;
+    CDocumentWnd source;
+    source.Run(TopWindow(), "ソース - " + GetPageTitle(), "", &resource.data, encoding);
 }
 
 void CCorvaneView::Print() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/app_services.h"
+#include "shell/page_commands.h"
 #include "shell/page_interface.h"
 #include "shell/reading_aloud.h"
 #include "shell/reading_cursor.h"
@@ -136,6 +137,16 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     void OnMenuExit();
     void OnMenuRead();
     void DetectContentType();
+    // Save as, page setup, print preview, properties, find, a new window
+    // and the page source.
+    void OnPageCommand(UINT id);
+    PageFacts GetPageFacts();
+    void SavePageAs();
+    void ShowPrintPreview();
+    void ShowSource();
+    ui::CWnd* TopWindow() const;
+    // Tells the user in the program's message box.
+    void Tell(const std::string& cp932);
     LRESULT OnViewMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnFieldFocus();
     void StartViewTimer(UINT_PTR id, UINT ms);

@@ -509,8 +509,12 @@ void CWebView::EndFind() {
     m_findOptions = -1;
 }
 
-void CWebView::ShowText(const std::string& utf8) {
-    if (GetWidget()) webkit_web_view_load_plain_text(ViewOf(this), utf8.c_str());
+void CWebView::ShowText(const std::string& bytes, const std::string& encoding) {
+    if (!GetWidget()) return;
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    webkit_web_view_load_bytes(ViewOf(this), data, "text/plain",
+                               encoding.empty() ? nullptr : encoding.c_str(), nullptr);
+    g_bytes_unref(data);
 }
 
 void CWebView::FocusPage() {

@@ -129,8 +129,9 @@ class CWebView : public ui::CWnd {
     int Find(const std::string& text, bool backward, bool matchCase, int timeoutMs = 3000);
     // Ends a find: the highlight of the matches goes (the selection stays).
     void EndFind();
-    // Shows text (UTF-8) as plain text in this view.
-    void ShowText(const std::string& utf8);
+    // Shows bytes as plain text in this view, read in the given encoding
+    // (a name such as "UTF-8" or "Shift_JIS").
+    void ShowText(const std::string& bytes, const std::string& encoding);
 
     // Runs body as the body of an async function in the program's script
     // world of the top document, with the named string arguments as its
