@@ -73,6 +73,20 @@ struct WndEvents {
     static gboolean TopLevelKey(GtkWidget* widget, GdkEventKey* e, gpointer self) {
         UINT vk = VirtualKeyFromKeyval(e->keyval);
         if (vk == 0) return FALSE;
+        // A page view hands a key it did not use back to the window: the
+        // same event again, which has been pre-translated already. The
+        // toolkit may still act on it (a menu's access key), except Tab: a
+        // Tab that took the focus out of the page would move it a second
+        // time from where it went.
+        static guint32 lastTime = 0;
+        static guint lastKeyval = 0;
+        static GdkEventType lastType = GDK_NOTHING;
+        const bool again = e->time != 0 && e->time == lastTime && e->keyval == lastKeyval &&
+                           e->type == lastType;
+        lastTime = e->time;
+        lastKeyval = e->keyval;
+        lastType = e->type;
+        if (again) return vk == VK_TAB ? TRUE : FALSE;
         bool down = e->type == GDK_KEY_PRESS;
         CWnd* target = WndOfWidget(gtk_window_get_focus(GTK_WINDOW(widget)));
         if (!target) target = static_cast<CWnd*>(self);

@@ -180,7 +180,9 @@ TEST_F(PageViewGuiProcessTest,
     CCorvaneView* view = View();
     CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
     COLORREF white = RGB(255, 255, 255);
-    ui::testing::Screenshot before = PageShot(view, [&](auto& s) { return Corner(s) == white; });
+    // (Until it has drawn, the page view shows the window colour, white.)
+    ui::testing::Screenshot before =
+        PageShot(view, [&](auto& s) { return Corner(s) == white && InkRows(s, white) > 20; });
     ASSERT_FALSE(before.Empty());
     EXPECT_EQ(Corner(before), white);
     int rowsBefore = InkRows(before, white);
@@ -480,8 +482,9 @@ TEST_F(PageViewGuiProcessTest, TheKeysAloneWalkTheWholeFrameByTabAndF6AndBack) {
 }
 
 // Tab past the page's last field goes on to the next pane (the menu bar,
-// which sits above), as F6 would.
-TEST_F(PageViewGuiProcessTest, TabPastThePagesLastFieldGoesOnToTheNextPane) {
+// which sits above), Shift+Tab past its first to the previous one (the
+// address bar), as F6 and Shift+F6 would.
+TEST_F(PageViewGuiProcessTest, TabPastThePagesEndsGoesOnToTheNextOrPreviousPane) {
     ASSERT_TRUE(StartActive(Page("fields.html",
                                  "<html><body><a id=a href='#x'>上</a>"
                                  "<input id=q type=text value='天気'></body></html>")));
@@ -507,6 +510,19 @@ TEST_F(PageViewGuiProcessTest, TabPastThePagesLastFieldGoesOnToTheNextPane) {
     EXPECT_EQ(window.FocusedPane(), FramePane::View);
     Press(x, {xkey::kTab});
     EXPECT_TRUE(paneIs(FramePane::MenuBar));
+
+    // Shift+Tab past the first goes back to the address bar.
+    Address().GetAccessibilityButton().SetFocus();
+    Press(x, {xkey::kTab});
+    ASSERT_TRUE(paneIs(FramePane::View));
+    Run(view, "document.getElementById('a').focus(); return true;");
+    ASSERT_TRUE(activeIs("a"));
+    // (The page may first step back to the document itself.)
+    for (int i = 0; i < 2 && window.FocusedPane() == FramePane::View; ++i) {
+        Press(x, {xkey::kShift, xkey::kTab});
+        ui::PumpUntil([] { return false; }, 300ms);
+    }
+    EXPECT_EQ(window.FocusedPane(), FramePane::AddressBar);
 }
 
 // What the page leaves free of the page area is the window colour, not the
