@@ -1,10 +1,16 @@
 #include "shell/corvane_view.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "foundation/logs.h"
+#include "foundation/sys_colors.h"
 #include "foundation/ui/message_box.h"
 #include "platform/cp932.h"
+#include "platform/file_io.h"
+#include "platform/folders.h"
+#include "platform/process.h"
 #include "platform/utf8.h"
 #include "foundation/signed_message.h"
 #include "shell/address_bar.h"
@@ -15,7 +21,9 @@
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
 #include "shell/option_sheet_host.h"
+#include "shell/page_commands.h"
 #include "shell/shell_ids.h"
+#include "ui/file_dialog.h"
 #include "ui/keyboard.h"
 
 namespace kelva::shell {
@@ -83,6 +91,7 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
 }
 
 CCorvaneView::~CCorvaneView() {
+    m_destroying = true;
     StopScrolling();
     m_reading.reset();
     platform::DestroyWindow(m_viewWnd);
@@ -100,6 +109,11 @@ bool CCorvaneView::Create(CCorvaneView* related) {
     m_web.AddWorldScript(CScriptPage::WorldScript());
     m_web.AddWorldChannel(CScriptPage::kFocusChannel);
     m_web.AddPageScript(kExternalScript);
+    // The page's own pointer presses and moves pass the view's key and
+    // mouse handling first (auto-scan, the keyboard's trigger).
+    m_web.PreTranslatePointer();
+    // Whatever the page leaves free of the page area is the window colour.
+    area->SetBackgroundColor(foundation::GetSysColor(foundation::COLOR_WINDOW));
     m_newWindow = related != nullptr;
     return true;
 }
@@ -147,12 +161,35 @@ LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
         // A second focus notice before the keyboard opened opens it once.
         StopViewTimer(kKeyboardOpenTimer);
         platform::RemoveQueuedMessages(m_viewWnd, UWM_OPEN_KEYBOARD, UWM_OPEN_KEYBOARD);
-        StartViewTimer(kKeyboardOpenTimer, wParam == 1 ? 100 : 500);
+        const UINT delay = wParam == 1 ? 100 : 500;
+        // While the button that focused the field is held, the delay
+        // counts from its release.
+        m_keyboardAfterRelease = ui::IsKeyDown(VK_LBUTTON) ? delay : 0;
+        StartViewTimer(kKeyboardOpenTimer, m_keyboardAfterRelease ? kReleasePoll : delay);
+        return 0;
+    }
+    if (msg == UWM_BROWSER_GETDLGCODE) {
+        // The page handed the focus on past its first or last field.
+        m_frame.CyclePane(wParam ? ID_PREV_PANE : ID_NEXT_PANE);
+        return 0;
+    }
+    if (msg == UWM_BROWSER_DESTROY) {
+        // The page closed its window; a view on its way out closes nothing.
+        if (!m_destroying) {
+            foundation::TraceLog("◆CLOSE:PostMessage(WM_CLOSE)\n");
+            platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
+        }
         return 0;
     }
     if (msg != WM_TIMER) return 0;
     switch (wParam) {
         case kKeyboardOpenTimer:
+            if (m_keyboardAfterRelease) {
+                if (ui::IsKeyDown(VK_LBUTTON)) break;
+                StartViewTimer(kKeyboardOpenTimer, m_keyboardAfterRelease);
+                m_keyboardAfterRelease = 0;
+                break;
+            }
             StopViewTimer(kKeyboardOpenTimer);
             platform::RemoveQueuedMessages(m_viewWnd, UWM_OPEN_KEYBOARD, UWM_OPEN_KEYBOARD);
             OpenSoftKeyboard();
@@ -179,6 +216,25 @@ LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
 }
 
 bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
+    if (msg->hwnd == m_web.GetSafeHwnd()) {
+        switch (msg->message) {
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONDBLCLK:
+                // As Enter: auto-scan waits, and the menu bar takes the
+                // focus after the next page.
+                m_tabFlag = false;
+                m_lastPress = std::chrono::steady_clock::now();
+                m_menuBarFocus = true;
+                m_frame.SetAutoScan(false);
+                return false;
+            case WM_LBUTTONUP:
+            case WM_MOUSEMOVE:
+                if (!m_frame.IsAutoScanRunning()) m_frame.SetAutoScan(true);
+                return false;
+            default:
+                break;
+        }
+    }
     const UINT vk = static_cast<UINT>(msg->wParam);
     if (msg->message == WM_KEYUP) {
         // A key-up of Enter whose press went elsewhere (the press's own
@@ -197,12 +253,16 @@ bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
         return false;
     }
     if (msg->message == WM_KEYDOWN && vk == VK_RETURN) {
-        // As a click: auto-scan waits until something restarts it (the
-        // page that loads, say), and the menu bar takes the focus after
-        // the next page.
+        // As a click, whose release is the key's own: auto-scan counts its
+        // interval again from here, and the menu bar takes the focus after
+        // the next page. A page that Enter sets loading before auto-scan's
+        // next Tab holds auto-scan until it has loaded.
         ui::WaitKeyReleased(vk);
         m_menuBarFocus = true;
-        m_frame.SetAutoScan(false);
+        m_frame.SetAutoScan(true);
+        m_enterPending = true;
+        m_enterUntil = std::chrono::steady_clock::now() +
+                       std::chrono::seconds(m_app.GetOptions().m_support.m_autoScanInterval);
         return false;
     }
     const bool alt = m_app.ModifiersOfKey(vk).alt;
@@ -218,8 +278,11 @@ bool CCorvaneView::PreTranslateViewMessage(MSG* msg) {
 
 void CCorvaneView::OnFieldFocus() {
     if (m_app.GetOptions().m_support.m_autoKeyboard != "する") return;
-    // The page's own pointer presses do not pass the view: a field that got
-    // the focus other than by Tab counts as clicked.
+    // The page tells of the focus a moment after the press that gave it:
+    // a press just before counts as the button still held.
+    const bool pressed =
+        ui::IsKeyDown(VK_LBUTTON) || std::chrono::steady_clock::now() - m_lastPress < kPressCounts;
+    if (!m_tabFlag && !pressed) return;
     const WPARAM trigger = m_tabFlag ? 9 : 1;
     CHtmlElementDrill drill;
     std::string text;
@@ -433,9 +496,175 @@ bool CCorvaneView::OnCommand(UINT id) {
         case ID_MENU_EXIT:
             OnMenuExit();
             return true;
+        case ID_FILE_NEW:
+        case ID_FILE_SAVE_AS:
+        case ID_FILE_PAGE_SETUP:
+        case ID_FILE_PRINT_PREVIEW:
+        case ID_PAGE_PROPERTIES:
+        case ID_FIND_PAGE:
+        case ID_VIEW_SOURCE:
+            OnPageCommand(id);
+            return true;
         default:
             return false;
     }
+}
+
+ui::CWnd* CCorvaneView::TopWindow() const {
+    ui::CWnd* area = m_frame.Window().GetPageArea();
+    return area ? area->GetTopLevel() : nullptr;
+}
+
+void CCorvaneView::Tell(const std::string& cp932) {
+    foundation::ShowMessageBox(TopWindow(), cp932, "", foundation::MB_OK, true, HiraganaFlag());
+}
+
+void CCorvaneView::OnPageCommand(UINT id) {
+    int& dialogOpen = m_app.DialogOpenFlag();
+    if (id == ID_FILE_NEW) {
+        std::string address = GetLocationURL();
+        if (address.empty()) address = m_app.GetOptions().m_etc.m_firstPage;
+        if (CCorvaneView* view = OpenInNewWindow(address)) view->Navigate(address);
+        return;
+    }
+    if (dialogOpen) return;
+    dialogOpen = 1;
+    switch (id) {
+        case ID_FIND_PAGE: {
+            CFindPageDlg dlg(m_web, TopWindow());
+            dlg.SetFlag(HiraganaFlag());
+            dlg.DoModal();
+            break;
+        }
+        case ID_PAGE_PROPERTIES: {
+            FocusPage();
+            CPagePropertiesDlg dlg(GetPageFacts(), TopWindow());
+            dlg.SetFlag(HiraganaFlag());
+            dlg.DoModal();
+            if (CMenuBar* bar = MenuBar()) bar->FocusFirstButton();
+            break;
+        }
+        case ID_FILE_SAVE_AS:
+            SavePageAs();
+            break;
+        case ID_FILE_PAGE_SETUP:
+            web::CWebView::RunPageSetupDialog(TopWindow());
+            break;
+        case ID_FILE_PRINT_PREVIEW:
+            ShowPrintPreview();
+            break;
+        case ID_VIEW_SOURCE:
+            ShowSource();
+            break;
+        default:
+            break;
+    }
+    dialogOpen = 0;
+}
+
+PageFacts CCorvaneView::GetPageFacts() {
+    PageFacts facts;
+    facts.title = GetPageTitle();
+    facts.address = platform::TruncateBytes(GetLocationURL(), 200);
+    web::CWebView::Resource resource;
+    const bool have = m_web.GetMainResource(resource);
+    facts.type = m_contentType == kContentHtml  ? "HTML ドキュメント"
+                 : m_contentType == kContentPdf ? "PDF ドキュメント"
+                 : have && !resource.mimeType.empty() ? ToCp932Lossy(resource.mimeType)
+                                                      : "不明";
+    facts.size = have ? FormatByteSize(resource.data.size()) : "不明";
+    switch (m_web.GetSecurity()) {
+        case web::PageSecurity::Secure:
+            facts.connection = "暗号化されています";
+            break;
+        case web::PageSecurity::Mixed:
+            facts.connection = "暗号化されていない部分があります";
+            break;
+        default:
+            facts.connection = "暗号化されていません";
+            break;
+    }
+    return facts;
+}
+
+namespace {
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+    const size_t n = std::char_traits<char>::length(tail);
+    return s.size() >= n && platform::EqualsNoCase(s.substr(s.size() - n), tail);
+}
+
+// A temporary file of this process for one command's output.
+std::string CommandTempFile(const char* name) {
+    return platform::SystemTempFolder() + "/kelva-" + std::to_string(platform::CurrentProcessId()) +
+           "-" + name;
+}
+
+}  // namespace
+
+void CCorvaneView::SavePageAs() {
+    std::string name = m_title.empty() ? std::string("page") : m_title;
+    for (char& c : name)
+        if (c == '/') c = '_';
+    const char* home = std::getenv("HOME");
+    int kind = 0;
+    std::string path = ui::ChooseSaveFile(
+        TopWindow(), "名前を付けて保存", home ? home : "", name + ".mht",
+        {{"Web アーカイブ、単一のファイル (*.mht)", {"*.mht", "*.mhtml"}},
+         {"Web ページ、HTML のみ (*.htm;*.html)", {"*.htm", "*.html"}}},
+        &kind);
+    if (path.empty()) return;
+    // The kind follows the name's ending when it has one of them.
+    const bool htmlOnly = EndsWithNoCase(path, ".htm") || EndsWithNoCase(path, ".html") ||
+                          (kind == 1 && !EndsWithNoCase(path, ".mht") &&
+                           !EndsWithNoCase(path, ".mhtml"));
+    std::string data;
+    bool ok;
+    if (htmlOnly) {
+        web::CWebView::Resource resource;
+        ok = m_web.GetMainResource(resource);
+        data = std::move(resource.data);
+    } else {
+        const std::string temp = CommandTempFile("save.mht");
+        ok = m_web.SaveArchive(temp);
+        std::error_code ec;
+        if (ok) {
+            auto read = platform::ReadWholeFile(temp, ec);
+            ok = read.has_value();
+            if (ok) data = std::move(*read);
+        }
+        std::remove(temp.c_str());
+    }
+    // Written as a whole: a crash leaves the old file or the new one.
+    std::error_code ec;
+    if (ok && platform::ReplaceFile(path, data, ec)) return;
+    std::string reason = ok ? ToCp932Lossy(ec.message()) : "ページの内容を取り出せませんでした";
+    Tell("ページを保存できませんでした。(" + reason + ")");
+}
+
+void CCorvaneView::ShowPrintPreview() {
+    const std::string pdf = CommandTempFile("preview.pdf");
+    if (!m_web.PrintToPdf(pdf)) {
+        std::remove(pdf.c_str());
+        Tell("印刷プレビューを作れませんでした。");
+        return;
+    }
+    CDocumentWnd preview;
+    preview.Run(TopWindow(), "印刷プレビュー - " + GetPageTitle(), "file://" + pdf);
+    std::remove(pdf.c_str());
+}
+
+void CCorvaneView::ShowSource() {
+    web::CWebView::Resource resource;
+    if (!m_web.GetMainResource(resource)) {
+        Tell("このページのソースを取り出せませんでした。");
+        return;
+    }
+    // The source reads in the encoding the page was shown in.
+    web::ScriptValue charset = m_web.CallFunction("return document.characterSet;", {});
+    const std::string encoding = charset.IsString() ? charset.text : resource.encoding;
+    CDocumentWnd source;
+    source.Run(TopWindow(), "ソース - " + GetPageTitle(), "", &resource.data, encoding);
 }
 
 void CCorvaneView::Print() {
@@ -677,6 +906,10 @@ void CCorvaneView::OnBeforeNavigate(const std::string&) {
 }
 
 void CCorvaneView::OnLoadStarted() {
+    // (A move within the page loads nothing and starts no load.)
+    if (m_enterPending && std::chrono::steady_clock::now() < m_enterUntil)
+        m_frame.SetAutoScan(false);  // the loaded page starts it again
+    m_enterPending = false;
     if (CAddressBar* address = AddressBar()) address->StartAnimation();
     PostIdleUpdate();
 }
@@ -742,7 +975,13 @@ web::CWebView* CCorvaneView::OnNewWindow(const std::string& uri) {
 }
 
 void CCorvaneView::OnPageClose() {
-    platform::PostMessage(m_frame.Handle(), WM_CLOSE, 0, 0);
+    platform::SendMessage(m_viewWnd, UWM_BROWSER_DESTROY, 0, 0);
+}
+
+void CCorvaneView::OnFocusLeave(bool backward) {
+    // The page and the window's own key binding may both report one Tab.
+    platform::RemoveQueuedMessages(m_viewWnd, UWM_BROWSER_GETDLGCODE, UWM_BROWSER_GETDLGCODE);
+    platform::PostMessage(m_viewWnd, UWM_BROWSER_GETDLGCODE, backward ? 1 : 0, 0);
 }
 
 void CCorvaneView::OnSecurityChanged(web::PageSecurity security) {

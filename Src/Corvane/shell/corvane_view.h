@@ -7,10 +7,12 @@
 // page is reached only through the page interface. GUI thread only.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "shell/app_services.h"
+#include "shell/page_commands.h"
 #include "shell/page_interface.h"
 #include "shell/reading_aloud.h"
 #include "shell/reading_cursor.h"
@@ -117,6 +119,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     void OnCommandState(bool canGoBack, bool canGoForward) override;
     web::CWebView* OnNewWindow(const std::string& uri) override;
     void OnPageClose() override;
+    void OnFocusLeave(bool backward) override;
     void OnScriptMessage(const std::string& channel, const web::ScriptValue& value) override;
     // The padlock in the status bar while a secure page is shown; a page
     // with unencrypted parts or a plain page takes it away.
@@ -139,6 +142,16 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     void OnMenuExit();
     void OnMenuRead();
     void DetectContentType();
+    // Save as, page setup, print preview, properties, find, a new window
+    // and the page source.
+    void OnPageCommand(UINT id);
+    PageFacts GetPageFacts();
+    void SavePageAs();
+    void ShowPrintPreview();
+    void ShowSource();
+    ui::CWnd* TopWindow() const;
+    // Tells the user in the program's message box.
+    void Tell(const std::string& cp932);
     LRESULT OnViewMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnFieldFocus();
     void StartViewTimer(UINT_PTR id, UINT ms);
@@ -166,6 +179,15 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     int m_contentType = kContentUnknown;
     HWND m_viewWnd = nullptr;  // the view's timers and its keyboard message
     bool m_tabFlag = false;    // the last key in the view was Tab
+    bool m_destroying = false;
+    // A press in the page this long before a field's focus notice gave it.
+    static constexpr std::chrono::milliseconds kPressCounts{1000};
+    static constexpr UINT kReleasePoll = 50;  // ms, while the button is held
+    std::chrono::steady_clock::time_point m_lastPress{};
+    UINT m_keyboardAfterRelease = 0;  // the keyboard's delay, once released
+    // Enter was pressed, and auto-scan's next Tab is not yet due.
+    bool m_enterPending = false;
+    std::chrono::steady_clock::time_point m_enterUntil{};
     bool m_refreshPending = false;
     std::string m_keyboardText;  // CP932, written by the write-back timer
     bool m_canGoBack = false;

@@ -192,6 +192,13 @@ GdkEvent* NewKeyEvent(GdkWindow* window, unsigned keyval, bool down, int state) 
 }
 
 bool FilterKeyEvent(GdkEvent* event) {
+    // The left button's state is kept with the keys' (its key code is
+    // VK_LBUTTON); its events go on as they are.
+    if ((event->type == GDK_BUTTON_PRESS || event->type == GDK_BUTTON_RELEASE) &&
+        event->button.button == 1) {
+        gDown[VK_LBUTTON] = event->type == GDK_BUTTON_PRESS;
+        return false;
+    }
     if (event->type != GDK_KEY_PRESS && event->type != GDK_KEY_RELEASE) return false;
     bool down = event->type == GDK_KEY_PRESS;
     UINT vk = VirtualKeyFromKeyval(event->key.keyval);

@@ -73,6 +73,20 @@ struct WndEvents {
     static gboolean TopLevelKey(GtkWidget* widget, GdkEventKey* e, gpointer self) {
         UINT vk = VirtualKeyFromKeyval(e->keyval);
         if (vk == 0) return FALSE;
+        // A page view hands a key it did not use back to the window: the
+        // same event again, which has been pre-translated already. The
+        // toolkit may still act on it (a menu's access key), except Tab: a
+        // Tab that took the focus out of the page would move it a second
+        // time from where it went.
+        static guint32 lastTime = 0;
+        static guint lastKeyval = 0;
+        static GdkEventType lastType = GDK_NOTHING;
+        const bool again = e->time != 0 && e->time == lastTime && e->keyval == lastKeyval &&
+                           e->type == lastType;
+        lastTime = e->time;
+        lastKeyval = e->keyval;
+        lastType = e->type;
+        if (again) return vk == VK_TAB ? TRUE : FALSE;
         bool down = e->type == GDK_KEY_PRESS;
         CWnd* target = WndOfWidget(gtk_window_get_focus(GTK_WINDOW(widget)));
         if (!target) target = static_cast<CWnd*>(self);
@@ -108,6 +122,41 @@ struct WndEvents {
             wnd->SendMessage(WM_LBUTTONUP, 0, pt);
         }
         return TRUE;
+    }
+
+    static gboolean PointerFirst(GtkWidget*, GdkEvent* e, gpointer self) {
+        UINT msg;
+        double x, y;
+        guint32 time;
+        if (e->type == GDK_MOTION_NOTIFY) {
+            msg = WM_MOUSEMOVE;
+            x = e->motion.x;
+            y = e->motion.y;
+            time = e->motion.time;
+        } else {
+            if (e->button.button != 1) return FALSE;
+            msg = e->type == GDK_BUTTON_PRESS    ? WM_LBUTTONDOWN
+                  : e->type == GDK_2BUTTON_PRESS ? WM_LBUTTONDBLCLK
+                  : e->type == GDK_BUTTON_RELEASE ? WM_LBUTTONUP
+                                                  : 0;
+            if (msg == 0) return FALSE;
+            x = e->button.x;
+            y = e->button.y;
+            time = e->button.time;
+        }
+        LPARAM pt = (static_cast<LPARAM>(y) << 16) | (static_cast<LPARAM>(x) & 0xFFFF);
+        MSG m{static_cast<CWnd*>(self)->GetSafeHwnd(), msg, 0, pt, time};
+        return CWnd::PreTranslateChain(&m) ? TRUE : FALSE;
+    }
+
+    static gboolean DrawBackground(GtkWidget* w, cairo_t* cr, gpointer color) {
+        COLORREF c = static_cast<COLORREF>(GPOINTER_TO_UINT(color));
+        cairo_set_source_rgb(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                             ((c >> 16) & 0xFF) / 255.0);
+        cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(w),
+                        gtk_widget_get_allocated_height(w));
+        cairo_fill(cr);
+        return FALSE;  // the children paint over it
     }
 
     static gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer self) {
@@ -438,6 +487,23 @@ bool CWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     return platform::SendMessage(m_hWnd, msg, wParam, lParam);
+}
+
+void CWnd::PreTranslatePointer() {
+    if (!m_widget || m_pointerFirst) return;
+    m_pointerFirst = true;
+    gtk_widget_add_events(m_widget,
+                          GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    for (const char* signal : {"button-press-event", "button-release-event", "motion-notify-event"})
+        g_signal_connect(m_widget, signal, G_CALLBACK(WndEvents::PointerFirst), this);
+}
+
+void CWnd::SetBackgroundColor(COLORREF color) {
+    if (!m_widget) return;
+    if (m_background) g_signal_handler_disconnect(m_widget, m_background);
+    m_background = g_signal_connect(m_widget, "draw", G_CALLBACK(WndEvents::DrawBackground),
+                                    GUINT_TO_POINTER(color));
+    gtk_widget_queue_draw(m_widget);
 }
 
 bool CWnd::PreTranslateMessage(MSG*) {

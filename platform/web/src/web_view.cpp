@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace kelva::web {
@@ -136,6 +137,17 @@ struct CWebView::Signals {
         CWebView* view = self->m_events->OnNewWindow(Str(webkit_uri_request_get_uri(request)));
         return view ? view->GetWidget() : nullptr;
     }
+    // The page moves the focus on past its ends through the window's own
+    // focus chain; that step is the program's.
+    static gboolean WindowFocus(GtkWidget* window, GtkDirectionType direction, CWebView* self) {
+        if (!self->m_events || !GTK_IS_WINDOW(window) || !self->GetWidget()) return FALSE;
+        if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return FALSE;
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        if (!focus || (focus != self->GetWidget() && !gtk_widget_is_ancestor(focus, self->GetWidget())))
+            return FALSE;
+        self->m_events->OnFocusLeave(direction == GTK_DIR_TAB_BACKWARD);
+        return TRUE;
+    }
     static void Close(WebKitWebView*, CWebView* self) {
         if (self->m_events) self->m_events->OnPageClose();
     }
@@ -163,6 +175,10 @@ CWebView::~CWebView() {
         WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
         g_signal_handlers_disconnect_by_data(list, this);
         if (m_manager) g_signal_handlers_disconnect_by_data(m_manager, this);
+    }
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_object_remove_weak_pointer(G_OBJECT(m_window), &m_window);
     }
     if (m_manager) g_object_unref(m_manager);
 }
@@ -208,6 +224,12 @@ bool CWebView::Create(CWnd* parent, const RECT& rect, UINT id, IWebViewEvents* e
                      settings.contextMenu ? GINT_TO_POINTER(1) : nullptr);
     g_signal_connect(webkit_web_view_get_back_forward_list(view), "changed",
                      G_CALLBACK(Signals::HistoryChanged), this);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    if (GTK_IS_WINDOW(top)) {
+        g_signal_connect(top, "focus", G_CALLBACK(Signals::WindowFocus), this);
+        m_window = top;
+        g_object_add_weak_pointer(G_OBJECT(top), &m_window);
+    }
     gtk_widget_show(widget);
     return true;
 }
@@ -273,16 +295,25 @@ void CWebView::ExecuteEdit(EditCommand command) {
     webkit_web_view_execute_editing_command(ViewOf(this), name);
 }
 
-bool CWebView::Print(const std::string& pdfPath) {
-    if (!GetWidget()) return false;
-    WebKitPrintOperation* op = webkit_print_operation_new(ViewOf(this));
-    if (pdfPath.empty()) {
-        GtkWidget* top = gtk_widget_get_toplevel(GetWidget());
-        WebKitPrintOperationResponse r =
-            webkit_print_operation_run_dialog(op, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
-        g_object_unref(op);
-        return r == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
-    }
+namespace {
+
+// The page setup of every print, once the user has chosen one.
+GtkPageSetup*& PageSetup() {
+    static GtkPageSetup* setup = nullptr;
+    return setup;
+}
+
+WebKitPrintOperation* NewPrintOperation(WebKitWebView* view) {
+    WebKitPrintOperation* op = webkit_print_operation_new(view);
+    if (PageSetup()) webkit_print_operation_set_page_setup(op, PageSetup());
+    return op;
+}
+
+// A print operation straight into a PDF file, without a dialog; it holds
+// itself until it has finished, and then calls done with whether it went
+// well (a failure is also said on the standard error).
+void PrintPdf(WebKitWebView* view, const std::string& pdfPath, std::function<void(bool)> done) {
+    WebKitPrintOperation* op = NewPrintOperation(view);
     // Only the file printer is needed: looking for network printers can
     // hold the print up for tens of seconds where there are none.
     g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
@@ -296,16 +327,194 @@ bool CWebView::Print(const std::string& pdfPath) {
     g_free(uri);
     webkit_print_operation_set_print_settings(op, settings);
     g_object_unref(settings);
-    // The operation holds itself until it has finished (also after a
-    // failure, which is said on the standard error).
-    g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer) {
+    struct Job {
+        std::function<void(bool)> done;
+        bool failed = false;
+    };
+    auto* job = new Job{std::move(done)};
+    g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, Job* j) {
                          std::fprintf(stderr, "printing failed: %s\n",
                                       error ? error->message : "?");
+                         j->failed = true;
                      }),
-                     nullptr);
-    g_signal_connect(op, "finished", G_CALLBACK(g_object_unref), nullptr);
+                     job);
+    g_signal_connect(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* o, Job* j) {
+                         if (j->done) j->done(!j->failed);
+                         delete j;
+                         g_object_unref(o);
+                     }),
+                     job);
     webkit_print_operation_print(op);
+}
+
+}  // namespace
+
+bool CWebView::PrintToPdf(const std::string& pdfPath, int timeoutMs) {
+    if (!GetWidget()) return false;
+    auto state = std::make_shared<std::pair<bool, bool>>(false, false);  // done, ok
+    PrintPdf(ViewOf(this), pdfPath, [state](bool ok) { *state = {true, ok}; });
+    GCancellable* cancel = g_cancellable_new();
+    bool inTime = WaitFor(state->first, timeoutMs, cancel);
+    g_object_unref(cancel);
+    return inTime && state->second;
+}
+
+bool CWebView::RunPageSetupDialog(CWnd* owner) {
+    GtkWidget* top = owner && owner->GetWidget() ? gtk_widget_get_toplevel(owner->GetWidget()) : nullptr;
+    GtkPageSetup* chosen = gtk_print_run_page_setup_dialog(
+        GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, PageSetup(), nullptr);
+    // (Cancelled, the dialog hands back the old setup.)
+    if (!chosen) return false;
+    if (PageSetup()) g_object_unref(PageSetup());
+    PageSetup() = chosen;
     return true;
+}
+
+void CWebView::SetLandscape(bool landscape) {
+    if (!PageSetup()) PageSetup() = gtk_page_setup_new();
+    gtk_page_setup_set_orientation(PageSetup(), landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
+                                                          : GTK_PAGE_ORIENTATION_PORTRAIT);
+}
+
+bool CWebView::Print(const std::string& pdfPath) {
+    if (!GetWidget()) return false;
+    if (pdfPath.empty()) {
+        WebKitPrintOperation* op = NewPrintOperation(ViewOf(this));
+        GtkWidget* top = gtk_widget_get_toplevel(GetWidget());
+        WebKitPrintOperationResponse r =
+            webkit_print_operation_run_dialog(op, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
+        g_object_unref(op);
+        return r == WEBKIT_PRINT_OPERATION_RESPONSE_PRINT;
+    }
+    PrintPdf(ViewOf(this), pdfPath, nullptr);
+    return true;
+}
+
+bool CWebView::GetMainResource(Resource& out, int timeoutMs) {
+    if (!GetWidget()) return false;
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(ViewOf(this));
+    if (!resource) return false;
+    out = {};
+    if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
+        out.mimeType = Str(webkit_uri_response_get_mime_type(response));
+        SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+        if (headers) {
+            GHashTable* params = nullptr;
+            if (soup_message_headers_get_content_type(headers, &params) && params) {
+                out.encoding = Str(static_cast<const char*>(g_hash_table_lookup(params, "charset")));
+                g_hash_table_destroy(params);
+            }
+        }
+    }
+    struct Fetch {
+        bool done = false, ok = false;
+        std::string data;
+    };
+    auto* holder = new std::shared_ptr<Fetch>(std::make_shared<Fetch>());
+    std::shared_ptr<Fetch> fetch = *holder;
+    g_object_ref(resource);
+    GCancellable* cancel = g_cancellable_new();
+    webkit_web_resource_get_data(
+        resource, cancel,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* h = static_cast<std::shared_ptr<Fetch>*>(data);
+            gsize length = 0;
+            guchar* bytes =
+                webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), res, &length, nullptr);
+            if (bytes) {
+                (*h)->data.assign(reinterpret_cast<const char*>(bytes), length);
+                (*h)->ok = true;
+                g_free(bytes);
+            }
+            (*h)->done = true;
+            delete h;
+        },
+        holder);
+    bool inTime = WaitFor(fetch->done, timeoutMs, cancel);
+    g_object_unref(cancel);
+    g_object_unref(resource);
+    if (!inTime || !fetch->ok) return false;
+    out.data = std::move(fetch->data);
+    return true;
+}
+
+bool CWebView::SaveArchive(const std::string& path, int timeoutMs) {
+    if (!GetWidget()) return false;
+    struct Save {
+        bool done = false, ok = false;
+    };
+    auto* holder = new std::shared_ptr<Save>(std::make_shared<Save>());
+    std::shared_ptr<Save> save = *holder;
+    WebKitWebView* view = ViewOf(this);
+    g_object_ref(view);
+    GFile* file = g_file_new_for_path(path.c_str());
+    GCancellable* cancel = g_cancellable_new();
+    webkit_web_view_save_to_file(
+        view, file, WEBKIT_SAVE_MODE_MHTML, cancel,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+            auto* h = static_cast<std::shared_ptr<Save>*>(data);
+            GError* error = nullptr;
+            (*h)->ok = webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), res, &error);
+            if (error) g_error_free(error);
+            (*h)->done = true;
+            delete h;
+        },
+        holder);
+    bool inTime = WaitFor(save->done, timeoutMs, cancel);
+    g_object_unref(cancel);
+    g_object_unref(file);
+    g_object_unref(view);
+    return inTime && save->ok;
+}
+
+int CWebView::Find(const std::string& text, bool backward, bool matchCase, int timeoutMs) {
+    if (!GetWidget() || text.empty()) return 0;
+    WebKitFindController* find = webkit_web_view_get_find_controller(ViewOf(this));
+    guint32 options = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+    if (!matchCase) options |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
+    struct Answer {
+        bool done = false;
+        int matches = 0;
+    } answer;
+    auto onFound = +[](WebKitFindController*, guint count, Answer* a) {
+        a->matches = count > 0 ? static_cast<int>(count) : 1;
+        a->done = true;
+    };
+    auto onFailed = +[](WebKitFindController*, Answer* a) { a->done = true; };
+    gulong found = g_signal_connect(find, "found-text", G_CALLBACK(onFound), &answer);
+    gulong failed = g_signal_connect(find, "failed-to-find-text", G_CALLBACK(onFailed), &answer);
+    // The same search again goes on to the next (or previous) match.
+    const char* current = webkit_find_controller_get_search_text(find);
+    if (current && text == current && static_cast<int>(options) == m_findOptions) {
+        if (backward)
+            webkit_find_controller_search_previous(find);
+        else
+            webkit_find_controller_search_next(find);
+    } else {
+        webkit_find_controller_search(
+            find, text.c_str(), options | (backward ? WEBKIT_FIND_OPTIONS_BACKWARDS : 0), 1000);
+        m_findOptions = static_cast<int>(options);
+    }
+    GCancellable* cancel = g_cancellable_new();
+    bool inTime = WaitFor(answer.done, timeoutMs, cancel);
+    g_object_unref(cancel);
+    g_signal_handler_disconnect(find, found);
+    g_signal_handler_disconnect(find, failed);
+    return inTime ? answer.matches : -1;
+}
+
+void CWebView::EndFind() {
+    if (!GetWidget()) return;
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(ViewOf(this)));
+    m_findOptions = -1;
+}
+
+void CWebView::ShowText(const std::string& bytes, const std::string& encoding) {
+    if (!GetWidget()) return;
+    GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+    webkit_web_view_load_bytes(ViewOf(this), data, "text/plain",
+                               encoding.empty() ? nullptr : encoding.c_str(), nullptr);
+    g_bytes_unref(data);
 }
 
 void CWebView::FocusPage() {

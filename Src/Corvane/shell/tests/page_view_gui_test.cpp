@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/file_helpers.h"
+#include "foundation/sys_colors.h"
 #include "input.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
@@ -179,7 +180,9 @@ TEST_F(PageViewGuiProcessTest,
     CCorvaneView* view = View();
     CMenuBar& bar = *Window(app->GetMainFrame()).GetMenuBar();
     COLORREF white = RGB(255, 255, 255);
-    ui::testing::Screenshot before = PageShot(view, [&](auto& s) { return Corner(s) == white; });
+    // (Until it has drawn, the page view shows the window colour, white.)
+    ui::testing::Screenshot before =
+        PageShot(view, [&](auto& s) { return Corner(s) == white && InkRows(s, white) > 20; });
     ASSERT_FALSE(before.Empty());
     EXPECT_EQ(Corner(before), white);
     int rowsBefore = InkRows(before, white);
@@ -476,6 +479,81 @@ TEST_F(PageViewGuiProcessTest, TheKeysAloneWalkTheWholeFrameByTabAndF6AndBack) {
     EXPECT_TRUE(focusIs(&bar.GetButton(shown[shown.size() - 2])));
     Press(x, {xkey::kShift, xkey::kF6});
     EXPECT_TRUE(focusIs(&page));
+}
+
+// Tab past the page's last field goes on to the next pane (the menu bar,
+// which sits above), Shift+Tab past its first to the previous one (the
+// address bar), as F6 and Shift+F6 would.
+TEST_F(PageViewGuiProcessTest, TabPastThePagesEndsGoesOnToTheNextOrPreviousPane) {
+    ASSERT_TRUE(StartActive(Page("fields.html",
+                                 "<html><body><a id=a href='#x'>上</a>"
+                                 "<input id=q type=text value='天気'></body></html>")));
+    XInput x;
+    CCorvaneView* view = View();
+    GtkFrameWindow& window = Window(app->GetMainFrame());
+    auto paneIs = [&](FramePane pane) {
+        return ui::PumpUntil([&] { return window.FocusedPane() == pane; }, 2s);
+    };
+    auto activeIs = [&](const char* id) {
+        return ui::PumpUntil(
+            [&] { return Run(view, "return document.activeElement.id;").text == id; }, 2s);
+    };
+    // Into the page by Tab from the address bar, then over its fields; Tab
+    // past the last goes on to the menu bar.
+    Address().GetAccessibilityButton().SetFocus();
+    Press(x, {xkey::kTab});
+    ASSERT_TRUE(paneIs(FramePane::View));
+    Press(x, {xkey::kTab});
+    EXPECT_TRUE(activeIs("a"));
+    Press(x, {xkey::kTab});
+    EXPECT_TRUE(activeIs("q"));
+    EXPECT_EQ(window.FocusedPane(), FramePane::View);
+    Press(x, {xkey::kTab});
+    EXPECT_TRUE(paneIs(FramePane::MenuBar));
+
+    // Shift+Tab past the first goes back to the address bar.
+    Address().GetAccessibilityButton().SetFocus();
+    Press(x, {xkey::kTab});
+    ASSERT_TRUE(paneIs(FramePane::View));
+    Run(view, "document.getElementById('a').focus(); return true;");
+    ASSERT_TRUE(activeIs("a"));
+    // (The page may first step back to the document itself.)
+    for (int i = 0; i < 2 && window.FocusedPane() == FramePane::View; ++i) {
+        Press(x, {xkey::kShift, xkey::kTab});
+        ui::PumpUntil([] { return false; }, 300ms);
+    }
+    EXPECT_EQ(window.FocusedPane(), FramePane::AddressBar);
+}
+
+// What the page leaves free of the page area is the window colour, not the
+// toolkit's grey.
+TEST_F(PageViewGuiProcessTest, ThePageAreaAroundThePageIsTheWindowColour) {
+    ASSERT_TRUE(StartOn(Page("plain.html", kFieldPage)));
+    CCorvaneView* view = View();
+    ui::CWnd& area = *Window(app->GetMainFrame()).GetPageArea();
+    view->Web().ShowWindow(false);
+    ui::testing::Screenshot shot = ui::testing::Screenshot::Of(area);
+    ASSERT_FALSE(shot.Empty());
+    RECT all{0, 0, shot.Width(), shot.Height()};
+    EXPECT_EQ(shot.CountNotNear(all, foundation::GetSysColor(foundation::COLOR_WINDOW)), 0);
+    view->Web().ShowWindow(true);
+}
+
+// A page that closes its own window closes its frame, once.
+TEST_F(PageViewGuiProcessTest, APageClosingItsWindowClosesItsFrame) {
+    std::string b = Page("cb.html", "<html><body>B</body></html>");
+    std::string a =
+        Page("ca.html", "<html><body><a id=n href='cb.html' target='_blank'>開く</a></body></html>");
+    ASSERT_TRUE(StartOn(a));
+    Run(View(), "document.getElementById('n').click(); return true;");
+    ASSERT_TRUE(ui::PumpUntil([&] { return app->GetDocument()->Frames().size() == 2; }, kLoadWait));
+    CCorvaneView* second = View(app->GetDocument()->Frames()[1]);
+    ASSERT_TRUE(WaitLoads(second, 1));
+    Run(second, "window.close(); return true;");
+    EXPECT_TRUE(ui::PumpUntil([&] { return app->GetDocument()->Frames().size() == 1; }, 5s));
+    ui::PumpUntil([] { return false; }, 500ms);
+    ASSERT_EQ(app->GetDocument()->Frames().size(), 1u);
+    EXPECT_EQ(View()->GetLocationURL(), a);
 }
 
 // The focus returns to the button of a command given by key from the page

@@ -29,7 +29,13 @@ constexpr auto kPageWait = 20s;
 constexpr int kChunkLimit = 2000;  // a page that never ends is a failure, not a hang
 
 std::string PageUrl(const std::string& name) {
-    return std::string("file://") + KELVA_READING_PAGES_DIR + "/" + name;
+    // Appended piece by piece: g++ 12 sees a false bounds fault in the
+    // chained + once this is inlined.
+    std::string url = "file://";
+    url += KELVA_READING_PAGES_DIR;
+    url += "/";
+    url += name;
+    return url;
 }
 
 class ReadingCursorGuiProcessTest : public PageGuiTest {

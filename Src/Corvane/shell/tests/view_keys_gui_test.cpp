@@ -46,9 +46,15 @@ class ViewKeysGuiProcessTest : public PageGuiTest {
             View()->Web().CallFunction("return document.querySelector('input').value;", {}).text);
     }
     void ClickField() {
+        PointAtField();
+        XInput x;
+        x.Click();
+    }
+    void PointAtField(int right = 10) {
         web::ScriptValue where = View()->Web().CallFunction(
             "const b = document.querySelector('input').getBoundingClientRect();"
-            "return Math.round(b.left + 10) + ',' + Math.round(b.top + b.height / 2);",
+            "return Math.round(b.left + " + std::to_string(right) +
+                ") + ',' + Math.round(b.top + b.height / 2);",
             {});
         ASSERT_TRUE(where.IsString());
         XInput x;
@@ -60,7 +66,13 @@ class ViewKeysGuiProcessTest : public PageGuiTest {
         x.MoveTo(outer.left + offset.x + std::atoi(where.text.c_str()),
                  outer.top + offset.y + std::atoi(where.text.c_str() + where.text.find(',') + 1));
         ui::PumpUntil([] { return false; }, 150ms);
-        x.Click();
+    }
+    // Auto-scan on, at an interval long enough that it sends no Tab of its
+    // own during a test.
+    static void ScanSlowly() {
+        foundation::CCvOptionSupportData& support = foundation::GetAppOptionData().m_support;
+        support.m_autoScan = "する";
+        support.m_autoScanInterval = 60;
     }
     std::vector<int> modes;
 };
@@ -88,25 +100,73 @@ TEST_F(ViewKeysGuiProcessTest, WithTheOptionOffAClickOpensNothing) {
     EXPECT_EQ(FieldValue(), "天気予報");
 }
 
-// Auto-scan stops at Enter in the page (as at a click) and a Tab of the
-// user's starts its interval again. The interval is long enough that
-// auto-scan sends no Tab of its own during the test.
-TEST_F(ViewKeysGuiProcessTest, EnterStopsAutoScanAndTheUsersTabStartsItAgain) {
-    ASSERT_TRUE(StartOnSample("しない"));
-    foundation::CCvOptionSupportData& support = foundation::GetAppOptionData().m_support;
-    support.m_autoScan = "する";
-    support.m_autoScanInterval = 60;
+// A press in the page stops auto-scan and its release starts it again, as
+// does the pointer moving over the page; the keyboard waits for the
+// release of a long press into a field, and a field the page focuses by
+// itself opens none.
+TEST_F(ViewKeysGuiProcessTest, ThePointerInThePageStopsAndRestartsAutoScanAndTheKeyboardWaitsForTheRelease) {
+    ASSERT_TRUE(StartOnSample("する"));
+    ScanSlowly();
     CCorvaneFrame& frame = *app->GetMainFrame();
-    ClickField();
-    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &View()->Web(); }, 2s));
     frame.SetAutoScan(true);
-    ASSERT_TRUE(frame.IsAutoScanRunning());
+    PointAtField();
+    XInput x;
+    x.Button(true);
+    EXPECT_TRUE(ui::PumpUntil([&] { return !frame.IsAutoScanRunning(); }, 2s));
+    ui::PumpUntil([] { return false; }, 800ms);
+    EXPECT_TRUE(modes.empty()) << "opened while the button is held";
+    x.Button(false);
+    EXPECT_TRUE(ui::PumpUntil([&] { return frame.IsAutoScanRunning(); }, 2s));
+    ASSERT_TRUE(ui::PumpUntil([&] { return modes.size() == 1; }, 3s));
+
+    frame.SetAutoScan(false);
+    PointAtField(40);
+    EXPECT_TRUE(ui::PumpUntil([&] { return frame.IsAutoScanRunning(); }, 2s));
+
+    View()->Web().CallFunction("document.querySelector('input').blur(); return true;", {});
+    ui::PumpUntil([] { return false; }, 1200ms);
+    View()->Web().CallFunction("document.querySelector('input').focus(); return true;", {});
+    ui::PumpUntil([] { return false; }, 1500ms);
+    EXPECT_EQ(modes.size(), 1u) << "a field the page focused opened the keyboard";
+}
+
+// Enter in the page is a click whose release is the key's own: where
+// nothing loads (a field, a link within the page) auto-scan goes on; a page
+// it sets loading holds auto-scan until it has loaded.
+TEST_F(ViewKeysGuiProcessTest, EnterWhereNothingLoadsLetsAutoScanGoOnAndALoadedPageStartsIt) {
+    ASSERT_TRUE(StartOnSample("しない"));
+    ScanSlowly();
+    CCorvaneFrame& frame = *app->GetMainFrame();
+    CCorvaneView* view = View();
+    ClickField();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &view->Web(); }, 2s));
+    ASSERT_TRUE(ui::PumpUntil([&] { return frame.IsAutoScanRunning(); }, 2s));
 
     XInput x;
-    x.Keys({XK_Return});
-    ui::PumpUntil([] { return false; }, 300ms);
-    EXPECT_FALSE(frame.IsAutoScanRunning());
+    struct Case {
+        const char* focus;  // what Enter is pressed on
+        bool loads;
+    } cases[] = {{"input", false}, {"a", false}, {"a", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + (c.loads ? " loading a page" : ""));
+        if (c.loads)
+            view->Web().CallFunction("document.querySelector('a').href = '?next'; return true;", {});
+        view->Web().CallFunction(
+            std::string("document.querySelector('") + c.focus + "').focus(); return true;", {});
+        const int loads = view->GetPageLoadCount();
+        frame.SetAutoScan(false);
+        x.Keys({XK_Return});
+        if (c.loads) {
+            ASSERT_TRUE(ui::PumpUntil([&] { return view->GetPageLoadCount() > loads; }, 20s));
+        } else {
+            ui::PumpUntil([] { return false; }, 500ms);
+            EXPECT_EQ(view->GetPageLoadCount(), loads);
+        }
+        EXPECT_TRUE(ui::PumpUntil([&] { return frame.IsAutoScanRunning(); }, 2s));
+    }
     EXPECT_EQ(FieldValue(), "天気予報");
+    // The user's Tab counts the interval again.
+    frame.SetAutoScan(false);
     x.Keys({XK_Tab});
     EXPECT_TRUE(ui::PumpUntil([&] { return frame.IsAutoScanRunning(); }, 2s));
 }

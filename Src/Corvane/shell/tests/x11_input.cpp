@@ -36,9 +36,13 @@ void XInput::MoveTo(int x, int y) {
 }
 
 void XInput::Click() {
+    Button(true);
+    Button(false);
+}
+
+void XInput::Button(bool down) {
     if (!m_display) return;
-    XTestFakeButtonEvent(D(m_display), 1, True, CurrentTime);
-    XTestFakeButtonEvent(D(m_display), 1, False, CurrentTime);
+    XTestFakeButtonEvent(D(m_display), 1, down ? True : False, CurrentTime);
     XFlush(D(m_display));
 }
 

@@ -27,6 +27,8 @@ class XInput {
     void MoveTo(int x, int y);
     // A press and release of the left button where the pointer is.
     void Click();
+    // The left button alone going down or up.
+    void Button(bool down);
 
   private:
     void* m_display;

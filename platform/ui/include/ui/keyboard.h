@@ -21,7 +21,8 @@ int SendKeyStroke(UINT vk, bool shift, bool ctrl);
 void SetMenuMode(bool on);
 bool GetMenuMode();
 
-// True while the key is down (pressed and not yet released here).
+// True while the key is down (pressed and not yet released here); the
+// left mouse button is VK_LBUTTON.
 bool IsKeyDown(UINT vk);
 // As the system's key state: bit 0x8000 set while the key is down.
 short GetKeyState(UINT vk);

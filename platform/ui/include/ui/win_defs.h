@@ -43,6 +43,7 @@ inline constexpr UINT BN_CLICKED = 0;
 inline constexpr UINT CBN_SELENDOK = 9;
 
 // Virtual-key codes.
+inline constexpr UINT VK_LBUTTON = 0x01;
 inline constexpr UINT VK_BACK = 0x08;
 inline constexpr UINT VK_TAB = 0x09;
 inline constexpr UINT VK_RETURN = 0x0D;

@@ -106,6 +106,15 @@ class CWnd {
     virtual bool PreTranslateMessage(MSG* msg);
     // Runs the chain above for msg; true when one of them handled it.
     static bool PreTranslateChain(MSG* msg);
+    // For a wrapped widget that handles the pointer itself (a page view):
+    // its left-button presses, double presses and releases and the
+    // pointer's motion over it pass the chain above first, as
+    // WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONUP and WM_MOUSEMOVE
+    // (client point in lParam); true from the chain swallows the event.
+    void PreTranslatePointer();
+    // The window's area that its children leave free is painted in this
+    // colour (0xBBGGRR), before they paint.
+    void SetBackgroundColor(COLORREF color);
 
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -156,6 +165,8 @@ class CWnd {
     DWORD m_style = 0;
     bool m_enabled = true;
     unsigned m_paints = 0;
+    bool m_pointerFirst = false;
+    unsigned long m_background = 0;  // the handler painting the background
     std::string m_text;  // CP932
 };
 

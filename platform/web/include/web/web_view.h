@@ -52,6 +52,9 @@ class IWebViewEvents {
     virtual CWebView* OnNewWindow(const std::string& uri) = 0;
     // The page closed its own window.
     virtual void OnPageClose() = 0;
+    // Tab (backward: Shift+Tab) took the focus past the page's last (first)
+    // field: it leaves the page, and where it goes is the program's choice.
+    virtual void OnFocusLeave(bool backward) = 0;
     // A message the program's own user script posted (focus of a field).
     virtual void OnScriptMessage(const std::string& channel, const ScriptValue& value) = 0;
     // The top page's security changed: once a page is committed, and when
@@ -96,8 +99,39 @@ class CWebView : public ui::CWnd {
     // dialog; otherwise straight into that PDF file, without a dialog.
     // False when printing could not start.
     bool Print(const std::string& pdfPath = {});
+    // Prints the page into a PDF file and waits until it is written (the
+    // loop keeps running); false on failure or time-out.
+    bool PrintToPdf(const std::string& pdfPath, int timeoutMs = 60000);
+    // The paper, orientation and margins every print of the program uses:
+    // the system's page-setup dialog over owner shows and changes them
+    // (false when it could not run); SetLandscape turns the pages without
+    // a dialog.
+    static bool RunPageSetupDialog(CWnd* owner);
+    static void SetLandscape(bool landscape);
     // Puts the keyboard focus into the page.
     void FocusPage();
+
+    // The top document as it came (its bytes, its MIME type and the
+    // encoding it was sent in, which may be empty); false when there is
+    // none or it did not come within timeoutMs.
+    struct Resource {
+        std::string data, mimeType, encoding;
+    };
+    bool GetMainResource(Resource& out, int timeoutMs = 5000);
+    // Saves the page with its pictures and style sheets as one web
+    // archive file (MHTML); false on failure or time-out.
+    bool SaveArchive(const std::string& path, int timeoutMs = 30000);
+
+    // Finds text in the page from the current match on (backward: towards
+    // the top), round the end, ignoring case unless matchCase; the match is
+    // selected and scrolled into view. Returns the number of matches, 0
+    // when there is none, -1 when the page did not answer.
+    int Find(const std::string& text, bool backward, bool matchCase, int timeoutMs = 3000);
+    // Ends a find: the highlight of the matches goes (the selection stays).
+    void EndFind();
+    // Shows bytes as plain text in this view, read in the given encoding
+    // (a name such as "UTF-8" or "Shift_JIS").
+    void ShowText(const std::string& bytes, const std::string& encoding);
 
     // Runs body as the body of an async function in the program's script
     // world of the top document, with the named string arguments as its
@@ -134,6 +168,8 @@ class CWebView : public ui::CWnd {
     IWebViewEvents* m_events = nullptr;
     PageSecurity m_security = PageSecurity::None;
     void* m_manager = nullptr;  // WebKitUserContentManager*
+    int m_findOptions = -1;  // of the last search, for the next match
+    void* m_window = nullptr;   // the top-level GtkWidget whose focus chain it is in
     std::string m_channel;
 };
 
