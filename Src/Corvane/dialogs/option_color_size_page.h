@@ -84,6 +84,7 @@ class COptionColorSizePage : public COptionPage, private web::IWebViewEvents {
     void OnCommandState(bool, bool) override {}
     web::CWebView* OnNewWindow(const std::string&) override { return nullptr; }
     void OnPageClose() override {}
+    void OnFocusLeave(bool) override {}
     void OnScriptMessage(const std::string&, const web::ScriptValue&) override {}
     void OnSecurityChanged(web::PageSecurity) override {}
 
