@@ -12,6 +12,7 @@
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "platform/interrupted_files.h"
 #include "shell/corvane_app.h"
 
 namespace kelva::shell {
@@ -200,6 +201,10 @@ bool CCorvaneApp::PrepareUserFiles() {
         return false;
     }
     foundation::CreateFolderPath(userFolder + "Temp/");
+    // A copy killed while it wrote one of these files left the file's
+    // replacement beside it.
+    for (const std::string& folder : {userFolder, userFolder + "Temp/", qelFolder})
+        platform::RemoveStaleReplacements(folder);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // command line, with fake frame windows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "foundation/signed_message.h"
@@ -139,6 +141,16 @@ TEST_F(AppStartupTest, AMissingDictionaryToCopyEndsTheStart) {
     EXPECT_TRUE(Start());
     EXPECT_EQ(Read(UserFolder() + "QelFile/CvUserQelDic.idx"), "the user's own");  // kept
     EXPECT_EQ(Read(UserFolder() + "QelFile/CvUserQelDic.dic"), "dic");
+
+    // Replacements left by a copy that was killed while writing go; a file
+    // of the same look written by a running copy stays.
+    const std::string stale = UserFolder() + "WinInfo.dat.4194305.0.17.tmp";
+    const std::string live = UserFolder() + "Option.dat." + std::to_string(getpid()) + ".0.1.tmp";
+    Write(stale, "half");
+    Write(live, "being written");
+    EXPECT_TRUE(Start());
+    EXPECT_FALSE(platform::PathExists(stale));
+    EXPECT_TRUE(platform::PathExists(live));
 }
 
 TEST_F(AppStartupTest, TheCommandLineChoosesTheStartPage) {
