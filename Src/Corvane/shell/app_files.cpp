@@ -1,6 +1,7 @@
 // The application object's files: the settings at start-up, the
 // per-user copies of the dictionaries, the address history and the
 // return-page file.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "platform/folders.h"
 #include "platform/interrupted_files.h"
 #include "shell/corvane_app.h"
+#include "shell/frame_geometry.h"
 
 namespace kelva::shell {
 
@@ -76,9 +78,15 @@ bool CCorvaneApp::LoadSettings() {
     m_windowInfo.SetPath(userFolder);
     if (platform::PathExists(m_windowInfo.GetPath())) CheckSettingsFile(m_windowInfo.GetPath());
     m_windowInfo.Load();
-    // A rectangle without width or height would open an invisible window.
+    // A rectangle too small to use (or damaged) would open a window without
+    // a page area, and be saved back so: the window opens at its default
+    // place and size instead, which the next save writes.
     RECT& r = m_windowInfo.m_frameRect;
-    if (r.right <= r.left || r.bottom <= r.top) r = RECT{0, 0, 0, 0};
+    if (!IsUsableFrameRect(r)) r = RECT{0, 0, 0, 0};
+    // A zoom the larger and smaller buttons could never reach (a damaged
+    // file) is brought into their range.
+    uint32_t& zoom = GetOptions().m_colorSize.m_zoom;
+    zoom = std::clamp(zoom, m_config.m_minZoom, m_config.m_maxZoom);
     return LoadInputUrl();
 }
 

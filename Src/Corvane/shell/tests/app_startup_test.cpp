@@ -94,6 +94,25 @@ TEST_F(AppStartupTest, MissingOrDamagedSettingsGiveDefaultsAndALogLine) {
     EXPECT_TRUE(WindowOf(app->GetMainFrame()).maximized);
 }
 
+TEST_F(AppStartupTest, ValuesThatWouldMakeTheProgramUnusableAreBroughtBackAndRepaired) {
+    foundation::CreateFolderPath(UserFolder());
+    Write(UserFolder() + "WinInfo.dat",
+          "[フレーム]\r\n左=-2147483648\r\n上=-2147483648\r\n右=2147483647\r\n下=2147483647\r\n");
+    Write(UserFolder() + "Option.dat", "[色と大きさ]\r\n拡大率=99999999999999\r\n");
+    ASSERT_TRUE(Start());
+    // The frame opens at its default place and size, with a page area.
+    FakeFrameWindow& window = WindowOf(app->GetMainFrame());
+    EXPECT_TRUE(window.maximized);
+    EXPECT_EQ(app->GetOptions().m_colorSize.m_zoom, app->GetConfig().m_maxZoom);
+    platform::PostMessage(app->GetMainFrame()->Handle(), WM_CLOSE, 0, 0);
+    pump.RunPending();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+    // Written back in range.
+    EXPECT_EQ(Read(UserFolder() + "Option.dat").find("4294967295"), std::string::npos);
+    EXPECT_NE(Read(UserFolder() + "Option.dat").find("拡大率=600"), std::string::npos) << Read(UserFolder() + "Option.dat");
+    EXPECT_EQ(Read(UserFolder() + "WinInfo.dat").find("2147483647"), std::string::npos);
+}
+
 TEST_F(AppStartupTest, ARunningSupportToolEndsTheStartSilently) {
     std::atomic<int> state{0};
     std::thread holder([&] {
