@@ -39,15 +39,18 @@ else()
 endif()
 
 # The generated data. Declared here, before any module is read, because
-# the engines' data tests (read before data/) depend on them. The sanitizer
-# trees only test the generators on small fixtures.
+# the engines' data tests (read before data/) depend on them. Every tree
+# generates the dictionaries the program needs to start; the sanitizer
+# trees test the generators only on small fixtures and run no data tests.
 if(KELVA_SANITIZE)
-  set(analyser_dictionary_default OFF)
+  set(data_tests_default OFF)
 else()
-  set(analyser_dictionary_default ON)
+  set(data_tests_default ON)
 endif()
+option(KELVA_DATA_TESTS "Run the tests on the generated dictionaries (label data)"
+       ${data_tests_default})
 option(KELVA_ANALYSER_DICTIONARY "Generate the analyser's dictionary from the IPA dictionary source"
-       ${analyser_dictionary_default})
+       ON)
 option(KELVA_GRADE_FILTERS "Generate the grade filter dictionaries from the kanji dictionary" ON)
 # Read by the filters' generator and by the engine's tests, which are
 # configured before it.

@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
                 if (voiced && !p.silenced) {
                     const size_t frame = rate * 8 / 1000;
                     for (uint64_t a = t + frame; a + 2 * frame < t + p.built; a += frame) {
-                        size_t f = std::min<size_t>(a / frame, u.frameF0.size() - 1);
-                        double expected = static_cast<double>(rate) / u.frameF0[f];
+                        // The periods glide with the unrounded contour.
+                        size_t f = std::min<size_t>(a / frame, u.smoothF0.size() - 1);
+                        double expected = static_cast<double>(rate) / u.smoothF0[f];
                         ++frames;
                         double got = MeasuredPeriod(s, a, frame, expected);
                         if (got <= 0) continue;

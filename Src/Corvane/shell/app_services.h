@@ -17,7 +17,7 @@ namespace kelva::shell {
 
 class IPageInterface;
 
-// Traces that the software keyboard is not part of the program; false.
+// Traces that no software keyboard was installed; false.
 bool SoftKeyboardMissing();
 // Traces that the support tool is not part of the program; 0.
 int SupportToolMissing();
@@ -58,8 +58,8 @@ struct AppServices {
         };
     // The software keyboard for a page's field: mode 0 (text) or 3
     // (password), the hiragana display flag; true with the typed text on
-    // OK. The keyboard is not part of the program yet: the stand-in says
-    // so in the trace and answers false.
+    // OK. The program installs the keyboard dialog; without it the
+    // stand-in says so in the trace and answers false.
     std::function<bool(int mode, int hiragana, std::string& text)> openSoftKeyboard =
         [](int, int, std::string&) { return SoftKeyboardMissing(); };
     // Told after each completed page of a frame has been processed.

@@ -31,7 +31,7 @@ AppServices& GetAppServices() {
 }
 
 bool SoftKeyboardMissing() {
-    foundation::TraceLog("software keyboard: not part of this program yet\n");
+    foundation::TraceLog("software keyboard: none installed\n");
     return false;
 }
 

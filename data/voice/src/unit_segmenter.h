@@ -15,7 +15,7 @@
 namespace kelva::voice_data {
 
 struct SegmenterOptions {
-    double f0 = 320;           // the flat pitch the word was rendered at
+    double f0 = 8000.0 / 27;   // the flat pitch the word was rendered at
     double periodLead = 4e-4;  // seconds a period starts before its pulse
     double minNoise = 3e-3;    // shorter unvoiced stretches are left out
     double minBurst = 5e-3;

@@ -19,6 +19,9 @@ namespace vf = synthe::voice_format;
 
 namespace {
 
+// The five pitch levels, Hz; the middle one is the default base.
+const std::array<double, vf::kPitchLevelCount> kPitchLevels = {167, 183, 200, 221, 242};
+
 Rendering ToRate(const Rendering& r, unsigned rate) {
     Rendering out;
     out.rate = rate;
@@ -89,23 +92,46 @@ VoiceFileBuilder MakeVoice(const VoiceMakerOptions& o, VoiceMakerReport& report,
     // The recorded speaker is a woman: voice bits 1 (voice type 2), so that
     // the text's female-voice commands apply to her and the male ones not.
     builder.SampleRate(o.rate).VoiceBits(1).Encoding(vf::WaveEncoding::Linear16);
-    // The base (level 3) sits below the recorded pitch, so that the
-    // phrase and accent rises of a sentence centre on it.
-    builder.PitchLevels({200, 220, 240, 265, 290});
+    // The base (level 3) sits a third below the recorded pitch, so that the
+    // phrase and accent rises of a sentence centre on the speaker's own
+    // pitch (a median near 296 Hz, as the HTS voice speaks sentences).
+    builder.PitchLevels(kPitchLevels);
     builder.CreationDate("Thu Dec 17 00:00:00 2026");
-    // The amplitude model centred on the voice's own vowel levels, with the
-    // built-in slopes.
+    // The amplitude model centred on the voice's own vowel levels at the
+    // pitch its sentences are spoken at (the recorded pitch, that far above
+    // the base), with the built-in slopes: a vowel at that pitch keeps its
+    // recorded level instead of being raised by the rise of the contour.
+    const double aboveBase = std::log(o.f0 / kPitchLevels[2]);
     const uint8_t classes[vf::kAmplitudeModelPhonemes] = {vf::kVowelA, vf::kVowelI, vf::kVowelU,
                                                           vf::kVowelE, vf::kVowelO, vf::kMoraicN};
     std::array<std::vector<double>, vf::kAmplitudeModelPhonemes> levels;
+    std::array<std::vector<double>, 2> devoicedLevels;
     for (const auto& unit : units)
-        for (const auto& seg : unit)
+        for (const auto& seg : unit) {
             for (int k = 0; k < vf::kAmplitudeModelPhonemes; ++k)
                 if (seg.code == classes[k] && seg.amplitude) levels[k].push_back(seg.amplitude);
+            if ((seg.code == vf::kDevoicedI || seg.code == vf::kDevoicedU) && seg.amplitude)
+                devoicedLevels[seg.code - vf::kDevoicedI].push_back(seg.amplitude);
+        }
     std::array<double, vf::kAmplitudeModelPhonemes> intercepts{},
         slopes = {3414.1, 1522.4, 1598.0, 2552.3, 2617.3, 1397.7};
-    for (int k = 0; k < vf::kAmplitudeModelPhonemes; ++k) intercepts[k] = Median(levels[k]);
+    for (int k = 0; k < vf::kAmplitudeModelPhonemes; ++k)
+        intercepts[k] = std::max(20.0, Median(levels[k]) - slopes[k] * aboveBase);
     builder.AmplitudeModel(intercepts, slopes);
+    // The devoiced vowels' model is built in (a file cannot give it): their
+    // recorded levels are stated on its scale, so that the median recording
+    // at the sentence pitch keeps its level instead of being raised fivefold.
+    const double devoicedTarget[2] = {std::clamp(100 + 800 * aboveBase, 200.0, 500.0),
+                                      std::clamp(100 + 800 * aboveBase, 100.0, 400.0)};
+    for (int d = 0; d < 2; ++d) {
+        if (devoicedLevels[d].empty()) continue;
+        const double scale = devoicedTarget[d] / Median(devoicedLevels[d]);
+        for (auto& unit : units)
+            for (auto& seg : unit)
+                if (seg.code == vf::kDevoicedI + d && seg.amplitude)
+                    seg.amplitude = static_cast<uint16_t>(
+                        std::clamp(std::lround(seg.amplitude * scale), 1L, 65535L));
+    }
 
     for (size_t i = 0; i < units.size(); ++i) {
         builder.AddUnit(units[i]);

@@ -16,7 +16,10 @@ namespace kelva::voice_data {
 struct VoiceMakerOptions {
     std::string htsVoice;
     unsigned rate = 22050;
-    double f0 = 320;         // whole periods at 48000, 16000 and 8000 Hz
+    // Near the median pitch of the voice's sentences, so that the recorded
+    // periods are mostly shortened or lengthened little; whole periods at
+    // 48000, 16000 and 8000 Hz (162, 54 and 27 samples).
+    double f0 = 8000.0 / 27;
     double volumeDb = -4.0;  // renders of the script peak near full scale otherwise
     unsigned threads = 1;
     bool tiny = false;

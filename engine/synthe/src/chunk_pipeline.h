@@ -32,6 +32,7 @@ struct ChunkPlan {
     Items items;
     DurationRecords durations;
     PitchCommands pitch;
+    std::vector<int> logF0;         // log-F0 per 8-ms frame, before rounding
     std::vector<uint16_t> contour;  // pitch index per 8-ms frame
     PlanResult result = PlanResult::NoPlan;
     UnitPlan units;  // the chosen units and their commands

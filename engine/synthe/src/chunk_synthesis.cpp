@@ -45,7 +45,9 @@ void PlanProsody(Items items, SynthesisSettings& settings, const VoiceDictionary
     ContourSettings contour{plan.settings.speechRate, plan.settings.intonationFactor,
                             BaseF0(voice, plan.settings), prosody};
     plan.pitch = MakePitchCommands(plan.durations, contour);
-    plan.contour = RasteriseContour(plan.pitch);
+    plan.logF0 = RasteriseLogF0(plan.pitch);
+    plan.contour.resize(plan.logF0.size());
+    for (size_t f = 0; f < plan.logF0.size(); ++f) plan.contour[f] = ContourIndex(plan.logF0[f]);
 }
 
 }  // namespace kelva::synthe

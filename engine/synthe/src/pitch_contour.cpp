@@ -417,7 +417,7 @@ PitchCommands MakePitchCommands(const DurationRecords& records, const ContourSet
     return out;
 }
 
-std::vector<uint16_t> RasteriseContour(const PitchCommands& c) {
+std::vector<int> RasteriseLogF0(const PitchCommands& c) {
     const size_t n = static_cast<size_t>(std::max(c.frameCount, 0));
     std::vector<int> accent(n, 0), phrase(n, 0);
     for (const ShapeCommand& a : c.accents) DrawShape(a, accent, 0);
@@ -437,12 +437,20 @@ std::vector<uint16_t> RasteriseContour(const PitchCommands& c) {
             phrase[i] = std::max(phrase[i] + add, 0);
         }
     }
-    std::vector<uint16_t> index(n);
-    for (size_t i = 0; i < n; ++i) {
-        int a = std::clamp(accent[i], 0, 65535);
-        int p = std::clamp(phrase[i], 0, 65535);
-        index[i] = static_cast<uint16_t>(((a + p + 64) / 128) % 512);
-    }
+    std::vector<int> value(n);
+    for (size_t i = 0; i < n; ++i)
+        value[i] = std::clamp(accent[i], 0, 65535) + std::clamp(phrase[i], 0, 65535);
+    return value;
+}
+
+uint16_t ContourIndex(int logF0) {
+    return static_cast<uint16_t>(((logF0 + 64) / 128) % 512);
+}
+
+std::vector<uint16_t> RasteriseContour(const PitchCommands& c) {
+    std::vector<int> value = RasteriseLogF0(c);
+    std::vector<uint16_t> index(value.size());
+    for (size_t i = 0; i < value.size(); ++i) index[i] = ContourIndex(value[i]);
     return index;
 }
 

@@ -71,7 +71,13 @@ int BaseLogF0(double f0);
 // The commands of a chunk from its duration records.
 PitchCommands MakePitchCommands(const DurationRecords& records, const ContourSettings& settings);
 
+// The log-F0 value of every frame, in log-F0 units above the origin: the
+// accent and phrase contours added, not yet rounded to contour steps.
+std::vector<int> RasteriseLogF0(const PitchCommands& commands);
+
 // The contour index of every frame (0 to 511; the planner limits it).
 std::vector<uint16_t> RasteriseContour(const PitchCommands& commands);
+// The contour index of a log-F0 value of RasteriseLogF0.
+uint16_t ContourIndex(int logF0);
 
 }  // namespace kelva::synthe

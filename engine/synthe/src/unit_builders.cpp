@@ -8,7 +8,30 @@ namespace kelva::synthe {
 using namespace phoneme;
 using voice_format::PartKind;
 
+bool BuildClock::Smooth() const {
+    return smoothF0 && smoothF0->size() == f0->size();
+}
+
+double BuildClock::ExactPeriodAt(uint64_t t) const {
+    if (!Smooth()) return PeriodAt(t);
+    const std::vector<double>& hz = *smoothF0;
+    // Between the centres of the two frames around t.
+    double at = static_cast<double>(t) / std::max<uint32_t>(frame, 1) - 0.5;
+    double logF0;
+    if (at <= 0 || hz.size() == 1) {
+        logF0 = std::log(hz.front());
+    } else if (at >= static_cast<double>(hz.size() - 1)) {
+        logF0 = std::log(hz.back());
+    } else {
+        size_t f = static_cast<size_t>(at);
+        double w = at - static_cast<double>(f);
+        logF0 = (1 - w) * std::log(hz[f]) + w * std::log(hz[f + 1]);
+    }
+    return std::clamp(rate / std::exp(logF0), 1.0, 65535.0);
+}
+
 uint16_t BuildClock::PeriodAt(uint64_t t) const {
+    if (Smooth()) return static_cast<uint16_t>(std::lround(ExactPeriodAt(t)));
     size_t frames = f0->size();
     size_t f = std::min<uint64_t>(t / std::max<uint32_t>(frame, 1), frames - 1);
     int hz = std::max((*f0)[f], 1);
@@ -18,8 +41,17 @@ uint16_t BuildClock::PeriodAt(uint64_t t) const {
 std::vector<uint16_t> BuildClock::Generate(uint64_t length) const {
     std::vector<uint16_t> out;
     uint64_t sum = 0;
+    double exact = 0;
+    const bool smooth = Smooth();
     while (sum < length) {
-        uint16_t p = PeriodAt(time + sum);
+        uint16_t p;
+        if (smooth) {
+            exact += ExactPeriodAt(time + sum);
+            p = static_cast<uint16_t>(
+                std::clamp<int64_t>(std::llround(exact) - static_cast<int64_t>(sum), 1, 0xFFFF));
+        } else {
+            p = PeriodAt(time + sum);
+        }
         out.push_back(p);
         sum += p;
     }
@@ -464,6 +496,7 @@ void BuildUnits(UnitPlan& plan, uint32_t rate) {
     clock.rate = rate;
     clock.frame = rate * 8 / 1000;
     clock.f0 = &plan.frameF0;
+    clock.smoothF0 = &plan.smoothF0;
     uint64_t plannedEnd = 0;
     for (size_t i = 0; i < plan.phonemes.size(); ++i) {
         plannedEnd += plan.phonemes[i].length;

@@ -20,17 +20,25 @@ struct BuildClock {
     uint32_t rate = 16000;
     uint32_t frame = 128;        // samples per 8-ms frame
     const std::vector<int>* f0;  // target F0 per frame, Hz
+    // The unrounded F0 per frame; when given (as long as f0), the pitch
+    // passes linearly in log F0 between frame centres.
+    const std::vector<double>* smoothF0 = nullptr;
     // What the last phoneme ended with: voiced periods at this amplitude.
     bool voicing = false;
     uint16_t amplitude = 0;
 
-    // The target period at output time t: R / F0 of its frame.
+    // The target period at output time t: R / F0 of its frame, rounded.
     uint16_t PeriodAt(uint64_t t) const;
+    // The same unrounded, from the smooth contour where there is one.
+    double ExactPeriodAt(uint64_t t) const;
     // Periods following the contour from the current time until their sum
-    // reaches length, the last kept only when that lands nearer to it.
+    // reaches length, the last kept only when that lands nearer to it. With
+    // a smooth contour each period ends where the unrounded ones would,
+    // rounded, so that whole-sample periods still follow a slow glide.
     std::vector<uint16_t> Generate(uint64_t length) const;
     // The sum of count periods the contour asks for just before end.
     uint64_t SumBackwards(uint64_t end, int count) const;
+    bool Smooth() const;
     uint32_t Ms(uint32_t ms) const { return rate * ms / 1000; }
     // A stretch length limited to 4 to 500 ms.
     uint32_t LimitStretch(int64_t samples) const;

@@ -175,16 +175,49 @@ void UnitPlanner::BuildPhonemes(const DurationRecords& durations, UnitPlan& plan
     }
 }
 
-bool UnitPlanner::FrameF0(const std::vector<uint16_t>& contour, UnitPlan& plan) const {
+namespace {
+
+// The contour's ramps start and stop at its commands' frames with a kink, and
+// a voice's pitch never does: the corners are rounded on the log scale by a
+// zero-phase low-pass (a one-pole filter of 15 ms run forwards and backwards,
+// twice), which leaves ramps, holds and the level where they last.
+void RoundCorners(std::vector<double>& hz) {
+    if (hz.size() < 3) return;
+    const double keep = std::exp(-static_cast<double>(kFrameMs) / 15.0);
+    std::vector<double> l(hz.size());
+    for (size_t f = 0; f < l.size(); ++f) l[f] = std::log(hz[f]);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t f = 1; f < l.size(); ++f) l[f] = keep * l[f - 1] + (1 - keep) * l[f];
+        for (size_t f = l.size() - 1; f-- > 0;) l[f] = keep * l[f + 1] + (1 - keep) * l[f];
+    }
+    for (size_t f = 0; f < l.size(); ++f) hz[f] = std::exp(l[f]);
+}
+
+}  // namespace
+
+bool UnitPlanner::FrameF0(const std::vector<uint16_t>& contour, const std::vector<int>* logF0,
+                          UnitPlan& plan) const {
     bool family8000 = rate_ == 8000 || rate_ == 16000;
     plan.frameF0.assign(contour.size(), 0);
+    plan.smoothF0.assign(contour.size(), 0.0);
+    const bool fine = logF0 && logF0->size() == contour.size();
+    // The table's steps are a quarter semitone apart and its integer F0
+    // coarser still: the scores use them, the periods use the contour as it
+    // is, within the same limit.
+    const int highest = (kPitchSteps - 1) * 128;
     for (size_t f = 0; f < contour.size(); ++f) {
         int i = std::min<int>(contour[f], kPitchSteps - 1);
         plan.frameF0[f] = family8000 ? 8000 / PeriodStep(false, i) : 11025 / PeriodStep(true, i);
+        int value = i * 128;
+        if (fine && ContourIndex((*logF0)[f]) == contour[f]) value = std::min((*logF0)[f], highest);
+        plan.smoothF0[f] = std::exp(kLogF0Origin + value / kLogF0Scale);
     }
-    if (plan.frameF0.empty())
+    if (plan.frameF0.empty()) {
         plan.frameF0.push_back(family8000 ? 8000 / PeriodStep(false, 0)
                                           : 11025 / PeriodStep(true, 0));
+        plan.smoothF0.push_back(std::exp(kLogF0Origin));
+    }
+    RoundCorners(plan.smoothF0);
     // Silences need no periods of their own, so only spoken phonemes are
     // held to the frame limit.
     for (const PlannedPhoneme& p : plan.phonemes)
@@ -667,22 +700,41 @@ void UnitPlanner::SetAmplitudes(double baseF0, bool emphasis, UnitPlan& plan) co
         t.first.ratio = ratioFor(t.first, target);
         if (t.second) t.second->ratio = ratioFor(*t.second, target);
     }
-    // A consonant before a vowel class is spoken at the vowel's level.
+    // A consonant before a vowel class is spoken at the vowel's level: the
+    // ratio corrects the level of the vowel's recording, so it is the one of
+    // the consonant's own recording that counts. A part of the consonant
+    // from another unit than the vowel's takes the ratio of the vowel before
+    // it when that is of its unit (the next unit's ratio raised a loud
+    // recording's nasal by up to 11 dB over its neighbours). A devoiced
+    // vowel's ratio lifts a whisper: a consonant before it takes it only
+    // within the limit its noise has (2.0), or the voicing that runs into the
+    // consonant would jump out by up to 14 dB.
     for (size_t p = 0; p + 1 < ph.size(); ++p) {
         if (IsVowelClass(ph[p].code) || !IsVowelClass(ph[p + 1].code)) continue;
         if (ph[p + 1].first.unit < 0) continue;
-        ph[p].first.ratio = ph[p + 1].first.ratio;
-        if (ph[p].second) ph[p].second->ratio = ph[p + 1].first.ratio;
+        double next = ph[p + 1].first.ratio;
+        if (IsDevoicedVowel(ph[p + 1].code)) next = std::min(next, 2.0);
+        const ChosenSegment* before = nullptr;
+        if (p > 0 && IsVowelClass(ph[p - 1].code) && !IsDevoicedVowel(ph[p - 1].code))
+            before = ph[p - 1].second ? &*ph[p - 1].second : &ph[p - 1].first;
+        auto ratioOf = [&](const ChosenSegment& part) {
+            if (part.unit != ph[p + 1].first.unit && before && before->unit == part.unit)
+                return before->ratio;
+            return next;
+        };
+        ph[p].first.ratio = ratioOf(ph[p].first);
+        if (ph[p].second) ph[p].second->ratio = ratioOf(*ph[p].second);
     }
 }
 
 PlanResult UnitPlanner::Plan(const DurationRecords& durations, const std::vector<uint16_t>& contour,
-                             double baseF0, bool emphasis, UnitPlan& plan) const {
+                             double baseF0, bool emphasis, UnitPlan& plan,
+                             const std::vector<int>* logF0) const {
     try {
         plan.commands.Reset();
         BuildPhonemes(durations, plan);
         if (plan.phonemes.size() > kMaxPlannedPhonemes) return PlanResult::NoPlan;
-        if (!FrameF0(contour, plan)) return PlanResult::NoPlan;
+        if (!FrameF0(contour, logF0, plan)) return PlanResult::NoPlan;
         if (plan.phonemes.size() > 2) {
             std::vector<Candidate> candidates = FindCandidates(plan);
             auto path = BestPath(plan, candidates);

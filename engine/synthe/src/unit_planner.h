@@ -56,6 +56,9 @@ struct PlannedPhoneme {
 struct UnitPlan {
     std::vector<PlannedPhoneme> phonemes;
     std::vector<int> frameF0;  // target F0 per frame, Hz
+    // The same unrounded, for the periods the builders lay down: the pitch
+    // passes smoothly from one frame to the next instead of in table steps.
+    std::vector<double> smoothF0;
     UnitCommandStream commands;
 };
 
@@ -68,15 +71,19 @@ class UnitPlanner {
 
     // Plans a chunk from its duration records and contour indices (one per
     // 8-ms frame) at the base F0 in Hz (0: none) and the emphasis setting.
+    // logF0, when given, holds the contour's values before rounding to
+    // indices (RasteriseLogF0), for the pitch of the periods.
     PlanResult Plan(const DurationRecords& durations, const std::vector<uint16_t>& contour,
-                    double baseF0, bool emphasis, UnitPlan& plan) const;
+                    double baseF0, bool emphasis, UnitPlan& plan,
+                    const std::vector<int>* logF0 = nullptr) const;
 
     uint32_t SampleRate() const { return rate_; }
 
   private:
     struct Candidate;
     void BuildPhonemes(const DurationRecords& durations, UnitPlan& plan) const;
-    bool FrameF0(const std::vector<uint16_t>& contour, UnitPlan& plan) const;
+    bool FrameF0(const std::vector<uint16_t>& contour, const std::vector<int>* logF0,
+                 UnitPlan& plan) const;
     std::vector<Candidate> FindCandidates(const UnitPlan& plan) const;
     void ScanList(const UnitPlan& plan, size_t j, uint16_t list, bool fallback,
                   std::vector<Candidate>& out) const;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <new>
+#include <numbers>
 
 #include "join_windows.h"
 #include "pcm_buffer.h"
@@ -23,6 +25,23 @@ constexpr int64_t kScaleLimit = 33553408;
 
 // The periods of a new unit that blend from the old unit's last period.
 constexpr int kBlendPeriods = 4;
+
+// The noise floor between sounds at volume 7: uniform within +-18, about
+// -70 dBFS, below what a listener hears over the speech but never zero.
+constexpr int kNoiseFloor = 18;
+// The chunk's sound starts after 2.5 ms and rises over the next 17.5 ms;
+// it falls away over its last 20 ms.
+constexpr int kLeadInMicroseconds = 2500;
+constexpr int kEdgeMicroseconds = 20000;
+
+// The rising edge: 0 at x = 0 to 1 at x = 1, a squared raised cosine,
+// which stays below -40 dB through its first sixth.
+double EdgeGain(double x) {
+    if (x <= 0) return 0;
+    if (x >= 1) return 1;
+    double r = (1 - std::cos(std::numbers::pi * x)) / 2;
+    return r * r;
+}
 
 int Rise(std::span<const uint16_t> falling, size_t k) {
     return falling[falling.size() - 1 - k];
@@ -218,6 +237,41 @@ void WaveformOutput::Render(size_t index, const Blend* blend) {
     }
 }
 
+void WaveformOutput::ShapeEdges(bool continues) {
+    size_t last = events_.size();
+    for (size_t i = 0; i < events_.size(); ++i)
+        if (events_[i].Audible()) last = i;
+    if (last == events_.size()) return;
+    const uint64_t end = events_[last].start + events_[last].length;
+    const uint32_t rate = voice_.SampleRate();
+    const uint64_t lead = static_cast<uint64_t>(rate) * kLeadInMicroseconds / 1000000;
+    const uint64_t edge = static_cast<uint64_t>(rate) * kEdgeMicroseconds / 1000000;
+    for (uint64_t k = 0; k < std::min<uint64_t>(edge, mix_.size()); ++k) {
+        double x =
+            k < lead ? 0.0 : static_cast<double>(k - lead) / static_cast<double>(edge - lead);
+        mix_[k] = static_cast<int32_t>(std::lround(mix_[k] * EdgeGain(x)));
+    }
+    for (uint64_t k = end > edge ? end - edge : 0; k < end; ++k) {
+        double x = static_cast<double>(end - k) / static_cast<double>(edge);
+        mix_[k] = static_cast<int32_t>(std::lround(mix_[k] * EdgeGain(x)));
+    }
+    // The noise floor, after the edges so that it stays whole: up to the end
+    // of the last sound or, when the speech goes on in the next chunk, to the
+    // end of this one. A fixed seed: the same chunk always gives the same
+    // samples; the floor follows the volume.
+    uint32_t state = 0x2545F491u;
+    const uint64_t noiseEnd = continues ? mix_.size() : end;
+    for (const Event& e : events_) {
+        if (e.start >= noiseEnd) break;
+        if (e.Audible()) continue;
+        for (uint64_t k = e.start; k < std::min<uint64_t>(e.start + e.length, noiseEnd); ++k) {
+            state = state * 1664525u + 1013904223u;
+            int64_t u = static_cast<int64_t>(state >> 16) % (2 * kNoiseFloor + 1) - kNoiseFloor;
+            mix_[k] += static_cast<int32_t>(u * gain32_ / 1024);
+        }
+    }
+}
+
 void WaveformOutput::Finish(const SettingsSnapshot& settings) {
     samples_.resize(mix_.size());
     for (size_t k = 0; k < mix_.size(); ++k)
@@ -236,7 +290,7 @@ void WaveformOutput::Finish(const SettingsSnapshot& settings) {
 }
 
 bool WaveformOutput::Assemble(const UnitCommandStream& commands, const SettingsSnapshot& settings,
-                              PcmBuffer& out) {
+                              PcmBuffer& out, ChunkEdges edges) {
     try {
         if (!MakeEvents(commands)) return false;
         MakeJoins();
@@ -267,6 +321,7 @@ bool WaveformOutput::Assemble(const UnitCommandStream& commands, const SettingsS
             }
             Render(i, now);
         }
+        if (edges.shape) ShapeEdges(edges.continues);
         Finish(settings);
         return out.Append(samples_);
     } catch (const std::bad_alloc&) {

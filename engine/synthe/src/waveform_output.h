@@ -9,7 +9,10 @@
 // with the end of its own recorded period. Stretches are cut, or joined from their start and end,
 // or looped through, to reach their target length. Where the recording changes from one unit to
 // another between periods, the first periods of the new unit are blended from the old unit's last
-// period. Volume and the unit's amplitude scale every sample; tone 1 adds a high-frequency lift; in
+// period. Closures and pauses inside the chunk hold a faint noise, as a room
+// does, so speech never drops to digital zero between its sounds; the chunk's
+// first sound fades in after a short lead-in and its last fades out.
+// Volume and the unit's amplitude scale every sample; tone 1 adds a high-frequency lift; in
 // mode 1 the chunk is time-scaled once, as a whole. One per instance; not
 // thread-safe.
 #pragma once
@@ -29,6 +32,12 @@ class VoiceDictionary;
 // with tone 0 leaves the level unchanged, each step is about 3 dB.
 int VolumeGain(int volume, int tone);
 
+// How a command stream stands in the speech.
+struct ChunkEdges {
+    bool shape = false;      // it is a chunk of speech: shape its edges
+    bool continues = false;  // the speech goes on in the next chunk
+};
+
 class WaveformOutput {
   public:
     explicit WaveformOutput(const VoiceDictionary& voice);
@@ -37,7 +46,7 @@ class WaveformOutput {
     // factor) and appends the samples to out. False when a command is
     // unknown or memory runs out; out then holds nothing of the chunk.
     bool Assemble(const UnitCommandStream& commands, const SettingsSnapshot& settings,
-                  PcmBuffer& out);
+                  PcmBuffer& out, ChunkEdges edges = {});
 
   private:
     // One silence, stretch or period on the chunk's time line.
@@ -74,6 +83,11 @@ class WaveformOutput {
     void ReadCycle(const Event& e, int lead, size_t total, int32_t* out);
     // The stretch cut, joined or looped to lead samples plus its length.
     void RenderStretch(const Event& e, int lead, int32_t* out);
+    // Up to the chunk's last sound (to its end when the speech continues),
+    // silences and silent periods get a faint noise floor instead of digital
+    // zero; the chunk rises after a short lead-in and its last sound falls
+    // away.
+    void ShapeEdges(bool continues);
     void Finish(const SettingsSnapshot& settings);
 
     const VoiceDictionary& voice_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <list>
 #include <string>
 #include <vector>
@@ -288,4 +289,44 @@ TEST(UnitBuilders, SilencesAreFramedByZeroAmplitudePeriods) {
         EXPECT_EQ(c[i].length, expected[i].second) << i;
         EXPECT_EQ(c[i].amplitude, 0) << i;
     }
+}
+
+// A slow glide of the contour comes out as a glide, not as steps: the table's
+// integer F0 (11025 / k: 290, 297, 306, 315 Hz) held the same period through
+// several 40-ms stretches; the unrounded contour changes the mean period in
+// every one, and the periods' ends stay within half a sample of the glide's.
+TEST(UnitBuilders, PeriodsFollowASlowGlideWithoutSteps) {
+    constexpr uint32_t rate = 22050, frame = rate * 8 / 1000;
+    std::vector<int> f0;
+    std::vector<double> smooth;
+    for (int f = 0; f < 50; ++f) {
+        smooth.push_back(280.0 * std::pow(320.0 / 280.0, f / 49.0));
+        // What the table gives the scores: 11025 / its rounded period.
+        f0.push_back(11025 / static_cast<int>(std::lround(11025 / smooth.back())));
+    }
+    BuildClock clock;
+    clock.rate = rate;
+    clock.frame = frame;
+    clock.f0 = &f0;
+    clock.smoothF0 = &smooth;
+    std::vector<uint16_t> periods = clock.Generate(50 * frame);
+    double exact = 0;
+    uint64_t at = 0;
+    std::vector<double> windows;  // mean period of each 40 ms
+    uint64_t windowEnd = rate / 25, inWindow = 0, count = 0;
+    for (uint16_t p : periods) {
+        exact += clock.ExactPeriodAt(at);
+        at += p;
+        EXPECT_LE(std::fabs(static_cast<double>(at) - exact), 0.5 + 1e-9) << "at " << at;
+        inWindow += p;
+        ++count;
+        if (at >= windowEnd) {
+            windows.push_back(static_cast<double>(inWindow) / count);
+            inWindow = count = 0;
+            windowEnd += rate / 25;
+        }
+    }
+    ASSERT_EQ(windows.size(), 9u);
+    for (size_t w = 0; w + 1 < windows.size(); ++w)
+        EXPECT_LT(windows[w + 1], windows[w]) << "40-ms stretch " << w;
 }

@@ -33,17 +33,33 @@ std::string Describe(const UnitPlan& plan) {
     return out.str();
 }
 
-// The period the contour asks for at output time t, worked out from the
-// contour index without the planner: F0 = 8000 / round(8000 / (44.70 x
-// e^(i / 64))) for a 16000 Hz voice.
-int ExpectedPeriod(const std::vector<uint16_t>& contour, uint32_t rate, uint64_t t) {
-    size_t f = std::min<uint64_t>(t / (rate * 8 / 1000), contour.size() - 1);
-    int i = std::min<int>(contour[f], 167);
-    int f0 = 8000 / static_cast<int>(std::lround(8000 / (44.70 * std::exp(i / 64.0))));
-    return static_cast<int>(rate) / f0;
+// The period of contour index i at the voice's rate: R / (44.70 x e^(i / 64)).
+double IndexPeriod(const std::vector<uint16_t>& contour, uint32_t rate, size_t f) {
+    f = std::min(f, contour.size() - 1);
+    return rate / (44.70 * std::exp(std::min<int>(contour[f], 167) / 64.0));
 }
 
-// Every period written equals the contour's period at its time within one
+// The period the contour asks for at output time t, worked out from the
+// contour indices without the planner: the pitch glides between the frames
+// and its corners are rounded, so a period lies between those of t's frame
+// and its eight neighbours on either side (64 ms, beyond which the
+// rounding hardly reaches).
+std::pair<double, double> ExpectedPeriods(const std::vector<uint16_t>& contour, uint32_t rate,
+                                          uint64_t t) {
+    size_t f = t / (rate * 8 / 1000);
+    double low = IndexPeriod(contour, rate, f), high = low;
+    for (size_t g = f > 8 ? f - 8 : 0; g <= f + 8; ++g) {
+        low = std::min(low, IndexPeriod(contour, rate, g));
+        high = std::max(high, IndexPeriod(contour, rate, g));
+    }
+    return {low, high};
+}
+
+int ExpectedPeriod(const std::vector<uint16_t>& contour, uint32_t rate, uint64_t t) {
+    return static_cast<int>(std::ceil(ExpectedPeriods(contour, rate, t).second));
+}
+
+// Every period written follows the contour's period at its time within one
 // sample; every phoneme ends within one period of where the plan ends it.
 void ExpectFollowsPlan(const UnitPlan& plan, const std::vector<uint16_t>& contour, uint32_t rate) {
     uint64_t t = 0;
@@ -51,7 +67,9 @@ void ExpectFollowsPlan(const UnitPlan& plan, const std::vector<uint16_t>& contou
         std::vector<uint16_t> periods = c.periods;
         if (c.code == UnitCommandCode::Period) periods = {static_cast<uint16_t>(c.length)};
         for (uint16_t p : periods) {
-            EXPECT_NEAR(p, ExpectedPeriod(contour, rate, t), 1) << "at " << t;
+            auto [low, high] = ExpectedPeriods(contour, rate, t);
+            EXPECT_GE(p, low - 1) << "at " << t;
+            EXPECT_LE(p, high + 1) << "at " << t;
             t += p;
         }
         if (periods.empty()) t += c.Samples();
@@ -322,4 +340,96 @@ TEST(UnitSelectionVoice, APhonemeNoChainReachesIsSpokenByARecordingOfItsOwn) {
     EXPECT_EQ(p[4].first.segment, 2);
     EXPECT_EQ(p[5].first.unit, 2);
     ExpectFollowsPlan(plan.units, plan.contour, voice.SampleRate());
+}
+
+// "アマ": a loud recording speaks "a m" and a quiet one "m a"; the voice
+// passes from one to the other inside the m. The ratio corrects the level
+// of a recording, so the loud unit's part of the m keeps the loud unit's
+// ratio (that of its a), not the quiet one's, which would lift it eightfold
+// over its neighbours; the quiet unit's part takes its own a's.
+TEST(UnitSelectionVoice, AConsonantTakesTheLevelOfItsOwnRecording) {
+    using B = VoiceFileBuilder;
+    auto voiced = [](double level) {
+        std::vector<int16_t> out;
+        for (int n = 0; n < 12 * 160; ++n)
+            out.push_back(
+                static_cast<int16_t>(level * std::sin(2 * std::acos(-1.0) * (n % 160) / 160.0)));
+        return B::Periods(out, std::vector<uint16_t>(12, 160));
+    };
+    B::Segment sil{ph::kSil, 0, {B::Closure(1600)}};
+    SmallVoice voice({{sil, {ph::kA, 6600, {voiced(8000)}}, {ph::kM, 6600, {voiced(8000)}}, sil},
+                      {sil, {ph::kM, 825, {voiced(1000)}}, {ph::kA, 825, {voiced(1000)}}, sil}});
+    ChunkPlan plan;
+    ASSERT_EQ(voice.Plan("ア’マ。", plan), PlanResult::Planned);
+    const auto& p = plan.units.phonemes;
+    ASSERT_EQ(p.size(), 5u) << Describe(plan.units);
+    ASSERT_EQ(p[1].first.unit, 0) << Describe(plan.units);
+    ASSERT_EQ(p[3].first.unit, 1) << Describe(plan.units);
+    ASSERT_TRUE(p[2].second) << Describe(plan.units);
+    ASSERT_EQ(p[2].first.unit, 0);
+    ASSERT_EQ(p[2].second->unit, 1);
+    EXPECT_LT(p[1].first.ratio, 1.0);
+    EXPECT_GT(p[3].first.ratio, 1.5);
+    EXPECT_DOUBLE_EQ(p[2].first.ratio, p[1].first.ratio);
+    EXPECT_DOUBLE_EQ(p[2].second->ratio, p[3].first.ratio);
+}
+
+// "アス％": the devoiced u is recorded as a whisper, and its ratio (up to 5)
+// lifts it to the model's level. The s before it takes that ratio only up
+// to the 2.0 its noise is limited to, or the voicing that runs into the s
+// jumps out by up to 14 dB.
+TEST(UnitSelectionVoice, AConsonantBeforeAWhisperIsLiftedAtMostTwice) {
+    using B = VoiceFileBuilder;
+    std::vector<int16_t> periods;
+    for (int n = 0; n < 12 * 160; ++n)
+        periods.push_back(
+            static_cast<int16_t>(3000 * std::sin(2 * std::acos(-1.0) * (n % 160) / 160.0)));
+    std::vector<int16_t> noise(1600), whisper(1600);
+    for (size_t n = 0; n < noise.size(); ++n) {
+        noise[n] = static_cast<int16_t>((n * 7919) % 2001) - 1000;
+        whisper[n] = static_cast<int16_t>(noise[n] / 50);
+    }
+    B::Segment sil{ph::kSil, 0, {B::Closure(1600)}};
+    SmallVoice voice({{sil,
+                       {ph::kA, 1650, {B::Periods(periods, std::vector<uint16_t>(12, 160))}},
+                       {ph::kS, 577, {B::Stretch(PartKind::Stretch2, noise)}},
+                       {ph::kDevU, 12, {B::Stretch(PartKind::Stretch2, whisper)}},
+                       sil}});
+    ChunkPlan plan;
+    ASSERT_EQ(voice.Plan("ア’ス％。", plan), PlanResult::Planned);
+    const auto& p = plan.units.phonemes;
+    ASSERT_EQ(p.size(), 5u) << Describe(plan.units);
+    ASSERT_EQ(p[3].code, ph::kDevU);
+    EXPECT_GT(p[3].first.ratio, 2.0);
+    EXPECT_DOUBLE_EQ(p[2].first.ratio, 2.0);
+}
+
+// The periods follow the contour before it is rounded to table steps, with
+// the kinks where its commands start and stop rounded off: the pitch's
+// largest change of slope from one frame to the next is less than half the
+// contour's, and the pitch stays where the contour is on the whole.
+TEST_F(UnitSelection, ThePeriodsPitchFollowsTheContourWithoutKinks) {
+    ChunkPlan plan;
+    ASSERT_TRUE(SynthesizeChunk("カ’ナ　ネ’コ　イ’マス？", settings_, voice_, plan));
+    ASSERT_EQ(planner_.Plan(plan.durations, plan.contour, BaseF0(voice_, plan.settings), false,
+                            plan.units, &plan.logF0),
+              PlanResult::Planned);
+    const std::vector<double>& hz = plan.units.smoothF0;
+    ASSERT_EQ(hz.size(), plan.logF0.size());
+    auto bend = [](const std::vector<double>& l) {
+        double most = 0;
+        for (size_t f = 1; f + 1 < l.size(); ++f)
+            most = std::max(most, std::fabs(l[f + 1] - 2 * l[f] + l[f - 1]));
+        return most;
+    };
+    std::vector<double> contour, pitch;
+    double offset = 0;
+    for (size_t f = 0; f < hz.size(); ++f) {
+        contour.push_back(3.8 + plan.logF0[f] / 8192.0);
+        pitch.push_back(std::log(hz[f]));
+        offset += (pitch.back() - contour.back()) / hz.size();
+    }
+    EXPECT_GT(bend(contour), 0.01);  // the contour has kinks to round
+    EXPECT_LT(bend(pitch), 0.5 * bend(contour));
+    EXPECT_LT(std::fabs(offset), 0.005);
 }

@@ -232,6 +232,39 @@ TEST_F(Waveform, VolumeAndToneScaleTheLevelWithoutClipping) {
     }
 }
 
+// Speech never drops to digital zero between its sounds: closures and
+// pauses inside the sentence, also where it passes from one chunk to the
+// next, keep a faint floor (no run of zeros over 5 ms); each chunk starts
+// softly (its first 5 ms below -40 dBFS) and its last sound falls away.
+TEST_F(Waveform, SpeechHasNoDigitalGapsAndSoftEdges) {
+    const std::string voice = VoicePath();
+    const int ms = 16;  // samples at 16000 Hz
+    for (const char* text : {"カ’タ　ア’カ、ト’コ　イ’マス。", "ア’カイ・タ’ネ。"}) {
+        std::vector<int16_t> pcm = SpeakLinear(voice, text);
+        ASSERT_GT(pcm.size(), 200u * ms) << text;
+        size_t first = pcm.size(), last = 0;
+        for (size_t n = 0; n < pcm.size(); ++n)
+            if (std::abs(pcm[n]) > 300) first = std::min(first, n), last = n;
+        ASSERT_LT(first, last) << text;
+        size_t run = 0, longest = 0;
+        for (size_t n = first; n <= last; ++n) {
+            run = pcm[n] == 0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LE(longest, 5u * ms) << text;
+        int onset = 0;
+        for (size_t n = 0; n < 5u * ms; ++n) onset = std::max(onset, std::abs(int{pcm[n]}));
+        EXPECT_LT(onset, 328) << text;  // -40 dBFS
+        // The floor stays faint: no louder than -60 dBFS in the quietest
+        // 10 ms inside the speech.
+        double quietest = 1e9;
+        for (size_t n = first; n + 10 * ms <= last; n += 10 * ms)
+            quietest = std::min(quietest, Rms({pcm.begin() + n, pcm.begin() + n + 10 * ms}));
+        EXPECT_LT(quietest, 33) << text;
+        EXPECT_GT(quietest, 0) << text;
+    }
+}
+
 // Both kinds of generation give the same speech.
 TEST_F(Waveform, MuLawAndLinearOutputAgreeAfterDecoding) {
     std::string voice = VoicePath();

@@ -10,6 +10,20 @@ namespace kelva::ui {
 
 namespace {
 
+// A box line ends in a line feed; "\r\n" and a lone "\r" become one.
+std::string ToBoxLines(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 void NotifyClicked(CWnd* button) {
     if (CWnd* parent = button->GetParent())
         parent->SendMessage(WM_COMMAND, MAKEWPARAM(button->GetDlgCtrlID(), BN_CLICKED),
@@ -148,8 +162,22 @@ void CStatic::ApplyText() {
 }
 
 bool CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (style & ES_MULTILINE) {
+        // A text view in a window that scrolls it down as lines are added.
+        GtkWidget* view = gtk_text_view_new();
+        gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
+        gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), FALSE);
+        GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
+                                       GTK_POLICY_AUTOMATIC);
+        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+        gtk_container_add(GTK_CONTAINER(scroller), view);
+        gtk_widget_show(view);
+        return Attach(scroller, parent, id, style, rect);
+    }
     GtkWidget* entry = gtk_entry_new();
     gtk_widget_set_can_focus(entry, (style & WS_TABSTOP) != 0);
+    if (style & ES_PASSWORD) gtk_entry_set_visibility(GTK_ENTRY(entry), FALSE);
     if (!Attach(entry, parent, id, style, rect)) return false;
     WatchEntry();
     return true;
@@ -158,7 +186,14 @@ bool CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 GtkWidget* CEdit::Entry() const {
     GtkWidget* w = GetWidget();
     if (w && GTK_IS_COMBO_BOX(w)) return gtk_bin_get_child(GTK_BIN(w));
+    if (w && GTK_IS_SCROLLED_WINDOW(w)) return nullptr;
     return w;
+}
+
+GtkTextBuffer* CEdit::Lines() const {
+    GtkWidget* w = GetWidget();
+    if (!w || !GTK_IS_SCROLLED_WINDOW(w)) return nullptr;
+    return gtk_text_view_get_buffer(GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(w))));
 }
 
 void CEdit::WatchEntry() {
@@ -187,6 +222,10 @@ void CEdit::Changed(GtkWidget* entry, CEdit* self) {
 }
 
 void CEdit::ApplyText() {
+    if (GtkTextBuffer* lines = Lines()) {
+        gtk_text_buffer_set_text(lines, detail::ToGtkText(ToBoxLines(GetWindowText())).c_str(), -1);
+        return;
+    }
     if (!Entry()) return;
     m_programText = true;
     gtk_entry_set_text(GTK_ENTRY(Entry()), detail::ToGtkText(GetWindowText()).c_str());
@@ -196,18 +235,30 @@ void CEdit::ApplyText() {
 }
 
 void CEdit::Copy() {
+    if (GtkTextBuffer* lines = Lines())
+        gtk_text_buffer_copy_clipboard(lines, gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     if (Entry()) gtk_editable_copy_clipboard(GTK_EDITABLE(Entry()));
 }
 
 void CEdit::Cut() {
+    if (GtkTextBuffer* lines = Lines())
+        gtk_text_buffer_cut_clipboard(lines, gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), TRUE);
     if (Entry()) gtk_editable_cut_clipboard(GTK_EDITABLE(Entry()));
 }
 
 void CEdit::Paste() {
+    if (GtkTextBuffer* lines = Lines())
+        gtk_text_buffer_paste_clipboard(lines, gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), nullptr,
+                                        TRUE);
     if (Entry()) gtk_editable_paste_clipboard(GTK_EDITABLE(Entry()));
 }
 
 void CEdit::SelectAll() {
+    if (GtkTextBuffer* lines = Lines()) {
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(lines, &start, &end);
+        gtk_text_buffer_select_range(lines, &start, &end);
+    }
     if (Entry()) gtk_editable_select_region(GTK_EDITABLE(Entry()), 0, -1);
 }
 
@@ -224,8 +275,45 @@ void CEdit::Undo() {
 }
 
 std::string CEdit::GetText() const {
+    if (GtkTextBuffer* lines = Lines()) {
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(lines, &start, &end);
+        char* utf8 = gtk_text_buffer_get_text(lines, &start, &end, FALSE);
+        std::string text = detail::FromGtkText(utf8);
+        g_free(utf8);
+        // The box's lines end as a multi-line edit's do.
+        std::string crlf;
+        for (char c : text) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        return crlf;
+    }
     if (!Entry()) return GetWindowText();
     return detail::FromGtkText(gtk_entry_get_text(GTK_ENTRY(Entry())));
+}
+
+void CEdit::ReplaceSel(std::string_view cp932) {
+    std::string text(cp932);
+    if (GtkTextBuffer* lines = Lines()) {
+        std::string utf8 = detail::ToGtkText(ToBoxLines(text));
+        gtk_text_buffer_delete_selection(lines, TRUE, TRUE);
+        gtk_text_buffer_insert_at_cursor(lines, utf8.c_str(), -1);
+        GtkWidget* view = gtk_bin_get_child(GTK_BIN(GetWidget()));
+        gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(view), gtk_text_buffer_get_insert(lines));
+        return;
+    }
+    GtkWidget* entry = Entry();
+    if (!entry) return;
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    std::string utf8 = detail::ToGtkText(text);
+    GtkEditable* editable = GTK_EDITABLE(entry);
+    gtk_editable_delete_selection(editable);
+    gint pos = gtk_editable_get_position(editable);
+    m_programText = true;
+    gtk_editable_insert_text(editable, utf8.c_str(), -1, &pos);
+    m_programText = false;
+    gtk_editable_set_position(editable, pos);
 }
 
 bool CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -233,8 +321,7 @@ bool CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     // The list drops down under the box and scrolls, rather than a menu
     // over it as tall as the screen.
     GtkCssProvider* list = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(list, "* { -GtkComboBox-appears-as-list: true; }", -1,
-                                    nullptr);
+    gtk_css_provider_load_from_data(list, "* { -GtkComboBox-appears-as-list: true; }", -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(combo), GTK_STYLE_PROVIDER(list),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(list);
@@ -284,9 +371,8 @@ std::string CComboBox::GetLBText(int index) const {
     GtkTreeIter it;
     if (!gtk_tree_model_iter_nth_child(model, &it, nullptr, index)) return {};
     gchar* text = nullptr;
-    gtk_tree_model_get(model, &it,
-                       gtk_combo_box_get_entry_text_column(GTK_COMBO_BOX(GetWidget())), &text,
-                       -1);
+    gtk_tree_model_get(model, &it, gtk_combo_box_get_entry_text_column(GTK_COMBO_BOX(GetWidget())),
+                       &text, -1);
     std::string result = text ? detail::FromGtkText(text) : std::string();
     g_free(text);
     return result;

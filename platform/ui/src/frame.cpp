@@ -414,14 +414,6 @@ bool CFrameWnd::IsMinimized() const {
     return m_minimized;
 }
 
-RECT CFrameWnd::GetWindowRect() const {
-    if (!GetWidget()) return RECT{0, 0, 0, 0};
-    int x = 0, y = 0, w = 0, h = 0;
-    gtk_window_get_position(GTK_WINDOW(GetWidget()), &x, &y);
-    gtk_window_get_size(GTK_WINDOW(GetWidget()), &w, &h);
-    return RECT{x, y, x + w, y + h};
-}
-
 RECT CFrameWnd::GetNormalRect() const {
     return IsMaximized() || IsMinimized() ? m_normalRect : GetWindowRect();
 }

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "ui/message_loop.h"
 #include "ui/wnd.h"
@@ -16,6 +18,8 @@ std::array<bool, 256> gDown{};
 bool gMenuMode = false;
 bool gSwallowKeys = false;  // while waiting out a held key
 KeyHook gKeyHook;
+std::vector<std::pair<int, KeyHook>> gWindowHooks;  // in the order added
+int gLastHookId = 0;
 AppMessageFilter gAppFilter;
 
 struct KeyName {
@@ -94,6 +98,15 @@ int SendKeyStroke(UINT vk, bool shift, bool ctrl) {
 
 void SetKeyHook(KeyHook hook) {
     gKeyHook = std::move(hook);
+}
+
+int AddKeyHook(KeyHook hook) {
+    gWindowHooks.emplace_back(++gLastHookId, std::move(hook));
+    return gLastHookId;
+}
+
+void RemoveKeyHook(int id) {
+    std::erase_if(gWindowHooks, [id](const auto& entry) { return entry.first == id; });
 }
 
 void SetAppMessageFilter(AppMessageFilter filter) {
@@ -189,7 +202,12 @@ bool FilterKeyEvent(GdkEvent* event) {
         return true;
     }
     if (gMenuMode && !down && vk == VK_TAB) return true;
-    if (gKeyHook && vk != 0) {
+    if (vk == 0) return false;
+    // Copies: a hook may remove itself or add another.
+    const auto windowHooks = gWindowHooks;
+    for (auto it = windowHooks.rbegin(); it != windowHooks.rend(); ++it)
+        if (it->second(vk, down)) return true;
+    if (gKeyHook) {
         KeyHook hook = gKeyHook;  // the hook may replace itself
         return hook(vk, down);
     }

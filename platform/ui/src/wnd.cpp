@@ -326,6 +326,23 @@ void CWnd::MoveWindow(const RECT& rect) {
         gtk_fixed_move(GTK_FIXED(m_parent->GetClientContainer()), m_widget, rect.left, rect.top);
 }
 
+RECT CWnd::GetWindowRect() const {
+    if (!m_widget) return RECT{0, 0, 0, 0};
+    int x = 0, y = 0, w = 0, h = 0;
+    if (GTK_IS_WINDOW(m_widget)) {
+        gtk_window_get_position(GTK_WINDOW(m_widget), &x, &y);
+        gtk_window_get_size(GTK_WINDOW(m_widget), &w, &h);
+    } else {
+        GtkAllocation a;
+        gtk_widget_get_allocation(m_widget, &a);
+        x = a.x;
+        y = a.y;
+        w = a.width;
+        h = a.height;
+    }
+    return RECT{x, y, x + w, y + h};
+}
+
 void CWnd::SetWindowSize(int cx, int cy) {
     if (!m_widget) return;
     cx = std::max(cx, 0);
@@ -377,6 +394,8 @@ CWnd* CWnd::SetFocus() {
     if (m_widget) {
         if (GTK_IS_WINDOW(m_widget))
             gtk_window_present(GTK_WINDOW(m_widget));
+        else if (GTK_IS_SCROLLED_WINDOW(m_widget))
+            gtk_widget_grab_focus(gtk_bin_get_child(GTK_BIN(m_widget)));  // a multi-line box
         else
             gtk_widget_grab_focus(m_widget);
     }

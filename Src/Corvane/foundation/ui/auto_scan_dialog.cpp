@@ -9,6 +9,12 @@ namespace kelva::foundation {
 
 using kelva::ui::CWnd;
 
+UINT AutoScanPeriodMs(const CCvOptionSupportData& support) {
+    // Seconds to milliseconds without overflow.
+    return static_cast<UINT>(
+        std::clamp<int64_t>(int64_t{support.m_autoScanInterval} * 1000, 0, 0x7FFFFFFF));
+}
+
 CAutoScanDialog::CAutoScanDialog(UINT templateId, CWnd* parent)
     : kelva::ui::CDialog(templateId, parent) {}
 
@@ -16,11 +22,8 @@ void CAutoScanDialog::StartAutoScan() {
     StopAutoScan();
     const CCvOptionSupportData& support = GetAppOptionData().m_support;
     if (!m_allowAutoScan || support.m_autoScan != "する" || !IsWindowEnabled()) return;
-    // Seconds to milliseconds without overflow; the timer takes at most
-    // about 24 days.
-    int64_t ms = std::clamp<int64_t>(int64_t{support.m_autoScanInterval} * 1000, 0, 0x7FFFFFFF);
     // A failed start stores 0: auto-scan then simply does not run.
-    m_timerId = static_cast<int32_t>(SetTimer(kAutoScanTimerId, static_cast<UINT>(ms)));
+    m_timerId = static_cast<int32_t>(SetTimer(kAutoScanTimerId, AutoScanPeriodMs(support)));
 }
 
 void CAutoScanDialog::StopAutoScan() {

@@ -15,6 +15,12 @@
 
 namespace kelva::foundation {
 
+class CCvOptionSupportData;
+
+// The auto-scan timer's period: "オートスキャン間隔" seconds in
+// milliseconds, within what a timer takes (at most about 24 days).
+UINT AutoScanPeriodMs(const CCvOptionSupportData& support);
+
 class CAutoScanDialog : public kelva::ui::CDialog, public CHiraganaDisplayFlag {
   public:
     // The auto-scan timer's id (the main frame's own uses 11).

@@ -8,6 +8,7 @@
 
 #include "foundation/ui/message_box.h"
 #include "input/dwell_click_program.h"
+#include "input/soft_keyboard_program.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "shell/corvane_app.h"
@@ -74,6 +75,12 @@ int main(int argc, char** argv) {
         return shell::InitHiraganaConverter(program, user) == 1;
     };
     services.termHiraganaConverter = [] { shell::TermHiraganaConverter(); };
+    // The software keyboard for a page's field, in the place the user left
+    // it (kept in "WinInfo.dat" with the frame's).
+    services.openSoftKeyboard = [&app](int mode, int hiragana, std::string& text) {
+        return input::RunSoftKeyboard(mode, hiragana, text, &app.GetWindowInfo().m_keyboardRect,
+                                      app.GetFont12Bold());
+    };
     shell::InstallSoundFallbackNotice();
     app.SetWindowFactory([] { return std::make_unique<shell::GtkFrameWindow>(); });
     app.SetViewFactory(shell::MakePageView);

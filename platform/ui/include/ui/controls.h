@@ -6,6 +6,8 @@
 #include "ui/dc.h"
 #include "ui/wnd.h"
 
+typedef struct _GtkTextBuffer GtkTextBuffer;
+
 namespace kelva::ui {
 
 struct DRAWITEMSTRUCT {
@@ -51,10 +53,17 @@ class CStatic : public CWnd {
 class CEdit : public CWnd {
   public:
     ~CEdit() override;
+    // ES_MULTILINE: a box of several lines that scrolls down as the text
+    // grows (its lines end in "\r\n" in GetText); ES_PASSWORD: one line
+    // shown as masking characters.
     bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     // The text the user typed, CP932 (characters with no CP932 form are
     // dropped).
     std::string GetText() const;
+    // Replaces the selection (or inserts at the cursor) with text, CP932;
+    // a line break in a one-line box is dropped. Not undoable.
+    void ReplaceSel(std::string_view cp932);
+    bool IsMultiLine() const { return (GetStyle() & ES_MULTILINE) != 0; }
 
     // The edit commands: the clipboard, the whole text selected, and undo
     // of the last change (a second undo takes the undo back; setting the
@@ -73,6 +82,8 @@ class CEdit : public CWnd {
     GtkWidget* Entry() const;
     // Watches the entry's changes for Undo.
     void WatchEntry();
+    // The text of a multi-line box (null for a one-line one).
+    GtkTextBuffer* Lines() const;
 
   private:
     static void Changed(GtkWidget* entry, CEdit* self);

@@ -93,9 +93,8 @@ class CFrameWnd : public CWnd {
     void ShowNormal();
     bool IsMaximized() const;
     bool IsMinimized() const;
-    // Outer rectangle on the screen, and the rectangle it has when neither
-    // maximised nor minimised.
-    RECT GetWindowRect() const;
+    // The rectangle it has when neither maximised nor minimised (its outer
+    // rectangle on the screen is GetWindowRect).
     RECT GetNormalRect() const;
     void SetWindowRect(const RECT& rect);
 

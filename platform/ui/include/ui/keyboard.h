@@ -40,6 +40,11 @@ void PauseSwallowingKeys(unsigned ms);
 // down; true swallows the event. Empty removes it.
 using KeyHook = std::function<bool(UINT vk, bool down)>;
 void SetKeyHook(KeyHook hook);
+// A hook of a window that filters keys while it is active, run before the
+// application's: the one added last runs first, and a key it swallows
+// goes no further. Returns an id for RemoveKeyHook (never 0).
+int AddKeyHook(KeyHook hook);
+void RemoveKeyHook(int id);
 
 // The application's message filter: runs before any window's
 // PreTranslateMessage for every posted message, every key message and

@@ -84,6 +84,12 @@ inline constexpr DWORD WS_TABSTOP = 0x00010000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001;
 inline constexpr DWORD BS_OWNERDRAW = 0x0000000B;
 inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
+// Edit styles: several lines (scrolling down as text grows, Enter making a
+// new line), or one line whose characters are masked.
+inline constexpr DWORD ES_MULTILINE = 0x0004;
+inline constexpr DWORD ES_PASSWORD = 0x0020;
+inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
+inline constexpr DWORD ES_WANTRETURN = 0x1000;
 
 // Owner-draw item states.
 inline constexpr UINT ODS_SELECTED = 0x0001;

@@ -71,6 +71,9 @@ class CWnd {
     // size.
     void SetWindowSize(int cx, int cy);
     RECT GetClientRect() const;
+    // A top-level window's outer rectangle on the screen; a child's place
+    // in its parent's client area.
+    RECT GetWindowRect() const;
     void Invalidate();
     // The tooltip shown while the pointer rests on the window (CP932;
     // empty: none).
