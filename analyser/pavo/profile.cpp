@@ -217,7 +217,11 @@ int search_file(const char* baseName, const char* searchPath, std::string& found
     found.clear();
     if (!baseName || !*baseName) return 1;
     const std::string base = SlashPath(baseName);
-    if (OpensForReading(base)) {
+    // A relative name with a path to search is looked for on that path
+    // only: a file of the same name in whatever folder the program was
+    // started from must not change the analysis.
+    const bool onPath = searchPath && *searchPath && base[0] != '/';
+    if (!onPath && OpensForReading(base)) {
         found = base;
         return 0;
     }
