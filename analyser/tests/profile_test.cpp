@@ -74,7 +74,13 @@ TEST(ProfileTest, ReaderQuirks) {
         Core core;
         ASSERT_EQ(install_builtin_parameters(core), 0);
         std::FILE* f = Stream(Sjis(c.text));
-        EXPECT_EQ(profile_read(core, f, "p.txt"), 0);
+        // A profile that sets nothing (empty, blank, comments, no colon)
+        // is refused: it names none of the analyser's files.
+        const bool setsSomething = std::string(reinterpret_cast<const char*>(c.text)).find(':') !=
+                                       std::string::npos &&
+                                   c.text[0] != u8'#';
+        EXPECT_EQ(profile_read(core, f, "p.txt"), setsSomething ? 0 : 1)
+            << reinterpret_cast<const char*>(c.text);
         std::fclose(f);
         EXPECT_EQ(Value(core, c.field), c.value) << reinterpret_cast<const char*>(c.text);
         EXPECT_EQ(core.profile.source, "p.txt");
