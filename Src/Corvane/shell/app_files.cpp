@@ -102,16 +102,21 @@ bool CCorvaneApp::LoadInputUrl() {
         ReportFileError(path, ec);
         return false;
     }
-    std::string_view text = *content;
+    m_inputHistory = ParseInputHistory(*content);
+    return true;
+}
+
+std::vector<std::string> ParseInputHistory(std::string_view text) {
+    std::vector<std::string> lines;
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        m_inputHistory.emplace_back(line);
+        lines.emplace_back(line);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
-    return true;
+    return lines;
 }
 
 bool CCorvaneApp::SaveInputUrl() {
