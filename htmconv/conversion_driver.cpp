@@ -15,8 +15,11 @@
 
 #include "ascii_text.h"
 #include "attribute_finder.h"
+#include "content_check.h"
 #include "encoding_detection.h"
 #include "html_pass.h"
+#include "list_functions.h"
+#include "page_download.h"
 #include "page_reader.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
@@ -41,14 +44,6 @@ bool IsHttp(std::string_view url) {
     return StartsNoCase(url, "http:");
 }
 
-std::string SplitFragment(std::string& url) {
-    const size_t hash = url.rfind('#');
-    if (hash == std::string::npos) return {};
-    std::string part = url.substr(hash);
-    url.erase(hash);
-    return part;
-}
-
 int OpenError(int e) {
     if (e == ENOENT || e == ENOTDIR) return HTMCONV_E_NOT_FOUND;
     if (e == EMFILE || e == ENFILE || e == ENOMEM) return HTMCONV_E_MEMORY;
@@ -68,35 +63,79 @@ bool IsHtmlName(std::string_view name) {
     return EndsWith(upper, ".HTM") || EndsWith(upper, ".HTML");
 }
 
-// What the driver needs of a document before its passes: its encoding,
-// whether it has HEAD, HTML and BASE elements, and its frames.
-void Prescan(DocTable& table, size_t index, const uint8_t* data, size_t size, bool followFrames) {
+bool TagIs(std::string_view tag, std::string_view name) {
+    return StartsNoCase(tag, name);
+}
+
+// The META rules: keywords, description and rating label (the charset is
+// the encoding detection's).
+void ReadMeta(DocEntry& doc, std::string_view tag) {
+    AttributeValue equiv, name, content;
+    const bool hasContent = FindAttribute(tag, "CONTENT", doc.encoding, kShiftSingle, content) == kAttributeFound;
+    if (FindAttribute(tag, "HTTP-EQUIV", doc.encoding, kShiftSingle, equiv) == kAttributeFound) {
+        if (hasContent && StartsNoCase(equiv.text, "PICS-LABEL")) doc.ratingLabel = content.text;
+        return;
+    }
+    if (!hasContent || FindAttribute(tag, "NAME", doc.encoding, kShiftSingle, name) != kAttributeFound)
+        return;
+    if (StartsNoCase(name.text, "KEYWORD")) doc.keywords = content.text;
+    else if (StartsNoCase(name.text, "DESCRIPTION")) doc.description = content.text;
+}
+
+// A page's counter image: an address that names a program or a counter.
+void CounterImage(const DocEntry& doc, std::string_view tag) {
+    AttributeValue src;
+    if (FindAttribute(tag, "SRC", doc.encoding, kShiftSingle, src) != kAttributeFound) return;
+    const std::string upper = platform::ToUpperAscii(src.text);
+    if (upper.find(".CGI") == std::string::npos && upper.find(".EXE") == std::string::npos &&
+        upper.find("COUNT") == std::string::npos)
+        return;
+    const std::string address = LinkedAddress(doc, src.text);
+    if (!address.empty()) RequestCounterImage(address, doc.url);
+}
+
+// What the driver needs of a document before its passes: whether it has
+// HEAD, HTML and BASE elements and looks like HTML at all, its META
+// texts, its frames; counter images are asked for on the way.
+void Prescan(DocTable& table, size_t index, const uint8_t* data, size_t size, bool fileInput) {
     DocEntry& doc = table.docs[index];
     bool script = false;
     for (size_t i = 0; i < size; ++i) {
         if (data[i] != '<') continue;
         size_t j = i + 1;
         while (j < size && data[j] != '>') ++j;
-        std::string tag(reinterpret_cast<const char*>(data + i), std::min(size, j + 1) - i);
-        for (char& ch : tag)
-            if (ch == '\r' || ch == '\n' || ch == '\t') ch = ' ';
+        std::string tag;
+        tag.reserve(std::min(size, j + 1) - i);
+        for (size_t k = i; k < std::min(size, j + 1); ++k) {
+            const uint8_t ch = data[k];
+            if (ch == 0) continue;
+            tag += ch < 0x20 ? ' ' : char(ch);
+        }
         i = j;
-        if (StartsNoCase(tag, "</SCRIPT")) {
+        uint32_t flags = 0;
+        if (!doc.htmlEvidence && LookUpElement(std::string_view(tag).substr(1), flags))
+            doc.htmlEvidence = true;
+        if (TagIs(tag, "</SCRIPT")) {
             script = false;
             continue;
         }
         if (script) continue;
-        if (StartsNoCase(tag, "<SCRIPT")) {
+        if (TagIs(tag, "<SCRIPT")) {
             script = true;
-        } else if (StartsNoCase(tag, "<HEAD") && (tag.size() == 5 || tag[5] == '>' || tag[5] == ' ')) {
-            doc.headSeen = true;
-        } else if (StartsNoCase(tag, "<HTML")) {
-            doc.htmlSeen = true;
-        } else if (StartsNoCase(tag, "<BASE ")) {
+        } else if (TagIs(tag, "<META ")) {
+            doc.htmlEvidence = true;
+            ReadMeta(doc, tag);
+        } else if (TagIs(tag, "<HEAD") && (tag.size() == 5 || tag[5] == '>' || tag[5] == ' ')) {
+            doc.headSeen = doc.htmlEvidence = true;
+        } else if (TagIs(tag, "<HTML")) {
+            doc.htmlSeen = doc.htmlEvidence = true;
+        } else if (TagIs(tag, "<BASE ")) {
             AttributeValue href;
             if (FindAttribute(tag, "HREF", kEncodingShiftJis, kShiftSingle, href) == kAttributeFound)
                 doc.ownBase = true;
-        } else if (followFrames && (StartsNoCase(tag, "<FRAME ") || StartsNoCase(tag, "<IFRAME "))) {
+        } else if (fileInput && TagIs(tag, "<IMG ")) {
+            CounterImage(doc, tag);
+        } else if (fileInput && (TagIs(tag, "<FRAME ") || TagIs(tag, "<IFRAME "))) {
             AttributeValue src;
             if (FindAttribute(tag, "SRC", doc.encoding, kShiftSingle, src) != kAttributeFound ||
                 StartsNoCase(src.text, "about:blank"))
@@ -114,6 +153,13 @@ void Prescan(DocTable& table, size_t index, const uint8_t* data, size_t size, bo
             ++table.count;
         }
     }
+}
+
+// Names that pass as pages without any HTML in them.
+bool IsPageName(std::string_view url) {
+    const std::string upper = platform::ToUpperAscii(url);
+    return EndsWith(upper, ".HTML") || EndsWith(upper, ".SHTML") || EndsWith(upper, ".HTM") ||
+           EndsWith(upper, ".TXT");
 }
 
 bool WriteAll(int fd, const std::string& text, int& error) {
@@ -137,6 +183,7 @@ struct Call {
     const HtmConvOptions& options;
     std::string source;
     int mode = 0;  // 0 anew, 1 render again, 2 read again
+    CheckSettings checkSettings;
 };
 
 // Reads a document's bytes: the memory text or the local file.
@@ -146,7 +193,9 @@ bool ReadDocument(Call& call, const DocEntry& doc, std::string& bytes) {
         return true;
     }
     std::error_code ec;
-    auto text = platform::ReadWholeFile(LocalPath(doc.url), ec);
+    auto text = platform::ReadWholeFile(
+        doc.downloadFile.empty() ? LocalPath(doc.url) : std::string(call.c.tempFolder) + "/" + doc.downloadFile,
+        ec);
     if (!text) {
         call.c.lastError = OpenError(ec.value());
         return false;
@@ -155,19 +204,39 @@ bool ReadDocument(Call& call, const DocEntry& doc, std::string& bytes) {
     return true;
 }
 
-// Reads and prescans every document of the table, frames as they are
-// found.
+// Downloads every document of the table that comes from a server, and
+// reads and prescans each, frames as they are found.
+void RenameChecked(void* user, const std::string& url) {
+    auto* check = static_cast<ContentCheck*>(user);
+    check->RenameDocument(check->Documents().back(), url);
+}
+
 bool InputStage(Call& call) {
     HtmConvContext& c = call.c;
+    ContentCheck& check = *c.check;
+    const unsigned now = unsigned(std::time(nullptr));
+    if (call.render.memoryInput && check.Active()) check.AddDocument("DATA_CONTENTS");
     for (size_t i = 0; i < call.table.count; ++i) {
         DocEntry& doc = call.table.docs[i];
+        if (!call.render.memoryInput && check.Active() &&
+            check.CheckPage(check.AddDocument(doc.url), c.lists) == 0) {
+            c.lastError = HTMCONV_E_REJECTED;
+            return false;
+        }
         if (!call.render.memoryInput) {
             if (IsHttp(doc.url)) {
-                // Pages come from local files until downloads are built.
-                c.lastError = HTMCONV_E_SOURCE;
-                return false;
-            }
-            if (!IsHtmlName(LocalPath(doc.url))) {
+                unsigned seed = now + 10u * unsigned(i);
+                const std::string_view post =
+                    i == 0 && call.options.postData
+                        ? std::string_view(call.options.postData, call.options.postDataLength)
+                        : std::string_view();
+                if (const int error = FetchPage(c, doc, gLastSource, post, seed,
+                                                check.Active() ? RenameChecked : nullptr, &check)) {
+                    c.lastError = error;
+                    return false;
+                }
+            } else if ((doc.url.find("://") != std::string::npos && !StartsNoCase(doc.url, "file:")) ||
+                       !IsHtmlName(LocalPath(doc.url))) {
                 c.lastError = HTMCONV_E_SOURCE;
                 return false;
             }
@@ -192,6 +261,12 @@ bool InputStage(Call& call) {
         doc.encoding = encoding == kEncodingUnknown ? kEncodingShiftJis : encoding;
         Prescan(call.table, i, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
                 !call.render.memoryInput);
+        if (!call.render.memoryInput && !doc.htmlEvidence && !IsPageName(doc.url)) {
+            c.lastError = HTMCONV_E_NOT_HTML;
+            return false;
+        }
+        if (!call.render.memoryInput && check.Active() && !doc.ratingLabel.empty())
+            check.FrameRating(check.Documents().back(), doc.ratingLabel);
         doc.baseWritten = doc.ownBase || call.render.memoryInput;
         doc.state = 2;
         if (call.table.deepest < doc.depth) call.table.deepest = doc.depth;
@@ -263,8 +338,18 @@ int ReuseTest(Call& call, const HtmCheckSettings* check) {
     return 1;
 }
 
+// The download files of the previous conversion go.
+void DeleteDownloads(const HtmConvContext& c, DocTable& table) {
+    for (size_t i = 0; i < table.count; ++i) {
+        DocEntry& d = table.docs[i];
+        if (!d.downloadFile.empty()) platform::DeleteFile(std::string(c.tempFolder) + "/" + d.downloadFile);
+        d.downloadFile.clear();
+    }
+}
+
 void SetUpTable(Call& call) {
     HtmConvContext& c = call.c;
+    DeleteDownloads(c, call.table);
     c.firstPass.used = 0;
     call.table.count = 1;
     call.table.deepest = 0;
@@ -276,6 +361,52 @@ void SetUpTable(Call& call) {
     doc.partId = SplitFragment(url);
     doc.url = url;
     doc.state = 1;
+}
+
+// The engine runs with the content check's dictionary while the check is
+// on, and without it again at the first conversion without the check.
+bool SwitchDictionaries(HtmConvContext& c) {
+    const bool running = c.listFlags & kListCheckDictionary;
+    const bool wanted = c.check->Active();
+    if (wanted) {
+        std::string path = c.checkDictionary;
+        if (!path.empty() && path[0] != '/') path = LibraryFolder() + "/" + path;
+        if (!*c.checkDictionary || !platform::PathExists(path)) {
+            c.lastError = HTMCONV_E_OTHER;
+            return false;
+        }
+    }
+    if (wanted == running) return true;
+    HConvStopDic();
+    if (HConvReStartDic(wanted ? c.systemList : c.listA, c.userList, 1) != 1) {
+        c.lastError = HTMCONV_E_OPEN;
+        return false;
+    }
+    c.listFlags = wanted ? c.listFlags | kListCheckDictionary : c.listFlags & ~kListCheckDictionary;
+    return true;
+}
+
+// The content check's outcome once every document is converted: a check
+// bit sets error 71, and the caller's result handling says whether the
+// call still succeeds, fails, or fails without its result files.
+bool CheckOutcome(Call& call) {
+    HtmConvContext& c = call.c;
+    ContentCheck& check = *c.check;
+    if (!check.Active()) return true;
+    check.EvaluateContent(c.lists);
+    check.Decide();
+    if (!check.ResultBits()) return true;
+    c.lastError = HTMCONV_E_REJECTED;
+    const uint8_t handling = check.Settings().resultHandling;
+    if (handling == 1) return true;
+    if (handling == 2) {
+        for (size_t i = 0; i < call.table.count; ++i) {
+            DocEntry& d = call.table.docs[i];
+            if (!d.resultFile.empty()) platform::DeleteFile(std::string(c.workFolder) + "/" + d.resultFile);
+            d.resultFile.clear();
+        }
+    }
+    return false;
 }
 
 // Fills the result block in the thread's output buffer.
@@ -320,6 +451,18 @@ bool FillResult(Call& call, HtmConvResult* result) {
     c.output.used = total;
     std::memset(result, 0, sizeof *result);
     for (unsigned char& s : result->summary) s = 1;
+    if (c.check->Active()) {
+        uint8_t bytes[5];
+        c.check->Summary(bytes);
+        result->check = bytes[0];
+        std::memcpy(result->summary, bytes + 1, 4);
+        for (size_t i = 0; i < n; ++i) {
+            const DocCheck* d = c.check->FindDocument(call.table.docs[i].url, false);
+            if (!d) continue;
+            ContentCheck::DocumentBytes(*d, records[i].check);
+            records[i].checkDetail = d->ratingDetails;
+        }
+    }
     result->documentCount = unsigned(n);
     result->documents = pointers;
     return true;
@@ -350,7 +493,11 @@ int ConvEngine(Call& call, const HtmCheckSettings* check, HtmConvResult* result)
         }
     } else {
         SetUpTable(call);
-        if (!InputStage(call)) return 0;
+        c.check->SetUp(check ? &call.checkSettings : nullptr);
+        if (!InputStage(call) || !SwitchDictionaries(c)) {
+            DeleteDownloads(c, call.table);
+            return 0;
+        }
     }
     call.table.storedUrl = call.table.docs[0].url;
     c.lastHadCheck = check != nullptr;
@@ -383,10 +530,12 @@ int ConvEngine(Call& call, const HtmCheckSettings* check, HtmConvResult* result)
             d.resultFile.clear();
         }
         c.firstPass.used = 0;
+        DeleteDownloads(c, call.table);
         call.table.count = 0;
         if (!c.lastError) c.lastError = HTMCONV_E_IO;
         return 0;
     }
+    if (!CheckOutcome(call)) return 0;
     if (result && !FillResult(call, result)) return 0;
     return 1;
 }
@@ -419,7 +568,21 @@ bool RewriteLocalLink(const HtmConvContext& c, const std::string& source, std::s
 
 }  // namespace
 
+std::string SplitFragment(std::string& url) {
+    const size_t hash = url.rfind('#');
+    if (hash == std::string::npos) return {};
+    std::string part = url.substr(hash);
+    url.erase(hash);
+    return part;
+}
+
 std::string FrameAddress(const DocEntry& doc, std::string_view value) {
+    std::string address = LinkedAddress(doc, value);
+    if (!address.empty() && IsFolderAddress(platform::ToUpperAscii(address)) && !EndsWith(address, "/")) address += '/';
+    return address;
+}
+
+std::string LinkedAddress(const DocEntry& doc, std::string_view value) {
     std::string address;
     if (IsAbsoluteValue(value)) {
         // A page leads only to pages of its own kind: a page on a server
@@ -435,7 +598,6 @@ std::string FrameAddress(const DocEntry& doc, std::string_view value) {
         address = AbsoluteAddress(doc, value);
         if (!IsHttp(doc.url) && IsHttp(address)) return {};
     }
-    if (IsFolderAddress(platform::ToUpperAscii(address)) && !EndsWith(address, "/")) address += '/';
     return address;
 }
 
@@ -464,8 +626,11 @@ int CreateNumberedFile(const char* folder, const char* prefix, const char* exten
 }
 
 void ReleaseConversions(HtmConvContext& c) {
+    if (c.documents) DeleteDownloads(c, *c.documents);
     delete c.documents;
     c.documents = nullptr;
+    delete c.check;
+    c.check = nullptr;
 }
 
 bool WriteSavedFromUrl(const std::string& path, const std::string& url) {
@@ -529,7 +694,18 @@ int ConvWorker(HtmConvContext& c, const HtmConvOptions& options, const HtmCheckS
             return 0;
         }
     }
-    Call call{c, *c.documents, RenderOptions{}, options, options.source ? options.source : ""};
+    if (!c.check) c.check = new ContentCheck;
+    Call call{c, *c.documents, RenderOptions{}, options, options.source ? options.source : "", 0, {}};
+    if (check) {
+        CheckSettings& s = call.checkSettings;
+        s.kindCount = std::min(check->kindCount, 8u);
+        std::memcpy(s.kinds, check->kinds, 8);
+        s.decisionMode = check->decisionMode;
+        s.decisionFlag = check->decisionFlag;
+        s.resultHandling = check->resultHandling;
+        s.wordHandling = check->wordHandling;
+        s.reportPath = check->reportPath ? check->reportPath : "";
+    }
     // With roman letters for the whole text every word is above the level,
     // and hiragana alone becomes spaced words.
     const bool wholeText = c.romeOn && c.rome.wordsOnly == 0;

@@ -25,6 +25,9 @@ bool WriteSavedFromUrl(const std::string& path, const std::string& url);
 int CreateNumberedFile(const char* folder, const char* prefix, const char* extension,
                        unsigned& seed, std::string& name, int& fd);
 
+// Cuts the "#" fragment off the address and returns it; empty when none.
+std::string SplitFragment(std::string& url);
+
 // Sessions start and end without a remembered last source.
 void ForgetLastSource();
 

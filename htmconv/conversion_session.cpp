@@ -6,6 +6,7 @@
 #include <string>
 
 #include "htm_conv_app.h"
+#include "list_functions.h"
 #include "platform/folders.h"
 #include "platform/shared_library.h"
 #include "qelconv.h"
@@ -58,6 +59,7 @@ bool BuildLists(HtmConvContext& c, const HtmDictSpec* lists) {
 void Release(HtmConvHandle* block) {
     auto* c = static_cast<HtmConvContext*>(block->context);
     if (c) ReleaseConversions(*c);
+    if (c) ReleaseUrlLists(*c);
     if (c && c->engineStarted) {
         HConvTerm();
         c->engineStarted = 0;
@@ -107,8 +109,6 @@ int StartSteps(HtmConvHandle* block, const char* tempFolder, const char* workFol
     bool ok = c->readerBuffer && c->textBuffer &&
               AllocBuffer(*heap, c->firstPass, kWorkBufferBytes) &&
               AllocBuffer(*heap, c->tagText, kWorkBufferBytes) && BuildLists(*c, lists);
-    // The URL list file the block names is opened with the URL list
-    // functions; until then the start only keeps its name.
     if (ok) {
         const std::string folder = LibraryFolder();
         if (HConvInitDictSp(folder.c_str(), c->systemList, c->userList) != 1) {
@@ -126,6 +126,18 @@ int StartSteps(HtmConvHandle* block, const char* tempFolder, const char* workFol
         Release(block);
         block->startError = HTMCONV_E_MEMORY;
         return 0;
+    }
+    // The content check's prohibition record: the list file the block
+    // names goes into slot 3.
+    if (c->listFile && *c->listFile) {
+        c->lists = new UrlListSlots;
+        c->lists->path[2] = c->listFile;
+        if (SetListName(block, *c, 3, c->listFile) != 1) {
+            const int code = c->lastError;
+            Release(block);
+            block->startError = unsigned(code ? code : HTMCONV_E_OTHER);
+            return 0;
+        }
     }
     CHtmConvApp::Instance().SessionStarted(block);
     return 1;

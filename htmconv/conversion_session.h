@@ -39,6 +39,8 @@ struct WorkBuffer {
 };
 
 struct DocTable;
+struct UrlListSlots;
+class ContentCheck;
 
 // Everything a session keeps between and during calls. Lives in zero-filled
 // heap memory, so it holds only plain fields; texts and buffers are blocks
@@ -91,6 +93,10 @@ struct HtmConvContext {
     DocTable* documents;
     // The check settings were given at the last conversion.
     uint32_t lastHadCheck;
+    // The URL list slots (owned; see list_functions.h).
+    UrlListSlots* lists;
+    // The content check of the last conversion (owned).
+    ContentCheck* check;
 
     ThreadBuffer* threadBuffers;
     size_t threadBufferCount;

@@ -5,6 +5,7 @@
 #include "conversion_driver.h"
 #include "conversion_session.h"
 #include "htm_conv_app.h"
+#include "list_functions.h"
 #include "qelhtm.h"
 
 using namespace kelva::htmconv;
@@ -18,6 +19,28 @@ int Guarded(HtmConvHandle* block, F f) {
         return f();
     } catch (...) {
         if (block && !block->context) block->startError = HTMCONV_E_MEMORY;
+        return 0;
+    }
+}
+
+// A session function of the URL lists under the library's lock.
+template <typename F>
+int OnSession(HtmConvHandle* block, int failure, F f) {
+    try {
+        std::lock_guard<std::recursive_mutex> guard(CHtmConvApp::Instance().Lock());
+        HtmConvContext* c = SessionOf(block);
+        if (!c) return failure;
+        return f(*c);
+    } catch (...) {
+        return failure;
+    }
+}
+
+template <typename F>
+int Plain(F f) {
+    try {
+        return f();
+    } catch (...) {
         return 0;
     }
 }
@@ -139,6 +162,38 @@ int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheck
         output->length = unsigned(c->output.used);
         return 1;
     });
+}
+
+int HtmSetListName(HtmConvHandle* block, int slot, const char* path) {
+    return OnSession(block, 0, [&](HtmConvContext& c) { return SetListName(block, c, slot, path); });
+}
+
+int HtmListAddURL(HtmConvHandle* block, HtmListEntry* entry) {
+    return OnSession(block, 0, [&](HtmConvContext& c) { return ChangeList(block, c, entry, true); });
+}
+
+int HtmListDeleteURL(HtmConvHandle* block, HtmListEntry* entry) {
+    return OnSession(block, 0, [&](HtmConvContext& c) { return ChangeList(block, c, entry, false); });
+}
+
+int HtmListGetFirstURL(HtmConvHandle* block, HtmListEntry* entry) {
+    return OnSession(block, -1, [&](HtmConvContext& c) { return GetListUrl(block, c, entry, true); });
+}
+
+int HtmListGetNextURL(HtmConvHandle* block, HtmListEntry* entry) {
+    return OnSession(block, -1, [&](HtmConvContext& c) { return GetListUrl(block, c, entry, false); });
+}
+
+int HtmListMerge(const char* source, const char* destination) {
+    return Plain([&] { return MergeLists(source, destination); });
+}
+
+int HtmListToText(const char* list, const char* text) {
+    return Plain([&] { return ListToText(list, text); });
+}
+
+int HtmListFromText(const char* text, const char* list) {
+    return Plain([&] { return ListFromText(text, list); });
 }
 
 }  // extern "C"

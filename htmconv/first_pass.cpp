@@ -4,6 +4,7 @@
 
 #include "ascii_text.h"
 #include "attribute_finder.h"
+#include "content_check.h"
 #include "html_entities.h"
 #include "html_pass.h"
 #include "platform/cp932.h"
@@ -444,6 +445,7 @@ int FirstPass::CollectRun() {
     cells_.clear();
     tags_.clear();
     convertible_ = convertibleBytes_ = 0;
+    runHeadings_ = 0;
     while (true) {
         if (pos_ >= size_) return 3;
         if (cells_.size() >= kMaxCells) return 0;
@@ -493,6 +495,7 @@ int FirstPass::CollectRun() {
         }
         if (cell.flags && run_.noMarkup) cell.flags |= kCellNoMarkup;
         if (cell.flags & kCellConvertible) {
+            if (!convertible_) runHeadings_ = run_.headings;
             ++convertible_;
             convertibleBytes_ += cell.length;
         }
@@ -523,6 +526,44 @@ int FirstPass::CollectRun() {
         }
         if (convertible_ >= kMaxConvertible) return 0;
     }
+}
+
+// A word of the check's dictionary: its level by the record's rule, then
+// counted unless that is 4.
+void CountCheckWord(ContentCheck& check, DocCheck& doc, std::string_view text, const HConvPhrase& p,
+                    const WordAttributes& a, int textClass) {
+    int level = a.level;
+    if (a.levelRule == 2) {
+        level = a.firstCondition && a.secondCondition ? a.level : 4;
+    } else if (a.levelRule == 3) {
+        level = 4;
+    } else if (a.levelRule == 4) {
+        // Next to katakana the word is part of a longer one.
+        auto katakana = [&](size_t at) {
+            return at + 1 < text.size() && uint8_t(text[at]) == 0x83 && uint8_t(text[at + 1]) >= 0x40 &&
+                   uint8_t(text[at + 1]) <= 0x96;
+        };
+        bool before = false;
+        for (size_t i = 0; i < p.offset;) {
+            const size_t n = platform::CharLength(text, i);
+            if (i + n == p.offset) before = katakana(i);
+            i += n ? n : 1;
+        }
+        if (before || katakana(p.offset + p.length)) level = 4;
+    }
+    if (level == 4) return;
+    CountedWord w;
+    w.surface = text.substr(p.offset, p.length);
+    w.reading = p.readingCount > 0 && p.readings[0] ? std::string_view(p.readings[0]) : std::string_view();
+    w.category = a.firstCategory;
+    w.secondCategory = a.secondCategory;
+    w.code[0] = p.category;
+    std::memcpy(w.code + 1, p.codes, 3);
+    w.replacement = a.word;
+    w.replacementReading = a.reading;
+    w.level = level;
+    w.textClass = textClass;
+    check.CountWord(doc, w);
 }
 
 int FirstPass::WriteWords(std::string& out) {
@@ -583,6 +624,13 @@ int FirstPass::WriteWords(std::string& out) {
         c_.lastError = error;
         return -1;
     }
+    // The content check counts the words of its dictionary, sentence by
+    // sentence.
+    ContentCheck* check = c_.check && c_.check->Active() && !c_.escapeMode ? c_.check : nullptr;
+    DocCheck* checked = check ? check->FindDocument(doc_.url, c_.inputKind == HTMCONV_INPUT_MEMORY) : nullptr;
+    if (!checked) check = nullptr;
+    const int textClass = runHeadings_ & 0x1000 ? 1 : runHeadings_ & 0x2000 ? 2 : runHeadings_ & 0x4000 ? 3 : 0;
+    if (check) check->StartSentence(text, textClass);
     size_t cur = 0;
     auto copyTo = [&](size_t end) {
         for (; cur < end && cur < cells_.size(); ++cur) AppendCell(out, cells_[cur]);
@@ -599,17 +647,24 @@ int FirstPass::WriteWords(std::string& out) {
             out += char(kMarkBoundary);
         }
         copyTo(start);
-        if (p->readingCount == 0 || !p->readings[0] || !*p->readings[0]) continue;
+        WordAttributes a;
+        const bool attributed = check && p->attribute &&
+                                ParseWordAttributeRecord(static_cast<const uint8_t*>(p->attribute), a) &&
+                                (a.kind == kKindCheckWord || a.kind == kKindUserWord);
+        const bool reading = p->readingCount > 0 && p->readings[0] && *p->readings[0];
+        if (!reading && !attributed) continue;
         out += char(kMark);
         out += char(kMarkWord);
         out += char(kWordFlags | (cells_[start].flags & kCellNoMarkup ? kWordNoMarkup : 0));
         // A fixed reading of a page has no grade of its own: it is shown.
         out += char((c_.escapeMode && p->grade == 0 ? 8 : p->grade) + 1);
         copyTo(cellAt[p->offset + p->length - 1] + 1);
-        AppendReadingPart(out, p->readings[0]);
+        if (reading) AppendReadingPart(out, p->readings[0]);
         AppendAttributePart(out, *p, false);
+        if (attributed && a.kind == kKindCheckWord) CountCheckWord(*check, *checked, text, *p, a, textClass);
     }
     copyTo(cells_.size());
+    if (check) check->RecordSentence(*checked);
     if (textOut) *textOut += '\n';
     return 0;
 }
@@ -673,13 +728,18 @@ int FirstPass::WriteRoman(const std::string& text, const std::vector<size_t>& ce
         copyTo(start);
         out += char(kMark);
         out += char(kMarkBoundary);
-        if (roman.empty()) continue;
+        // The content check's words keep their records without letters too.
+        WordAttributes a;
+        const bool attributed = c_.check && c_.check->Active() && p->attribute &&
+                                ParseWordAttributeRecord(static_cast<const uint8_t*>(p->attribute), a) &&
+                                (a.kind == kKindCheckWord || a.kind == kKindUserWord);
+        if (roman.empty() && !attributed) continue;
         out += char(kMark);
         out += char(kMarkWord);
         out += char(kWordFlags | (cells_[start].flags & kCellNoMarkup ? kWordNoMarkup : 0));
         out += char(std::min(grade, 0xFD) + 1);
         copyTo(cellAt[p->offset + length - 1] + 1);
-        AppendReadingPart(out, roman.c_str());
+        if (!roman.empty()) AppendReadingPart(out, roman.c_str());
         AppendAttributePart(out, *p, true);
     }
     copyTo(cells_.size());
@@ -844,9 +904,79 @@ int FirstPass::WriteBlock(const std::string& runString) {
     return AppendBuffer(c_, c_.firstPass, block.data(), block.size()) ? 0 : -1;
 }
 
+namespace {
+
+// A META text of the page in Shift-JIS.
+std::string MetaShiftJis(std::string_view text, uint8_t encoding) {
+    std::string out;
+    bool twoBytes = false;  // JIS
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint8_t b = uint8_t(text[i]);
+        if (encoding == kEncodingJis && b == 0x1B && i + 2 < text.size()) {
+            twoBytes = text[i + 1] == '$';
+            i += 2;
+            continue;
+        }
+        const bool pair = i + 1 < text.size() &&
+                          (encoding == kEncodingJis ? twoBytes
+                           : encoding == kEncodingEuc ? b >= 0xA1 && b != 0xFF
+                                                      : platform::IsLeadByte(b));
+        if (encoding == kEncodingEuc && b == 0x8E && i + 1 < text.size()) {
+            out += text[++i];  // half-width katakana
+        } else if (pair) {
+            const uint16_t sjis = ToShiftJis(b, uint8_t(text[i + 1]), encoding);
+            out += char(sjis >> 8);
+            out += char(sjis & 0xFF);
+            ++i;
+        } else {
+            out += char(b);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The description (text class 4) and keywords (5) of the page for the
+// content check: pieces of at most 254 bytes, each ending after its last
+// comma when it has one.
+int FirstPass::CheckMetaTexts() {
+    ContentCheck* check = c_.check && c_.check->Active() ? c_.check : nullptr;
+    DocCheck* doc = check ? check->FindDocument(doc_.url, c_.inputKind == HTMCONV_INPUT_MEMORY) : nullptr;
+    if (!doc) return 0;
+    const std::pair<const std::string*, int> texts[] = {{&doc_.description, 4}, {&doc_.keywords, 5}};
+    for (const auto& [meta, textClass] : texts) {
+        const std::string text = MetaShiftJis(*meta, doc_.encoding);
+        for (size_t at = 0; at < text.size();) {
+            size_t end = at + platform::TruncatedLength(std::string_view(text).substr(at), kMaxEngineBytes);
+            const size_t comma = text.rfind(',', end - 1);
+            if (end < text.size() && comma != std::string::npos && comma >= at) end = comma + 1;
+            if (end == at) end = at + 1;
+            const std::string piece = text.substr(at, end - at);
+            at = end;
+            check->StartSentence(piece, textClass);
+            HConvPhrase* first = nullptr;
+            int error = 0;
+            if (!Engine(piece, kEngineWordsAndBoundaries, first, error)) {
+                c_.lastError = error;
+                return -1;
+            }
+            for (HConvPhrase* p = first; p; p = p->next) {
+                WordAttributes a;
+                if (p->attribute && ParseWordAttributeRecord(static_cast<const uint8_t*>(p->attribute), a) &&
+                    a.kind == kKindCheckWord && p->offset + p->length <= piece.size())
+                    CountCheckWord(*check, *doc, piece, *p, a, textClass);
+            }
+            check->RecordSentence(*doc);
+        }
+    }
+    return 0;
+}
+
 int FirstPass::Run() {
     run_ = RunState{};
     shift_ = kShiftSingle;
+    if (CheckMetaTexts() < 0) return -1;
     std::string runString;
     while (true) {
         const int got = CollectRun();

@@ -58,10 +58,13 @@ struct DocEntry {
     std::string host;  // empty for a local file
     std::string resultFile;
     std::string partId;
+    std::string downloadFile;  // in the temporary folder; empty for a local file
+    std::string keywords, description, ratingLabel;  // of its META elements
     bool ownBase = false;
     bool baseWritten = false;
     bool headSeen = false;
     bool htmlSeen = false;
+    bool htmlEvidence = false;  // HEAD, HTML, META or another known element
     size_t passStart = 0, passEnd = 0;
     uint8_t encoding = kEncodingUnknown;
     int state = 0;
@@ -142,6 +145,9 @@ class FirstPass {
     int WriteWords(std::string& runString);
     // Appends the run string as one block: 0 or -1.
     int WriteBlock(const std::string& runString);
+    // The content check's reading of the page's description and keywords:
+    // 0 or -1.
+    int CheckMetaTexts();
 
     // Text mode: the plain text of the converted runs goes here too.
     std::string* textOut = nullptr;
@@ -169,6 +175,7 @@ class FirstPass {
     std::vector<Cell> cells_;
     std::vector<std::string> tags_;
     size_t convertible_ = 0, convertibleBytes_ = 0;
+    uint32_t runHeadings_ = 0;  // the heading element of the run's first text
     int commentEnd_ = 0;
 };
 
@@ -205,9 +212,11 @@ int RenderStream(HtmConvContext& c, const RenderOptions& options, const DocTable
 // The long-vowel rule for roman readings.
 std::string LongVowels(std::string_view roman, uint8_t style, bool tooltip);
 
-// The absolute address of a frame source or other reference found in a
-// document; empty when the page may not lead there (another scheme, or a
-// local file named by a page).
+// The absolute address of a reference found in a document; empty when the
+// page may not lead there (another scheme, a page on a server from a local
+// page, or a local file named by a page).
+std::string LinkedAddress(const DocEntry& doc, std::string_view value);
+// LinkedAddress of a frame source; an address of a folder ends in "/".
 std::string FrameAddress(const DocEntry& doc, std::string_view value);
 // A reference of a page made absolute, as jump menus and refresh
 // elements need it.

@@ -4,6 +4,7 @@
 
 #include "ascii_text.h"
 #include "attribute_finder.h"
+#include "content_check.h"
 #include "html_pass.h"
 #include "platform/cp932.h"
 #include "url_resolution.h"
@@ -115,6 +116,7 @@ class BlockWriter {
 
   private:
     size_t ParseWord(const uint8_t* s, size_t at, size_t end, WordRecord& w);
+    bool Watched(const WordRecord& w) const;
     UnitText ReadText(const uint8_t* s, size_t& at, size_t end, size_t length);
     std::string Tag(int ordinal);
     void WriteTag(int ordinal);
@@ -376,8 +378,14 @@ size_t BlockWriter::ParseWord(const uint8_t* s, size_t at, size_t end, WordRecor
     return at;
 }
 
+// A word of a category the content check watches, while it runs.
+bool BlockWriter::Watched(const WordRecord& w) const {
+    return c_.check && c_.check->Active() && w.a3 >= 1 && w.a3 <= 5;
+}
+
 bool BlockWriter::Plain(const WordRecord& w) const {
     if (w.a0 == kKindUserWord) return false;
+    if (Watched(w) && !w.replacement.empty()) return false;
     if (w.grade > o_.level) return false;
     if (o_.romeOn && w.grade == 0 && o_.wordsOnly == 0) return false;
     return true;
@@ -388,7 +396,11 @@ Mode BlockWriter::ReplacementMode(const WordRecord& w) const {
         if (w.a7 == 1) return Mode::Replace;
         if (w.a7 == 2) return Mode::Contrast;
     }
-    // Watched categories of the content check come with the check.
+    if (Watched(w)) {
+        const uint8_t handling = c_.check->Settings().wordHandling;
+        if (handling == 1) return Mode::Contrast;
+        if (handling == 2) return Mode::Replace;
+    }
     return Mode::None;
 }
 

@@ -145,8 +145,25 @@ typedef struct HtmRomeOptions {
     unsigned char wordsOnly;
 } HtmRomeOptions;
 
-/* Settings of the content check; null runs no check. */
-typedef struct HtmCheckSettings HtmCheckSettings;
+/* Settings of the content check of a conversion; null runs no check.
+ * Check kinds, in priority order: 1 the allowed and prohibited URL lists
+ * (slots 1 and 2), 2 the page's content (harmful words of the check
+ * dictionary) and the prohibition record (slot 3, to which harmful pages
+ * are added), 4 the rating service (8: as 4 in the decision only). A
+ * document's check bits: 1 prohibited, 2 harmful or recorded, 4 denied by
+ * the rating service; any bit sets HTMCONV_E_REJECTED. */
+typedef struct HtmCheckSettings {
+    unsigned kindCount;         /* 0 to 8 */
+    unsigned char kinds[8];
+    unsigned char decisionMode; /* 2: flagged without a clear result; 3: flagged by a hit,
+                                   and a page the rating service denies stops the input;
+                                   others: the kinds decide in order */
+    unsigned char decisionFlag;
+    unsigned char resultHandling; /* with a check bit: 1 succeed, 2 fail and delete the
+                                     result files, others fail */
+    unsigned char wordHandling;
+    const char* reportPath; /* a flagged page's report is appended here; may be null */
+} HtmCheckSettings;
 
 /* Starts a session on the block (zero-filled first), with the engine
  * started on the library's own folder. Null or empty folders mean the
@@ -165,8 +182,10 @@ int HtmConvTerm(HtmConvHandle* block);
  * session; without a session the reason its start failed, else 2. */
 int HtmConvGetError(HtmConvHandle* block);
 
-/* Converts the page named by the options (a local ".htm" or ".html" file)
- * and its frames into result files "qlrNNNNN.htm" in the work folder, each
+/* Converts the page named by the options (a local ".htm" or ".html" file,
+ * or an "http:" address, downloaded with postData as a POST body when
+ * given) and its frames into result files "qlrNNNNN.htm" in the work
+ * folder, each
  * in its page's encoding, frames first. check and rome may be null; the
  * result block is filled on success. A page or frame that could not be
  * converted fails the call: no result names an empty file. With roman
@@ -189,6 +208,46 @@ int HtmConvFile(HtmConvHandle* block, const HtmConvOptions* options, HtmConvResu
  * BASE element added. */
 int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheckSettings* check,
                   const HtmRomeOptions* rome, HtmMemOutput* output);
+
+/* URL lists: web addresses, each with a short extra text, in binary list
+ * files. A session has three list slots (1 to 3); other processes may use
+ * the same files, and a session reads a file again when another process
+ * changed it. */
+typedef struct HtmListEntry {
+    int slot;           /* 1, 2 or 3 */
+    char* url;          /* add, delete: the URL; get: the buffer for it */
+    unsigned urlSize;   /* get: the buffer's size; the size needed when too small */
+    char* extra;        /* add: the extra text (may be null or empty); get: its buffer */
+    unsigned extraSize; /* get: as urlSize */
+} HtmListEntry;
+
+/* Opens the list file at path into the slot, creating an empty list file
+ * when there is none; an empty path empties the slot. 0 when the file
+ * cannot be created (HTMCONV_E_OTHER), is held by another process's batch
+ * work (HTMCONV_E_LIST_HELD) or is not a list file (HTMCONV_E_IO; the file
+ * is left as it is). */
+int HtmSetListName(HtmConvHandle* block, int slot, const char* path);
+/* Adds the URL with its extra text (replacing an earlier one) or deletes
+ * it, and writes the file. 0 for a slot without a file (call-order flag),
+ * a text that is no URL (HTMCONV_E_OTHER) or a file that could not be
+ * written (HTMCONV_E_IO). */
+int HtmListAddURL(HtmConvHandle* block, HtmListEntry* entry);
+int HtmListDeleteURL(HtmConvHandle* block, HtmListEntry* entry);
+/* Walks the slot's URLs (one walk per session): 0 with the URL
+ * ("http://server/dir/file") and its extra text in the buffers; bit 0 (URL)
+ * and bit 1 (extra text) when a buffer is too small, its size field then
+ * holding the size needed (the walk has moved on all the same); -1 at the
+ * end or for a slot without a file. */
+int HtmListGetFirstURL(HtmConvHandle* block, HtmListEntry* entry);
+int HtmListGetNextURL(HtmConvHandle* block, HtmListEntry* entry);
+/* On list files without a session, each held against every other user
+ * for the call; 1 or 0. Merge adds every URL of source to destination;
+ * ToText writes one line "URL,extra text" a URL; FromText adds each line
+ * of such a text (lines that are empty, start with "#" or name no server
+ * are passed over). A file that is not a list file is never written. */
+int HtmListMerge(const char* source, const char* destination);
+int HtmListToText(const char* list, const char* text);
+int HtmListFromText(const char* text, const char* list);
 
 #ifdef __cplusplus
 }

@@ -28,6 +28,8 @@ packages=(
   # the speech lexicon: the language dictionary is generated from it in the
   # build, and the grammar test maps its parts of speech
   open-jtalk-mecab-naist-jdic
+  # the HTML ruby conversion library downloads pages over HTTP
+  libcurl4-openssl-dev
   # signed-data checks
   libssl-dev openssl
   # the window layer (GTK 3), its virtual display for GUI tests, and the

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "conversion_driver.h"
 #include "conversion_session.h"
+#include "engine_folder.h"
 #include "platform/file_io.h"
 #include "platform/shared_library.h"
 #include "qelhtm.h"
@@ -35,16 +37,25 @@ size_t FilesIn(const testing::TempFolder& folder) {
     return n;
 }
 
+// A dictionary entry's application data: the hiragana reading, then the
+// word attribute record; empty when the record cannot be built.
+std::vector<unsigned char> EntryData(const char* reading, const WordAttributes& a) {
+    uint8_t head[256], stored[256], length = 0;
+    if (!BuildWordAttributeRecord(a, head, length)) return {};
+    const size_t n = StoredElement(head, stored);
+    std::vector<unsigned char> items{0x6F, uint8_t(std::strlen(reading) / 2)};
+    for (const char* r = reading; *r; r += 2) items.push_back(uint8_t(r[1]));
+    items.insert(items.end(), stored, stored + n);
+    std::vector<unsigned char> data{uint8_t(0x80 | items.size())};
+    data.insert(data.end(), items.begin(), items.end());
+    return data;
+}
+
 class ConversionDriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::error_code ec;
-        auto lib = platform::ReadWholeFile(KELVA_FAKE_ANALYSER, ec);
-        ASSERT_TRUE(lib);
-        engine_.Write("libQelAnlz.so", *lib);
-        engine_.Write("QELFlt.idx", "");
-        engine_.Write("QELFlt.dic", "");
-        OverrideLibraryFolder(engine_.Path());
+        MakeEngineFolder(engine_);
+        if (HasFatalFailure()) return;
         ASSERT_EQ(HtmConvInit(&block_, nullptr, work_.Path().c_str()), 1) << HtmConvGetError(&block_);
     }
     void TearDown() override {
@@ -148,7 +159,7 @@ TEST_F(ConversionDriverTest, ADocumentThatCannotBeConvertedFailsTheCall) {
         {"", HTMCONV_E_NOT_HTML},
         {site_.File("notes.txt"), HTMCONV_E_SOURCE},
         {site_.File("none.htm"), HTMCONV_E_NOT_FOUND},
-        {"http://example.jp/", HTMCONV_E_SOURCE},
+        {"https://example.jp/a.html", HTMCONV_E_SOURCE},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(File(c.source, result), 0) << c.source;
@@ -264,14 +275,8 @@ TEST_F(ConversionDriverTest, AUserWordCarriesItsReplacementIntoTheOutput) {
         a.mode = mode;
         a.word = replacement;
         a.reading = replacement.empty() ? "" : "きょう";
-        uint8_t head[256], stored[256], length = 0;
-        ASSERT_TRUE(BuildWordAttributeRecord(a, head, length));
-        const size_t n = StoredElement(head, stored);
-        std::vector<unsigned char> items{0x6F, 4};
-        for (const char* r = "ほんじつ"; *r; r += 2) items.push_back(uint8_t(r[1]));
-        items.insert(items.end(), stored, stored + n);
-        std::vector<unsigned char> data{uint8_t(0x80 | items.size())};
-        data.insert(data.end(), items.begin(), items.end());
+        const std::vector<unsigned char> data = EntryData("ほんじつ", a);
+        ASSERT_FALSE(data.empty());
         addWord("本日", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
     };
     const std::string page = "<P>本日は</P>";
@@ -401,6 +406,149 @@ TEST_F(ConversionDriverTest, TheSavedFromCommentGoesBeforeAnEarlyHtmlTag) {
     work_.Write("r.htm", early);
     EXPECT_FALSE(WriteSavedFromUrl(work_.File("r.htm"), "/local/a.htm"));
     EXPECT_EQ(ReadText(work_.File("r.htm")), early);
+}
+
+}  // namespace
+}  // namespace kelva::htmconv
+
+namespace kelva::htmconv {
+namespace {
+
+TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
+    // Without a check dictionary the check cannot run.
+    {
+        HtmCheckSettings check{};
+        check.kindCount = 1;
+        check.kinds[0] = 2;
+        site_.Write("plain.htm", "<P>text</P>");
+        HtmConvOptions o{};
+        const std::string source = site_.File("plain.htm");
+        o.source = source.c_str();
+        o.force = 1;
+        HtmConvResult result{};
+        EXPECT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), 0);
+        EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
+    }
+    // A session whose engine runs with the check dictionary from its start.
+    HtmConvTerm(&block_);
+    engine_.Write("check.idx", "");
+    const HtmDictSpec spec{"check.idx", nullptr, nullptr, nullptr};
+    ASSERT_EQ(HtmConvInitDictSp(&block_, nullptr, work_.Path().c_str(), &spec), 1) << HtmConvGetError(&block_);
+    ASSERT_TRUE(OpenFake());
+    const auto addWord = fake_.Function<AddWord>("fake_add_word");
+    // 悪語 (あくご), a decisive word of category 3 in the check dictionary.
+    auto checkWord = [&] {
+        WordAttributes a;
+        a.kind = kKindCheckWord;
+        a.levelRule = 1;
+        a.level = 1;
+        a.firstCategory = 3;
+        const std::vector<unsigned char> data = EntryData("あくご", a);
+        ASSERT_FALSE(data.empty());
+        addWord("悪語", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    };
+    site_.Write("page.htm", "<HTML><BODY><H1>悪語です</H1><P>ふつう</P></BODY></HTML>");
+    const std::string report = site_.File("report.txt");
+    const struct {
+        uint8_t handling;
+        int ok;
+        size_t files;
+    } cases[] = {{1, 1, 1}, {2, 0, 0}, {0, 0, 1}};
+    for (const auto& c : cases) {
+        fake_.Function<void (*)()>("fake_reset")();
+        checkWord();
+        HtmCheckSettings check{};
+        check.kindCount = 2;
+        check.kinds[0] = 2;
+        check.kinds[1] = 4;
+        check.resultHandling = c.handling;
+        check.reportPath = report.c_str();
+        HtmConvOptions o{};
+        const std::string source = site_.File("page.htm");
+        o.source = source.c_str();
+        o.grade = 1;
+        o.form = 4;
+        o.force = 1;
+        HtmConvResult result{};
+        const size_t before = FilesIn(work_);
+        EXPECT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), c.ok) << int(c.handling);
+        EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_REJECTED);
+        EXPECT_EQ(FilesIn(work_) - before, c.files) << int(c.handling);
+        if (c.ok) {
+            EXPECT_EQ(result.check, 2);
+            EXPECT_EQ(std::vector<int>(result.summary, result.summary + 4), (std::vector<int>{1, 3, 1, 1}));
+            ASSERT_EQ(result.documentCount, 1u);
+            const unsigned char* bytes = result.documents[0]->check;
+            EXPECT_EQ(std::vector<int>(bytes, bytes + 5), (std::vector<int>{2, 1, 3, 1, 1}));
+        }
+    }
+    // Each flagged call appended its report: the word, in its heading.
+    const std::string text = ReadText(report);
+    EXPECT_NE(text.find("【文】悪語です\n【単語】\n  \t悪語●：言語\n"), std::string::npos);
+    EXPECT_EQ(text.find("ふつう"), std::string::npos);
+
+    // Without the check the same page converts as ever, on an engine
+    // without the check dictionary, which comes back with the next check.
+    const auto lastInit = fake_.Function<const char* (*)(int)>("fake_last_init");
+    HtmConvResult result{};
+    ASSERT_EQ(File(site_.File("page.htm"), result), 1) << HtmConvGetError(&block_);
+    EXPECT_EQ(result.check, 0);
+    EXPECT_EQ(std::string(lastInit(1)).find("check.idx"), std::string::npos) << lastInit(1);
+
+    // Memory input is checked as one document.
+    HtmCheckSettings check{};
+    check.kindCount = 1;
+    check.kinds[0] = 2;
+    const std::string page = "<P>悪語</P>";
+    HtmMemInput in{page.data(), unsigned(page.size()), 8, 4, 3, 0};
+    HtmMemOutput out{};
+    EXPECT_EQ(HtmConvMemory(&block_, &in, &check, nullptr, &out), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_REJECTED);
+    EXPECT_NE(std::string(lastInit(1)).find("check.idx"), std::string::npos) << lastInit(1);
+
+    // The page's keywords count too, in a sentence of their own.
+    site_.Write("meta.htm", "<HTML><HEAD><META NAME=\"keywords\" CONTENT=\"ふつう,悪語\"></HEAD>"
+                            "<BODY><P>ふつう</P></BODY></HTML>");
+    check.resultHandling = 1;
+    check.reportPath = report.c_str();
+    HtmConvOptions o{};
+    const std::string meta = site_.File("meta.htm");
+    o.source = meta.c_str();
+    o.grade = 1;
+    o.form = 4;
+    ASSERT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), 1) << HtmConvGetError(&block_);
+    EXPECT_EQ(result.check, 2);
+    EXPECT_NE(ReadText(report).find("【文】ふつう,悪語\n【単語】\n  \t悪語●：言語\n"), std::string::npos);
+    check.reportPath = nullptr;
+
+    // Watched words with a replacement are contrasted or replaced as the
+    // caller asks.
+    fake_.Function<void (*)()>("fake_reset")();
+    WordAttributes a;
+    a.kind = kKindCheckWord;
+    a.levelRule = 1;
+    a.level = 2;
+    a.firstCategory = 3;
+    a.word = "良語";
+    a.reading = "りょうご";
+    const std::vector<unsigned char> data = EntryData("あくご", a);
+    ASSERT_FALSE(data.empty());
+    addWord("悪語", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    check.resultHandling = 1;
+    const struct {
+        uint8_t handling;
+        std::string want;
+    } shown[] = {
+        {1, "<P>悪語<SMALL>(あくご)</SMALL>【良語<SMALL>(りょうご)</SMALL>】</P>"},
+        {2, "<P>良語<SMALL>(りょうご)</SMALL></P>"},
+        {0, "<P>悪語<SMALL>(あくご)</SMALL></P>"},
+    };
+    for (const auto& c : shown) {
+        check.wordHandling = c.handling;
+        in.form = HTMCONV_FORM_BRACKETS;
+        ASSERT_EQ(HtmConvMemory(&block_, &in, &check, nullptr, &out), 1) << HtmConvGetError(&block_);
+        EXPECT_EQ(std::string(out.buffer, out.length), c.want) << int(c.handling);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "conversion_session.h"
+#include "engine_folder.h"
 #include "htm_conv_app.h"
 #include "platform/file_io.h"
 #include "platform/shared_library.h"
@@ -26,15 +27,10 @@ namespace {
 class SessionTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::error_code ec;
-        auto lib = platform::ReadWholeFile(KELVA_FAKE_ANALYSER, ec);
-        ASSERT_TRUE(lib);
-        folder_.Write("libQelAnlz.so", *lib);
-        folder_.Write("QELFlt.idx", "");
-        folder_.Write("QELFlt.dic", "");
+        MakeEngineFolder(folder_);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(fake_.Open(folder_.File("libQelAnlz.so"))) << fake_.Error();
         fake_.Function<void (*)()>("fake_reset")();
-        OverrideLibraryFolder(folder_.Path());
     }
     void TearDown() override {
         HtmConvTerm(&block_);

@@ -1,5 +1,7 @@
 #include "foundation/css_color.h"
 
+#include <cstdio>
+
 #include "foundation/sys_colors.h"
 #include "platform/cp932.h"
 
@@ -213,6 +215,13 @@ bool IsHexString(std::string_view text) {
     for (char c : text)
         if (HexDigit(c) < 0) return false;
     return true;
+}
+
+std::string FormatCssColor(COLORREF color) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(color), GetGValue(color),
+                  GetBValue(color));
+    return text;
 }
 
 uint32_t HexToInt(std::string_view text) {

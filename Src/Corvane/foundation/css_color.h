@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/win_types.h"
@@ -13,6 +14,10 @@ namespace kelva::foundation {
 // Keywords compare without regard to letter case. No three-digit form, no
 // rgb() notation and no blanks around the text.
 bool ParseCssColor(std::string_view text, COLORREF& color);
+
+// "#RRGGBB" with upper-case hexadecimal digits, as the options write
+// colours into style sheets.
+std::string FormatCssColor(COLORREF color);
 
 // The value of 1 to 8 hexadecimal digits (either case); 0 for anything else.
 uint32_t HexToInt(std::string_view text);

@@ -38,6 +38,8 @@ struct AppServices {
     // (which also ends the mouse hook).
     std::function<void()> startDwellClick = [] {};
     std::function<void()> restartDwellClick = [] {};
+    // Starts its count again (a window it must leave alone has opened).
+    std::function<void()> resetDwellClick = [] {};
     std::function<void()> destroyDwellClick = [] {};
 
     // The PDF reader check at start-up: sets readable and version 6.

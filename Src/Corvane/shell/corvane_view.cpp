@@ -14,6 +14,7 @@
 #include "shell/corvane_frame.h"
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
+#include "shell/option_sheet_host.h"
 #include "shell/shell_ids.h"
 #include "ui/keyboard.h"
 
@@ -399,11 +400,12 @@ bool CCorvaneView::OnCommand(UINT id) {
             return true;
         case ID_MENU_FAVORITES:
         case ID_MENU_OPTION:
-            // The favourites dialog and the options sheet are other parts
-            // of the program; the button is marked for the focus return.
+            // The favourites dialog is another part of the program; the
+            // button is marked for the focus return.
             if (m_app.DialogOpenFlag()) return true;
             StopReading();
             MarkButton(id == ID_MENU_FAVORITES ? 7 : 14);
+            if (id == ID_MENU_OPTION) RunOptionSheet(m_app, m_frame);
             return true;
         case ID_MENU_READ:
             OnMenuRead();

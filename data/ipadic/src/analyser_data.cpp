@@ -75,6 +75,12 @@ std::string ToKatakana(const std::string& s) {
     return out;
 }
 
+bool HiraganaOnly(const std::string& s) {
+    for (size_t i = 0; i + 1 < s.size(); i += 2)
+        if (!IsHiragana(Code(s, i))) return false;
+    return !s.empty();
+}
+
 bool KanaOnly(const std::string& s) {
     for (size_t i = 0; i + 1 < s.size(); i += 2) {
         unsigned c = Code(s, i);
@@ -207,6 +213,16 @@ const VerbClass& VerbClassOf(const std::string& ctype) {
     return kOtherVerbs;
 }
 
+// The right classes of the forms before た and て, of the adjectives' form
+// before て and of the conditional form: each a class of its own, so that what follows one form is not
+// costed by what follows the others (the 未然形 never takes て, the form
+// before た and て takes little else).
+constexpr uint8_t kTaFormRc = 59;
+constexpr uint8_t kConditionalRc = 60;
+// The adjectives' (and adjective-like auxiliaries') form before て (高く,
+// なく) apart from the verbs' 連用形, which ます follows.
+constexpr uint8_t kTeFormRc = 58;
+
 // A conjugation form: the ending's rc and sc and its place in the class's
 // pos range.
 struct Form {
@@ -221,18 +237,20 @@ Form VerbForm(const std::string& cform, int cls) {
         return {63, uint8_t(y ? 59 : 58), 1};
     }
     if (StartsWith(cform, "体言接続")) return {52, 0, 2};
-    if (StartsWith(cform, "連用タ接続") || StartsWith(cform, "連用デ接続")) return {63, 76, 6};
+    if (StartsWith(cform, "連用タ接続") || StartsWith(cform, "連用デ接続")) return {kTaFormRc, 76, 6};
+    if (StartsWith(cform, "連用テ接続")) return {kTeFormRc, 138, 3};
     if (StartsWith(cform, "連用")) return {62, 138, 3};
-    if (StartsWith(cform, "仮定")) return {63, 75, 4};
+    if (StartsWith(cform, "仮定")) return {kConditionalRc, 75, 4};
     if (StartsWith(cform, "命令")) return {61, 0, 5};
     return {48, 0, 0};  // 基本形 and its variants
 }
 
 Form AdjectiveForm(const std::string& cform) {
     if (StartsWith(cform, "未然ウ接続")) return {57, 0, 1};
-    if (StartsWith(cform, "連用タ接続")) return {63, 75, 2};
+    if (StartsWith(cform, "連用タ接続")) return {kTaFormRc, 75, 2};
+    if (StartsWith(cform, "連用テ接続")) return {kTeFormRc, 138, 3};
     if (StartsWith(cform, "連用")) return {62, 138, 3};
-    if (StartsWith(cform, "仮定")) return {63, 76, 4};
+    if (StartsWith(cform, "仮定")) return {kConditionalRc, 76, 4};
     if (StartsWith(cform, "ガル接続")) return {59, 0, 5};
     if (StartsWith(cform, "体言接続")) return {52, 0, 6};
     if (StartsWith(cform, "未然") || StartsWith(cform, "命令")) return {63, 58, 7};
@@ -246,9 +264,28 @@ Form AdjectiveForm(const std::string& cform) {
 // Both agreed best with the peer on the prose sample.
 constexpr int kRareNounCost = 9000;
 constexpr int kRarerReadingCost = 2000;
+// How much dearer than the median of its kind a particle is when it enters
+// through the dearer particles' class of its kind.
+constexpr int kRarerParticleCost = 1500;
+
+// The twin class of the dearer particles of each particle class.
+uint8_t DearParticleLc(uint8_t lc) {
+    switch (lc) {
+    case 33: return 34;
+    case 35: return 39;
+    case 37: return 40;
+    case 38: return 45;
+    case 41: return 46;
+    default: return lc;
+    }
+}
+
 // How much dearer than another word of its spelling a conjugated form is
 // when it is left out.
 constexpr int kDearFormCost = 3000;
+
+// The right class of the verb stems that never end a word.
+constexpr uint8_t kBoundStemRc = 64;
 
 // Codes of the words that do not conjugate (and of auxiliaries, kept whole).
 bool WordCodes(const SourceRow& r, Codes& c) {
@@ -508,6 +545,13 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
     const size_t baseEnding = std::min(base.size(), size_t(twoCharEnding ? 4 : 2));
     const size_t split = std::min(CommonPrefix(key, base), base.size() - baseEnding);
     const std::string stem = key.substr(0, split), ending = key.substr(split);
+    // The form a verb contracts to before ん (分か of 分かんない) is its stem
+    // alone: as a whole form the stem would stand before anything its right
+    // class meets.
+    if (verb && ending.empty() && StartsWith(row.cform, "体言接続特殊２")) {
+        report.Refuse("contracted form before ん that is the stem alone", example);
+        return false;
+    }
     if (!KanaOnly(ending)) {
         report.Refuse("conjugated form whose ending is not kana", example);
         return false;
@@ -529,7 +573,7 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
         stemPos = v.stemPos;
         form = VerbForm(row.cform, cls);
         endingPos = std::min(v.firstEnding + form.index, v.lastEnding);
-        if (row.pos2 != "自立" && cls != 127 && cls != 83 && cls != 74) stemLc = 16;
+        if (row.pos2 != "自立" && cls != 83 && cls != 74) stemLc = 16;
     } else {
         cls = 101;
         stemPos = 1;
@@ -553,11 +597,18 @@ bool MapRow(const SourceRow& row, const Options& options, std::vector<MappedEntr
             out.push_back(whole);
             s.rightId = -1;
         }
+        // A verb stem that needs an ending has a right class of its own that
+        // no lexicon id stands for: it meets its endings through its sc and
+        // anything else only at the cost of a connection the lexicon never
+        // makes (作|られ read as the noun さく, 持|って as じ).
+        if (verb && s.rightId < 0) s.rc = kBoundStemRc;
         out.push_back(s);
         // すぎる after an adjective stem (長すぎる, 多すぎる) joins it as its
-        // ending does, the stem's own endings following.
+        // ending does, the stem's own endings following; it also stands for
+        // its whole 連用形 (長すぎ|ます), so it keeps the stems' shared class.
         if (verb && cls == 127 && (base == "すぎる" || base == "過ぎる")) {
             s.lc = 101;
+            s.rc = stemRc;
             s.pos = 223;
             s.leftId = s.rightId = -1;
             out.push_back(s);
@@ -736,6 +787,19 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
             if (suffixes.count(s.substr(0, cut)) && particles.count(s.substr(cut))) return true;
         return false;
     };
+    // The median lexicon cost of each kind of particle: one far dearer than
+    // its kind (って, んで beside と, で) enters through a twin class of the
+    // kind's, whose connection costs carry its higher word cost.
+    std::map<std::string, int> particleMedian;
+    {
+        std::map<std::string, std::vector<int>> costs;
+        for (const SourceRow& r : rows)
+            if (r.pos1 == "助詞") costs[r.pos2].push_back(r.cost);
+        for (auto& [kind, c] : costs) {
+            std::sort(c.begin(), c.end());
+            particleMedian[kind] = c[c.size() / 2];
+        }
+    }
     std::map<std::string, int> cheapestWord;
     for (const SourceRow& r : rows) {
         auto [it, fresh] = cheapestWord.try_emplace(r.surface, r.cost);
@@ -763,6 +827,14 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
         if (r.pos1 == "名詞" && r.cost - cheapestNoun[r.surface] >= kRarerReadingCost)
             for (size_t i = before; i < entries.size(); ++i)
                 if (entries[i].lc == 1) entries[i].lc = 2;
+        // A noun in hiragana dearer than a word of another kind spelled
+        // alike (なり, ます beside the verb form and the auxiliary) is the
+        // rarer reading of the spelling too.
+        if (r.pos1 == "名詞" && HiraganaOnly(r.surface) && r.cost > cheapestWord[r.surface])
+            for (size_t i = before; i < entries.size(); ++i)
+                if (entries[i].lc == 1) entries[i].lc = 2;
+        if (r.pos1 == "助詞" && r.cost - particleMedian[r.pos2] >= kRarerParticleCost)
+            for (size_t i = before; i < entries.size(); ++i) entries[i].lc = DearParticleLc(entries[i].lc);
         ++report.mappedRows;
         if (r.pos1 == "名詞" && r.pos2 == "一般") contentCosts.push_back(r.cost);
         for (size_t i = before; i < entries.size(); ++i) {

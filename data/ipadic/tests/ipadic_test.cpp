@@ -60,22 +60,24 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
     } cases[] = {
         // Conjugated forms split into stem and ending; the base form too.
         {u8"書い,1,2,5000,動詞,自立,*,*,五段・カ行イ音便,連用タ接続,書く,カイ,カイ",
-         "書 15.63.65/127 カ い 65.63.76/141 イ"},
+         "書 15.64.65/127 カ い 65.59.76/141 イ"},
         {u8"書く,1,2,5000,動詞,自立,*,*,五段・カ行イ音便,基本形,書く,カク,カク",
-         "書 15.63.65/127 カ く 65.48.0/135 ク"},
+         "書 15.64.65/127 カ く 65.48.0/135 ク"},
+        {u8"書け,1,2,5000,動詞,自立,*,*,五段・カ行イ音便,仮定形,書く,カケ,カケ",
+         "書 15.64.65/127 カ け 65.60.75/139 ケ"},
         // 一段: the 連用形 and 未然形 are the stem alone, a whole form beside
         // the stem the other forms' endings follow.
         {u8"食べ,1,2,5000,動詞,自立,*,*,一段,連用形,食べる,タベ,タベ",
-         "食べ 15.62.138/132 タベ 食べ 15.63.127/128 タベ"},
+         "食べ 15.62.138/132 タベ 食べ 15.64.127/128 タベ"},
         {u8"食べ,1,2,5000,動詞,自立,*,*,一段,未然形,食べる,タベ,タベ",
-         "食べ 15.56.138/130 タベ 食べ 15.63.127/128 タベ"},
+         "食べ 15.56.138/130 タベ 食べ 15.64.127/128 タベ"},
         // する has no stem: its forms are endings of class 83.
         {u8"する,1,2,5000,動詞,自立,*,*,サ変・スル,基本形,する,スル,スル",
          "する 83.48.0/181 スル"},
         {u8"勉強し,1,2,5000,動詞,自立,*,*,サ変・スル,連用形,勉強する,ベンキョウシ,ベンキョーシ",
-         "勉強 15.63.83/180 ベンキョウ し 83.62.138/184 シ"},
+         "勉強 15.64.83/180 ベンキョウ し 83.62.138/184 シ"},
         {u8"高かっ,1,2,5000,形容詞,自立,*,*,形容詞・アウオ段,連用タ接続,高い,タカカッ,タカカッ",
-         "高 14.21.101/1 タカ かっ 101.63.75/4 カッ"},
+         "高 14.21.101/1 タカ かっ 101.59.75/4 カッ"},
         // Words that do not conjugate.
         {u8"東京,1,2,3000,名詞,固有名詞,地域,一般,*,*,東京,トウキョウ,トーキョー",
          "東京 7.12.92/73 トウキョウ"},
@@ -87,7 +89,12 @@ TEST(IpadicMapping, RowsMapOntoTheCodeScheme) {
         {u8"さ,1,2,5317,名詞,接尾,特殊,*,*,*,さ,サ,サ", "さ 81.1.0/81 サ さ 101.1.81/82 サ"},
         // すぎる also follows adjective stems as their ending.
         {u8"すぎ,1,2,10068,動詞,非自立,*,*,一段,連用形,すぎる,スギ,スギ",
-         "すぎ 15.62.138/132 スギ すぎ 15.63.127/128 スギ すぎ 101.63.127/223 スギ"},
+         "すぎ 16.62.138/132 スギ すぎ 16.64.127/128 スギ すぎ 101.63.127/223 スギ"},
+        // Verbs that follow other verbs take their own class, 一段 ones too.
+        {u8"られ,1,2,7813,動詞,接尾,*,*,一段,未然形,られる,ラレ,ラレ",
+         "られ 16.56.138/130 ラレ られ 16.64.127/128 ラレ"},
+        // The contracted form before ん that is the stem alone goes.
+        {u8"分か,1,2,9000,動詞,自立,*,*,五段・ラ行,体言接続特殊２,分かる,ワカ,ワカ", "refused"},
         // Half-width letters become full-width; half-width kana cannot.
         {u8"Tシャツ,1,2,3000,名詞,一般,*,*,*,*,Tシャツ,ティーシャツ,ティーシャツ",
          "Ｔシャツ 1.1.81/57 ティーシャツ"},
@@ -155,6 +162,11 @@ struct Lexicon {
             u8"書き,3,3,5000,動詞,自立,*,*,五段・カ行イ音便,連用形,書く,カキ,カキ\n"
             u8"た,4,4,5000,助動詞,*,*,*,特殊・タ,基本形,た,タ,タ\n"
             u8"ます,5,5,5000,助動詞,*,*,*,特殊・マス,基本形,ます,マス,マス\n"
+            u8"言,1,1,3000,名詞,一般,*,*,*,*,言,ゲン,ゲン\n"
+            u8"言う,7,7,5000,動詞,自立,*,*,五段・ワ行促音便,基本形,言う,イウ,イウ\n"
+            u8"言っ,2,2,5000,動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う,イッ,イッ\n"
+            u8"て,6,6,3000,助詞,接続助詞,*,*,*,*,て,テ,テ\n"
+            u8"って,6,6,3000,助詞,格助詞,引用,*,*,*,って,ッテ,ッテ\n"
             u8"。,9,9,1000,記号,句点,*,*,*,*,。,。,。\n");
         csv += Sjis(u8"ｱ,1,1,3000,名詞,一般,*,*,*,*,*,*,*\n");
         dir.Write("Noun.csv", EucJp(csv));
@@ -170,7 +182,7 @@ struct Lexicon {
         m << "10 10\n";
         for (int r = 0; r < 10; ++r)
             for (int l = 0; l < 10; ++l) {
-                int cost = (r == 2 && l == 4) || (r == 3 && l == 5) ? -2000
+                int cost = (r == 2 && (l == 4 || l == 6)) || (r == 3 && l == 5) ? -2000
                            : (r == 4 && l == 2) || (r == 5 && l == 3) ? 2000
                            : r == 6 && l == 6                         ? 3000
                                                                       : 100;
@@ -204,8 +216,8 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     kelva::testing::TempFolder out("ipadic_out");
     ip::Report report;
     ip::GenerateFolder(lexicon.dir.Path(), lexicon.dir.File("copyright"), out.Path(), {}, report);
-    EXPECT_EQ(report.rows, 17u);
-    EXPECT_EQ(report.mappedRows, 14u);
+    EXPECT_EQ(report.rows, 22u);
+    EXPECT_EQ(report.mappedRows, 19u);
     // The half-width ｱ, the adverb spelled as a suffix and a particle and
     // the classical auxiliary, counted.
     ASSERT_EQ(report.refused.size(), 3u);
@@ -224,6 +236,10 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     // Several readings of one word, the likelier first; a reading far
     // dearer than the cheapest is a record of the rarer nouns' class.
     EXPECT_EQ(Analyse(s, u8"日"), "日/ひ/にち");
+    // A verb stem meets nothing but its endings: 言って is the verb, not
+    // its stem or the noun before the particle って.
+    EXPECT_EQ(Analyse(s, u8"言って"), "言/い っ て");
+    EXPECT_EQ(Analyse(s, u8"言う"), "言/い う");
     EXPECT_EQ(kvo_destroy(s), 0);
 }
 

@@ -65,7 +65,7 @@ constexpr int kRareMixedCost = 7000;
 // word costs, so such spellings would take the place of particles and
 // common words wherever their kana stand.
 bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::string_view pos2,
-                  std::string_view type, int cost) {
+                  std::string_view type, std::string_view form, int cost) {
     // The forms of する are common however the lexicon rates them alone.
     if (type == "サ変・スル") return false;
     for (char32_t c : surface)
@@ -79,6 +79,11 @@ bool RareKanaWord(std::u32string_view surface, std::string_view pos1, std::strin
     const bool classical = type.rfind("四段", 0) == 0 || type.rfind("文語", 0) == 0 ||
                            type.rfind("上二", 0) == 0 || type.rfind("下二", 0) == 0;
     if (pos1 == "動詞" && classical && cost >= 8000) return true;
+    // The one-kana form a verb contracts to before ん (は of はる in はんない)
+    // stands as a particle's kana: rated rare, dependent ones go too (the
+    // particle は after て read ハ).
+    if (pos1 == "動詞" && surface.size() == 1 && form == "体言接続特殊２" && cost >= 8000)
+        return true;
     // A one-kana suffix of the lexicon's rare kind ("け") fares the same.
     if (surface.size() == 1 && pos1 == "名詞" && pos2 == "接尾") return cost >= 8000;
     // A する or ずる verb in kana stands as its kana stem before every
@@ -133,6 +138,20 @@ bool RareMixedSpelling(std::u32string_view surface, std::string_view pos1, int c
 bool NounSpelledWithParticle(std::u32string_view surface, std::string_view pos1) {
     return pos1 == "名詞" && surface.size() == 2 && surface[0] >= 0x4E00 && surface[0] <= 0x9FFF &&
            (surface[1] == U'が' || surface[1] == U'は');
+}
+
+// A verb in kana whose stem is the one kana は or へ (はる, へる; dependent
+// ones too): its stem stands before its endings where the particle does
+// (てはいけない read テハ), and only these two particles are pronounced
+// otherwise than their kana, so only there is the reading lost.
+bool VerbStemSpelledAsParticle(std::u32string_view surface, std::string_view pos1,
+                               std::string_view base) {
+    if (pos1 != "動詞" || surface.empty() || (surface[0] != U'は' && surface[0] != U'へ'))
+        return false;
+    for (char32_t c : surface)
+        if (c < 0x3041 || c > 0x309F) return false;
+    const auto base32 = DecodeUtf8(base);
+    return base32 && base32->size() == 2 && (*base32)[0] == surface[0];
 }
 
 // The cost from which the lexicon's particles of one kana count as rare
@@ -386,10 +405,14 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     const std::string pos = std::string(f[0]) + "," + std::string(f[1]) + "," + std::string(f[2]) +
                             "," + std::string(f[3]);
-    if (RareKanaWord(*surface32, f[0], f[1], f[4], cost) ||
+    if (RareKanaWord(*surface32, f[0], f[1], f[4], f[5], cost) ||
         (cost > bestFunctionCost &&
-         RareKanaWord(*surface32, f[0], f[1], f[4], 0x7FFF))) {
+         RareKanaWord(*surface32, f[0], f[1], f[4], f[5], 0x7FFF))) {
         out.refused = "rare content word written in hiragana only";
+        return out;
+    }
+    if (VerbStemSpelledAsParticle(*surface32, f[0], f[6])) {
+        out.refused = "verb in kana whose stem is the particle は or へ";
         return out;
     }
     if (NounSpelledWithParticle(*surface32, f[0])) {
@@ -410,6 +433,15 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     if (surface32->size() == 2 && (*surface32)[0] == U'何' && f[0] == "名詞" && f[1] != "数" &&
         f[1] != "接尾" && counterClasses_.count(surface32->substr(1))) {
         out.refused = "word spelled as a numeral and its counter";
+        return out;
+    }
+    // So is a kanji numeral and its counter (三本 サンボン, 十時 ジュージ): a
+    // name of their spelling (ミモト, トトキ) would take their place.
+    if (surface32->size() == 2 && f[0] == "名詞" && f[1] == "固有名詞" &&
+        std::u32string_view(U"一二三四五六七八九十百千").find((*surface32)[0]) !=
+            std::u32string_view::npos &&
+        counterClasses_.count(surface32->substr(1))) {
+        out.refused = "name spelled as a numeral and its counter";
         return out;
     }
     // Runs of digits are read by the numeral rules (１０ is ジュウ); a word

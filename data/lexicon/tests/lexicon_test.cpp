@@ -195,6 +195,27 @@ TEST(LexiconMapping, RareSpellingsAndReadingsAreLeftOut) {
     EXPECT_EQ(Describe(mapper.Map("人が", "名詞,一般,*,*,*,*,人が,ジンガ,ジンガ,1/3,C1", 10607,
                                   10607)),
               "refused: noun spelled as a kanji and a particle");
+    // A kana verb whose stem is は or へ, dependent ones too, goes: its stem
+    // read the particle after て as ハ (てはいけない); はいる keeps its stem.
+    // A name spelled as a kanji numeral and its counter goes: 三本 reads
+    // サンボン, not the surname ミモト; 三宅 stays.
+    const std::string stemParticle = "refused: verb in kana whose stem is the particle は or へ",
+                      numeralName = "refused: name spelled as a numeral and its counter";
+    const struct {
+        const char *surface, *row;
+        std::string expected;
+        bool refused;
+    } goes[] = {
+        {"はる", "動詞,非自立,*,*,五段・ラ行,基本形,はる,ハル,ハル,0/2,*", stemParticle, true},
+        {"へり", "動詞,自立,*,*,五段・ラ行,連用形,へる,ヘリ,ヘリ,0/2,*", stemParticle, true},
+        {"はいる", "動詞,自立,*,*,五段・ラ行,基本形,はいる,ハイル,ハイル,1/3,*", stemParticle, false},
+        {"三本", "名詞,固有名詞,人名,姓,*,*,三本,ミモト,ミモト,1/3,C2", numeralName, true},
+        {"十時", "名詞,固有名詞,地域,一般,*,*,十時,トトキ,トトキ,1/3,C1", numeralName, true},
+        {"三宅", "名詞,固有名詞,人名,姓,*,*,三宅,ミヤケ,ミヤケ,1/3,C2", numeralName, false},
+    };
+    for (const auto& g : goes)
+        EXPECT_EQ(Describe(mapper.Map(g.surface, g.row, 7000, 7000)) == g.expected, g.refused)
+            << g.surface;
     EXPECT_EQ(Describe(mapper.Map("つ", "助詞,格助詞,一般,*,*,*,つ,ツ,ツ,1/1,動詞F4@0", 11250, 8059)),
               "refused: particle of one kana the lexicon rates rare");
     EXPECT_EQ(Describe(mapper.Map("を", "助詞,格助詞,一般,*,*,*,を,ヲ,ヲ,0/1,*", 3914, 3914)),

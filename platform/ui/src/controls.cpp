@@ -30,11 +30,17 @@ void NotifyClicked(CWnd* button) {
                             reinterpret_cast<LPARAM>(button->GetSafeHwnd()));
 }
 
-void Clicked(GtkButton*, gpointer self) {
-    NotifyClicked(static_cast<CWnd*>(self));
-}
-
 }  // namespace
+
+struct ButtonEvents {
+    static void Clicked(GtkButton* widget, gpointer self) {
+        auto* button = static_cast<CButton*>(self);
+        if (button->m_settingCheck) return;
+        // A radio button that another one's click cleared says nothing.
+        if (button->IsRadio() && !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget))) return;
+        NotifyClicked(button);
+    }
+};
 
 bool CButton::Create(std::string_view textCp932, DWORD style, const RECT& rect, CWnd* parent,
                      UINT id) {
@@ -43,9 +49,25 @@ bool CButton::Create(std::string_view textCp932, DWORD style, const RECT& rect, 
         widget = gtk_drawing_area_new();
         m_paintsItself = true;
     } else {
-        widget = gtk_button_new_with_mnemonic("");
+        const DWORD type = style & BS_TYPEMASK;
+        if (type == BS_AUTORADIOBUTTON) {
+            // Joins the group of the radio button created last in the parent.
+            GtkRadioButton* previous = nullptr;
+            if (parent && !(style & WS_GROUP)) {
+                const auto& siblings = parent->GetChildren();
+                for (auto it = siblings.rbegin(); it != siblings.rend() && !previous; ++it) {
+                    auto* b = dynamic_cast<CButton*>(*it);
+                    if (b && b->IsRadio()) previous = GTK_RADIO_BUTTON(b->GetWidget());
+                }
+            }
+            widget = gtk_radio_button_new_with_mnemonic_from_widget(previous, "");
+        } else if (type == BS_AUTOCHECKBOX) {
+            widget = gtk_check_button_new_with_mnemonic("");
+        } else {
+            widget = gtk_button_new_with_mnemonic("");
+        }
         gtk_widget_set_can_focus(widget, (style & WS_TABSTOP) != 0);
-        g_signal_connect(widget, "clicked", G_CALLBACK(Clicked), this);
+        g_signal_connect(widget, "clicked", G_CALLBACK(ButtonEvents::Clicked), this);
     }
     if (!Attach(widget, parent, id, style, rect)) return false;
     SetWindowText(textCp932);
@@ -68,6 +90,22 @@ void CButton::Click() {
         gtk_button_clicked(GTK_BUTTON(GetWidget()));
     else
         NotifyClicked(this);
+}
+
+int CButton::GetCheck() const {
+    GtkWidget* w = GetWidget();
+    return w && GTK_IS_TOGGLE_BUTTON(w) && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w))
+               ? BST_CHECKED
+               : BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int state) {
+    GtkWidget* w = GetWidget();
+    if (!w || !GTK_IS_TOGGLE_BUTTON(w)) return;
+    // A radio button is cleared by checking another of its group.
+    m_settingCheck = true;
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), state == BST_CHECKED);
+    m_settingCheck = false;
 }
 
 void CButton::DrawItem(const DRAWITEMSTRUCT&) {}

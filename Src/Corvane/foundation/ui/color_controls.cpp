@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "foundation/css_color.h"
 #include "foundation/sys_colors.h"
 #include "ui/dialog.h"
 
@@ -17,10 +18,7 @@ void CColorButton::SetColor(COLORREF c) {
 }
 
 std::string CColorButton::GetColorText() const {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(m_color), GetGValue(m_color),
-                  GetBValue(m_color));
-    return text;
+    return FormatCssColor(m_color);
 }
 
 void CColorButton::DrawItem(const DRAWITEMSTRUCT& item) {

@@ -68,6 +68,10 @@ int main(int argc, char** argv) {
         input::CDwellClickWnd& dwell = input::GetDwellClickWnd();
         if (dwell.IsCreated()) dwell.Start();
     };
+    services.resetDwellClick = [] {
+        input::CDwellClickWnd& dwell = input::GetDwellClickWnd();
+        if (dwell.IsCreated()) dwell.Reset();
+    };
     services.destroyDwellClick = [] { input::GetDwellClickWnd().Destroy(); };
     // Pages, their titles and the program's own texts get their readings
     // through the conversion library beside the program.

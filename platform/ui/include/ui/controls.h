@@ -25,6 +25,15 @@ class CButton : public CWnd {
     void Click();
     bool IsDefault() const { return (GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON; }
     bool IsOwnerDraw() const { return (GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW; }
+    // Check boxes (BS_AUTOCHECKBOX) and radio buttons (BS_AUTORADIOBUTTON,
+    // grouped with the radio buttons created before them up to one with
+    // WS_GROUP). A click checks the radio button and clears the others of
+    // its group; only the clicked one reports BN_CLICKED.
+    bool IsRadio() const { return (GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON; }
+    bool IsCheckBox() const { return (GetStyle() & BS_TYPEMASK) == BS_AUTOCHECKBOX; }
+    // BST_CHECKED or BST_UNCHECKED; setting it reports nothing.
+    int GetCheck() const;
+    void SetCheck(int state);
     // Owner-drawn buttons paint here; the default draws nothing.
     virtual void DrawItem(const DRAWITEMSTRUCT& item);
 
@@ -39,7 +48,9 @@ class CButton : public CWnd {
     void ApplyText() override;
 
   private:
+    friend struct ButtonEvents;
     bool m_pressed = false;
+    bool m_settingCheck = false;
 };
 
 class CStatic : public CWnd {

@@ -54,6 +54,7 @@ class CDialog : public CWnd {
     bool Create(CWnd* parent, POINT offset = {0, 0});
     void EndDialog(int result);
     bool IsModalRunning() const { return m_modalRunning; }
+    UINT GetTemplateId() const { return m_templateId; }
 
     // Uses ctrl (a CButton, CStatic, CEdit or plain CWnd of the item's
     // kind) for the template item id, so a derived dialog's own control

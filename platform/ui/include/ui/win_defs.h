@@ -81,7 +81,11 @@ inline constexpr DWORD WS_CHILD = 0x40000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+// The first control of a group of radio buttons.
+inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x00000001;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x00000003;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x00000009;
 inline constexpr DWORD BS_OWNERDRAW = 0x0000000B;
 inline constexpr DWORD BS_TYPEMASK = 0x0000000F;
 // Edit styles: several lines (scrolling down as text grows, Enter making a
@@ -90,6 +94,10 @@ inline constexpr DWORD ES_MULTILINE = 0x0004;
 inline constexpr DWORD ES_PASSWORD = 0x0020;
 inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 inline constexpr DWORD ES_WANTRETURN = 0x1000;
+
+// Check states of check boxes and radio buttons.
+inline constexpr int BST_UNCHECKED = 0;
+inline constexpr int BST_CHECKED = 1;
 
 // Owner-draw item states.
 inline constexpr UINT ODS_SELECTED = 0x0001;
