@@ -192,8 +192,9 @@ int ReadCells(Core& core, const std::string& path, CostMatrix& m, CellRule rule,
         return 1;
     }
     constexpr const char* kDelimiters = " \t,";
-    int status = 0;
+    int status = 0, cells = 0;
     while (char* line = NextSignificantLine(core, f)) {
+        ++cells;
         char lcToken[256], rcToken[256], valueToken[256];
         const char* p = strtoken(line, kDelimiters, lcToken, sizeof lcToken);
         p = strtoken(p, kDelimiters, rcToken, sizeof rcToken);
@@ -228,6 +229,12 @@ int ReadCells(Core& core, const std::string& path, CostMatrix& m, CellRule rule,
         m.At(rc, lc) = StoredValue(core, rule, value);
     }
     std::fclose(f);
+    // A cell file that is there holds cells: an empty one is a damaged
+    // file, not a table without changes.
+    if (status == 0 && cells == 0) {
+        core.Message("%s: 表が空です", path.c_str());
+        status = 1;
+    }
     return status;
 }
 

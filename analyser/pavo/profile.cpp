@@ -176,6 +176,7 @@ const char* get_field_value(const Core& core, const char* field) {
 int profile_read(Core& core, std::FILE* stream, const char* name) {
     if (profile_initialize(core)) return 1;
     core.profile.source = name ? name : "";
+    int settings = 0;
     for (int lineNo = 1;; ++lineNo) {
         if (core.line.line_read(stream)) return 1;
         char* line = skip_blanks(trim_trailing(core.line.line_buffer()));
@@ -188,10 +189,18 @@ int profile_read(Core& core, std::FILE* stream, const char* name) {
                 *colon = 0;
                 char* value = skip_blanks(colon + 1);
                 if (set_field_value(core, line, value)) return 1;
+                ++settings;
             }
         }
-        if (std::feof(stream)) return 0;
         if (std::ferror(stream)) return 1;
+        if (std::feof(stream)) {
+            // An empty or unreadable profile names none of the tables.
+            if (settings == 0) {
+                core.Message("profile_read: %s: 設定がありません", name ? name : "");
+                return 1;
+            }
+            return 0;
+        }
     }
 }
 
@@ -217,7 +226,11 @@ int search_file(const char* baseName, const char* searchPath, std::string& found
     found.clear();
     if (!baseName || !*baseName) return 1;
     const std::string base = SlashPath(baseName);
-    if (OpensForReading(base)) {
+    // A relative name with a path to search is looked for on that path
+    // only: a file of the same name in whatever folder the program was
+    // started from must not change the analysis.
+    const bool onPath = searchPath && *searchPath && base[0] != '/';
+    if (!onPath && OpensForReading(base)) {
         found = base;
         return 0;
     }

@@ -159,8 +159,14 @@ int symbol_table_read_file(Core& core, std::FILE* stream) {
                 }
             }
         }
-        if (std::feof(stream)) return 0;
         if (std::ferror(stream)) return 1;
+        if (std::feof(stream)) {
+            if (!haveTable) {
+                core.Message("symbol_table_read_file: 記号表がありません");
+                return 1;
+            }
+            return 0;
+        }
     }
 }
 
@@ -253,6 +259,7 @@ int pos_table_read(Core& core, std::FILE* stream, const char* name) {
         return 1;
     }
     static constexpr const char* kDelimiters = " ,\t";
+    int rows = 0;
     for (int lineNo = 1;; ++lineNo) {
         if (core.line.line_read(stream)) return 1;
         char* line = skip_blanks(trim_trailing(core.line.line_buffer()));
@@ -278,6 +285,7 @@ int pos_table_read(Core& core, std::FILE* stream, const char* name) {
                 core.Message("%s: %d: %s: 定義が見つかりません", name, lineNo, tokens[1].c_str());
             } else {
                 PosRow& row = core.pos.rows[size_t(code)];
+                ++rows;
                 try {
                     row.major = major;
                     row.major_name = tokens[2];
@@ -300,8 +308,16 @@ int pos_table_read(Core& core, std::FILE* stream, const char* name) {
                 }
             }
         }
-        if (std::feof(stream)) return 0;
         if (std::ferror(stream)) return 1;
+        if (std::feof(stream)) {
+            // An empty or cut table would leave every word without its part
+            // of speech.
+            if (rows == 0) {
+                core.Message("%s: 品詞の定義がありません", name);
+                return 1;
+            }
+            return 0;
+        }
     }
 }
 

@@ -106,6 +106,26 @@ TEST(KernelTest, EmptyLatticeBadMethodAndFailedOpen) {
     EXPECT_EQ(code, PVL_E_PROFILE);
 }
 
+TEST(KernelTest, AnEmptyTableOrProfileIsRefusedNotTakenAsNoChange) {
+    for (const char* name : {"morvel.sym", "morvel.pos", "morvel.sct", "morvel.cct"}) {
+        SCOPED_TRACE(name);
+        kelva::testing::TempFolder dir("kernel");
+        ASSERT_TRUE(testing::WriteKernelFiles(dir, testing::SampleKernelFiles()));
+        dir.Write(name, "");
+        Core core;
+        ASSERT_EQ(install_builtin_parameters(core), 0);
+        set_field_value(core, kLibrarySearchPath, dir.Path().c_str());
+        set_field_value(core, kDictSearchPath, dir.Path().c_str());
+        EXPECT_NE(OpenCore(core), 0);
+    }
+    kelva::testing::TempFolder dir("kernel");
+    pvlp k = nullptr;
+    ASSERT_EQ(pvl_create(&k), 0);
+    KernelPtr owner(k);
+    pvl_set_profile_filename(k, dir.Write("empty.prf", "").c_str());
+    EXPECT_EQ(pvl_read_profile(k), 1);
+}
+
 TEST(KernelTest, CutMaskSwitchesAndDictionaryIds) {
     kelva::testing::TempFolder dir("kernel");
     testing::KernelFiles files = testing::SampleKernelFiles();

@@ -1,6 +1,8 @@
 #include "pavo/profile.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -72,7 +74,13 @@ TEST(ProfileTest, ReaderQuirks) {
         Core core;
         ASSERT_EQ(install_builtin_parameters(core), 0);
         std::FILE* f = Stream(Sjis(c.text));
-        EXPECT_EQ(profile_read(core, f, "p.txt"), 0);
+        // A profile that sets nothing (empty, blank, comments, no colon)
+        // is refused: it names none of the analyser's files.
+        const bool setsSomething = std::string(reinterpret_cast<const char*>(c.text)).find(':') !=
+                                       std::string::npos &&
+                                   c.text[0] != u8'#';
+        EXPECT_EQ(profile_read(core, f, "p.txt"), setsSomething ? 0 : 1)
+            << reinterpret_cast<const char*>(c.text);
         std::fclose(f);
         EXPECT_EQ(Value(core, c.field), c.value) << reinterpret_cast<const char*>(c.text);
         EXPECT_EQ(core.profile.source, "p.txt");
@@ -127,6 +135,24 @@ TEST(SearchFileTest, NamesAndPaths) {
             << c.base << " on " << c.path;
         EXPECT_EQ(found, c.found);
     }
+}
+
+TEST(SearchFileTest, TheWorkingFolderNeverStandsInForThePath) {
+    kelva::testing::TempFolder tables("pavo"), elsewhere("pavo-cwd");
+    tables.Write("morvel.sym", "ours");
+    elsewhere.Write("morvel.sym", "planted");
+    elsewhere.Write("only-here.sym", "planted");
+    char* before = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(elsewhere.Path().c_str()), 0);
+    std::string found;
+    EXPECT_EQ(search_file("morvel.sym", tables.Path().c_str(), found), 0);
+    EXPECT_EQ(found, tables.Path() + "/morvel.sym");
+    EXPECT_EQ(search_file("only-here.sym", tables.Path().c_str(), found), 1);
+    // Without a path the name is taken as given.
+    EXPECT_EQ(search_file("only-here.sym", "", found), 0);
+    EXPECT_EQ(found, "only-here.sym");
+    EXPECT_EQ(chdir(before), 0);
+    std::free(before);
 }
 
 TEST(SearchFileTest, ProfileOnItsSearchPath) {

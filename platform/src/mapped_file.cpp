@@ -12,6 +12,7 @@
 
 #include "injected_faults.h"
 #include "platform/folders.h"
+#include "platform/interrupted_files.h"
 
 namespace kelva::platform {
 
@@ -84,13 +85,17 @@ std::unique_ptr<MappedFile> MappedFile::CreateReplacement(std::string_view path,
     file->fd_ = fd;
     file->tempPath_ = temp;
     file->targetPath_ = target;
+    RegisterInterruptedPath(temp);
     ec.clear();
     return file;
 }
 
 MappedFile::~MappedFile() {
     if (fd_ >= 0) close(fd_);
-    if (!tempPath_.empty()) unlink(tempPath_.c_str());
+    if (!tempPath_.empty()) {
+        unlink(tempPath_.c_str());
+        UnregisterInterruptedPath(tempPath_);
+    }
 }
 
 long long MappedFile::ReadAt(uint64_t offset, void* data, size_t size, std::error_code& ec) {
@@ -166,6 +171,7 @@ bool MappedFile::CommitReplacement(std::error_code& ec) {
         ec = LastError();
         return false;
     }
+    UnregisterInterruptedPath(tempPath_);
     tempPath_.clear();
     // Make the rename itself durable.
     std::string folder = targetPath_.substr(0, targetPath_.find_last_of('/') + 1);

@@ -1,5 +1,7 @@
 #include "platform/scratch_folder.h"
 
+#include "platform/interrupted_files.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,16 +18,20 @@ ScratchFolder::ScratchFolder(std::string_view tag) : owner_(getpid()) {
     if (!mkdtemp(pattern.data()))
         throw std::runtime_error("cannot make a temporary folder " + pattern);
     path_ = pattern;
+    RegisterInterruptedPath(path_, true);
 }
 
 ScratchFolder::~ScratchFolder() {
     if (getpid() != owner_) return;
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    for (const std::string& file : files_) UnregisterInterruptedPath(file);
+    UnregisterInterruptedPath(path_);
 }
 
 std::string ScratchFolder::Write(std::string_view name, std::string_view bytes) const {
     std::string path = File(name);
+    if (files_.insert(path).second) RegisterInterruptedPath(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();

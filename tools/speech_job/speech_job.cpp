@@ -11,10 +11,14 @@
 //
 // The file appears only when everything went well: it is written beside
 // its place and renamed at the end.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -25,6 +29,7 @@
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "platform/interrupted_files.h"
 #include "platform/message_core.h"
 #include "platform/scratch_folder.h"
 #include "platform/utf8.h"
@@ -68,16 +73,39 @@ std::optional<std::string> ToCp932(const std::string& utf8, std::string& why) {
         });
 }
 
-std::optional<std::string> ReadText(int argc, char** argv, std::string& out, std::string& why) {
-    std::string utf8;
-    if (argc == 3 && std::strcmp(argv[1], "-") == 0) {
-        utf8.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) {
-            why = "the text could not be read from standard input";
+// Standard input, whole; nothing with the reason when it cannot be read
+// (closed, a folder).
+std::optional<std::string> ReadStandardInput(std::string& why) {
+    std::string data;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = read(0, block, sizeof block);
+        if (n > 0) {
+            data.append(block, static_cast<size_t>(n));
+        } else if (n == 0) {
+            return data;
+        } else if (errno != EINTR) {
+            why = std::string("the text could not be read from standard input: ") +
+                  std::strerror(errno);
             return std::nullopt;
         }
-        out = argv[2];
-    } else if (argc == 4 && std::strcmp(argv[1], "--file") == 0) {
+    }
+}
+
+bool IsOption(const char* arg) {
+    return std::strncmp(arg, "--", 2) == 0;
+}
+
+// Where the text comes from and where its speech goes. An option is never
+// taken as the text or the output: "--file" takes exactly its two paths,
+// and any other word starting with "--" is a usage error (why stays empty).
+std::optional<std::string> ReadText(int argc, char** argv, std::string& out, std::string& why) {
+    why.clear();
+    std::string utf8;
+    const bool file = argc >= 2 && std::strcmp(argv[1], "--file") == 0;
+    for (int i = file ? 2 : 1; i < argc; ++i)
+        if (IsOption(argv[i])) return std::nullopt;
+    if (file && argc == 4) {
         std::error_code ec;
         const std::string path = kelva::platform::TryFromUtf8(argv[2]).value_or(argv[2]);
         auto content = kelva::platform::ReadWholeFile(path, ec);
@@ -87,14 +115,31 @@ std::optional<std::string> ReadText(int argc, char** argv, std::string& out, std
         }
         utf8 = std::move(*content);
         out = argv[3];
-    } else if (argc == 3) {
+    } else if (!file && argc == 3 && std::strcmp(argv[1], "-") == 0) {
+        auto input = ReadStandardInput(why);
+        if (!input) return std::nullopt;
+        utf8 = std::move(*input);
+        out = argv[2];
+    } else if (!file && argc == 3) {
         utf8 = argv[1];
         out = argv[2];
     } else {
-        why.clear();
         return std::nullopt;
     }
     return ToCp932(utf8, why);
+}
+
+// An output that is there already is replaced only when it is a WAV file:
+// a text file or anything else named by mistake is kept.
+bool MayWrite(const std::string& path, std::string& why) {
+    if (!kelva::platform::StatPath(path)) return true;
+    char head[12] = {};
+    std::ifstream file(kelva::platform::NativePath(path), std::ios::binary);
+    if (file.read(head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+        std::memcmp(head + 8, "WAVE", 4) == 0)
+        return true;
+    why = "it is there already and is not a WAV file; it is left as it is";
+    return false;
 }
 
 // The phonetic string of the whole text, converted in this thread step by
@@ -147,6 +192,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string outPath = kelva::platform::TryFromUtf8(outUtf8).value_or(outUtf8);
+    if (!MayWrite(outPath, why)) {
+        std::fprintf(stderr, "will not write %s: %s\n", outUtf8.c_str(), why.c_str());
+        return 2;
+    }
+    // Stopped by a signal, the job leaves neither its half-written file
+    // nor its scratch files; one that was killed outright left its file's
+    // replacement, which the next run beside it clears.
+    kelva::platform::RemoveRegisteredFilesOnSignal();
+    const size_t slash = outPath.rfind('/');
+    kelva::platform::RemoveStaleReplacements(
+        slash == std::string::npos ? std::string("./") : outPath.substr(0, slash + 1),
+        slash == std::string::npos ? outPath : outPath.substr(slash + 1));
 
     kelva::platform::ScratchFolder folder("speech-job");
     std::string dictionary = kelva::platform::ProgramFolder() + "VOFILE/qd7mlg6.dic";

@@ -1,6 +1,7 @@
 // The application object's files: the settings at start-up, the
 // per-user copies of the dictionaries, the address history and the
 // return-page file.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,7 +13,9 @@
 #include "platform/cp932.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "platform/interrupted_files.h"
 #include "shell/corvane_app.h"
+#include "shell/frame_geometry.h"
 
 namespace kelva::shell {
 
@@ -75,9 +78,15 @@ bool CCorvaneApp::LoadSettings() {
     m_windowInfo.SetPath(userFolder);
     if (platform::PathExists(m_windowInfo.GetPath())) CheckSettingsFile(m_windowInfo.GetPath());
     m_windowInfo.Load();
-    // A rectangle without width or height would open an invisible window.
+    // A rectangle too small to use (or damaged) would open a window without
+    // a page area, and be saved back so: the window opens at its default
+    // place and size instead, which the next save writes.
     RECT& r = m_windowInfo.m_frameRect;
-    if (r.right <= r.left || r.bottom <= r.top) r = RECT{0, 0, 0, 0};
+    if (!IsUsableFrameRect(r)) r = RECT{0, 0, 0, 0};
+    // A zoom the larger and smaller buttons could never reach (a damaged
+    // file) is brought into their range.
+    uint32_t& zoom = GetOptions().m_colorSize.m_zoom;
+    zoom = std::clamp(zoom, m_config.m_minZoom, m_config.m_maxZoom);
     return LoadInputUrl();
 }
 
@@ -93,16 +102,21 @@ bool CCorvaneApp::LoadInputUrl() {
         ReportFileError(path, ec);
         return false;
     }
-    std::string_view text = *content;
+    m_inputHistory = ParseInputHistory(*content);
+    return true;
+}
+
+std::vector<std::string> ParseInputHistory(std::string_view text) {
+    std::vector<std::string> lines;
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        m_inputHistory.emplace_back(line);
+        lines.emplace_back(line);
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
-    return true;
+    return lines;
 }
 
 bool CCorvaneApp::SaveInputUrl() {
@@ -200,6 +214,10 @@ bool CCorvaneApp::PrepareUserFiles() {
         return false;
     }
     foundation::CreateFolderPath(userFolder + "Temp/");
+    // A copy killed while it wrote one of these files left the file's
+    // replacement beside it.
+    for (const std::string& folder : {userFolder, userFolder + "Temp/", qelFolder})
+        platform::RemoveStaleReplacements(folder);
     return true;
 }
 

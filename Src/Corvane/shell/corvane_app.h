@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,9 @@ class CCorvaneApp {
 
 // The one application object.
 CCorvaneApp& GetCorvaneApp();
+
+// The lines of "InputURL.dat" (CR LF or LF), one address each, in order.
+std::vector<std::string> ParseInputHistory(std::string_view text);
 
 // The names of the six file mutexes, in the order they are made.
 extern const char* const kFileMutexNames[6];

@@ -10,8 +10,15 @@ namespace {
 
 // A saved coordinate that would put the window off the screen becomes 0.
 int32_t OnScreen(int32_t pos, int32_t extent, int32_t screen) {
-    if (pos < 0 || pos > screen || pos + extent > screen) return 0;
+    if (pos < 0 || pos > screen || int64_t{pos} + extent > screen) return 0;
     return pos;
+}
+
+// The extent between two saved coordinates, at most the screen's and never
+// negative, whatever the coordinates (a damaged file may hold any).
+int32_t SavedExtent(int32_t from, int32_t to, int32_t screen) {
+    const int64_t extent = int64_t{to} - from;
+    return static_cast<int32_t>(std::clamp<int64_t>(extent, 0, std::max(screen, 0)));
 }
 
 // A random multiple of the caption height at which the window still fits.
@@ -27,6 +34,13 @@ int32_t RandomPosition(int32_t extent, int32_t screen, int caption,
 
 }  // namespace
 
+bool IsUsableFrameRect(const RECT& saved) {
+    const int64_t width = int64_t{saved.right} - saved.left;
+    const int64_t height = int64_t{saved.bottom} - saved.top;
+    return width >= kMinFrameWidth && height >= kMinFrameHeight && width <= kMaxFrameExtent &&
+           height <= kMaxFrameExtent;
+}
+
 RECT FitIntoWorkArea(RECT rect, const RECT& work) {
     int32_t width = std::min(rect.right - rect.left, work.right - work.left);
     int32_t height = std::min(rect.bottom - rect.top, work.bottom - work.top);
@@ -39,10 +53,8 @@ RECT FitIntoWorkArea(RECT rect, const RECT& work) {
 
 RECT InitialFrameRect(const RECT& saved, bool firstFrame, const ScreenFacts& facts,
                       const std::function<int()>& random) {
-    int32_t width = std::min(saved.right - saved.left, facts.screen.cx);
-    int32_t height = std::min(saved.bottom - saved.top, facts.screen.cy);
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    const int32_t width = SavedExtent(saved.left, saved.right, facts.screen.cx);
+    const int32_t height = SavedExtent(saved.top, saved.bottom, facts.screen.cy);
     int32_t x, y;
     if (firstFrame) {
         x = OnScreen(saved.left, width, facts.screen.cx);

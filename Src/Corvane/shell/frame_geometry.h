@@ -26,6 +26,13 @@ RECT InitialFrameRect(const RECT& saved, bool firstFrame, const ScreenFacts& fac
 
 // Fits the rectangle into the work area: no larger than it, starting no
 // further left or up, moved back inside when it ends beyond it.
+// A saved frame rectangle the window can open at: wide and high enough to
+// show its bars and a page, and not absurdly large.
+inline constexpr int32_t kMinFrameWidth = 200;
+inline constexpr int32_t kMinFrameHeight = 150;
+inline constexpr int32_t kMaxFrameExtent = 65535;
+bool IsUsableFrameRect(const RECT& saved);
+
 RECT FitIntoWorkArea(RECT rect, const RECT& workArea);
 
 // The work area of a screen with a task bar: when it is always on top (and

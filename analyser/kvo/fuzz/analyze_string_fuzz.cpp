@@ -15,13 +15,14 @@
 using Kernel = kelva::kvo::fuzzing::SampleSession;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Kernel* kernel = new Kernel;
+    // Its folder goes with the process.
+    static Kernel kernel;
     if (size == 0) return 0;
     const int maximum = data[0] == 0xFF ? 1 << 20 : data[0] * 3 - 1;
     std::vector<char> text(data + 1, data + size);
     const size_t length = text.size();
     text.push_back('\0');
-    kvo_session s = kernel->session;
+    kvo_session s = kernel.session;
     kvo_morph list = nullptr;
     if (kvo_analyze_string(s, text.data(), maximum, &list)) return 0;
     int expected = 0;

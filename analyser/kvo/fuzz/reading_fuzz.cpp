@@ -16,12 +16,13 @@
 using Kernel = kelva::kvo::fuzzing::SampleSession;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Kernel* kernel = new Kernel;
+    // Its folder goes with the process.
+    static Kernel kernel;
     for (const std::string& r : kelva::kvo::ReadingsOfAppData(data, size))
         if (r.size() % 2 || r.size() > 2 * size) __builtin_trap();
     std::string text(reinterpret_cast<const char*>(data), size);
     text = text.c_str();
-    kvo_session s = kernel->session;
+    kvo_session s = kernel.session;
     ylat* y = nullptr;
     if (kvo_get_ylat(s, text.c_str(), &y) == 0) {
         ylist* list = nullptr;

@@ -16,6 +16,12 @@ AnalysisContext* Context() {
         std::string folder =
             (std::filesystem::temp_directory_path() / "lgproc-fuzz-XXXXXX").string();
         if (!mkdtemp(folder.data())) std::abort();
+        static std::string made;
+        made = folder.c_str();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
         setenv("KELVA_RUNTIME_DIR", folder.c_str(), 1);
         auto d = kelva::lgproc::wordlist::Standard();
         kelva::lgproc::wordlist::AddNumberWords(d);

@@ -10,6 +10,9 @@
 
 namespace kelva::lgproc {
 
+// Lead bytes 0x81-0x9F and 0xE0-0xFC.
+constexpr int kBucketRows = 60;
+
 int BucketNumber(SjisChar c, int columns) {
     const int lead = c >> 8, trail = c & 0xFF;
     int row;
@@ -67,6 +70,10 @@ bool DictionaryFile::CheckHeader() {
     const uint64_t indexSize = kelva::platform::LoadBe32(&header_[44]);
     if (indexSize < 8 || indexSize % 4 != 0 || indexOffset + indexSize > bytes_.size())
         return false;
+    // The index has a bucket for every character of the column layout the
+    // header names: one flipped flag bit must not send every character to
+    // another character's words.
+    if (indexSize / 4 - 1 != uint64_t{kBucketRows} * columns_) return false;
     index_ = bytes_.subspan(size_t(indexOffset), size_t(indexSize));
     // Bucket offsets must lie in the file and never go back.
     uint32_t previous = 0;

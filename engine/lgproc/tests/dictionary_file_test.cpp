@@ -66,6 +66,7 @@ TEST(DictionaryHeader, AcceptsOnlyTheBigEndianFormWithItsIndexInTheFile) {
         {"index offset", 40, 0x7F},
         {"index size", 46, 0xFF},
         {"bucket offset past end", 92 + 8, 0x7F},
+        {"column flag flipped", 2, 0x00},  // 189 columns named, 188 in the index
     };
     DictionaryFile f;
     f.Attach(good);

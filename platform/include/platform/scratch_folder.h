@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@ class ScratchFolder {
   private:
     std::string path_;
     pid_t owner_;
+    mutable std::set<std::string> files_;  // written by Write, removed on a signal too
 };
 
 }  // namespace kelva::platform

@@ -3,7 +3,12 @@
 // wrong.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <thread>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -50,13 +55,17 @@ class SpeechJobProcessTest : public ::testing::Test {
   protected:
     // Runs the job through the shell with the given arguments (already
     // quoted) and standard input from a file holding input.
-    JobRun Job(const std::string& args, const std::string& input = "") {
+    // stdinRedirect replaces the redirection from that file ("<&-" closes
+    // standard input).
+    JobRun Job(const std::string& args, const std::string& input = "",
+               const std::string& stdinRedirect = "") {
         const std::string in = folder_.Write("stdin.txt", input);
         const std::string out = folder_.File("output.txt");
         std::string command = "'";
-        for (const std::string& part :
-             {std::string(KELVA_SPEECH_JOB), std::string("' "), args, std::string(" <'"), in,
-              std::string("' >'"), out, std::string("' 2>&1")})
+        const std::string redirect = stdinRedirect.empty() ? "<'" + in + "'" : stdinRedirect;
+        for (const std::string& part : {std::string(KELVA_SPEECH_JOB), std::string("' "), args,
+                                        std::string(" "), redirect, std::string(" >'"), out,
+                                        std::string("' 2>&1")})
             command += part;
         std::string error;
         // The command goes in a script, so that its UTF-8 reaches the shell as it is.
@@ -124,6 +133,9 @@ TEST_F(SpeechJobProcessTest, SaysWhatIsWrongAndLeavesNoFile) {
         {"missing folder", U8(u8"'今日' ") + Quoted("none/out.wav"), 1, "cannot write"},
         {"missing text file", "--file " + Quoted("none.txt") + " " + Quoted("out.wav"), 2,
          "cannot read"},
+        {"an option as the text", "--fiel " + Quoted("memo.txt") + " " + Quoted("out.wav"), 2,
+         "usage:"},
+        {"an option as the output", U8(u8"'今日' --file"), 2, "usage:"},
     };
     for (const Case& c : cases) {
         JobRun run = Job(c.args);
@@ -131,6 +143,74 @@ TEST_F(SpeechJobProcessTest, SaysWhatIsWrongAndLeavesNoFile) {
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.name << ": " << run.output;
         EXPECT_FALSE(Exists("out.wav")) << c.name;
     }
+}
+
+TEST_F(SpeechJobProcessTest, NeverTakesAnOptionForTheTextNorOverwritesWhatIsNotSpeech) {
+    // The output's name forgotten: a usage error, and the text file kept.
+    folder_.Write("memo.txt", "my notes");
+    JobRun forgot = Job("--file " + Quoted("memo.txt"));
+    EXPECT_EQ(forgot.code, 2) << forgot.output;
+    EXPECT_NE(forgot.output.find("usage:"), std::string::npos) << forgot.output;
+    // A text file, or a folder, named as the output is left as it is.
+    JobRun text = Job(U8(u8"'今日は晴れ。' ") + Quoted("memo.txt"));
+    EXPECT_EQ(text.code, 2) << text.output;
+    EXPECT_NE(text.output.find("not a WAV file"), std::string::npos) << text.output;
+    std::error_code ec;
+    EXPECT_EQ(kelva::platform::ReadWholeFile(folder_.File("memo.txt"), ec).value_or(""),
+              "my notes");
+    // A WAV file is replaced.
+    ASSERT_EQ(Job(U8(u8"'今日' ") + Quoted("a.wav")).code, 0);
+    EXPECT_EQ(Job(U8(u8"'今日は晴れ。' ") + Quoted("a.wav")).code, 0);
+}
+
+TEST_F(SpeechJobProcessTest, AStandardInputThatCannotBeReadIsSaidSo) {
+    for (const char* redirect : {"</", "<&-"}) {  // a folder; closed
+        JobRun run = Job("- " + Quoted("out.wav"), "", redirect);
+        EXPECT_EQ(run.code, 2) << redirect << ": " << run.output;
+        EXPECT_NE(run.output.find("could not be read from standard input"), std::string::npos)
+            << redirect << ": " << run.output;
+        EXPECT_FALSE(Exists("out.wav"));
+    }
+}
+
+TEST_F(SpeechJobProcessTest, StoppedBySignalItLeavesNothingKilledItsLeftoverIsClearedNextTime) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += U8(u8"今日は晴れ、明日は雨が降るでしょう。\n");
+    folder_.Write("long.txt", text);
+    kelva::testing::TempFolder scratch("job-tmp");
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const std::string script = folder_.Write(
+            "stop.sh", "TMPDIR='" + scratch.Path() + "' exec '" + KELVA_SPEECH_JOB + "' --file " +
+                           Quoted("long.txt") + " " + Quoted("out.wav") + " >/dev/null 2>&1\n");
+        std::string error;
+        auto pid = kelva::platform::StartProcess("/bin/sh", {script}, "", &error);
+        ASSERT_GT(pid, 0) << error;
+        // Once its replacement of out.wav is being written, it is stopped.
+        auto writing = [&] {
+            for (const auto& e : std::filesystem::directory_iterator(folder_.Path()))
+                if (e.path().filename().string().rfind("out.wav.", 0) == 0) return true;
+            return false;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!writing() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(writing());
+        ASSERT_EQ(kill(pid, signal), 0);
+        auto exit = kelva::platform::WaitForProcess(pid);
+        EXPECT_EQ(exit.result, kelva::platform::WaitResult::Signalled);
+        EXPECT_EQ(exit.code, signal);
+        for (const auto& e : std::filesystem::directory_iterator(folder_.Path()))
+            EXPECT_EQ(e.path().filename().string().rfind("out.wav", 0), std::string::npos)
+                << e.path();
+        EXPECT_TRUE(std::filesystem::is_empty(scratch.Path())) << "scratch files left";
+    }
+    // A replacement left by a writer that was killed outright goes at the
+    // next run beside it.
+    const std::string leftover = "out.wav.4194305.0.1.tmp";
+    folder_.Write(leftover, "half a file");
+    ASSERT_EQ(Job(U8(u8"'今日' ") + Quoted("out.wav")).code, 0);
+    EXPECT_FALSE(Exists(leftover));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,13 @@ std::string Root() {
     static const std::string root = [] {
         char pattern[] = "/tmp/kelva-settings-fuzz-XXXXXX";
         std::string dir = mkdtemp(pattern);
+        // The folder goes when the run ends.
+        static std::string made;
+        made = dir;
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
         setenv("XDG_DATA_HOME", dir.c_str(), 1);
         setenv("KELVA_RUNTIME_DIR", dir.c_str(), 1);
         kelva::platform::OverrideProgramFolder(dir);

@@ -2,6 +2,8 @@
 // command line, with fake frame windows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <thread>
 
 #include "foundation/signed_message.h"
@@ -92,6 +94,25 @@ TEST_F(AppStartupTest, MissingOrDamagedSettingsGiveDefaultsAndALogLine) {
     EXPECT_TRUE(WindowOf(app->GetMainFrame()).maximized);
 }
 
+TEST_F(AppStartupTest, ValuesThatWouldMakeTheProgramUnusableAreBroughtBackAndRepaired) {
+    foundation::CreateFolderPath(UserFolder());
+    Write(UserFolder() + "WinInfo.dat",
+          "[フレーム]\r\n左=-2147483648\r\n上=-2147483648\r\n右=2147483647\r\n下=2147483647\r\n");
+    Write(UserFolder() + "Option.dat", "[色と大きさ]\r\n拡大率=99999999999999\r\n");
+    ASSERT_TRUE(Start());
+    // The frame opens at its default place and size, with a page area.
+    FakeFrameWindow& window = WindowOf(app->GetMainFrame());
+    EXPECT_TRUE(window.maximized);
+    EXPECT_EQ(app->GetOptions().m_colorSize.m_zoom, app->GetConfig().m_maxZoom);
+    platform::PostMessage(app->GetMainFrame()->Handle(), WM_CLOSE, 0, 0);
+    pump.RunPending();
+    EXPECT_EQ(app->ExitInstance(0), 0);
+    // Written back in range.
+    EXPECT_EQ(Read(UserFolder() + "Option.dat").find("4294967295"), std::string::npos);
+    EXPECT_NE(Read(UserFolder() + "Option.dat").find("拡大率=600"), std::string::npos) << Read(UserFolder() + "Option.dat");
+    EXPECT_EQ(Read(UserFolder() + "WinInfo.dat").find("2147483647"), std::string::npos);
+}
+
 TEST_F(AppStartupTest, ARunningSupportToolEndsTheStartSilently) {
     std::atomic<int> state{0};
     std::thread holder([&] {
@@ -139,6 +160,16 @@ TEST_F(AppStartupTest, AMissingDictionaryToCopyEndsTheStart) {
     EXPECT_TRUE(Start());
     EXPECT_EQ(Read(UserFolder() + "QelFile/CvUserQelDic.idx"), "the user's own");  // kept
     EXPECT_EQ(Read(UserFolder() + "QelFile/CvUserQelDic.dic"), "dic");
+
+    // Replacements left by a copy that was killed while writing go; a file
+    // of the same look written by a running copy stays.
+    const std::string stale = UserFolder() + "WinInfo.dat.4194305.0.17.tmp";
+    const std::string live = UserFolder() + "Option.dat." + std::to_string(getpid()) + ".0.1.tmp";
+    Write(stale, "half");
+    Write(live, "being written");
+    EXPECT_TRUE(Start());
+    EXPECT_FALSE(platform::PathExists(stale));
+    EXPECT_TRUE(platform::PathExists(live));
 }
 
 TEST_F(AppStartupTest, TheCommandLineChoosesTheStartPage) {

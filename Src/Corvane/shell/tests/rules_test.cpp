@@ -2,6 +2,8 @@
 // filter and the accelerator table.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "shell/corvane_view.h"
 #include "shell/frame_geometry.h"
 #include "shell/key_filter.h"
@@ -33,11 +35,31 @@ TEST(FrameGeometryTest, FirstFrameTakesTheSavedPlaceFittedOnScreen) {
         {{0, 0, 2000, 1500}, {0, 0, 1280, 984}},        // larger than the screen
         {{100, 600, 900, 1000}, {100, 584, 900, 984}},  // over the task bar
         {{1300, 1100, 1400, 1200}, {0, 0, 100, 100}},   // off the screen entirely
+        // A damaged file: the widest coordinates give the screen, without
+        // overflowing; reversed ones nothing.
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 1280, 984}},
+        {{INT32_MAX, 0, INT32_MIN, 100}, {0, 0, 0, 100}},
     };
     for (const Case& c : cases) {
         RECT r = InitialFrameRect(c.saved, true, facts, [] { return 0; });
         EXPECT_TRUE(r == c.expected) << Str(c.saved) << " gave " << Str(r);
     }
+}
+
+TEST(FrameGeometryTest, OnlyAFrameThatCanShowItsBarsAndAPageIsUsable) {
+    const struct {
+        RECT saved;
+        bool usable;
+    } cases[] = {
+        {{0, 0, 800, 600}, true},
+        {{-100, -100, 100, 50}, true},  // 200 x 150
+        {{0, 0, 199, 600}, false},
+        {{0, 0, 800, 149}, false},
+        {{0, 0, 0, 0}, false},
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, false},
+        {{INT32_MAX, 0, INT32_MIN, 600}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsUsableFrameRect(c.saved), c.usable) << Str(c.saved);
 }
 
 TEST(FrameGeometryTest, LaterFramesGetTheSavedSizeAtARandomMultipleOfTheCaption) {
