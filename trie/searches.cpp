@@ -53,10 +53,43 @@ trie_result* SearchOf(tp* h, const char* key, int type) {
                         [&codes] { return codes; });
 }
 
+// The same on a verified handle, whose form and codes were settled when it
+// was opened.
+template <class Form, size_t CS>
+trie_result* VerifiedSearchOf(tp* h, const char* key, int type) {
+    using Verified = typename Form::Verified;
+    const typename Verified::View form(h);
+    auto codes = [h] { return CodesFor<typename Verified::View>(h); };
+    if constexpr (CS == 1)
+        return AnswerOf<CS>(
+            h, key, type,
+            WalkExactOf<Verified, CS>(h, form, VerifiedByteView{{h->verified.step}}, key), codes);
+    else
+        return AnswerOf<CS>(
+            h, key, type,
+            WalkExactOf<Verified, CS>(h, form, VerifiedWideView{h->verified.wide.data()}, key),
+            codes);
+}
+
+template <class Form>
+[[gnu::noinline]] trie_result* CheckedSearch(tp* h, const char* key, int type) {
+    return CharSize(h) == 2 ? SearchOf<Form, 2>(h, key, type) : SearchOf<Form, 1>(h, key, type);
+}
+
+template <class Form>
+[[gnu::noinline]] trie_result* WideSearch(tp* h, const char* key, int type) {
+    return VerifiedSearchOf<Form, 2>(h, key, type);
+}
+
+// One-byte keys on a verified handle are searched here without a call of
+// their own; the rest is called.
 template <class Form>
 trie_result* Search(tp* h, const char* key, int type) {
     if (!h || !KeyGiven(key)) return nullptr;
-    return CharSize(h) == 2 ? SearchOf<Form, 2>(h, key, type) : SearchOf<Form, 1>(h, key, type);
+    if (h->verified.form == Verified::Form(Form::kType, 1))
+        return VerifiedSearchOf<Form, 1>(h, key, type);
+    if (h->verified.form == Verified::Form(Form::kType, 2)) return WideSearch<Form>(h, key, type);
+    return CheckedSearch<Form>(h, key, type);
 }
 
 // Key ends and record blocks of the matches, shortest first: on the stack
@@ -89,8 +122,8 @@ template <class Form, size_t CS>
 trie_result* PrefixSearchOf(tp* h, const char* text, int type) {
     using View = typename Form::View;
     const View form(h);
-    const CodeView codes(h);
-    const uint32_t terminator = Terminator(h);
+    const CodeView codes = CodesFor<View>(h);
+    const uint32_t terminator = TerminatorFor<View>(h);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     Matches matches;
     // A key that ends at byte at of the text: a leaf below s on the
@@ -145,7 +178,12 @@ trie_result* PrefixSearchOf(tp* h, const char* text, int type) {
 
 template <class Form>
 trie_result* PrefixSearch(tp* h, const char* text, int type) {
-    if (!h || !KeyGiven(text) || !Usable<Form>(h)) return nullptr;
+    if (!h || !KeyGiven(text)) return nullptr;
+    if (h->verified.Type() == Form::kType)
+        return h->verified.CharBytes() == 2
+                   ? PrefixSearchOf<typename Form::Verified, 2>(h, text, type)
+                                   : PrefixSearchOf<typename Form::Verified, 1>(h, text, type);
+    if (!Usable<Form>(h)) return nullptr;
     return CharSize(h) == 2 ? PrefixSearchOf<Form, 2>(h, text, type)
                             : PrefixSearchOf<Form, 1>(h, text, type);
 }
