@@ -146,6 +146,8 @@ bool VerifyIndex(tp* h, uint64_t slackElements) {
         for (uint32_t value = 0x100; value < 0x10000; ++value)
             if (value & 0xFF) v.wide[value] = static_cast<uint16_t>(codes.view.Of(value));
     }
+    v.countField = static_cast<uint32_t>(CountFieldSize(h));
+    v.recordLength = BlockSize(h, 1) - v.countField;
     v.form = Verified::Form(h->info.index_type, cs);
     return true;
 }

@@ -134,8 +134,7 @@ trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
         errno = TRIE_E_INDEX_TYPE;
         return nullptr;
     }
-    return LatticeSearchOf<Form>(h, lattice, start, type,
-                                 h->info.key_character_type == TWO_BYTE);
+    return LatticeSearchOf<Form>(h, lattice, start, type, h->info.key_character_type == TWO_BYTE);
 }
 
 }  // namespace

@@ -107,6 +107,10 @@ struct Verified {
     // - 1, copied so that a search relies on nothing else.
     std::vector<uint16_t> codes;
     uint32_t begin = 0, count = 0;
+    // The record blocks as they were verified: bytes of the record count
+    // and of one record.
+    uint32_t countField = 1;
+    size_t recordLength = 0;
 };
 
 }  // namespace kelva::trie

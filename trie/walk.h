@@ -436,16 +436,13 @@ inline trie_result* MarkerOrNull(bool any, int type) {
     return type == CHECK && any ? reinterpret_cast<trie_result*>(1) : nullptr;
 }
 
-// The result list of a block's records when the records themselves
-// answer (POINT): one arena request for all the nodes, linked last record
-// first. Null for an empty block.
-inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count) {
+// The result list of count records of len bytes from record on, when the
+// records themselves answer (POINT): one arena request for all the nodes,
+// linked last record first. Null for an empty block.
+inline trie_result* PointListOf(kelva::lattice::AnalysisArena* arena, const uint8_t* record,
+                                uint32_t count, size_t len) {
     if (count == 0) return nullptr;
-    // The header's fields are read before the arena is asked, which the
-    // compiler cannot see through: read after, they would be read again.
-    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
-    const uint8_t* record = block + CountFieldSize(h);
-    auto* nodes = static_cast<trie_result*>(h->arena->Alloc(sizeof(trie_result) * count));
+    auto* nodes = static_cast<trie_result*>(arena->Alloc(sizeof(trie_result) * count));
     if (!nodes) {
         Message("Mymalloc() error for ZL\n");
         return nullptr;
@@ -461,6 +458,14 @@ inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count)
     return head;
 }
 
+// The same for a block of the handle's records.
+inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count) {
+    // The header's fields are read before the arena is asked, which the
+    // compiler cannot see through: read after, they would be read again.
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    return PointListOf(h->arena, block + CountFieldSize(h), count, len);
+}
+
 inline trie_result* BlockResult(tp* h, const char* begin, const char* end, uint32_t pos, int type) {
     uint32_t count = 0;
     const uint8_t* block = RecordBlock(h, pos, &count);
@@ -470,6 +475,25 @@ inline trie_result* BlockResult(tp* h, const char* begin, const char* end, uint3
     }
     if (type == POINT) return PointList(h, block, count);
     return api::set_res(h, begin, end, block, type, h->info.data_position);
+}
+
+// The same on a verified handle, whose blocks lie inside the tail.
+inline trie_result* VerifiedBlockResult(tp* h, const char* begin, const char* end, uint32_t pos,
+                                        int type) {
+    const uint8_t* block = h->tail.Data() + pos;
+    if (type != POINT) return api::set_res(h, begin, end, block, type, h->info.data_position);
+    const Verified& v = h->verified;
+    const uint32_t count = v.countField == 2 ? kelva::platform::LoadLe16(block) : block[0];
+    return PointListOf(h->arena, block + v.countField, count, v.recordLength);
+}
+
+// The block result of a walk through View.
+template <class View>
+trie_result* ResultFor(tp* h, const char* begin, const char* end, uint32_t pos, int type) {
+    if constexpr (View::kVerified)
+        return VerifiedBlockResult(h, begin, end, pos, type);
+    else
+        return BlockResult(h, begin, end, pos, type);
 }
 
 // A key is given and not empty; sets errno when it is not.
