@@ -16,30 +16,38 @@ namespace {
 struct StepCodes {
     CodeView view;
     uint32_t largest = 0;
-    std::vector<bool> given;  // by code
+    std::vector<uint8_t> given;  // by code: 1 when a character or the terminator has it
 
     explicit StepCodes(const tp* h) : view(h) {
         for (uint32_t k = 0; k <= view.count && k < h->index_code_table.size(); ++k)
             largest = std::max<uint32_t>(largest, view.table[k]);
-        given.assign(size_t(largest) + 1, false);
+        given.assign(size_t(largest) + 1, 0);
         for (uint32_t k = 0; k <= view.count && k < h->index_code_table.size(); ++k)
             given[view.table[k]] = view.table[k] != 0;
     }
     bool Given(int64_t code) const {
-        return code > 0 && code <= int64_t(largest) && given[size_t(code)];
+        return code > 0 && code <= int64_t(largest) && given[size_t(code)] != 0;
     }
 };
 
 // A leaf's tail entry lies inside the tail: its record block at pos when
 // the leaf was reached on the terminator, else a string of coded characters
-// that ends inside the tail, and the block after it.
+// (read through the verified handle's code tables, made beforehand) that
+// ends inside the tail, and the block after it.
 bool EntryFits(const tp* h, uint64_t pos, bool onTerminator) {
-    if (pos >= h->tail.Size()) return false;
+    const uint8_t* tail = h->tail.Data();
+    const uint64_t size = h->tail.Size();
+    const Verified& v = h->verified;
     if (!onTerminator) {
-        size_t len = 0;
-        const char* str = TailString(h, static_cast<uint32_t>(pos), &len);
-        if (!str || !AllCoded(h, str)) return false;
-        pos += len + 1;
+        if (v.CharBytes() == 2) {
+            for (; pos + 1 < size && tail[pos]; pos += 2)
+                if (!v.wide[size_t(tail[pos]) << 8 | tail[pos + 1]]) return false;
+        } else {
+            for (; pos < size && tail[pos]; ++pos)
+                if (!v.step[tail[pos]]) return false;
+        }
+        if (pos >= size || tail[pos]) return false;  // no NUL inside the tail
+        ++pos;
     }
     uint32_t count = 0;
     return pos <= UINT32_MAX && RecordBlock(h, static_cast<uint32_t>(pos), &count) != nullptr;
@@ -132,8 +140,9 @@ bool VerifyIndex(tp* h, uint64_t slackElements) {
     // A step is worked out in 32 bits.
     const uint64_t padded = (clct ? h->trie.Size() / 4 : Elements(h)) + slackElements;
     if (padded > UINT32_MAX) return false;
-    if (!(clct ? VerifyClct(h, codes, padded) : VerifyDoubleArray(h, codes, padded))) return false;
 
+    // The searches' code tables, which the check of tail strings reads too;
+    // the handle counts as verified only once the check has passed.
     Verified& v = h->verified;
     const uint32_t cs = static_cast<uint32_t>(CharSize(h));
     v.begin = codes.view.begin;
@@ -149,7 +158,9 @@ bool VerifyIndex(tp* h, uint64_t slackElements) {
     v.countField = static_cast<uint32_t>(CountFieldSize(h));
     v.recordLength = BlockSize(h, 1) - v.countField;
     v.form = Verified::Form(h->info.index_type, cs);
-    return true;
+    const bool sound = clct ? VerifyClct(h, codes, padded) : VerifyDoubleArray(h, codes, padded);
+    if (!sound) h->verified = Verified{};
+    return sound;
 }
 
 }  // namespace kelva::trie
