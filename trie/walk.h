@@ -113,10 +113,15 @@ struct ClctFormOf {
         // Moves s and its word w (inner) to the child on step; false,
         // leaving both, when there is none.
         bool StepFrom(uint32_t& s, Element& w, uint32_t step, uint32_t label) const {
-            const uint64_t t = Trusted ? uint32_t((w >> 8) + step) : uint64_t(w >> 8) + step;
+            const uint64_t t = uint64_t(w >> 8) + step;
             if (!Holds(t)) return false;
             const uint32_t child = At(uint32_t(t));
-            if (child == 0 || (child & 0xFF) != label) return false;
+            // A free word has label 0: on a verified handle only the key's
+            // end steps with label 0, and the walk sees a free word there
+            // as no leaf.
+            if constexpr (!Trusted)
+                if (child == 0) return false;
+            if ((child & 0xFF) != label) return false;
             s = uint32_t(t);
             w = child;
             return true;
@@ -125,8 +130,14 @@ struct ClctFormOf {
             return ChildOf(s, At(s), code, label);
         }
         static bool IsLeaf(Element w) { return (w & 0x80000000u) != 0; }
-        // Not a leaf and a base of at least 1: one comparison.
-        static bool IsInner(Element w) { return w - 0x100u < 0x80000000u - 0x100u; }
+        // Not a leaf and a base of at least 1: one comparison. A verified
+        // index has no word in use without a leaf's bit or a base.
+        static bool IsInner(Element w) {
+            if constexpr (Trusted)
+                return static_cast<int32_t>(w) > 0;
+            else
+                return w - 0x100u < 0x80000000u - 0x100u;
+        }
         static uint32_t TailOf(Element w) { return (w >> 8) & 0x7FFFFF; }
         bool Leaf(uint32_t t) const { return IsLeaf(At(t)); }
         bool Inner(uint32_t t) const { return IsInner(At(t)); }
@@ -362,8 +373,9 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const Codes& code
     const size_t consumed = static_cast<size_t>(p - key) / CS;
     if constexpr (kEndSteps)
         if (!View::IsInner(e) && p[-1] == 0)
-            return {Walk::kTerminatorLeaf, s, consumed, View::TailOf(e),
-                    reinterpret_cast<const char*>(p - 1)};
+            return View::IsLeaf(e) ? Walk{Walk::kTerminatorLeaf, s, consumed, View::TailOf(e),
+                                          reinterpret_cast<const char*>(p - 1)}
+                                   : Walk{Walk::kMissing, s, consumed - 1, 0};
     if (View::IsInner(e)) {
         if (*p) return {Walk::kMissing, s, consumed, 0};
         // The key's end: a leaf on the terminator.
