@@ -26,6 +26,7 @@ struct DaFormOf {
     using Checked = DaFormOf<false>;
     using Verified = DaFormOf<true>;
     struct View : DoubleArrayView<Trusted> {
+        static constexpr bool kFreeOnTheEnd = false;  // a check names the parent
         using Base_ = DoubleArrayView<Trusted>;
         using Element = typename Base_::Element;
         using Base_::At;
@@ -90,6 +91,7 @@ struct ClctFormOf {
     using Checked = ClctFormOf<false>;
     using Verified = ClctFormOf<true>;
     struct View : ElementArray<4, Trusted> {
+        static constexpr bool kFreeOnTheEnd = Trusted;  // see StepFrom
         using Element = uint32_t;
         using Array = ElementArray<4, Trusted>;
         using Array::Holds;
@@ -371,11 +373,15 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const Codes& code
         if (!View::IsInner(e)) break;
     }
     const size_t consumed = static_cast<size_t>(p - key) / CS;
-    if constexpr (kEndSteps)
-        if (!View::IsInner(e) && p[-1] == 0)
-            return View::IsLeaf(e) ? Walk{Walk::kTerminatorLeaf, s, consumed, View::TailOf(e),
-                                          reinterpret_cast<const char*>(p - 1)}
-                                   : Walk{Walk::kMissing, s, consumed - 1, 0};
+    if constexpr (kEndSteps) {
+        if (!View::IsInner(e) && p[-1] == 0) {
+            // A compressed trie's step on the key's end may meet a free word.
+            if constexpr (View::kFreeOnTheEnd)
+                if (!View::IsLeaf(e)) return {Walk::kMissing, s, consumed - 1, 0};
+            return {Walk::kTerminatorLeaf, s, consumed, View::TailOf(e),
+                    reinterpret_cast<const char*>(p - 1)};
+        }
+    }
     if (View::IsInner(e)) {
         if (*p) return {Walk::kMissing, s, consumed, 0};
         // The key's end: a leaf on the terminator.
