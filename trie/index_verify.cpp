@@ -11,8 +11,9 @@ namespace kelva::trie {
 namespace {
 
 // What the code table gives a walk: the codes that a character or the
-// terminator has, and the largest, which is the farthest a step goes past
-// a node's base.
+// terminator has, and the largest. A character without a code steps one
+// past the largest, where no node has a child: the farthest a step goes
+// past a node's base.
 struct StepCodes {
     CodeView view;
     uint32_t largest = 0;
@@ -41,10 +42,10 @@ bool EntryFits(const tp* h, uint64_t pos, bool onTerminator) {
     if (!onTerminator) {
         if (v.CharBytes() == 2) {
             for (; pos + 1 < size && tail[pos]; pos += 2)
-                if (!v.wide[size_t(tail[pos]) << 8 | tail[pos + 1]]) return false;
+                if (v.wide[size_t(tail[pos]) << 8 | tail[pos + 1]] == v.none) return false;
         } else {
             for (; pos < size && tail[pos]; ++pos)
-                if (!v.step[tail[pos]]) return false;
+                if (v.step[tail[pos]] == v.none) return false;
         }
         if (pos >= size || tail[pos]) return false;  // no NUL inside the tail
         ++pos;
@@ -64,15 +65,15 @@ void ClearPast(Region& array, uint64_t limit, size_t elementSize) {
 // (an inner node below the limit whose base plus a given code names it as
 // its parent) is an inner node whose steps stay inside the array and its
 // slack, or a leaf whose tail entry fits; a terminator child is a leaf; and
-// no node names as its child the element at its own base, where a
-// character without a code steps.
+// no node names as its child the element one past the largest code from
+// its base, where a character without a code steps.
 bool VerifyDoubleArray(tp* h, const StepCodes& codes, uint64_t padded) {
     if (Elements(h) < 2) return false;
     const uint64_t limit = std::min<uint64_t>(uint64_t(HighestUsed(h)) + 1, Elements(h));
     if (limit < 2) return false;
     ClearPast(h->base_check, limit, 8);
     const uint32_t terminator = codes.view.table[0];
-    auto stepsInside = [&](int32_t base) { return uint64_t(base) + codes.largest < padded; };
+    auto stepsInside = [&](int32_t base) { return uint64_t(base) + codes.largest + 1 < padded; };
     if (Base(h, 1) <= 0 || !stepsInside(Base(h, 1))) return false;
     for (uint64_t x = 2; x < limit; ++x) {
         const int32_t parent = Check(h, uint32_t(x));
@@ -80,7 +81,7 @@ bool VerifyDoubleArray(tp* h, const StepCodes& codes, uint64_t padded) {
         const int32_t parentBase = Base(h, uint32_t(parent));
         if (parentBase <= 0) continue;
         const int64_t code = int64_t(x) - parentBase;
-        if (code == 0) return false;
+        if (code == int64_t(codes.largest) + 1) return false;
         if (!codes.Given(code)) continue;
         const int32_t base = Base(h, uint32_t(x));
         const bool onTerminator = code == terminator;
@@ -96,8 +97,8 @@ bool VerifyDoubleArray(tp* h, const StepCodes& codes, uint64_t padded) {
 }
 
 // Labels name no node, so every word in use is checked: its label is the
-// terminator's 0 or a coded character (a character without a code steps
-// on 0 and never meets its own label), an inner node's children lie inside
+// terminator's 0 or a coded character (a character without a code never
+// meets its own label where it steps), an inner node's children lie inside
 // the array and its slack and are not the terminator's, and a leaf's tail
 // entry fits.
 bool VerifyClct(tp* h, const StepCodes& codes, uint64_t padded) {
@@ -108,7 +109,7 @@ bool VerifyClct(tp* h, const StepCodes& codes, uint64_t padded) {
     ClearPast(h->trie, limit, 4);
     auto innerFits = [&](uint32_t w) {
         const uint32_t next = w >> 8;
-        return !(w & 0x80000000u) && next != 0 && uint64_t(next) + codes.largest < padded;
+        return !(w & 0x80000000u) && next != 0 && uint64_t(next) + codes.largest + 1 < padded;
     };
     if (!innerFits(WordAt(h, 1))) return false;
     for (uint64_t x = 2; x < limit; ++x) {
@@ -128,7 +129,7 @@ bool VerifyClct(tp* h, const StepCodes& codes, uint64_t padded) {
 }  // namespace
 
 uint64_t SlackElements(const tp* h) {
-    return uint64_t(StepCodes(h).largest) + 1;
+    return uint64_t(StepCodes(h).largest) + 2;
 }
 
 bool VerifyIndex(tp* h, uint64_t slackElements) {
@@ -149,11 +150,12 @@ bool VerifyIndex(tp* h, uint64_t slackElements) {
     v.count = codes.view.count;
     v.codes.assign(codes.view.table, codes.view.table + codes.view.count + 1);
     v.step[0] = v.codes[0];
-    for (uint32_t b = 1; b < 256; ++b) v.step[b] = codes.view.Of(b);
+    v.none = codes.largest + 1;
+    for (uint32_t b = 1; b < 256; ++b) v.step[b] = codes.view.Of(b) ? codes.view.Of(b) : v.none;
     if (cs == 2) {
-        v.wide.assign(0x10000, 0);
+        v.wide.assign(0x10000, v.none);
         for (uint32_t value = 0x100; value < 0x10000; ++value)
-            if (value & 0xFF) v.wide[value] = static_cast<uint16_t>(codes.view.Of(value));
+            if ((value & 0xFF) && codes.view.Of(value)) v.wide[value] = codes.view.Of(value);
     }
     v.countField = static_cast<uint32_t>(CountFieldSize(h));
     v.recordLength = BlockSize(h, 1) - v.countField;

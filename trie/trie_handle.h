@@ -96,13 +96,16 @@ struct Verified {
     uint32_t form = 0;
     uint32_t Type() const { return form >> 2; }
     uint32_t CharBytes() const { return form & 3; }
-    // One-byte keys: the code of every byte, 0 where a byte has none (no
-    // node of a verified index has a child there) and the terminator's
-    // code for the key's end, whose child is always a leaf.
+    // The step of a character without a code: one past the largest code,
+    // where no node of a verified index has a child.
+    uint32_t none = 0;
+    // One-byte keys: the code of every byte, none where a byte has none,
+    // and the terminator's code for the key's end, whose child is always a
+    // leaf.
     uint32_t step[256] = {};
-    // Two-byte keys: the code of every character value, by value; 0 where
-    // a value has none, and for a second byte of 0, which ends the key.
-    std::vector<uint16_t> wide;
+    // Two-byte keys: the code of every character value, by value; none
+    // where a value has none, and for a second byte of 0, which ends the key.
+    std::vector<uint32_t> wide;
     // The codes of the terminator and of the values begin.. begin + count
     // - 1, copied so that a search relies on nothing else.
     std::vector<uint16_t> codes;
@@ -301,8 +304,8 @@ struct DoubleArrayView : ElementArray<8, Trusted> {
         return code == 0 ? 0 : ChildOfStep(s, b, code);
     }
     // The same for a step: a code, or ByteSteps::kNoStep, which lands
-    // outside the array (checked); on a verified handle a code or 0, which
-    // lands on no child of s.
+    // outside the array (checked); on a verified handle a code or the
+    // step of no code (Verified::none), which lands on no child of s.
     uint32_t ChildOfStep(uint32_t s, Element b, uint32_t step) const {
         const uint64_t t = uint64_t(b) + step;
         if (!Holds(t)) return 0;

@@ -107,8 +107,9 @@ struct ClctFormOf {
             return code == 0 ? 0 : ChildOfStep(s, w, code, label);
         }
         // The same for a step: a code, or ByteSteps::kNoStep, which lands
-        // outside the array (checked); on a verified handle a code or 0,
-        // whose element holds no label of a character without a code.
+        // outside the array (checked); on a verified handle a code or the
+        // step of no code, whose element holds no label of a character
+        // without a code.
         uint32_t ChildOfStep(uint32_t s, Element w, uint32_t step, uint32_t label) const {
             return StepFrom(s, w, step, label) ? s : 0;
         }
@@ -235,13 +236,14 @@ uint32_t CodeStep(const ByteStepView& codes, const unsigned char* p, uint32_t* v
 }
 
 // The codes of a verified handle (Verified), on which a character without
-// a code steps on 0 instead of leaving the array. One-byte keys: one read
+// a code steps one past the largest code instead of leaving the array
+// (Verified::none). One-byte keys: one read
 // per character, the key's end stepping on the terminator.
 struct VerifiedByteView : ByteStepView {};
 // Two-byte keys on a verified handle: the code of a character read by its
 // value, the key's end tested before.
 struct VerifiedWideView {
-    const uint16_t* code;
+    const uint32_t* code;
 };
 template <size_t CS>
 uint32_t CodeStep(const VerifiedWideView& codes, const unsigned char* p, uint32_t* value) {

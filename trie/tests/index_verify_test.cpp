@@ -244,11 +244,13 @@ TEST_F(IndexVerifyTest, DamagedIndexIsRefusedReadOnlyAndWalkedSafelyForUpdate) {
          }},
         {"reachable node that is neither inner nor a leaf", TRIE_DOUBLE_ARRAY,
          [&](tp* h, auto& b) { kelva::platform::StoreLe32(&b[element(h, NodeOf(h, "b"))], 0); }},
-        {"child at its parent's base, where no code steps", TRIE_DOUBLE_ARRAY,
+        {"child where a character without a code steps", TRIE_DOUBLE_ARRAY,
          [&](tp* h, auto& b) {
-             const uint32_t at = uint32_t(kelva::trie::Base(h, NodeOf(h, "a")));
+             // One past the largest code from the root's base.
+             const uint32_t at = uint32_t(kelva::trie::Base(h, 1) + h->verified.none);
+             ASSERT_LE(at, kelva::trie::HighestUsed(h));
              kelva::platform::StoreLe32(&b[element(h, at)], uint32_t(-1));
-             kelva::platform::StoreLe32(&b[element(h, at) + 4], NodeOf(h, "a"));
+             kelva::platform::StoreLe32(&b[element(h, at) + 4], 1);
          }},
         {"inner word whose children lie past the array", TRIE_CLCT,
          [&](tp* h, auto& b) {
