@@ -212,8 +212,8 @@ inline uint32_t CodeOf(const tp* h, uint32_t value) {
 }
 
 // Checks a read-only index that the handle has loaded into its own memory,
-// its element array followed by slack zero elements (at least one more than
-// the largest code of its table: SlackElements), and marks it verified.
+// its element array followed by slack zero elements (two more than the
+// largest code of its table: SlackElements), and marks it verified.
 // False when the index contradicts itself where a search could walk: it is
 // then refused. An index that cannot be verified this way (two-byte keys in
 // a compressed trie, which no search accepts) is left unmarked.
