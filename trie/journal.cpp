@@ -51,11 +51,11 @@ void Message(const char* text) {
     gSink.load(std::memory_order_relaxed)(text);
 }
 
-bool Region::Allocate(size_t size) {
+bool Region::Allocate(size_t size, size_t slack) {
     view_.reset();
     viewOffset_ = 0;
     try {
-        owned_.assign(size, 0);
+        owned_.assign(size + slack, 0);
     } catch (const std::bad_alloc&) {
         size_ = 0;
         Point();

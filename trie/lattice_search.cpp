@@ -20,8 +20,9 @@ struct State {
 };
 
 // Walks one character (bytes of its value, high first); false on mismatch.
-template <class Form>
-bool Step(const tp* h, State& st, uint32_t value, size_t bytes) {
+template <class View>
+bool Step(const tp* h, const View& form, const CodeView& codes, State& st, uint32_t value,
+          size_t bytes) {
     if (st.tail) {
         const uint8_t* t = h->tail.Data();
         const size_t size = h->tail.Size();
@@ -32,26 +33,20 @@ bool Step(const tp* h, State& st, uint32_t value, size_t bytes) {
         }
         return true;
     }
-    uint32_t next = Form::Child(h, st.node, CodeOf(h, value), value & 0xFF);
+    uint32_t next = form.Child(st.node, codes.Of(value), value & 0xFF);
     if (!next) return false;
     st.node = next;
-    if (Form::Leaf(h, next)) st.tail = Form::TailPos(h, next);
-    return st.tail != 0 || Form::Inner(h, next);
+    const typename View::Element e = form.At(next);
+    if (View::IsLeaf(e)) st.tail = View::TailOf(e);
+    return st.tail != 0 || View::IsInner(e);
 }
 
 template <class Form>
-trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
-    if (!h || !lattice || !lattice->nodes || start < 0 || start >= lattice->cnnum) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    if (h->info.index_type != Form::kType || !Form::Fits(h) || Form::Size(h) < 2 ||
-        h->index_code_table.empty()) {
-        errno = TRIE_E_INDEX_TYPE;
-        return nullptr;
-    }
-    const bool twoByte = h->info.key_character_type == TWO_BYTE;
-    const uint32_t terminator = h->index_code_table[0];
+trie_result* LatticeSearchOf(tp* h, const vell* lattice, int start, int type, bool twoByte) {
+    using View = typename Form::View;
+    const View form(h);
+    const CodeView codes = CodesFor<View>(h);
+    const uint32_t terminator = TerminatorFor<View>(h);
     // Every arc is on the stack at most once per path that reaches it; a
     // lattice that would need more (an arc back to its own node without
     // codes) is refused instead of walked forever.
@@ -102,9 +97,10 @@ trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
         for (int i = 0; alive && i < arc->count; ++i) {
             uint32_t code = arc->codes[i];
             if (twoByte)
-                alive = Step<Form>(h, st, code, 2);
+                alive = Step(h, form, codes, st, code, 2);
             else
-                alive = Step<Form>(h, st, code >> 8, 1) && Step<Form>(h, st, code & 0xFF, 1);
+                alive = Step(h, form, codes, st, code >> 8, 1) &&
+                        Step(h, form, codes, st, code & 0xFF, 1);
         }
         if (!alive) continue;
         if (st.tail) {
@@ -113,8 +109,8 @@ trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
                 continue;
             }
         } else if (arc->count > 0) {
-            uint32_t leaf = Form::Child(h, st.node, terminator, 0);
-            if (leaf && Form::Leaf(h, leaf)) hit(Form::TailPos(h, leaf), top);
+            const uint32_t leaf = form.Child(st.node, terminator, 0);
+            if (leaf && form.Leaf(leaf)) hit(form.TailPos(leaf), top);
         }
         if (!arc->to || !push(*arc->to, top, st)) {
             errno = EINVAL;
@@ -122,6 +118,23 @@ trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
         }
     }
     return type == CHECK ? (any ? reinterpret_cast<trie_result*>(1) : nullptr) : results;
+}
+
+template <class Form>
+trie_result* LatticeSearch(tp* h, const vell* lattice, int start, int type) {
+    if (!h || !lattice || !lattice->nodes || start < 0 || start >= lattice->cnnum) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (h->verified.Type() == Form::kType)
+        return LatticeSearchOf<typename Form::Verified>(h, lattice, start, type,
+                                                        h->verified.CharBytes() == 2);
+    if (h->info.index_type != Form::kType || !Form::Fits(h) || Form::Size(h) < 2 ||
+        h->index_code_table.empty()) {
+        errno = TRIE_E_INDEX_TYPE;
+        return nullptr;
+    }
+    return LatticeSearchOf<Form>(h, lattice, start, type, h->info.key_character_type == TWO_BYTE);
 }
 
 }  // namespace

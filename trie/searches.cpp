@@ -18,7 +18,7 @@ namespace {
 // checked once the walk has stopped, or on the way for a tail match.
 // The answer of an exact walk of key; codes() gives the code table's view
 // for the check of a key that was not found.
-template <size_t CS, class Codes>
+template <size_t CS, class View, class Codes>
 trie_result* AnswerOf(tp* h, const char* key, int type, const Walk& w, Codes codes) {
     const auto* rest = reinterpret_cast<const unsigned char*>(key);
     const bool found = w.kind == Walk::kTerminatorLeaf || w.kind == Walk::kTailMatch;
@@ -30,7 +30,7 @@ trie_result* AnswerOf(tp* h, const char* key, int type, const Walk& w, Codes cod
     if (w.kind == Walk::kCorrupt) errno = EIO;
     if (!found) return nullptr;
     if (type == CHECK) return MarkerOrNull(true, type);
-    return BlockResult(h, key, w.end, w.pos, type);
+    return ResultFor<View>(h, key, w.end, w.pos, type);
 }
 
 template <class Form, size_t CS>
@@ -45,18 +45,51 @@ trie_result* SearchOf(tp* h, const char* key, int type) {
     // then needed only for a key that was not found.
     if constexpr (CS == 1)
         if (const uint32_t* steps = CurrentByteSteps(h))
-            return AnswerOf<CS>(h, key, type,
-                                WalkExactOf<Form, CS>(h, form, ByteStepView{steps}, key),
-                                [h] { return CodeView(h); });
+            return AnswerOf<CS, typename Form::View>(
+                h, key, type, WalkExactOf<Form, CS>(h, form, ByteStepView{steps}, key),
+                [h] { return CodeView(h); });
     const CodeView codes(h);
-    return AnswerOf<CS>(h, key, type, WalkExactOf<Form, CS>(h, form, codes, key),
-                        [&codes] { return codes; });
+    return AnswerOf<CS, typename Form::View>(
+        h, key, type, WalkExactOf<Form, CS>(h, form, codes, key), [&codes] { return codes; });
+}
+
+// The same on a verified handle, whose form and codes were settled when it
+// was opened.
+template <class Form, size_t CS>
+trie_result* VerifiedSearchOf(tp* h, const char* key, int type) {
+    using Verified = typename Form::Verified;
+    const typename Verified::View form(h);
+    auto codes = [h] { return CodesFor<typename Verified::View>(h); };
+    if constexpr (CS == 1)
+        return AnswerOf<CS, typename Verified::View>(
+            h, key, type,
+            WalkExactOf<Verified, CS>(h, form, VerifiedByteView{{h->verified.step}}, key), codes);
+    else
+        return AnswerOf<CS, typename Verified::View>(
+            h, key, type,
+            WalkExactOf<Verified, CS>(h, form, VerifiedWideView{h->verified.wide.data()}, key),
+            codes);
 }
 
 template <class Form>
+[[gnu::noinline]] trie_result* CheckedSearch(tp* h, const char* key, int type) {
+    return CharSize(h) == 2 ? SearchOf<Form, 2>(h, key, type) : SearchOf<Form, 1>(h, key, type);
+}
+
+template <class Form>
+[[gnu::noinline]] trie_result* WideSearch(tp* h, const char* key, int type) {
+    return VerifiedSearchOf<Form, 2>(h, key, type);
+}
+
+// One-byte keys on a verified handle are searched here without a call of
+// their own; the rest is called.
+template <class Form>
 trie_result* Search(tp* h, const char* key, int type) {
     if (!h || !KeyGiven(key)) return nullptr;
-    return CharSize(h) == 2 ? SearchOf<Form, 2>(h, key, type) : SearchOf<Form, 1>(h, key, type);
+    if (h->verified.form == Verified::Form(Form::kType, 1))
+        return VerifiedSearchOf<Form, 1>(h, key, type);
+    if (h->verified.form == Verified::Form(Form::kType, 2)) return WideSearch<Form>(h, key, type);
+    return CheckedSearch<Form>(h, key, type);
 }
 
 // Key ends and record blocks of the matches, shortest first: on the stack
@@ -89,8 +122,8 @@ template <class Form, size_t CS>
 trie_result* PrefixSearchOf(tp* h, const char* text, int type) {
     using View = typename Form::View;
     const View form(h);
-    const CodeView codes(h);
-    const uint32_t terminator = Terminator(h);
+    const CodeView codes = CodesFor<View>(h);
+    const uint32_t terminator = TerminatorFor<View>(h);
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     Matches matches;
     // A key that ends at byte at of the text: a leaf below s on the
@@ -138,14 +171,19 @@ trie_result* PrefixSearchOf(tp* h, const char* text, int type) {
     if (type == CHECK) return MarkerOrNull(matches.Size() != 0, type);
     trie_result* head = nullptr;
     for (size_t m = 0; m < matches.Size(); ++m)
-        head =
-            Prepend(BlockResult(h, text, text + matches[m].first, matches[m].second, type), head);
+        head = Prepend(ResultFor<View>(h, text, text + matches[m].first, matches[m].second, type),
+                       head);
     return head;
 }
 
 template <class Form>
 trie_result* PrefixSearch(tp* h, const char* text, int type) {
-    if (!h || !KeyGiven(text) || !Usable<Form>(h)) return nullptr;
+    if (!h || !KeyGiven(text)) return nullptr;
+    if (h->verified.Type() == Form::kType)
+        return h->verified.CharBytes() == 2
+                   ? PrefixSearchOf<typename Form::Verified, 2>(h, text, type)
+                   : PrefixSearchOf<typename Form::Verified, 1>(h, text, type);
+    if (!Usable<Form>(h)) return nullptr;
     return CharSize(h) == 2 ? PrefixSearchOf<Form, 2>(h, text, type)
                             : PrefixSearchOf<Form, 1>(h, text, type);
 }

@@ -64,7 +64,8 @@ bool VersionAccepted(const trie_info& i) {
 // Reads or maps `bytes` of the index file at pos into region. Errors:
 // memory, short read, view.
 bool LoadRegion(tp* h, kelva::platform::MappedFile& file, bool mapped, uint64_t fileSize,
-                uint64_t pos, uint64_t bytes, Region& region, int memoryError, int readError) {
+                uint64_t pos, uint64_t bytes, Region& region, int memoryError, int readError,
+                uint64_t slack = 0) {
     std::error_code ec;
     if (pos > fileSize || bytes > fileSize - pos) {
         errno = readError;
@@ -82,7 +83,7 @@ bool LoadRegion(tp* h, kelva::platform::MappedFile& file, bool mapped, uint64_t 
         region.Adopt(std::move(view), static_cast<size_t>(pos - start), static_cast<size_t>(bytes));
         return true;
     }
-    if (!region.Allocate(static_cast<size_t>(bytes))) {
+    if (!region.Allocate(static_cast<size_t>(bytes), static_cast<size_t>(slack))) {
         errno = memoryError;
         return false;
     }
@@ -211,26 +212,35 @@ tp* Open(const char* indexName, const char* dataName, const char* modeText) {
         h->index_code_table[k] = kelva::platform::LoadLe16(&codes[2 * k]);
     FillByteSteps(h.get());
 
-    // Element array: in mode "r" only the used part.
+    // Element array: read-only, only the used part. Read into memory, it
+    // is followed by zero slack for the walks of a verified index.
     const bool clct = i.index_type == TRIE_CLCT;
+    const bool readOnly = h->mode == kRead || h->mode == kTolerant;
     const uint64_t elementSize = clct ? 4 : 8;
     uint64_t count = i.max_index;
-    if (h->mode == kRead) count = std::min<uint64_t>(uint64_t(i.max_used_index) + 1, i.max_index);
+    if (readOnly) count = std::min<uint64_t>(uint64_t(i.max_used_index) + 1, i.max_index);
     h->bc_pos = TRIE_INFO_SIZE + 2 * uint64_t(e);
     if (mapped && h->bc_pos % 4 != 0) return errno = TRIE_E_ALIGNMENT, nullptr;
     Region& array = clct ? h->trie : h->base_check;
+    const uint64_t slack = readOnly && !mapped ? SlackElements(h.get()) : 0;
     if (!LoadRegion(h.get(), *file, mapped, fileSize, h->bc_pos, count * elementSize, array,
                     clct ? TRIE_E_CLCT_MEMORY : TRIE_E_BC_MEMORY,
-                    clct ? TRIE_E_CLCT_READ : TRIE_E_BC_READ))
+                    clct ? TRIE_E_CLCT_READ : TRIE_E_BC_READ, slack * elementSize))
         return nullptr;
 
     // Tail.
     h->tail_pos = h->bc_pos + uint64_t(i.max_index) * elementSize;
     uint64_t tailCount = i.max_tail;
-    if (h->mode == kRead) tailCount = std::min<uint64_t>(uint64_t(i.max_used_tail) + 1, i.max_tail);
+    if (readOnly) tailCount = std::min<uint64_t>(uint64_t(i.max_used_tail) + 1, i.max_tail);
     if (!LoadRegion(h.get(), *file, mapped, fileSize, h->tail_pos, tailCount, h->tail,
                     TRIE_E_TAIL_MEMORY, EIO))
         return nullptr;
+
+    // A read-only index in the handle's own memory is checked once, here,
+    // and then searched without a bounds test per step; one that fails the
+    // check is never searched. A mapped one may change under the handle
+    // and keeps the checked walk, as an index open for update does.
+    if (readOnly && !mapped && !VerifyIndex(h.get(), slack)) return errno = EIO, nullptr;
 
     // An index to be updated must agree with itself: every later step
     // relies on these bounds.

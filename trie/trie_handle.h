@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "lattice/arena.h"
@@ -34,7 +35,9 @@ class Region {
     size_t Size() const { return size_; }
     bool Mapped() const { return view_ != nullptr; }
 
-    bool Allocate(size_t size);  // owned, zeroed
+    // Owned and zeroed, with slack zero bytes past its end that Size()
+    // leaves out: a walk that trusts its steps may land there.
+    bool Allocate(size_t size, size_t slack = 0);
     void Adopt(std::unique_ptr<kelva::platform::MappedView> view, size_t offset, size_t size);
     bool Grow(size_t size);  // zero-fills the added part
     void Release();
@@ -80,6 +83,39 @@ struct ByteSteps {
     uint32_t step[256] = {};
 };
 
+// What a search needs to walk an index that was verified when it was
+// opened (index_verify.cpp): every step from a node the walk can reach
+// lands inside the element array or its zero slack, and every leaf's tail
+// entry lies inside the tail, so a walk reads without bounds tests. Made
+// only for a read-only index whose arrays the handle owns; type stays 0
+// for any other (updated, mapped), whose searches keep testing each step.
+struct Verified {
+    // The verified walk: index type × 4 + bytes of a key character; 0 while
+    // the handle is not verified.
+    static constexpr uint32_t Form(uint32_t type, uint32_t cs) { return type << 2 | cs; }
+    uint32_t form = 0;
+    uint32_t Type() const { return form >> 2; }
+    uint32_t CharBytes() const { return form & 3; }
+    // The step of a character without a code: one past the largest code,
+    // where no node of a verified index has a child.
+    uint32_t none = 0;
+    // One-byte keys: the code of every byte, none where a byte has none,
+    // and the terminator's code for the key's end, whose child is always a
+    // leaf.
+    uint32_t step[256] = {};
+    // Two-byte keys: the code of every character value, by value; none
+    // where a value has none, and for a second byte of 0, which ends the key.
+    std::vector<uint32_t> wide;
+    // The codes of the terminator and of the values begin.. begin + count
+    // - 1, copied so that a search relies on nothing else.
+    std::vector<uint16_t> codes;
+    uint32_t begin = 0, count = 0;
+    // The record blocks as they were verified: bytes of the record count
+    // and of one record.
+    uint32_t countField = 1;
+    size_t recordLength = 0;
+};
+
 }  // namespace kelva::trie
 
 struct tp {
@@ -118,6 +154,7 @@ struct tp {
     uint32_t prev_max_tail = 0;
 
     kelva::trie::ByteSteps byte_steps;  // FillByteSteps after the code table is set
+    kelva::trie::Verified verified;     // VerifyIndex at a read-only open
 
     ~tp();
 };
@@ -135,9 +172,9 @@ inline size_t Elements(const tp* h) {
 // i, elements of Size bytes. The callers bound i (a walk once per search,
 // through its view's limit).
 template <size_t Size, size_t Offset, class T>
-inline T ElementField(const uint8_t* data, uint32_t i) {
+inline T ElementField(const uint8_t* data, size_t i) {
     T v;
-    std::memcpy(&v, data + size_t(i) * Size + Offset, sizeof v);
+    std::memcpy(&v, data + i * Size + Offset, sizeof v);
     return v;
 }
 inline int32_t Base(const tp* h, uint32_t i) {
@@ -174,6 +211,15 @@ inline uint32_t CodeOf(const tp* h, uint32_t value) {
     return k < h->index_code_table.size() ? h->index_code_table[k] : 0;
 }
 
+// Checks a read-only index that the handle has loaded into its own memory,
+// its element array followed by slack zero elements (two more than the
+// largest code of its table: SlackElements), and marks it verified.
+// False when the index contradicts itself where a search could walk: it is
+// then refused. An index that cannot be verified this way (two-byte keys in
+// a compressed trie, which no search accepts) is left unmarked.
+bool VerifyIndex(tp* h, uint64_t slackElements);
+uint64_t SlackElements(const tp* h);
+
 // Makes the byte steps from the handle's code table and character range;
 // called wherever a code table is set.
 inline void FillByteSteps(tp* h) {
@@ -199,32 +245,55 @@ inline const uint32_t* CurrentByteSteps(const tp* h) {
     return b.step;
 }
 
-// The one checked reader of an element array as a search reads it: the
-// array fetched once per search, elements of Stride bytes, an element read
-// only below limit (inside the array and at most the highest in use). A
-// walk checks each child's index against limit once, where it finds it,
-// and then reads that element freely.
-template <size_t Stride>
+// The one reader of an element array as a search reads it: the array
+// fetched once per search, elements of Stride bytes. Checked, an element is
+// read only below limit (inside the array and at most the highest in use):
+// a walk checks each child's index against limit once, where it finds it,
+// and then reads that element freely. On a verified handle (Verified)
+// every index a walk computes is inside the array or its zero slack, and
+// there is no limit to test.
+template <size_t Stride, bool Trusted>
 struct ElementArray {
+    static constexpr bool kVerified = Trusted;
     const uint8_t* data;
     uint64_t limit;
 
     ElementArray(const Region& array, uint64_t highest)
         : data(array.Data()), limit(std::min<uint64_t>(highest + 1, array.Size() / Stride)) {}
-    bool Holds(uint64_t i) const { return i < limit; }
+    explicit ElementArray(const Region& array) : data(array.Data()), limit(0) {}
+    // The reader of array; highest() gives its highest element in use,
+    // which a verified walk does not ask for.
+    template <class Highest>
+    static ElementArray Of(const Region& array, Highest highest) {
+        if constexpr (Trusted)
+            return ElementArray(array);
+        else
+            return ElementArray(array, highest());
+    }
+    bool Holds(uint64_t i) const {
+        if constexpr (Trusted)
+            return true;
+        else
+            return i < limit;
+    }
     template <size_t Offset, class T>
-    T Field(uint32_t i) const {
+    T Field(size_t i) const {
         return ElementField<Stride, Offset, T>(data, i);
     }
 };
 
 // The double array as a walk reads it. A node's base is its element: the
 // walk carries it from the step that found the node to the next step.
-struct ElementView : ElementArray<8> {
-    using Element = int32_t;
+template <bool Trusted>
+struct DoubleArrayView : ElementArray<8, Trusted> {
+    // A verified walk carries the base in the width of an address.
+    using Element = std::conditional_t<Trusted, int64_t, int32_t>;
+    using Array = ElementArray<8, Trusted>;
+    using Array::Holds;
 
-    explicit ElementView(const tp* h) : ElementArray(h->base_check, HighestUsed(h)) {}
-    int32_t Base(uint32_t i) const { return Field<0, int32_t>(i); }
+    explicit DoubleArrayView(const tp* h)
+        : Array(Array::Of(h->base_check, [h] { return HighestUsed(h); })) {}
+    int32_t Base(uint32_t i) const { return this->template Field<0, int32_t>(i); }
     Element At(uint32_t i) const { return Base(i); }
     // The child of node s, whose base is b, on code, or 0 when there is none.
     uint32_t ChildOf(uint32_t s, Element b, uint32_t code) const {
@@ -235,15 +304,18 @@ struct ElementView : ElementArray<8> {
         return code == 0 ? 0 : ChildOfStep(s, b, code);
     }
     // The same for a step: a code, or ByteSteps::kNoStep, which lands
-    // outside the array.
+    // outside the array (checked); on a verified handle a code or the
+    // step of no code (Verified::none), which lands on no child of s.
     uint32_t ChildOfStep(uint32_t s, Element b, uint32_t step) const {
         const uint64_t t = uint64_t(b) + step;
         if (!Holds(t)) return 0;
-        return Field<4, int32_t>(uint32_t(t)) == static_cast<int32_t>(s) ? static_cast<uint32_t>(t)
-                                                                         : 0;
+        return this->template Field<4, int32_t>(uint32_t(t)) == static_cast<int32_t>(s)
+                   ? static_cast<uint32_t>(t)
+                   : 0;
     }
     uint32_t Child(uint32_t s, uint32_t code) const { return ChildOf(s, Base(s), code); }
 };
+using ElementView = DoubleArrayView<false>;
 
 inline uint32_t Transition(const tp* h, uint32_t s, uint32_t code) {
     return ElementView(h).Child(s, code);

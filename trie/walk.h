@@ -18,27 +18,45 @@ namespace kelva::trie {
 // Keys nest no deeper than the longest key the library handles.
 constexpr size_t kMaxDepth = MAX_DATA;
 
-// The double array: base and check pairs.
-struct DaForm {
+// The double array: base and check pairs. Trusted: the form of a verified
+// handle (Verified), whose walks test no bounds.
+template <bool Trusted>
+struct DaFormOf {
     static constexpr uint32_t kType = TRIE_DOUBLE_ARRAY;
-    struct View : ElementView {
-        using ElementView::ElementView;
+    using Checked = DaFormOf<false>;
+    using Verified = DaFormOf<true>;
+    struct View : DoubleArrayView<Trusted> {
+        static constexpr bool kFreeOnTheEnd = false;  // a check names the parent
+        using Base_ = DoubleArrayView<Trusted>;
+        using Element = typename Base_::Element;
+        using Base_::At;
+        using Base_::Base;
+        explicit View(const tp* h) : Base_(h) {}
         uint32_t ChildOf(uint32_t s, Element b, uint32_t code, uint32_t) const {
-            return ElementView::ChildOf(s, b, code);
+            return Base_::ChildOf(s, b, code);
         }
         uint32_t ChildOfInner(uint32_t s, Element b, uint32_t code, uint32_t) const {
-            return ElementView::ChildOfInner(s, b, code);
+            return Base_::ChildOfInner(s, b, code);
         }
         uint32_t ChildOfStep(uint32_t s, Element b, uint32_t step, uint32_t) const {
-            return ElementView::ChildOfStep(s, b, step);
+            return Base_::ChildOfStep(s, b, step);
         }
         // Moves s and its element e (inner) to the child on step; false,
         // leaving both, when there is none.
         bool StepFrom(uint32_t& s, Element& e, uint32_t step, uint32_t) const {
-            const uint32_t t = ElementView::ChildOfStep(s, e, step);
-            if (!t) return false;
-            s = t;
-            e = Base(s);
+            if constexpr (Trusted) {
+                // Inside the array and its slack, whatever the step; worked
+                // out in the width of an address.
+                const uint64_t t = uint64_t(e) + step;
+                if (this->template Field<4, int32_t>(t) != static_cast<int32_t>(s)) return false;
+                s = static_cast<uint32_t>(t);
+                e = this->template Field<0, int32_t>(t);
+            } else {
+                const uint32_t t = Base_::ChildOfStep(s, e, step);
+                if (!t) return false;
+                s = t;
+                e = Base(s);
+            }
             return true;
         }
         uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
@@ -62,18 +80,25 @@ struct DaForm {
     static bool Inner(const tp* h, uint32_t t) { return View(h).Inner(t); }
     static uint32_t TailPos(const tp* h, uint32_t t) { return View(h).TailPos(t); }
 };
+using DaForm = DaFormOf<false>;
 
 // The compressed trie with check label: one word per node, holding its own
 // label and its children's base, or for a leaf its tail position. Word 0
 // is the highest word in use.
-struct ClctForm {
+template <bool Trusted>
+struct ClctFormOf {
     static constexpr uint32_t kType = TRIE_CLCT;
-    struct View : ElementArray<4> {
+    using Checked = ClctFormOf<false>;
+    using Verified = ClctFormOf<true>;
+    struct View : ElementArray<4, Trusted> {
+        static constexpr bool kFreeOnTheEnd = Trusted;  // see StepFrom
         using Element = uint32_t;
+        using Array = ElementArray<4, Trusted>;
+        using Array::Holds;
 
         explicit View(const tp* h)
-            : ElementArray(h->trie, h->trie.Size() >= 4 ? WordAt(h, 0) : 0) {}
-        Element At(uint32_t i) const { return Field<0, uint32_t>(i); }
+            : Array(Array::Of(h->trie, [h] { return h->trie.Size() >= 4 ? WordAt(h, 0) : 0; })) {}
+        Element At(uint32_t i) const { return this->template Field<0, uint32_t>(i); }
         uint32_t ChildOf(uint32_t s, Element w, uint32_t code, uint32_t label) const {
             return IsInner(w) ? ChildOfInner(s, w, code, label) : 0;
         }
@@ -82,7 +107,9 @@ struct ClctForm {
             return code == 0 ? 0 : ChildOfStep(s, w, code, label);
         }
         // The same for a step: a code, or ByteSteps::kNoStep, which lands
-        // outside the array.
+        // outside the array (checked); on a verified handle a code or the
+        // step of no code, whose element holds no label of a character
+        // without a code.
         uint32_t ChildOfStep(uint32_t s, Element w, uint32_t step, uint32_t label) const {
             return StepFrom(s, w, step, label) ? s : 0;
         }
@@ -92,7 +119,12 @@ struct ClctForm {
             const uint64_t t = uint64_t(w >> 8) + step;
             if (!Holds(t)) return false;
             const uint32_t child = At(uint32_t(t));
-            if (child == 0 || (child & 0xFF) != label) return false;
+            // A free word has label 0: on a verified handle only the key's
+            // end steps with label 0, and the walk sees a free word there
+            // as no leaf.
+            if constexpr (!Trusted)
+                if (child == 0) return false;
+            if ((child & 0xFF) != label) return false;
             s = uint32_t(t);
             w = child;
             return true;
@@ -101,8 +133,14 @@ struct ClctForm {
             return ChildOf(s, At(s), code, label);
         }
         static bool IsLeaf(Element w) { return (w & 0x80000000u) != 0; }
-        // Not a leaf and a base of at least 1: one comparison.
-        static bool IsInner(Element w) { return w - 0x100u < 0x80000000u - 0x100u; }
+        // Not a leaf and a base of at least 1: one comparison. A verified
+        // index has no word in use without a leaf's bit or a base.
+        static bool IsInner(Element w) {
+            if constexpr (Trusted)
+                return static_cast<int32_t>(w) > 0;
+            else
+                return w - 0x100u < 0x80000000u - 0x100u;
+        }
         static uint32_t TailOf(Element w) { return (w >> 8) & 0x7FFFFF; }
         bool Leaf(uint32_t t) const { return IsLeaf(At(t)); }
         bool Inner(uint32_t t) const { return IsInner(At(t)); }
@@ -117,6 +155,7 @@ struct ClctForm {
     static bool Inner(const tp* h, uint32_t t) { return View(h).Inner(t); }
     static uint32_t TailPos(const tp* h, uint32_t t) { return View(h).TailPos(t); }
 };
+using ClctForm = ClctFormOf<false>;
 
 // A key or text as codes, up to its end or to the first character that has
 // no code (outside begin..end, or half of a two-byte character).
@@ -141,6 +180,8 @@ struct CodeView {
     uint32_t count;  // values from begin on that have a place in the table
     size_t cs;
 
+    CodeView(const uint16_t* table_, uint32_t begin_, uint32_t count_, size_t cs_)
+        : table(table_), begin(begin_), count(count_), cs(cs_) {}
     explicit CodeView(const tp* h)
         : table(h->index_code_table.data()),
           begin(h->info.begin_of_character),
@@ -158,6 +199,11 @@ struct CodeView {
     uint32_t At(const unsigned char* p, uint32_t* value) const {
         return cs == 2 ? AtOf<2>(p, value) : AtOf<1>(p, value);
     }
+    // The code of character value v, or 0.
+    uint32_t Of(uint32_t v) const {
+        const uint32_t k = v - begin;  // wraps below begin
+        return k < count ? table[k + 1] : 0;
+    }
     // The same for keys of CS-byte characters, known when compiled.
     template <size_t CS>
     uint32_t AtOf(const unsigned char* p, uint32_t* value) const {
@@ -167,8 +213,7 @@ struct CodeView {
             v = v << 8 | p[1];
         }
         *value = v;
-        const uint32_t k = v - begin;  // wraps below begin
-        return k < count ? table[k + 1] : 0;
+        return Of(v);
     }
 };
 
@@ -188,6 +233,47 @@ uint32_t CodeStep(const ByteStepView& codes, const unsigned char* p, uint32_t* v
     static_assert(CS == 1, "byte steps are for one-byte keys");
     *value = p[0];
     return codes.step[p[0]];
+}
+
+// The codes of a verified handle (Verified), on which a character without
+// a code steps one past the largest code instead of leaving the array
+// (Verified::none). One-byte keys: one read
+// per character, the key's end stepping on the terminator.
+struct VerifiedByteView : ByteStepView {};
+// Two-byte keys on a verified handle: the code of a character read by its
+// value, the key's end tested before.
+struct VerifiedWideView {
+    const uint32_t* code;
+};
+template <size_t CS>
+uint32_t CodeStep(const VerifiedWideView& codes, const unsigned char* p, uint32_t* value) {
+    static_assert(CS == 2, "by value for two-byte keys");
+    *value = uint32_t(p[0]) << 8 | p[1];
+    return codes.code[*value];
+}
+struct VerifiedCodeView : CodeView {
+    explicit VerifiedCodeView(const Verified& v)
+        : CodeView{v.codes.data(), v.begin, v.count, v.CharBytes()} {}
+};
+// The code table a walk through View reads: the handle's, or on a verified
+// handle the copy that was verified, with its terminator.
+template <class View>
+CodeView CodesFor(const tp* h) {
+    if constexpr (View::kVerified)
+        return VerifiedCodeView(h->verified);
+    else
+        return CodeView(h);
+}
+template <class View>
+uint32_t TerminatorFor(const tp* h) {
+    if constexpr (View::kVerified)
+        return h->verified.codes[0];
+    else
+        return Terminator(h);
+}
+template <size_t CS>
+uint32_t CodeStep(const VerifiedCodeView& codes, const unsigned char* p, uint32_t* value) {
+    return codes.AtOf<CS>(p, value);
 }
 
 inline uint32_t CodeAt(const tp* h, const unsigned char* p, size_t, uint32_t* value) {
@@ -264,38 +350,68 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const Codes& code
     const auto* p = key;
     uint32_t s = 1;
     typename View::Element e = form.At(s);
-    if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
+    // A verified index's root is inner.
+    if constexpr (!View::kVerified)
+        if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
     // The loop holds only the node, its element and the key position; it
     // ends at a missing step or at a node that is not inner. The byte
     // steps have no step for the key's end, so there the end costs the
-    // loop no test of its own: it is looked at when a step fails.
-    constexpr bool kEndFailsTheStep = std::is_same_v<Codes, ByteStepView>;
+    // loop no test of its own: it is looked at when a step fails. A
+    // verified handle's byte steps take the key's end to its terminator
+    // child, a leaf, where the loop ends.
+    constexpr bool kEndSteps = std::is_same_v<Codes, VerifiedByteView>;
+    constexpr bool kEndFailsTheStep = std::is_same_v<Codes, ByteStepView> || kEndSteps;
+    uint32_t value = 0;
     for (;;) {
         if constexpr (!kEndFailsTheStep)
             if (!*p) break;
-        uint32_t value = 0;
-        const uint32_t step = CodeStep<CS>(codes, p, &value);
-        if (!form.StepFrom(s, e, step, value)) break;
+        const unsigned char* at = p;
         p += CS;
+        const uint32_t step = CodeStep<CS>(codes, at, &value);
+        if (!form.StepFrom(s, e, step, value)) {
+            p = at;
+            break;
+        }
         if (!View::IsInner(e)) break;
     }
     const size_t consumed = static_cast<size_t>(p - key) / CS;
+    if constexpr (kEndSteps) {
+        if (!View::IsInner(e) && p[-1] == 0) {
+            // A compressed trie's step on the key's end may meet a free word.
+            if constexpr (View::kFreeOnTheEnd)
+                if (!View::IsLeaf(e)) return {Walk::kMissing, s, consumed - 1, 0};
+            return {Walk::kTerminatorLeaf, s, consumed, View::TailOf(e),
+                    reinterpret_cast<const char*>(p - 1)};
+        }
+    }
     if (View::IsInner(e)) {
         if (*p) return {Walk::kMissing, s, consumed, 0};
         // The key's end: a leaf on the terminator.
-        const uint32_t t = form.ChildOfInner(s, e, Terminator(h), 0);
+        const uint32_t t = form.ChildOfInner(s, e, TerminatorFor<View>(h), 0);
         if (!t) return {Walk::kMissing, s, consumed, 0};
         e = form.At(t);
         if (!View::IsLeaf(e)) return {Walk::kCorrupt};
         return {Walk::kTerminatorLeaf, t, consumed + 1, View::TailOf(e),
                 reinterpret_cast<const char*>(p)};
     }
-    if (!View::IsLeaf(e)) return {Walk::kCorrupt};
+    // Not inner: a leaf, which a verified index has wherever a walk stops.
+    if constexpr (!View::kVerified)
+        if (!View::IsLeaf(e)) return {Walk::kCorrupt};
     const uint32_t pos = View::TailOf(e);
+    const uint8_t* tail = h->tail.Data();
+    if constexpr (View::kVerified) {
+        // A verified leaf's tail string ends inside the tail and holds
+        // coded characters only.
+        const uint8_t* str = tail + pos;
+        for (size_t j = 0; str[j] == p[j]; ++j)
+            if (p[j] == 0)
+                return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(pos + j + 1),
+                        reinterpret_cast<const char*>(p + j)};
+        return {Walk::kTailMismatch, s, consumed, pos};
+    }
     // The rest of the key against the tail string, in one pass that also
     // notes whether each matched character has a code; a mismatch still
     // needs the string to end inside the tail.
-    const uint8_t* tail = h->tail.Data();
     const size_t size = h->tail.Size();
     bool coded = true;
     for (size_t k = pos, j = 0; k < size && tail[k] == p[j]; ++k, ++j) {
@@ -340,16 +456,13 @@ inline trie_result* MarkerOrNull(bool any, int type) {
     return type == CHECK && any ? reinterpret_cast<trie_result*>(1) : nullptr;
 }
 
-// The result list of a block's records when the records themselves
-// answer (POINT): one arena request for all the nodes, linked last record
-// first. Null for an empty block.
-inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count) {
+// The result list of count records of len bytes from record on, when the
+// records themselves answer (POINT): one arena request for all the nodes,
+// linked last record first. Null for an empty block.
+inline trie_result* PointListOf(kelva::lattice::AnalysisArena* arena, const uint8_t* record,
+                                uint32_t count, size_t len) {
     if (count == 0) return nullptr;
-    // The header's fields are read before the arena is asked, which the
-    // compiler cannot see through: read after, they would be read again.
-    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
-    const uint8_t* record = block + CountFieldSize(h);
-    auto* nodes = static_cast<trie_result*>(h->arena->Alloc(sizeof(trie_result) * count));
+    auto* nodes = static_cast<trie_result*>(arena->Alloc(sizeof(trie_result) * count));
     if (!nodes) {
         Message("Mymalloc() error for ZL\n");
         return nullptr;
@@ -365,6 +478,14 @@ inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count)
     return head;
 }
 
+// The same for a block of the handle's records.
+inline trie_result* PointList(const tp* h, const uint8_t* block, uint32_t count) {
+    // The header's fields are read before the arena is asked, which the
+    // compiler cannot see through: read after, they would be read again.
+    const size_t len = h->info.data_length > 0 ? static_cast<size_t>(h->info.data_length) : 0;
+    return PointListOf(h->arena, block + CountFieldSize(h), count, len);
+}
+
 inline trie_result* BlockResult(tp* h, const char* begin, const char* end, uint32_t pos, int type) {
     uint32_t count = 0;
     const uint8_t* block = RecordBlock(h, pos, &count);
@@ -374,6 +495,25 @@ inline trie_result* BlockResult(tp* h, const char* begin, const char* end, uint3
     }
     if (type == POINT) return PointList(h, block, count);
     return api::set_res(h, begin, end, block, type, h->info.data_position);
+}
+
+// The same on a verified handle, whose blocks lie inside the tail.
+inline trie_result* VerifiedBlockResult(tp* h, const char* begin, const char* end, uint32_t pos,
+                                        int type) {
+    const uint8_t* block = h->tail.Data() + pos;
+    if (type != POINT) return api::set_res(h, begin, end, block, type, h->info.data_position);
+    const Verified& v = h->verified;
+    const uint32_t count = v.countField == 2 ? kelva::platform::LoadLe16(block) : block[0];
+    return PointListOf(h->arena, block + v.countField, count, v.recordLength);
+}
+
+// The block result of a walk through View.
+template <class View>
+trie_result* ResultFor(tp* h, const char* begin, const char* end, uint32_t pos, int type) {
+    if constexpr (View::kVerified)
+        return VerifiedBlockResult(h, begin, end, pos, type);
+    else
+        return BlockResult(h, begin, end, pos, type);
 }
 
 // A key is given and not empty; sets errno when it is not.

@@ -106,6 +106,7 @@ TEST_F(TrieOpenTest, AcceptanceChecks) {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> patch;
         int error;
+        uint32_t indexType = TRIE_DOUBLE_ARRAY;
     } cases[] = {
         {"as written", [](auto&) {}, 0},
         {"cput type 1 (checked before the index type)",
@@ -121,8 +122,9 @@ TEST_F(TrieOpenTest, AcceptanceChecks) {
         {"INTEGER VERSION 0, own banner", [](auto& b) { Put32(b, 444, 0); }, 0},
         {"INTEGER VERSION 0, other banner", [](auto& b) { Put32(b, 444, 0), b[70] ^= 1; },
          TRIE_E_VERSION},
-        {"type 8, trie_model 2", [](auto& b) { Put32(b, 0, 8), Put16(b, 52, 2); }, TRIE_E_MODEL},
-        {"type 8, trie_model 1", [](auto& b) { Put32(b, 0, 8); }, 0},
+        {"type 8, trie_model 2", [](auto& b) { Put16(b, 52, 2); }, TRIE_E_MODEL, TRIE_CLCT},
+        {"type 8, trie_model 1", [](auto&) {}, 0, TRIE_CLCT},
+        {"type 8 on a double array's body", [](auto& b) { Put32(b, 0, 8); }, EIO},
         {"field 440 = 0", [](auto& b) { Put32(b, 440, 0); }, 0},
         {"field 440 = 3", [](auto& b) { Put32(b, 440, 3); }, TRIE_E_FIELD440},
         {"header cut short", [](auto& b) { b.resize(400); }, TRIE_E_HEADER},
@@ -138,7 +140,9 @@ TEST_F(TrieOpenTest, AcceptanceChecks) {
     };
     std::printf("%-45s %s\n", "header", "errno");
     for (const auto& c : cases) {
-        MakeEmptyIndex(path_, {});
+        IndexShape shape;
+        shape.indexType = c.indexType;
+        MakeEmptyIndex(path_, shape);
         Patch(c.patch);
         int e = OpenError();
         std::printf("%-45s %d\n", c.what, e);
