@@ -1011,6 +1011,7 @@ setTimeout(() => { link(')" + tag + R"(-a.txt', 'A').click(); link(')" + tag +
     EXPECT_TRUE(ui::PumpUntil([&] { return Read(folder + "/chosen.txt") == "NEW"; }, 10s));
     EXPECT_EQ(Read(folder + "/" + tag + "-u.txt"), "OLD");
     EXPECT_FALSE(platform::PathExists(home + tag + "-u.txt"));
+    std::remove((home + tag + "-u.txt").c_str());
 }
 
 TEST_F(HostilePageGuiProcessTest, AnAlertLoopNeitherTrapsTheUserNorKeepsThePageFromLoading) {

@@ -145,7 +145,8 @@ class CWebView : public ui::CWnd {
 
     // The page's alerts, confirms and prompts show in a dialog of the view's
     // own that leaves the program free; the page waits for the answer. A
-    // navigation, Stop or the view's end closes it as cancelled.
+    // navigation, Stop or the view's end closes it as cancelled, and the
+    // page then shows no more until the next page.
     // AnswerScriptDialog answers it (ok false: cancelled; text: a prompt's
     // answer); nothing when none is open.
     void AnswerScriptDialog(bool ok, const std::string& text = {});
