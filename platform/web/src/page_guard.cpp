@@ -197,8 +197,8 @@ struct CWebView::Guard {
         self->AnswerScriptDialog(response == GTK_RESPONSE_OK, text);
     }
 
-    // Asks the page a question that takes no time; a page whose script
-    // never lets go does not answer it.
+    // Asks the page a question that takes no time (whether it could copy);
+    // a page whose script never lets go does not answer it.
     static gboolean Watch(gpointer data) {
         auto* self = static_cast<CWebView*>(data);
         WebKitWebView* view = GuardViewOf(self);
@@ -217,13 +217,12 @@ struct CWebView::Guard {
                 unsigned id;
             };
             auto* q = new Question{self->m_alive, self, self->m_askId};
-            webkit_web_view_evaluate_javascript(
-                view, "0", -1, CWebView::WorldName(), nullptr, nullptr,
+            webkit_web_view_can_execute_editing_command(
+                view, WEBKIT_EDITING_COMMAND_COPY, nullptr,
                 [](GObject* source, GAsyncResult* res, gpointer d) {
                     auto* q = static_cast<Question*>(d);
-                    JSCValue* v = webkit_web_view_evaluate_javascript_finish(
-                        WEBKIT_WEB_VIEW(source), res, nullptr);
-                    if (v) g_object_unref(v);
+                    webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source),
+                                                                       res, nullptr);
                     if (!q->alive.expired() && q->self->m_askId == q->id) q->self->m_askedAt = 0;
                     delete q;
                 },
