@@ -61,10 +61,11 @@ class IWebViewEvents {
     // a secure page loads something unencrypted.
     virtual void OnSecurityChanged(PageSecurity security) = 0;
     // The page started a download that no action of the user asked for;
-    // it was refused.
-    virtual void OnDownloadRefused(const std::string& uri) = 0;
-    // The page stopped answering while it loaded and was ended.
-    virtual void OnPageUnresponsive(const std::string& uri) = 0;
+    // it was refused. Nothing more by default.
+    virtual void OnDownloadRefused(const std::string& uri) { (void)uri; }
+    // The page stopped answering while it loaded and was ended. Nothing
+    // more by default.
+    virtual void OnPageUnresponsive(const std::string& uri) { (void)uri; }
 };
 
 struct WebViewSettings {
