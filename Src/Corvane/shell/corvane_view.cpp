@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "foundation/logs.h"
 #include "foundation/sys_colors.h"
@@ -103,6 +104,13 @@ bool CCorvaneView::Create(CCorvaneView* related) {
     if (!area) return false;
     m_frame.Window().RemovePagePlaceholder();
     web::WebViewSettings settings;
+    web::WebViewSettings::Texts& texts = settings.texts;
+    for (auto [text, cp932] : {std::pair{&texts.downloadTitle, "ダウンロードの保存先"},
+                               {&texts.dialogTitle, "ページからのメッセージ"},
+                               {&texts.ok, "OK"},
+                               {&texts.cancel, "キャンセル"},
+                               {&texts.silence, "このページのメッセージを止める(_S)"}})
+        *text = platform::TryToUtf8(cp932).value_or("");
     RECT rect = area->GetClientRect();
     if (!m_web.Create(area, rect, kControlId, this, settings, related ? &related->m_web : nullptr))
         return false;
@@ -986,6 +994,20 @@ void CCorvaneView::OnFocusLeave(bool backward) {
 
 void CCorvaneView::OnSecurityChanged(web::PageSecurity security) {
     m_frame.Window().ShowSecureIcon(security == web::PageSecurity::Secure);
+}
+
+void CCorvaneView::OnDownloadRefused(const std::string& uri) {
+    foundation::TraceLog("download refused: %s\n", ToCp932Lossy(uri).c_str());
+    m_frame.Window().SetStatusText("ページが求めたダウンロードを止めました。");
+}
+
+void CCorvaneView::OnPageUnresponsive(const std::string& uri) {
+    foundation::TraceLog("page unresponsive: %s\n", ToCp932Lossy(uri).c_str());
+    if (CAddressBar* address = AddressBar()) address->StopAnimation(-1);
+    m_frame.SetProgress(0, 0);
+    m_frame.Window().SetStatusText("ページが応答しないため、読み込みを止めました。");
+    RefreshMenuBar();
+    PostIdleUpdate();
 }
 
 bool CCorvaneView::IsSslIconShown() const {

@@ -124,6 +124,10 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     // The padlock in the status bar while a secure page is shown; a page
     // with unencrypted parts or a plain page takes it away.
     void OnSecurityChanged(web::PageSecurity security) override;
+    // A download the page started on its own, and a page that stopped
+    // answering while it loaded, are said in the status bar.
+    void OnDownloadRefused(const std::string& uri) override;
+    void OnPageUnresponsive(const std::string& uri) override;
     bool IsSslIconShown() const;
 
   private:

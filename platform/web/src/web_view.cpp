@@ -76,12 +76,16 @@ bool WaitFor(const bool& done, int timeoutMs, GCancellable* cancel) {
 struct CWebView::Signals {
     static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, CWebView* self) {
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->m_events) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION ||
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
             WebKitNavigationAction* action =
                 webkit_navigation_policy_decision_get_navigation_action(nav);
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-            self->m_events->OnBeforeNavigate(Str(webkit_uri_request_get_uri(request)));
+            std::string uri = Str(webkit_uri_request_get_uri(request));
+            self->NoteNavigation(uri, webkit_navigation_action_is_user_gesture(action));
+            if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->m_events)
+                self->m_events->OnBeforeNavigate(uri);
         }
         return FALSE;  // the default decision
     }
@@ -133,6 +137,10 @@ struct CWebView::Signals {
     }
     static GtkWidget* Create(WebKitWebView*, WebKitNavigationAction* action, CWebView* self) {
         if (!self->m_events) return nullptr;
+        // A page's script opens windows only for a press of the user's,
+        // and only a few for each.
+        if (!self->TakeWindowGesture(webkit_navigation_action_is_user_gesture(action)))
+            return nullptr;
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         CWebView* view = self->m_events->OnNewWindow(Str(webkit_uri_request_get_uri(request)));
         return view ? view->GetWidget() : nullptr;
@@ -169,6 +177,7 @@ struct CWebView::Signals {
 CWebView::CWebView() = default;
 
 CWebView::~CWebView() {
+    StopGuard();
     if (GetWidget()) {
         WebKitWebView* view = ViewOf(this);
         g_signal_handlers_disconnect_by_data(view, this);
@@ -191,6 +200,7 @@ bool CWebView::Create(CWnd* parent, const RECT& rect, UINT id, IWebViewEvents* e
                       const WebViewSettings& settings, CWebView* related) {
     if (GetWidget()) return false;
     m_events = events;
+    m_settings = settings;
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     m_manager = manager;
     GtkWidget* widget;
@@ -202,7 +212,7 @@ bool CWebView::Create(CWnd* parent, const RECT& rect, UINT id, IWebViewEvents* e
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
     }
     WebKitSettings* ws = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget));
-    webkit_settings_set_javascript_can_open_windows_automatically(ws, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(ws, FALSE);
     webkit_settings_set_default_charset(ws, "shift_jis");
     if (!Attach(widget, parent, id, WS_CHILD | WS_VISIBLE, rect)) {
         g_object_ref_sink(widget);
@@ -230,17 +240,25 @@ bool CWebView::Create(CWnd* parent, const RECT& rect, UINT id, IWebViewEvents* e
         m_window = top;
         g_object_add_weak_pointer(G_OBJECT(top), &m_window);
     }
+    StartGuard();
     gtk_widget_show(widget);
     return true;
 }
 
 void CWebView::Navigate(const std::string& uri) {
-    if (GetWidget()) webkit_web_view_load_uri(ViewOf(this), uri.c_str());
+    if (!GetWidget()) return;
+    // What the user asked the program to open may be saved as a download.
+    CloseScriptDialog();
+    m_programNavigation = true;
+    m_downloadBudget = 1;
+    webkit_web_view_load_uri(ViewOf(this), uri.c_str());
 }
 void CWebView::GoBack() {
+    CloseScriptDialog();
     if (GetWidget()) webkit_web_view_go_back(ViewOf(this));
 }
 void CWebView::GoForward() {
+    CloseScriptDialog();
     if (GetWidget()) webkit_web_view_go_forward(ViewOf(this));
 }
 bool CWebView::CanGoBack() const {
@@ -250,9 +268,14 @@ bool CWebView::CanGoForward() const {
     return GetWidget() && webkit_web_view_can_go_forward(ViewOf(this));
 }
 void CWebView::Stop() {
-    if (GetWidget()) webkit_web_view_stop_loading(ViewOf(this));
+    if (!GetWidget()) return;
+    CloseScriptDialog();
+    webkit_web_view_stop_loading(ViewOf(this));
+    // A page whose script does not let go is ended by the watch.
+    if (IsLoading()) m_stopAt = g_get_monotonic_time() / 1000;
 }
 void CWebView::Refresh() {
+    CloseScriptDialog();
     if (GetWidget()) webkit_web_view_reload_bypass_cache(ViewOf(this));
 }
 std::string CWebView::GetUri() const {

@@ -3,6 +3,8 @@
 // bar's state, the user's colours and zoom on the screen, the DOM drill on
 // a real page, a page's new window, and a hostile page.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -345,9 +347,16 @@ TEST_F(PageViewGuiProcessTest, ALinkToANewWindowOpensANewFrameOrTheSameWindowByT
     std::string a = Page("na.html",
                          "<html><body><a id=n href='nb.html' target='_blank'>開く</a>"
                          "</body></html>");
-    ASSERT_TRUE(StartOn(a));
+    ASSERT_TRUE(StartActive(a));
     CCorvaneView* view = View();
-    Run(view, "document.getElementById('n').click(); return true;");
+    // Enter on the link: a page's window opens for the user's key.
+    XInput x;
+    auto enterOnLink = [&] {
+        view->FocusPage();
+        Run(view, "document.getElementById('n').focus(); return true;");
+        Press(x, {xkey::kReturn});
+    };
+    enterOnLink();
     ASSERT_TRUE(ui::PumpUntil([&] { return app->GetDocument()->Frames().size() == 2; }, kLoadWait));
     CCorvaneView* second = View(app->GetDocument()->Frames()[1]);
     ASSERT_TRUE(second);
@@ -357,7 +366,9 @@ TEST_F(PageViewGuiProcessTest, ALinkToANewWindowOpensANewFrameOrTheSameWindowByT
 
     // "新しいウィンドウを開く" = "しない": the same window goes there.
     app->GetOptions().m_etc.m_newWindow = "しない";
-    Run(view, "document.getElementById('n').click(); return true;");
+    app->GetMainFrame()->Window().BringToTop();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &Wnd(); }, 3s));
+    enterOnLink();
     ASSERT_TRUE(WaitLoads(view, 2));
     EXPECT_EQ(view->GetLocationURL(), b);
     EXPECT_EQ(app->GetDocument()->Frames().size(), 2u);
@@ -544,8 +555,13 @@ TEST_F(PageViewGuiProcessTest, APageClosingItsWindowClosesItsFrame) {
     std::string b = Page("cb.html", "<html><body>B</body></html>");
     std::string a =
         Page("ca.html", "<html><body><a id=n href='cb.html' target='_blank'>開く</a></body></html>");
-    ASSERT_TRUE(StartOn(a));
-    Run(View(), "document.getElementById('n').click(); return true;");
+    // The new window is opened as the user would: a script's own click
+    // opens none.
+    ASSERT_TRUE(StartActive(a));
+    XInput x;
+    View()->FocusPage();
+    Run(View(), "document.getElementById('n').focus(); return true;");
+    Press(x, {xkey::kReturn});
     ASSERT_TRUE(ui::PumpUntil([&] { return app->GetDocument()->Frames().size() == 2; }, kLoadWait));
     CCorvaneView* second = View(app->GetDocument()->Frames()[1]);
     ASSERT_TRUE(WaitLoads(second, 1));
@@ -929,6 +945,238 @@ TEST_F(PageViewGuiProcessTest, TheSecurePagePadlockShowsOnlyWhileASecurePageIsSh
     ASSERT_TRUE(WaitLoads(view, 2));
     EXPECT_FALSE(view->IsSslIconShown());
     EXPECT_EQ(padlock().first, 0);
+}
+
+// Pages that try to harm the user: files saved unasked, a loop of alerts,
+// a flood of windows, a script that never lets a load end.
+namespace {
+
+// A shown GTK window of the view's own (a dialog) that pred accepts.
+template <class Pred>
+GtkWindow* ShownWindow(Pred pred) {
+    GtkWindow* found = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+        GtkWindow* w = GTK_WINDOW(l->data);
+        if (gtk_widget_get_visible(GTK_WIDGET(w)) && pred(w)) found = w;
+    }
+    g_list_free(all);
+    return found;
+}
+GtkWindow* ScriptDialog() {
+    return ShownWindow([](GtkWindow* w) {
+        const char* t = gtk_window_get_title(w);
+        // GTK's texts are UTF-8.
+        return GTK_IS_DIALOG(w) && !GTK_IS_FILE_CHOOSER_DIALOG(w) && t &&
+               std::string(t) == reinterpret_cast<const char*>(u8"ページからのメッセージ");
+    });
+}
+// The script dialog once it has the keyboard.
+bool ScriptDialogActive() {
+    GtkWindow* w = ScriptDialog();
+    return w && gtk_window_is_active(w);
+}
+GtkFileChooser* SaveDialog() {
+    GtkWindow* w = ShownWindow([](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
+    return w ? GTK_FILE_CHOOSER(w) : nullptr;
+}
+// The text the script dialog shows.
+std::string DialogMessage(GtkWindow* dialog) {
+    std::string text;
+    GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList* l = children; l; l = l->next)
+        if (GTK_IS_LABEL(l->data)) text = gtk_label_get_text(GTK_LABEL(l->data));
+    g_list_free(children);
+    return text;
+}
+
+}  // namespace
+
+class HostilePageGuiProcessTest : public PageViewGuiProcessTest {
+  protected:
+    // A real click of the pointer on the middle of the page's element.
+    void ClickElement(const std::string& selector) {
+        web::ScriptValue where = View()->Web().CallFunction(
+            "const b = document.querySelector(selector).getBoundingClientRect();"
+            "return Math.round(b.left + b.width / 2) + ',' + Math.round(b.top + b.height / 2);",
+            {{"selector", selector}});
+        ASSERT_TRUE(where.IsString());
+        XInput x;
+        ASSERT_TRUE(x.Ok());
+        RECT outer = Wnd().GetWindowRect();
+        POINT offset = ui::testing::OffsetInTopLevel(View()->Web());
+        int px = outer.left + offset.x + std::atoi(where.text.c_str());
+        int py = outer.top + offset.y + std::atoi(where.text.c_str() + where.text.find(',') + 1);
+        x.MoveTo(px - 3, py - 3);
+        ui::PumpUntil([] { return false; }, 100ms);
+        x.MoveTo(px, py);
+        ui::PumpUntil([] { return false; }, 150ms);
+        x.Click();
+    }
+    static void Wait(std::chrono::milliseconds ms) {
+        ui::PumpUntil([] { return false; }, ms);
+    }
+};
+
+TEST_F(HostilePageGuiProcessTest, APageSavesAFileOnlyWhenTheUserAsksAndNeverReplacesOneUnasked) {
+    // Where files land when nobody chooses: the user's download folder.
+    const char* dl = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    std::string home = std::string(dl ? dl : g_get_home_dir()) + "/";
+    std::string tag = "kelva-dl-" + std::to_string(::getpid());
+    for (const char* n : {"-a.txt", "-b.txt", "-u.txt"}) std::remove((home + tag + n).c_str());
+    std::string page = Page("dl.html", R"(<html><body>
+<a id=u download=')" + tag + R"(-u.txt'>保存</a>
+<script>
+const link = (name, text) => {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([text]));
+  a.download = name;
+  document.body.appendChild(a);
+  return a;
+};
+document.getElementById('u').href = URL.createObjectURL(new Blob(['NEW']));
+setTimeout(() => { link(')" + tag + R"(-a.txt', 'A').click(); link(')" + tag +
+                                            R"(-b.txt', 'B').click(); }, 50);
+</script></body></html>)");
+    ASSERT_TRUE(StartActive(page));
+    // The page's own clicks save nothing and ask nothing.
+    Wait(3000ms);
+    for (const char* n : {"-a.txt", "-b.txt"}) {
+        EXPECT_FALSE(platform::PathExists(home + tag + n)) << n;
+        std::remove((home + tag + n).c_str());
+    }
+    EXPECT_EQ(SaveDialog(), nullptr);
+    EXPECT_EQ(app->GetMainFrame()->Window().GetStatusText(),
+              "ページが求めたダウンロードを止めました。");
+
+    // The user's click asks where, showing the name; a file of that name is
+    // replaced only when the user says so.
+    std::string folder = m_pages.Path() + "/saved";
+    foundation::CreateFolderPath(folder + "/");
+    Write(folder + "/" + tag + "-u.txt", "OLD");
+    ClickElement("#u");
+    ASSERT_TRUE(ui::PumpUntil([] { return SaveDialog() != nullptr; }, 10s));
+    GtkFileChooser* chooser = SaveDialog();
+    char* name = gtk_file_chooser_get_current_name(chooser);
+    EXPECT_EQ(std::string(name ? name : ""), tag + "-u.txt");
+    g_free(name);
+    gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+    Wait(300ms);
+    // Enter asks before replacing; Esc there keeps the file, Esc again
+    // gives the download up.
+    bool asked = false;
+    g_timeout_add(1500, [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = ShownWindow([](GtkWindow* w) {
+                                        return GTK_IS_MESSAGE_DIALOG(w);
+                                    }) != nullptr;
+        XInput x;
+        x.Keys({xkey::kEscape});
+        return G_SOURCE_REMOVE;
+    }, &asked);
+    XInput x;
+    Press(x, {xkey::kReturn});
+    Wait(2500ms);
+    EXPECT_TRUE(asked);
+    ASSERT_NE(SaveDialog(), nullptr);
+    Press(x, {xkey::kEscape});
+    EXPECT_TRUE(ui::PumpUntil([] { return SaveDialog() == nullptr; }, 5s));
+    Wait(1000ms);
+    EXPECT_EQ(Read(folder + "/" + tag + "-u.txt"), "OLD");
+
+    // Chosen under a new name, the file is saved there.
+    ClickElement("#u");
+    ASSERT_TRUE(ui::PumpUntil([] { return SaveDialog() != nullptr; }, 10s));
+    gtk_file_chooser_set_current_folder(SaveDialog(), folder.c_str());
+    gtk_file_chooser_set_current_name(SaveDialog(), "chosen.txt");
+    Wait(300ms);
+    Press(x, {xkey::kReturn});
+    EXPECT_TRUE(ui::PumpUntil([&] { return Read(folder + "/chosen.txt") == "NEW"; }, 10s));
+    EXPECT_EQ(Read(folder + "/" + tag + "-u.txt"), "OLD");
+    EXPECT_FALSE(platform::PathExists(home + tag + "-u.txt"));
+    std::remove((home + tag + "-u.txt").c_str());
+}
+
+TEST_F(HostilePageGuiProcessTest, AnAlertLoopNeitherTrapsTheUserNorKeepsThePageFromLoading) {
+    std::string page = Page("alerts.html", R"(<html><body><script>
+for (let i = 0; i < 500; i++) alert('loop ' + i);
+</script><p id=done>end</p></body></html>)");
+    ASSERT_TRUE(Start({page}));
+    CCorvaneView* view = View();
+    ASSERT_TRUE(ui::PumpUntil([] { return ScriptDialog() != nullptr; }, kLoadWait));
+    EXPECT_EQ(DialogMessage(ScriptDialog()), "loop 0");
+    ASSERT_TRUE(ui::PumpUntil(ScriptDialogActive, 5s));
+    KeepScreenPicture(app->GetMainFrame(), "page-alert.png");
+    // Enter closes it, and the page shows its next one.
+    XInput x;
+    Press(x, {xkey::kReturn});
+    ASSERT_TRUE(ui::PumpUntil(
+        [] { return ScriptDialog() && DialogMessage(ScriptDialog()) == "loop 1"; }, 5s));
+    // The program's own commands stay free: Stop ends the page's dialogs.
+    Command(ID_MENU_STOP);
+    EXPECT_TRUE(ui::PumpUntil([] { return ScriptDialog() == nullptr; }, 5s));
+    Wait(1000ms);
+    EXPECT_EQ(ScriptDialog(), nullptr);
+    EXPECT_FALSE(view->Web().HasScriptDialog());
+
+    // Loaded again, the dialog's own button (Alt+S) stops this page's
+    // dialogs, and the page finishes loading.
+    int loads = view->GetPageLoadCount();
+    Command(ID_MENU_REFRESH);
+    ASSERT_TRUE(ui::PumpUntil(ScriptDialogActive, kLoadWait));
+    Press(x, {xkey::kAlt, 's'});
+    ASSERT_TRUE(WaitLoads(view, loads + 1));
+    EXPECT_EQ(ScriptDialog(), nullptr);
+    EXPECT_EQ(Run(view, "return document.getElementById('done').textContent;").text, "end");
+}
+
+TEST_F(HostilePageGuiProcessTest, WindowsOpenOnlyForAUsersPressAndOnlyAFewForEach) {
+    Page("w.html", "<html><body>W</body></html>");
+    std::string page = Page("flood.html", R"(<html><body>
+<button id=b onclick='for (let i = 0; i < 200; i++) window.open("w.html?" + i);'>開く</button>
+<script>for (let i = 0; i < 200; i++) window.open('w.html?' + i);
+setTimeout(() => { for (let i = 0; i < 200; i++) window.open('w.html?t' + i); }, 100);
+document.getElementById('b').click();</script></body></html>)");
+    ASSERT_TRUE(StartActive(page));
+    Wait(2000ms);
+    EXPECT_EQ(app->GetDocument()->Frames().size(), 1u);
+    ClickElement("#b");
+    ASSERT_TRUE(ui::PumpUntil(
+        [&] { return app->GetDocument()->Frames().size() == 1 + web::CWebView::kWindowsPerGesture; },
+        kLoadWait));
+    Wait(2000ms);
+    EXPECT_EQ(app->GetDocument()->Frames().size(), 1u + web::CWebView::kWindowsPerGesture);
+}
+
+TEST_F(HostilePageGuiProcessTest, AScriptThatNeverLetsGoEndsItsLoadAfterABoundOrAtStop) {
+    std::string loop = Page("loop.html", "<html><body><script>for (;;) {}</script></body></html>");
+    std::string good = Page("good.html", "<html><head><title>良い</title></head><body>ok</body></html>");
+    ASSERT_TRUE(Start({loop}));
+    CCorvaneView* view = View();
+    CCorvaneFrame* frame = app->GetMainFrame();
+    const std::string said = "ページが応答しないため、読み込みを止めました。";
+    ASSERT_TRUE(ui::PumpUntil([&] { return view->Web().IsLoading(); }, 5s));
+    // Left alone, the load ends after the bound, with a message.
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ui::PumpUntil([&] { return frame->Window().GetStatusText() == said; }, 30s));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_TRUE(ui::PumpUntil([&] { return !view->Web().IsLoading(); }, 5s));
+
+    // Loaded again, Esc stops it at once; the program then opens a page.
+    frame->Window().SetStatusText("");
+    view->Navigate(loop);
+    ASSERT_TRUE(ui::PumpUntil([&] { return view->Web().IsLoading(); }, 5s));
+    Wait(1500ms);
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &Wnd(); }, 3s));
+    XInput x;
+    start = std::chrono::steady_clock::now();
+    Press(x, {xkey::kEscape});
+    EXPECT_TRUE(ui::PumpUntil([&] { return frame->Window().GetStatusText() == said; }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    int loads = view->GetPageLoadCount();
+    view->Navigate(good);
+    ASSERT_TRUE(WaitLoads(view, loads + 1));
+    EXPECT_EQ(view->GetPageTitle(), "良い");
 }
 
 }  // namespace kelva::shell::testing

@@ -7,8 +7,11 @@
 // Strings at this interface are UTF-8. GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "ui/wnd.h"
@@ -60,11 +63,26 @@ class IWebViewEvents {
     // The top page's security changed: once a page is committed, and when
     // a secure page loads something unencrypted.
     virtual void OnSecurityChanged(PageSecurity security) = 0;
+    // The page started a download that no action of the user asked for;
+    // it was refused. Nothing more by default.
+    virtual void OnDownloadRefused(const std::string& uri) { (void)uri; }
+    // The page stopped answering while it loaded and was ended. Nothing
+    // more by default.
+    virtual void OnPageUnresponsive(const std::string& uri) { (void)uri; }
 };
 
 struct WebViewSettings {
     // The page view's own context menu on a right click.
     bool contextMenu = true;
+    // The texts of the view's own dialogs (UTF-8): where a download is
+    // saved; the page's alerts, confirms and prompts, with their buttons
+    // and the one that stops this page's dialogs.
+    struct Texts {
+        std::string downloadTitle, dialogTitle, ok, cancel, silence;
+    } texts;
+    // How long a loading page may leave the view's questions unanswered
+    // before its load is ended.
+    int unresponsiveLimitMs = 10000;
 };
 
 class CWebView : public ui::CWnd {
@@ -160,10 +178,34 @@ class CWebView : public ui::CWnd {
     // The name of the program's script world.
     static const char* WorldName();
 
+    // The page's alerts, confirms and prompts show in a dialog of the view's
+    // own that leaves the program free; the page waits for the answer. A
+    // navigation, Stop or the view's end closes it as cancelled, and the
+    // page then shows no more until the next page.
+    // AnswerScriptDialog answers it (ok false: cancelled; text: a prompt's
+    // answer); nothing when none is open.
+    void AnswerScriptDialog(bool ok, const std::string& text = {});
+    bool HasScriptDialog() const { return m_scriptDialog != nullptr; }
+    // Until the next page, the page's dialogs are answered at once as
+    // cancelled, without being shown.
+    void SilenceScriptDialogs();
+    bool AreScriptDialogsSilenced() const { return m_dialogsSilenced; }
+
+    // Windows a page's script may open for one press of a key or a button.
+    static constexpr int kWindowsPerGesture = 2;
+
     struct Signals;
+    struct Guard;
 
   private:
     void SetSecurity(PageSecurity security);
+    // The guards against what a page may do on its own (page_guard.cpp).
+    void StartGuard();
+    void StopGuard();
+    void NoteNavigation(const std::string& uri, bool userGesture);
+    bool TakeWindowGesture(bool userGesture);
+    void CloseScriptDialog();
+    void EndUnresponsivePage();
 
     IWebViewEvents* m_events = nullptr;
     PageSecurity m_security = PageSecurity::None;
@@ -171,6 +213,24 @@ class CWebView : public ui::CWnd {
     int m_findOptions = -1;  // of the last search, for the next match
     void* m_window = nullptr;   // the top-level GtkWidget whose focus chain it is in
     std::string m_channel;
+    WebViewSettings m_settings;
+
+    // What the user's last press of a key or button in the page still
+    // allows: windows opened by its script, and one download.
+    int m_windowBudget = 0;
+    int m_downloadBudget = 0;
+    bool m_programNavigation = false;     // the next navigation is the program's
+    std::set<std::string> m_gestureUris;  // navigations a gesture started
+    void* m_scriptDialog = nullptr;       // WebKitScriptDialog*, while open
+    void* m_dialogWindow = nullptr;       // GtkWidget* showing it
+    bool m_dialogsSilenced = false;
+    // The watch over a loading page: a question asked every tick; the time
+    // the oldest unanswered one was asked (0: none), and a Stop pending.
+    unsigned m_watchTimer = 0;
+    int64_t m_askedAt = 0;
+    int64_t m_stopAt = 0;
+    unsigned m_askId = 0;  // answers to older questions are not counted
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace kelva::web
