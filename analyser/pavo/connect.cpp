@@ -191,10 +191,16 @@ int ReadCells(Core& core, const std::string& path, CostMatrix& m, CellRule rule,
         core.Message("%s: ファイルがオープンできません", path.c_str());
         return 1;
     }
+    // A file of no bytes at all is a damaged one (a table without changes
+    // still says so in a comment), not a table without changes.
+    if (std::fseek(f, 0, SEEK_END) != 0 || std::ftell(f) <= 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        core.Message("%s: 表が空です", path.c_str());
+        std::fclose(f);
+        return 1;
+    }
     constexpr const char* kDelimiters = " \t,";
-    int status = 0, cells = 0;
+    int status = 0;
     while (char* line = NextSignificantLine(core, f)) {
-        ++cells;
         char lcToken[256], rcToken[256], valueToken[256];
         const char* p = strtoken(line, kDelimiters, lcToken, sizeof lcToken);
         p = strtoken(p, kDelimiters, rcToken, sizeof rcToken);
@@ -229,12 +235,6 @@ int ReadCells(Core& core, const std::string& path, CostMatrix& m, CellRule rule,
         m.At(rc, lc) = StoredValue(core, rule, value);
     }
     std::fclose(f);
-    // A cell file that is there holds cells: an empty one is a damaged
-    // file, not a table without changes.
-    if (status == 0 && cells == 0) {
-        core.Message("%s: 表が空です", path.c_str());
-        status = 1;
-    }
     return status;
 }
 

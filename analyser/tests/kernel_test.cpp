@@ -118,6 +118,18 @@ TEST(KernelTest, AnEmptyTableOrProfileIsRefusedNotTakenAsNoChange) {
         set_field_value(core, kDictSearchPath, dir.Path().c_str());
         EXPECT_NE(OpenCore(core), 0);
     }
+    {
+        // A cell file that says it has no corrections is a table without
+        // changes, as the generated dictionary ships it.
+        kelva::testing::TempFolder dir("kernel");
+        ASSERT_TRUE(testing::WriteKernelFiles(dir, testing::SampleKernelFiles()));
+        dir.Write("morvel.sct", "# no corrections: every connection is possible\n");
+        Core core;
+        ASSERT_EQ(install_builtin_parameters(core), 0);
+        set_field_value(core, kLibrarySearchPath, dir.Path().c_str());
+        set_field_value(core, kDictSearchPath, dir.Path().c_str());
+        EXPECT_EQ(OpenCore(core), 0);
+    }
     kelva::testing::TempFolder dir("kernel");
     pvlp k = nullptr;
     ASSERT_EQ(pvl_create(&k), 0);
