@@ -82,11 +82,6 @@ class HiraganaPagesGuiProcessTest : public PageGuiTest {
         };
         services.termHiraganaConverter = [] { TermHiraganaConverter(); };
     }
-    std::string Page(const std::string& name, const std::string& html) {
-        std::string path = m_pages.Path() + "/" + name;
-        Write(path, html);
-        return "file://" + path;
-    }
     bool StartOn(const std::string& url) {
         if (!Start({url})) return false;
         return WaitLoads(1);
@@ -153,7 +148,6 @@ for (let n; (n = w.nextNode());) {
 return "";)"));
     }
 
-    kelva::testing::TempFolder m_pages{"pages"};
 };
 
 }  // namespace

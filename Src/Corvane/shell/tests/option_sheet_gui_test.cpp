@@ -73,11 +73,11 @@ struct SwatchColorsSeen {
 class OptionSheetGuiProcessTest : public PageGuiTest {
   protected:
     bool StartOnPage() {
-        std::string path = m_pages.Path() + "/page.html";
-        Write(path,
-              "<html><head><title>色の確認</title></head><body>"
-              "<p>本文の文字です。</p><p><a href='page.html'>リンクです</a></p></body></html>");
-        if (!Start({"file://" + path})) return false;
+        const std::string page =
+            Page("page.html",
+                 "<html><head><title>色の確認</title></head><body>"
+                 "<p>本文の文字です。</p><p><a href='page.html'>リンクです</a></p></body></html>");
+        if (!Start({page})) return false;
         CCorvaneView* view = View();
         return view &&
                ui::PumpUntil([&] { return view->GetPageLoadCount() >= 1; }, kSheetLoadWait) &&
@@ -137,7 +137,6 @@ class OptionSheetGuiProcessTest : public PageGuiTest {
     }
     static COptionColorSizePage& ColorPage(COptionSheet& sheet) { return sheet.ColorSizePage(); }
 
-    kelva::testing::TempFolder m_pages{"pages"};
 };
 
 TEST_F(OptionSheetGuiProcessTest, KeyboardAloneChoosesABackgroundThatRecoloursPreviewAndPage) {

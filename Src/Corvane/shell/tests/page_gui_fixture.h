@@ -18,11 +18,19 @@ class PageGuiTest : public ShellFoldersTest {
         app->SetWindowFactory([] { return std::make_unique<GtkFrameWindow>(); });
         app->SetViewFactory(MakePageView);
     }
+    // A page written to the test's own folder; its file address.
+    std::string Page(const std::string& name, const std::string& html) {
+        std::string path = m_pages.Path() + "/" + name;
+        Write(path, html);
+        return "file://" + path;
+    }
     // The view of the frame, by default of the main frame.
     CCorvaneView* View(CCorvaneFrame* frame = nullptr) {
         if (!frame) frame = app->GetMainFrame();
         return frame ? dynamic_cast<CCorvaneView*>(frame->GetView()) : nullptr;
     }
+
+    kelva::testing::TempFolder m_pages{"pages"};
 };
 
 }  // namespace kelva::shell::testing

@@ -45,11 +45,6 @@ constexpr auto kLoadWait = 20s;
 
 class PageViewGuiProcessTest : public PageGuiTest {
   protected:
-    std::string Page(const std::string& name, const std::string& html) {
-        std::string path = m_pages.Path() + "/" + name;
-        Write(path, html);
-        return "file://" + path;
-    }
     bool StartOn(const std::string& url) {
         if (!Start({url})) return false;
         return WaitLoads(View(), 1);
@@ -93,7 +88,6 @@ class PageViewGuiProcessTest : public PageGuiTest {
         return shot.Pixel(shot.Width() - 20, shot.Height() - 20);
     }
 
-    kelva::testing::TempFolder m_pages{"pages"};
 };
 
 // Keys pressed through the X server, then a moment for the program to
