@@ -167,7 +167,7 @@ typedef struct HtmCheckSettings {
 
 /* Starts a session on the block (zero-filled first), with the engine
  * started on the library's own folder. Null or empty folders mean the
- * system's temporary folder. The dictionary spec may be null. On failure
+ * system's temporary folder. The dictionary lists may be null. On failure
  * the block holds no session and HtmConvGetError tells why: the engine's
  * code when the engine could not start, else 2. Starting a block that
  * holds a session leaves that session allocated: end it first. */

@@ -432,8 +432,8 @@ TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
     // A session whose engine runs with the check dictionary from its start.
     HtmConvTerm(&block_);
     engine_.Write("check.idx", "");
-    const HtmDictSpec spec{"check.idx", nullptr, nullptr, nullptr};
-    ASSERT_EQ(HtmConvInitDictSp(&block_, nullptr, work_.Path().c_str(), &spec), 1) << HtmConvGetError(&block_);
+    const HtmDictSpec lists{"check.idx", nullptr, nullptr, nullptr};
+    ASSERT_EQ(HtmConvInitDictSp(&block_, nullptr, work_.Path().c_str(), &lists), 1) << HtmConvGetError(&block_);
     ASSERT_TRUE(OpenFake());
     const auto addWord = fake_.Function<AddWord>("fake_add_word");
     // 悪語 (あくご), a decisive word of category 3 in the check dictionary.

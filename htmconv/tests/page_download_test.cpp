@@ -388,8 +388,8 @@ TEST_F(PageDownloadTest, CounterImagesAreAskedForOutsideScriptsAndTheirFailuresI
 TEST_F(PageDownloadTest, TheCheckLooksAPageUpBeforeItsDownloadAndFollowsItsRedirect) {
     HtmConvTerm(&block_);
     engine_.Write("check.idx", "");
-    const HtmDictSpec spec{"check.idx", nullptr, nullptr, nullptr};
-    ASSERT_EQ(HtmConvInitDictSp(&block_, temp_.Path().c_str(), work_.Path().c_str(), &spec), 1);
+    const HtmDictSpec lists{"check.idx", nullptr, nullptr, nullptr};
+    ASSERT_EQ(HtmConvInitDictSp(&block_, temp_.Path().c_str(), work_.Path().c_str(), &lists), 1);
     server_.On("/old/", LoopbackServer::Status(302, "Location: /new/page.html\r\n"));
     server_.On("/new/page.html", LoopbackServer::Page(kPage));
     const std::string list = temp_.File("prohibited.dat");

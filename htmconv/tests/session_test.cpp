@@ -51,9 +51,9 @@ class SessionTest : public ::testing::Test {
 TEST_F(SessionTest, StartKeepsFoldersAndListsAndEndFreesEverything) {
     testing::TempFolder tmp{"htmtmp"};
     testing::ScopedEnv env("TMPDIR", tmp.Path().c_str());
-    const HtmDictSpec spec{"check.idx", nullptr, "A.idx", "B.idx\tC.idx"};
+    const HtmDictSpec lists{"check.idx", nullptr, "A.idx", "B.idx\tC.idx"};
     std::memset(&block_, 0x5A, sizeof block_);  // whatever the caller left there
-    ASSERT_EQ(HtmConvInitDictSp(&block_, nullptr, "/work/out/", &spec), 1)
+    ASSERT_EQ(HtmConvInitDictSp(&block_, nullptr, "/work/out/", &lists), 1)
         << HtmConvGetError(&block_);
 
     HtmConvContext& c = Context();
