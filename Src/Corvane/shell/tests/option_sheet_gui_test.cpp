@@ -350,6 +350,12 @@ class OptionSheetHiraganaGuiProcessTest : public OptionSheetGuiProcessTest {
         };
         services.termHiraganaConverter = [] { TermHiraganaConverter(); };
     }
+    // The test's application ends without its shut-down: the converter is
+    // ended here, before the engine's library can go.
+    void TearDown() override {
+        TermHiraganaConverter();
+        OptionSheetGuiProcessTest::TearDown();
+    }
 };
 
 bool HasKanji(const std::string& cp932) {
