@@ -31,6 +31,11 @@ namespace kelva::shell {
 
 namespace {
 
+// Reading or replacing a page's whole body (a page with readings can be
+// several megabytes) may take seconds on a busy machine, far longer than
+// the wait for a question about one element.
+constexpr int kBulkScriptWaitMs = 30000;
+
 // The page's own window.external, with the one property pages may read.
 constexpr const char* kExternalScript = R"JS(
 try {
@@ -79,7 +84,10 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
       m_frame(frame),
       m_page([this](const std::string& body, const std::map<std::string, std::string>& args) {
           return m_web.CallFunction(body, args);
-      }),
+      },
+             [this](const std::string& body, const std::map<std::string, std::string>& args) {
+                 return m_web.CallFunction(body, args, kBulkScriptWaitMs);
+             }),
       m_cursor([this](const std::string& body, const std::map<std::string, std::string>& args) {
           return m_web.CallFunction(body, args);
       }) {

@@ -185,11 +185,12 @@ std::optional<int> ParseCount(const ScriptValue& value, int limit) {
 }
 
 ScriptValue CScriptPage::Run(const char* op, const DocPath& doc,
-                             std::map<std::string, std::string> args) {
+                             std::map<std::string, std::string> args, bool bulk) {
     const char* body = FindOp(op);
-    if (!body || !m_call) return {};
+    const ScriptCaller& call = bulk && m_bulk ? m_bulk : m_call;
+    if (!body || !call) return {};
     args["path"] = DocPathText(doc);
-    return m_call(std::string(kPrelude) + body, args);
+    return call(std::string(kPrelude) + body, args);
 }
 
 std::optional<DocInfo> CScriptPage::GetDocument(const DocPath& doc) {
@@ -274,13 +275,13 @@ std::optional<std::string> CScriptPage::GetWindowName(const DocPath& doc) {
 }
 
 std::optional<std::string> CScriptPage::GetBodyHtml(const DocPath& doc) {
-    ScriptValue v = Run("bodyHtml", doc);
+    ScriptValue v = Run("bodyHtml", doc, {}, true);
     if (!v.IsString()) return std::nullopt;
     return v.text;
 }
 
 bool CScriptPage::SetBodyHtml(const DocPath& doc, const std::string& html) {
-    return IsTrue(Run("setBodyHtml", doc, {{"html", html}}));
+    return IsTrue(Run("setBodyHtml", doc, {{"html", html}}, true));
 }
 
 bool CScriptPage::SetTitle(const DocPath& doc, const std::string& title) {

@@ -91,7 +91,10 @@ using ScriptCaller = std::function<web::ScriptValue(
 
 class CScriptPage : public IPageInterface {
   public:
-    explicit CScriptPage(ScriptCaller caller) : m_call(std::move(caller)) {}
+    // bulk, where given, runs the calls that move a whole body of HTML,
+    // which may take far longer than a question about one element.
+    explicit CScriptPage(ScriptCaller caller, ScriptCaller bulk = {})
+        : m_call(std::move(caller)), m_bulk(std::move(bulk)) {}
 
     std::optional<DocInfo> GetDocument(const DocPath& doc) override;
     int GetFrameCount(const DocPath& doc) override;
@@ -120,8 +123,9 @@ class CScriptPage : public IPageInterface {
   private:
     static constexpr int kBatch = 256;  // element records fetched at once
     web::ScriptValue Run(const char* op, const DocPath& doc,
-                         std::map<std::string, std::string> args = {});
+                         std::map<std::string, std::string> args = {}, bool bulk = false);
     ScriptCaller m_call;
+    ScriptCaller m_bulk;
     std::string m_cacheDoc;
     int m_cacheFrom = 0;
     std::vector<std::optional<ElementInfo>> m_cache;

@@ -156,7 +156,8 @@ TEST_F(HiraganaPagesGuiProcessTest, ANewsPageShowsReadingsAboveExactlyTheKanjiAb
     const std::string url = Page("news.html", U8(kNews));
     ASSERT_TRUE(StartOn(url));
     EXPECT_EQ(RubyWords(), "");
-    Keep(Shot(), "hiragana-news-off.png");
+    const ui::testing::Screenshot off = Shot();
+    Keep(off, "hiragana-news-off.png");
 
     SetOptions("小学３年", "ふりがな");
     HiraganaOn();
@@ -172,14 +173,32 @@ TEST_F(HiraganaPagesGuiProcessTest, ANewsPageShowsReadingsAboveExactlyTheKanjiAb
 
     // On the screen: ink in the reading above 避難, none above 学校 on the
     // same line.
-    ui::testing::Screenshot shot = Shot();
-    ASSERT_FALSE(shot.Empty());
-    Keep(shot, "hiragana-news-grade3.png");
     RECT reading = Box(
         "const b = document.querySelector('#first rt').getBoundingClientRect();"
         "return [b.left, b.top, b.right, b.bottom].map(Math.round).join(' ');");
     RECT school = TextBox(u8"学校", 2);
     ASSERT_GT(reading.bottom - reading.top, 4);
+    // On a busy machine the window can still show the page as it was drawn
+    // before the readings for a while after the page drew the new one: look
+    // again until 学校, which the readings moved down, has moved on the
+    // screen too.
+    auto moved = [&](const ui::testing::Screenshot& now) {
+        int changed = 0;
+        for (int y = school.top; y < school.bottom; ++y)
+            for (int x = school.left; x < school.right; ++x)
+                changed += now.Pixel(x, y) != off.Pixel(x, y);
+        return changed > 20;
+    };
+    ui::testing::Screenshot shot = Shot();
+    ui::PumpUntil(
+        [&] {
+            if (moved(shot)) return true;
+            shot = Shot();
+            return false;
+        },
+        5s);
+    ASSERT_FALSE(shot.Empty());
+    Keep(shot, "hiragana-news-grade3.png");
     EXPECT_GT(shot.CountNotNear(reading, RGB(255, 255, 255), 60), 20);
     RECT above{school.left, reading.top, school.right, school.top - 1};
     ASSERT_GT(above.bottom - above.top, 4);

@@ -252,6 +252,29 @@ TEST(PageInterfaceTest, AnswersOfTheWrongKindOrFormCountAsNothing) {
     }
 }
 
+TEST(PageInterfaceTest, WholeBodiesGoThroughTheCallerForLongWork) {
+    std::string asked;
+    auto caller = [&](const char* who) {
+        return [&asked, who](const std::string&, const std::map<std::string, std::string>&) {
+            asked += who;
+            web::ScriptValue v;
+            v.kind = web::ScriptValue::String;
+            v.text = "<p>x</p>";
+            return v;
+        };
+    };
+    CScriptPage page(caller("quick "), caller("long "));
+    EXPECT_EQ(page.GetBodyHtml({}), "<p>x</p>");
+    page.SetBodyHtml({}, "<p>y</p>");
+    page.GetDocument({});
+    EXPECT_EQ(asked, "long long quick ");
+    // Without a caller for long work, every call takes the one there is.
+    asked.clear();
+    CScriptPage one(caller("quick "));
+    EXPECT_EQ(one.GetBodyHtml({}), "<p>x</p>");
+    EXPECT_EQ(asked, "quick ");
+}
+
 TEST(PageInterfaceTest, ElementsComeInBatchesInTheirOrder) {
     int calls = 0;
     CScriptPage page([&](const std::string&, const std::map<std::string, std::string>& args) {
