@@ -21,6 +21,16 @@ const char* TailString(const tp* h, uint32_t pos, size_t* len) {
     return start;
 }
 
+trie_result* KeyRefused(const char* key) {
+    errno = key ? TRIE_E_EMPTY_KEY : TRIE_E_NULL_KEY;
+    return nullptr;
+}
+
+trie_result* NoListMemory() {
+    Message("Mymalloc() error for ZL\n");
+    return nullptr;
+}
+
 }  // namespace kelva::trie
 
 namespace {

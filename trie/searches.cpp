@@ -53,42 +53,228 @@ trie_result* SearchOf(tp* h, const char* key, int type) {
         h, key, type, WalkExactOf<Form, CS>(h, form, codes, key), [&codes] { return codes; });
 }
 
-// The same on a verified handle, whose form and codes were settled when it
-// was opened.
-template <class Form, size_t CS>
-trie_result* VerifiedSearchOf(tp* h, const char* key, int type) {
-    using Verified = typename Form::Verified;
-    const typename Verified::View form(h);
-    auto codes = [h] { return CodesFor<typename Verified::View>(h); };
-    if constexpr (CS == 1)
-        return AnswerOf<CS, typename Verified::View>(
-            h, key, type,
-            WalkExactOf<Verified, CS>(h, form, VerifiedByteView{{h->verified.step}}, key), codes);
-    else
-        return AnswerOf<CS, typename Verified::View>(
-            h, key, type,
-            WalkExactOf<Verified, CS>(h, form, VerifiedWideView{h->verified.wide.data()}, key),
-            codes);
-}
-
 template <class Form>
 [[gnu::noinline]] trie_result* CheckedSearch(tp* h, const char* key, int type) {
     return CharSize(h) == 2 ? SearchOf<Form, 2>(h, key, type) : SearchOf<Form, 1>(h, key, type);
 }
 
-template <class Form>
-[[gnu::noinline]] trie_result* WideSearch(tp* h, const char* key, int type) {
-    return VerifiedSearchOf<Form, 2>(h, key, type);
+// ---- exact search on a verified handle ----
+// A verified index (index_verify.cpp) is walked without bounds tests:
+// every step from a node the walk reaches lands inside the element array
+// or its zero slack, every node the walk stops at is inner or a leaf, and
+// every leaf's tail entry lies inside the tail. Each index kind has a walk
+// of its own that keeps its few values in registers a call may clobber and
+// leaves whatever is rare (a key that is not there, a key of several
+// records, other result types) to calls made last.
+
+// A key that is not there: refused when a character from rest on has no
+// code.
+template <size_t CS>
+[[gnu::cold, gnu::noinline]] trie_result* VerifiedMiss(const tp* h, const unsigned char* rest) {
+    if (!AllCodedOf<CS>(VerifiedCodeView(h->verified), rest)) errno = TRIE_E_CHARACTER;
+    return nullptr;
 }
 
-// One-byte keys on a verified handle are searched here without a call of
-// their own; the rest is called.
+[[gnu::noinline]] trie_result* VerifiedPointList(tp* h, const uint8_t* records, uint32_t count) {
+    return PointListOf(h->arena, records, count, h->verified.recordLength);
+}
+
+// The list of one record: one node from the arena. Called last, so that
+// the walks keep nothing across a call.
+[[gnu::noinline]] trie_result* OneRecordList(kelva::lattice::AnalysisArena* arena,
+                                             const uint8_t* record) {
+    auto* node = static_cast<trie_result*>(arena->Alloc(sizeof(trie_result)));
+    if (!node) return NoListMemory();
+    *node = {const_cast<uint8_t*>(record), nullptr};
+    return node;
+}
+
+// The answer for a key found with its record block; end is the key's end.
+// Type: the result type, CHECK or POINT, when the walk was made for one
+// (then key and type are not looked at), else 0 and type gives it.
+template <int Type>
+[[gnu::always_inline]] inline trie_result* VerifiedHit(tp* h, const char* key, const char* end,
+                                                       const uint8_t* block, int type) {
+    if (Type) type = Type;
+    if (type == CHECK) return reinterpret_cast<trie_result*>(1);
+    if (type != POINT) return api::set_res(h, key, end, block, type, h->info.data_position);
+    const Verified& v = h->verified;
+    const uint32_t count = v.countField == 1 ? block[0] : kelva::platform::LoadLe16(block);
+    const uint8_t* records = block + v.countField;
+    if (count != 1) return VerifiedPointList(h, records, count);
+    return OneRecordList(h->arena, records);
+}
+
+// The key's rest from p on against the tail string str of the leaf the
+// walk stopped at; str ends inside the tail, and its block follows it.
+template <size_t CS, int Type>
+[[gnu::always_inline]] inline trie_result* VerifiedTail(tp* h, const char* key,
+                                                        const unsigned char* p, const uint8_t* str,
+                                                        int type) {
+    for (size_t j = 0;;) {
+        const unsigned char c = p[j];
+        if (c != str[j]) return VerifiedMiss<CS>(h, p);
+        ++j;
+        if (c == 0)
+            return VerifiedHit<Type>(h, key, reinterpret_cast<const char*>(p + j - 1), str + j,
+                                     type);
+    }
+}
+
+// A verified double array's elements. Its indexes, bases plus steps, stay
+// below 2^32 (the check refuses a larger array), so a walk works them out
+// in whichever width makes the shorter code.
+struct VerifiedElements {
+    const uint8_t* bc;
+    int32_t Base(uint64_t i) const { return ElementField<8, 0, int32_t>(bc, i); }
+    uint32_t Check(uint64_t i) const { return ElementField<8, 4, uint32_t>(bc, i); }
+};
+
+// Where a leaf's tail entry begins.
+inline const uint8_t* LeafEntry(const tp* h, int32_t base) {
+    return h->tail.Data() - int64_t(base);
+}
+
+// Double array, one-byte keys. The byte steps take the key's end to the
+// terminator, whose child is a leaf, and a character without a code where
+// no node has a child; so the loop tests each step once and each node
+// once. It takes two steps a round, the node's index alternating between
+// s and t, so that no step copies it.
+struct VerifiedDa1 {
+    template <int Type>
+    static trie_result* Search(tp* h, const char* key, int type) {
+        const VerifiedElements a{h->base_check.Data()};
+        const uint64_t* step = h->verified.step;
+        const auto* p = reinterpret_cast<const unsigned char*>(key);
+        // Indexes and bases (a base read as its 32 bits, widened without its
+        // sign, and tested as signed) in the width of an address.
+        uint64_t s = 1, e = uint32_t(a.Base(1));
+        // The tail entry of the leaf where the walk stops, worked out where
+        // it leaves the loop.
+        const uint8_t* entry;
+        for (;;) {
+            const uint64_t t = e + step[p[0]];
+            if (a.Check(t) != uint32_t(s)) return VerifiedMiss<1>(h, p);
+            e = uint32_t(a.Base(t));
+            if (int32_t(e) <= 0) {
+                entry = LeafEntry(h, int32_t(e));
+                p += 1;
+                break;
+            }
+            s = e + step[p[1]];
+            if (a.Check(s) != uint32_t(t)) return VerifiedMiss<1>(h, p + 1);
+            e = uint32_t(a.Base(s));
+            p += 2;
+            if (int32_t(e) <= 0) {
+                entry = LeafEntry(h, int32_t(e));
+                break;
+            }
+        }
+        // The character that led to the leaf is read again rather than kept
+        // through the loop.
+        asm("" : "+r"(p));
+        if (p[-1] == 0)
+            return VerifiedHit<Type>(h, key, reinterpret_cast<const char*>(p - 1), entry, type);
+        return VerifiedTail<1, Type>(h, key, p, entry, type);
+    }
+};
+
+// Double array, two-byte keys: the code of a character by its value, the
+// key's end tested before its second byte is read.
+struct VerifiedDa2 {
+    template <int Type>
+    [[gnu::noinline]] static trie_result* Search(tp* h, const char* key, int type) {
+        const VerifiedElements a{h->base_check.Data()};
+        const uint32_t* wide = h->verified.wide.data();
+        auto code = [wide](const unsigned char* c) { return wide[uint32_t(c[0]) << 8 | c[1]]; };
+        const auto* p = reinterpret_cast<const unsigned char*>(key);
+        uint32_t s = 1, t = 0;
+        int32_t e = a.Base(s);
+        for (;;) {
+            if (p[0] == 0) break;
+            t = uint32_t(e) + code(p);
+            if (a.Check(t) != s) return VerifiedMiss<2>(h, p);
+            e = a.Base(t);
+            p += 2;
+            if (e <= 0) return VerifiedTail<2, Type>(h, key, p, LeafEntry(h, e), type);
+            if (p[0] == 0) {
+                s = t;
+                break;
+            }
+            s = uint32_t(e) + code(p);
+            if (a.Check(s) != t) return VerifiedMiss<2>(h, p);
+            e = a.Base(s);
+            p += 2;
+            if (e <= 0) return VerifiedTail<2, Type>(h, key, p, LeafEntry(h, e), type);
+        }
+        // The key's end at the inner node s: its terminator child, a leaf.
+        t = uint32_t(e) + h->verified.codes[0];
+        if (a.Check(t) != s) return nullptr;
+        return VerifiedHit<Type>(h, key, reinterpret_cast<const char*>(p), LeafEntry(h, a.Base(t)),
+                                 type);
+    }
+};
+
+// Compressed trie, one-byte keys: a child is known by its label, so the
+// loop carries only the word. The key's end steps on label 0, where a free
+// word (0) may lie: it is neither inner nor a leaf.
+struct VerifiedClct {
+    template <int Type>
+    static trie_result* Search(tp* h, const char* key, int type) {
+        const uint8_t* words = h->trie.Data();
+        const uint64_t* step = h->verified.step;
+        const auto* p = reinterpret_cast<const unsigned char*>(key);
+        auto child = [words, step](uint32_t w, uint32_t c) {
+            return ElementField<4, 0, uint32_t>(words, (w >> 8) + step[c]);
+        };
+        uint32_t w = ElementField<4, 0, uint32_t>(words, 1);
+        // Two steps a round, as the double array's walk.
+        for (;;) {
+            w = child(w, p[0]);
+            if ((w & 0xFF) != p[0]) return VerifiedMiss<1>(h, p);
+            if (static_cast<int32_t>(w) <= 0) {
+                p += 1;
+                break;
+            }
+            w = child(w, p[1]);
+            if ((w & 0xFF) != p[1]) return VerifiedMiss<1>(h, p + 1);
+            p += 2;
+            if (static_cast<int32_t>(w) <= 0) break;
+        }
+        asm("" : "+r"(p));                       // as in the double array's walk
+        if (!(w & 0x80000000u)) return nullptr;  // a free word on the key's end
+        const uint8_t* str = h->tail.Data() + ((w >> 8) & 0x7FFFFF);
+        if (p[-1] == 0)
+            return VerifiedHit<Type>(h, key, reinterpret_cast<const char*>(p - 1), str, type);
+        return VerifiedTail<1, Type>(h, key, p, str, type);
+    }
+};
+
+// A verified walk made for the result type: presence and record lists,
+// which most searches ask for, keep neither the key nor the type through
+// the walk.
+template <class Kind>
+[[gnu::always_inline]] inline trie_result* VerifiedSearch(tp* h, const char* key, int type) {
+    if (type == CHECK) return Kind::template Search<CHECK>(h, key, type);
+    if (type == POINT) return Kind::template Search<POINT>(h, key, type);
+    return Kind::template Search<0>(h, key, type);
+}
+
+// One-byte keys on a verified handle are searched without a call of their
+// own; the rest is called.
 template <class Form>
 trie_result* Search(tp* h, const char* key, int type) {
-    if (!h || !KeyGiven(key)) return nullptr;
-    if (h->verified.form == Verified::Form(Form::kType, 1))
-        return VerifiedSearchOf<Form, 1>(h, key, type);
-    if (h->verified.form == Verified::Form(Form::kType, 2)) return WideSearch<Form>(h, key, type);
+    if (!h) return nullptr;
+    if (!key || !*key) return KeyRefused(key);
+    if constexpr (Form::kType == TRIE_CLCT) {
+        if (h->verified.form == Verified::Form(TRIE_CLCT, 1))
+            return VerifiedSearch<VerifiedClct>(h, key, type);
+    } else {
+        if (h->verified.form == Verified::Form(TRIE_DOUBLE_ARRAY, 1))
+            return VerifiedSearch<VerifiedDa1>(h, key, type);
+        if (h->verified.form == Verified::Form(TRIE_DOUBLE_ARRAY, 2))
+            return VerifiedSearch<VerifiedDa2>(h, key, type);
+    }
     return CheckedSearch<Form>(h, key, type);
 }
 

@@ -101,8 +101,8 @@ struct Verified {
     uint32_t none = 0;
     // One-byte keys: the code of every byte, none where a byte has none,
     // and the terminator's code for the key's end, whose child is always a
-    // leaf.
-    uint32_t step[256] = {};
+    // leaf. In the width of an address, which a walk adds it to.
+    uint64_t step[256] = {};
     // Two-byte keys: the code of every character value, by value; none
     // where a value has none, and for a second byte of 0, which ends the key.
     std::vector<uint32_t> wide;

@@ -26,7 +26,6 @@ struct DaFormOf {
     using Checked = DaFormOf<false>;
     using Verified = DaFormOf<true>;
     struct View : DoubleArrayView<Trusted> {
-        static constexpr bool kFreeOnTheEnd = false;  // a check names the parent
         using Base_ = DoubleArrayView<Trusted>;
         using Element = typename Base_::Element;
         using Base_::At;
@@ -44,19 +43,10 @@ struct DaFormOf {
         // Moves s and its element e (inner) to the child on step; false,
         // leaving both, when there is none.
         bool StepFrom(uint32_t& s, Element& e, uint32_t step, uint32_t) const {
-            if constexpr (Trusted) {
-                // Inside the array and its slack, whatever the step; worked
-                // out in the width of an address.
-                const uint64_t t = uint64_t(e) + step;
-                if (this->template Field<4, int32_t>(t) != static_cast<int32_t>(s)) return false;
-                s = static_cast<uint32_t>(t);
-                e = this->template Field<0, int32_t>(t);
-            } else {
-                const uint32_t t = Base_::ChildOfStep(s, e, step);
-                if (!t) return false;
-                s = t;
-                e = Base(s);
-            }
+            const uint32_t t = Base_::ChildOfStep(s, e, step);
+            if (!t) return false;
+            s = t;
+            e = Base(s);
             return true;
         }
         uint32_t Child(uint32_t s, uint32_t code, uint32_t label) const {
@@ -91,7 +81,6 @@ struct ClctFormOf {
     using Checked = ClctFormOf<false>;
     using Verified = ClctFormOf<true>;
     struct View : ElementArray<4, Trusted> {
-        static constexpr bool kFreeOnTheEnd = Trusted;  // see StepFrom
         using Element = uint32_t;
         using Array = ElementArray<4, Trusted>;
         using Array::Holds;
@@ -235,22 +224,8 @@ uint32_t CodeStep(const ByteStepView& codes, const unsigned char* p, uint32_t* v
     return codes.step[p[0]];
 }
 
-// The codes of a verified handle (Verified), on which a character without
-// a code steps one past the largest code instead of leaving the array
-// (Verified::none). One-byte keys: one read
-// per character, the key's end stepping on the terminator.
-struct VerifiedByteView : ByteStepView {};
-// Two-byte keys on a verified handle: the code of a character read by its
-// value, the key's end tested before.
-struct VerifiedWideView {
-    const uint32_t* code;
-};
-template <size_t CS>
-uint32_t CodeStep(const VerifiedWideView& codes, const unsigned char* p, uint32_t* value) {
-    static_assert(CS == 2, "by value for two-byte keys");
-    *value = uint32_t(p[0]) << 8 | p[1];
-    return codes.code[*value];
-}
+// The code table of a verified handle (Verified), the copy that was
+// verified.
 struct VerifiedCodeView : CodeView {
     explicit VerifiedCodeView(const Verified& v)
         : CodeView{v.codes.data(), v.begin, v.count, v.CharBytes()} {}
@@ -271,11 +246,6 @@ uint32_t TerminatorFor(const tp* h) {
     else
         return Terminator(h);
 }
-template <size_t CS>
-uint32_t CodeStep(const VerifiedCodeView& codes, const unsigned char* p, uint32_t* value) {
-    return codes.AtOf<CS>(p, value);
-}
-
 inline uint32_t CodeAt(const tp* h, const unsigned char* p, size_t, uint32_t* value) {
     return CodeView(h).At(p, value);
 }
@@ -350,17 +320,12 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const Codes& code
     const auto* p = key;
     uint32_t s = 1;
     typename View::Element e = form.At(s);
-    // A verified index's root is inner.
-    if constexpr (!View::kVerified)
-        if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
+    if (!View::IsInner(e)) return {Walk::kMissing, s, 0, 0};
     // The loop holds only the node, its element and the key position; it
     // ends at a missing step or at a node that is not inner. The byte
     // steps have no step for the key's end, so there the end costs the
-    // loop no test of its own: it is looked at when a step fails. A
-    // verified handle's byte steps take the key's end to its terminator
-    // child, a leaf, where the loop ends.
-    constexpr bool kEndSteps = std::is_same_v<Codes, VerifiedByteView>;
-    constexpr bool kEndFailsTheStep = std::is_same_v<Codes, ByteStepView> || kEndSteps;
+    // loop no test of its own: it is looked at when a step fails.
+    constexpr bool kEndFailsTheStep = std::is_same_v<Codes, ByteStepView>;
     uint32_t value = 0;
     for (;;) {
         if constexpr (!kEndFailsTheStep)
@@ -375,43 +340,22 @@ Walk WalkExactOf(const tp* h, const typename Form::View& form, const Codes& code
         if (!View::IsInner(e)) break;
     }
     const size_t consumed = static_cast<size_t>(p - key) / CS;
-    if constexpr (kEndSteps) {
-        if (!View::IsInner(e) && p[-1] == 0) {
-            // A compressed trie's step on the key's end may meet a free word.
-            if constexpr (View::kFreeOnTheEnd)
-                if (!View::IsLeaf(e)) return {Walk::kMissing, s, consumed - 1, 0};
-            return {Walk::kTerminatorLeaf, s, consumed, View::TailOf(e),
-                    reinterpret_cast<const char*>(p - 1)};
-        }
-    }
     if (View::IsInner(e)) {
         if (*p) return {Walk::kMissing, s, consumed, 0};
         // The key's end: a leaf on the terminator.
-        const uint32_t t = form.ChildOfInner(s, e, TerminatorFor<View>(h), 0);
+        const uint32_t t = form.ChildOfInner(s, e, Terminator(h), 0);
         if (!t) return {Walk::kMissing, s, consumed, 0};
         e = form.At(t);
         if (!View::IsLeaf(e)) return {Walk::kCorrupt};
         return {Walk::kTerminatorLeaf, t, consumed + 1, View::TailOf(e),
                 reinterpret_cast<const char*>(p)};
     }
-    // Not inner: a leaf, which a verified index has wherever a walk stops.
-    if constexpr (!View::kVerified)
-        if (!View::IsLeaf(e)) return {Walk::kCorrupt};
-    const uint32_t pos = View::TailOf(e);
-    const uint8_t* tail = h->tail.Data();
-    if constexpr (View::kVerified) {
-        // A verified leaf's tail string ends inside the tail and holds
-        // coded characters only.
-        const uint8_t* str = tail + pos;
-        for (size_t j = 0; str[j] == p[j]; ++j)
-            if (p[j] == 0)
-                return {Walk::kTailMatch, s, consumed, static_cast<uint32_t>(pos + j + 1),
-                        reinterpret_cast<const char*>(p + j)};
-        return {Walk::kTailMismatch, s, consumed, pos};
-    }
+    if (!View::IsLeaf(e)) return {Walk::kCorrupt};
     // The rest of the key against the tail string, in one pass that also
     // notes whether each matched character has a code; a mismatch still
     // needs the string to end inside the tail.
+    const uint32_t pos = View::TailOf(e);
+    const uint8_t* tail = h->tail.Data();
     const size_t size = h->tail.Size();
     bool coded = true;
     for (size_t k = pos, j = 0; k < size && tail[k] == p[j]; ++k, ++j) {
@@ -456,6 +400,9 @@ inline trie_result* MarkerOrNull(bool any, int type) {
     return type == CHECK && any ? reinterpret_cast<trie_result*>(1) : nullptr;
 }
 
+// Says that the arena had no memory for a result list; null.
+[[gnu::cold]] trie_result* NoListMemory();
+
 // The result list of count records of len bytes from record on, when the
 // records themselves answer (POINT): one arena request for all the nodes,
 // linked last record first. Null for an empty block.
@@ -463,10 +410,7 @@ inline trie_result* PointListOf(kelva::lattice::AnalysisArena* arena, const uint
                                 uint32_t count, size_t len) {
     if (count == 0) return nullptr;
     auto* nodes = static_cast<trie_result*>(arena->Alloc(sizeof(trie_result) * count));
-    if (!nodes) {
-        Message("Mymalloc() error for ZL\n");
-        return nullptr;
-    }
+    if (!nodes) return NoListMemory();
     // Most keys have one record: the first node is made outside the loop.
     nodes[0] = {const_cast<uint8_t*>(record), nullptr};
     trie_result* head = &nodes[0];
@@ -516,17 +460,14 @@ trie_result* ResultFor(tp* h, const char* begin, const char* end, uint32_t pos, 
         return BlockResult(h, begin, end, pos, type);
 }
 
+// Sets errno for a key that is not given (null) or empty; null.
+[[gnu::cold]] trie_result* KeyRefused(const char* key);
+
 // A key is given and not empty; sets errno when it is not.
 inline bool KeyGiven(const char* key) {
-    if (!key) {
-        errno = TRIE_E_NULL_KEY;
-        return false;
-    }
-    if (!*key) {
-        errno = TRIE_E_EMPTY_KEY;
-        return false;
-    }
-    return true;
+    if (key && *key) return true;
+    KeyRefused(key);
+    return false;
 }
 
 inline bool CheckKey(const tp* h, const char* key, Key* parsed) {

@@ -22,12 +22,16 @@ struct Kind {
     const char* name;
     int keyType;
     uint32_t indexType;
+    int16_t countField = 1;  // bytes of a record block's count
 };
 
 const Kind kKinds[] = {
     {"double array, one-byte keys", ONE_BYTE, TRIE_DOUBLE_ARRAY},
     {"double array, two-byte keys", TWO_BYTE, TRIE_DOUBLE_ARRAY},
     {"compressed trie", ONE_BYTE, TRIE_CLCT},
+    {"double array, one-byte keys, two-byte record counts", ONE_BYTE, TRIE_DOUBLE_ARRAY, 2},
+    {"double array, two-byte keys, two-byte record counts", TWO_BYTE, TRIE_DOUBLE_ARRAY, 2},
+    {"compressed trie, two-byte record counts", ONE_BYTE, TRIE_CLCT, 2},
 };
 
 class IndexVerifyTest : public ::testing::Test {
@@ -37,12 +41,14 @@ class IndexVerifyTest : public ::testing::Test {
         kelva::lattice::SetCurrentLatticeMemory(nullptr);
         mem_reset();
     }
-    // Writes an index of the keys (each key its own record) and returns the
-    // file's bytes.
-    std::vector<uint8_t> Build(const Kind& kind, const std::vector<std::string>& keys) {
+    // Writes an index of the keys (each key its own record, or with several
+    // given, key i 1 + i % several records) and returns the file's bytes.
+    std::vector<uint8_t> Build(const Kind& kind, const std::vector<std::string>& keys,
+                               size_t several = 0) {
         IndexShape shape;
         shape.keyType = kind.keyType;
         shape.indexType = kind.indexType;
+        shape.countField = kind.countField;
         shape.begin = kind.keyType == TWO_BYTE ? 0x8140 : 0x20;
         shape.end = kind.keyType == TWO_BYTE ? 0x84FC : 0x7E;
         shape.tailBytes = 4096;
@@ -50,9 +56,13 @@ class IndexVerifyTest : public ::testing::Test {
         tp* h = trie_open(path_.c_str(), nullptr, "r+");
         EXPECT_NE(h, nullptr);
         auto insert = kind.indexType == TRIE_CLCT ? trie_insert_clct : trie_insert_da;
-        for (const auto& k : keys) {
-            std::string record = (k + "....").substr(0, 4);
-            EXPECT_EQ(insert(h, k.c_str(), record.c_str()), 1) << k;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const std::string& k = keys[i];
+            const size_t records = several ? 1 + i % several : 1;
+            for (size_t r = 0; r < records; ++r) {
+                std::string record = (k + "....").substr(0, 3) + char('0' + r);
+                EXPECT_EQ(insert(h, k.c_str(), record.c_str()), 1) << k;
+            }
         }
         EXPECT_EQ(trie_close(h), 1);
         return ReadBytes(path_);
@@ -62,11 +72,37 @@ class IndexVerifyTest : public ::testing::Test {
     kelva::lattice::LatticeMemory memory_;
 };
 
-// What a search answers: its hits, or the error it set.
-std::pair<std::vector<Hit>, int> Answer(tp* h, Search search, const std::string& q) {
+// What a search answers for each result type: presence, the records
+// (POINT: where they lie), the callback's hits; and the error set where
+// there is no answer.
+struct Answers {
+    bool present;
+    int presentError;
+    std::vector<const void*> points;
+    int pointsError;
+    std::vector<Hit> hits;
+    int hitsError;
+    bool operator==(const Answers&) const = default;
+};
+
+Answers Answer(tp* h, Search search, const std::string& q) {
+    Answers a{};
     errno = 0;
-    auto hits = Collect(h, search, q.c_str());
-    return {hits, hits.empty() ? errno : 0};
+    a.present = search(h, q.c_str(), CHECK) != nullptr;
+    a.presentError = a.present ? 0 : errno;
+    errno = 0;
+    for (trie_result* r = search(h, q.c_str(), POINT); r; r = r->next) a.points.push_back(r->value);
+    a.pointsError = a.points.empty() ? errno : 0;
+    errno = 0;
+    a.hits = Collect(h, search, q.c_str());
+    a.hitsError = a.hits.empty() ? errno : 0;
+    return a;
+}
+
+void PrintTo(const Answers& a, std::ostream* os) {
+    *os << "present " << a.present << " (errno " << a.presentError << "), " << a.points.size()
+        << " records (errno " << a.pointsError << "), " << a.hits.size() << " hits (errno "
+        << a.hitsError << ")";
 }
 
 std::vector<std::string> Keys(const Kind& kind, std::mt19937& rng, size_t n) {
@@ -96,7 +132,7 @@ TEST_F(IndexVerifyTest, VerifiedSearchesAnswerAsTheCheckedWalk) {
         SCOPED_TRACE(kind.name);
         const bool two = kind.keyType == TWO_BYTE;
         const auto keys = Keys(kind, rng, 60);
-        Build(kind, keys);
+        Build(kind, keys, 3);
         tp* h = trie_open(path_.c_str(), nullptr, "r");
         ASSERT_NE(h, nullptr);
         ASSERT_NE(h->verified.form, 0u);
@@ -114,13 +150,15 @@ TEST_F(IndexVerifyTest, VerifiedSearchesAnswerAsTheCheckedWalk) {
             queries.push_back(std::string(two ? "\x81\x3F" : "\x7F") + k);
         }
         const kelva::trie::Verified verified = h->verified;
-        size_t found = 0, latticeHits = 0;
+        // Keys that are not given.
+        queries.push_back("");
+        size_t found = 0, several = 0, latticeHits = 0;
         for (const auto& q : queries) {
-            if (q.empty()) continue;
             for (Search search : {exact, prefix}) {
                 h->verified = verified;
                 const auto fast = Answer(h, search, q);
-                found += !fast.first.empty();
+                found += fast.present;
+                several += fast.points.size() > 1;
                 h->verified.form = 0;  // the checked walk over the same arrays
                 EXPECT_EQ(fast, Answer(h, search, q)) << q;
             }
@@ -164,6 +202,7 @@ TEST_F(IndexVerifyTest, VerifiedSearchesAnswerAsTheCheckedWalk) {
         h->verified = verified;
         trie_close(h);
         EXPECT_GT(found, keys.size());
+        EXPECT_GT(several, 0u);
         EXPECT_GT(latticeHits, keys.size() / 3);
     }
 }
