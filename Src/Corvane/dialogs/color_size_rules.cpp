@@ -35,30 +35,43 @@ void SeedFromStyleSheet(const foundation::CUserStyleSheet& sheet, SwatchColors& 
         foundation::ParseCssColor(a->m_color, colors.link);
 }
 
-std::string ComposeSamplePage(const std::string& cssHref) {
+std::string SamplePageHead() {
     std::string page;
     for (const char* line :
          {"<HTML>", "<HEAD>", "<TITLE>サンプル文章用ＨＴＭＬ</TITLE>",
           "<META http-equiv=Content-Type content=\"text/html; charset=shift_jis\">"})
         page.append(line).append("\n");
-    page += "<LINK REL=\"stylesheet\" HREF=\"" + cssHref + "\" TYPE=\"text/css\">\n";
-    page += "</HEAD>\n<BODY>\n";
-    std::string sample =
-        "<A><U>リンクの色のサンプルです。</U></A>　<A><U>Link Color</U></A>　<A><U>１２３ "
-        "123</U></A>\r\n\r\n文字の色のサンプルです。　Text Color　１２３ 123";
-    for (size_t pos; (pos = sample.find("\r\n")) != std::string::npos;)
-        sample.replace(pos, 2, "<BR>");
-    page += sample + "\n</BODY>\n</HTML>\n";
     return page;
 }
 
-std::string CPreviewSampleFiles::NewPath(const char* extension) {
+std::string BreakSampleLines(std::string text) {
+    for (size_t pos; (pos = text.find("\r\n")) != std::string::npos;) text.replace(pos, 2, "<BR>");
+    return text;
+}
+
+std::string ComposeSamplePage(const std::string& cssHref) {
+    std::string page = SamplePageHead();
+    page += "<LINK REL=\"stylesheet\" HREF=\"" + cssHref + "\" TYPE=\"text/css\">\n";
+    page += "</HEAD>\n<BODY>\n";
+    page += BreakSampleLines(
+        "<A><U>リンクの色のサンプルです。</U></A>　<A><U>Link Color</U></A>　<A><U>１２３ "
+        "123</U></A>\r\n\r\n文字の色のサンプルです。　Text Color　１２３ 123");
+    page += "\n</BODY>\n</HTML>\n";
+    return page;
+}
+
+std::string NewSamplePath(const std::string& folder, const char* prefix, const char* extension,
+                          uint32_t& serial) {
     static std::mt19937 random{std::random_device{}()};
     char name[96];
-    std::snprintf(name, sizeof name, "CV_SAMPLE_COLOR_SIZE_%ld_%u%03u.%s",
+    std::snprintf(name, sizeof name, "%s%ld_%u%03u.%s", prefix,
                   static_cast<long>(platform::CurrentTime()),
-                  static_cast<unsigned>(random() % 100000), ++m_serial % 1000, extension);
-    return m_folder + name;
+                  static_cast<unsigned>(random() % 100000), ++serial % 1000, extension);
+    return folder + name;
+}
+
+std::string CPreviewSampleFiles::NewPath(const char* extension) {
+    return NewSamplePath(m_folder, "CV_SAMPLE_COLOR_SIZE_", extension, m_serial);
 }
 
 void CPreviewSampleFiles::DeleteCurrent() {

@@ -39,6 +39,15 @@ void SeedFromStyleSheet(const foundation::CUserStyleSheet& sheet, SwatchColors& 
 
 // The sample page of the preview, linking the style sheet at cssHref.
 std::string ComposeSamplePage(const std::string& cssHref);
+// What every options preview page starts with: "<HTML>", "<HEAD>", its
+// title and its character set, each on its own line.
+std::string SamplePageHead();
+// text with every CR LF as "<BR>".
+std::string BreakSampleLines(std::string text);
+// A new path in folder for a preview file: prefix, the time, a random
+// number and serial (so a page view never shows a cached file), extension.
+std::string NewSamplePath(const std::string& folder, const char* prefix, const char* extension,
+                          uint32_t& serial);
 
 // The preview's current sample page and style sheet in a private folder.
 // Each Make deletes the previous pair and writes a new one under new names

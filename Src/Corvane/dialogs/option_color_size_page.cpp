@@ -132,7 +132,7 @@ bool COptionColorSizePage::OnInitDialog() {
     }
     web::WebViewSettings settings;
     settings.contextMenu = false;
-    m_preview.Create(this, ui::MapDialogRect(GetUnits(), kPreviewRect), IDC_PREVIEW, this,
+    m_preview.Create(this, ui::MapDialogRect(GetUnits(), kPreviewRect), IDC_PREVIEW, &m_events,
                      settings);
     RefreshPreview();
     return true;

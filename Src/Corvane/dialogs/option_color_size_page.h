@@ -13,6 +13,7 @@
 
 #include "dialogs/color_size_rules.h"
 #include "dialogs/option_page.h"
+#include "dialogs/option_preview_events.h"
 #include "foundation/option_groups.h"
 #include "foundation/ui/color_controls.h"
 #include "web/web_view.h"
@@ -43,7 +44,7 @@ class CPictureStatic : public ui::CWnd {
     ui::CBitmap m_bitmap;
 };
 
-class COptionColorSizePage : public COptionPage, private web::IWebViewEvents {
+class COptionColorSizePage : public COptionPage {
   public:
     explicit COptionColorSizePage(COptionSheet& sheet);
     ~COptionColorSizePage() override;
@@ -73,20 +74,7 @@ class COptionColorSizePage : public COptionPage, private web::IWebViewEvents {
     void Fill(const foundation::CCvOptionColorSizeData& group);
     void RefreshPreview();
 
-    // web::IWebViewEvents: only the end of a load matters here.
-    void OnBeforeNavigate(const std::string&) override {}
-    void OnLoadStarted() override {}
-    void OnNavigateComplete(const std::string&) override {}
-    void OnLoadFinished(const std::string& uri) override;
-    void OnLoadFailed(const std::string&, const std::string&) override {}
-    void OnTitleChanged(const std::string&) override {}
-    void OnProgress(int) override {}
-    void OnCommandState(bool, bool) override {}
-    web::CWebView* OnNewWindow(const std::string&) override { return nullptr; }
-    void OnPageClose() override {}
-    void OnFocusLeave(bool) override {}
-    void OnScriptMessage(const std::string&, const web::ScriptValue&) override {}
-    void OnSecurityChanged(web::PageSecurity) override {}
+    void OnLoadFinished(const std::string& uri);
 
     std::array<foundation::CColorButton, 3> m_current;
     std::array<foundation::CColorButton, 72> m_grid;
@@ -94,6 +82,7 @@ class COptionColorSizePage : public COptionPage, private web::IWebViewEvents {
     ui::CButton m_zoomText;
     CPictureStatic m_smaller;
     CPictureStatic m_larger;
+    COptionPreviewEvents m_events{[this](const std::string& uri) { OnLoadFinished(uri); }};
     web::CWebView m_preview;
     foundation::CUserStyleSheet m_rules;
     std::string m_userCss;  // once read

@@ -21,6 +21,41 @@ bool COptionPage::OnInitDialog() {
     return true;
 }
 
+void COptionNotifyEdit::OnTextChanged() {
+    if (ui::CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), EN_CHANGE),
+                            reinterpret_cast<LPARAM>(GetSafeHwnd()));
+}
+
+bool COptionPage::IsChecked(UINT id) const {
+    auto* button = dynamic_cast<ui::CButton*>(GetDlgItem(id));
+    return button && button->GetCheck() == BST_CHECKED;
+}
+
+void COptionPage::Check(UINT id, bool checked) {
+    if (auto* button = dynamic_cast<ui::CButton*>(GetDlgItem(id)))
+        button->SetCheck(checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+UINT COptionPage::CheckedOf(UINT first, UINT last) const {
+    for (UINT id = first; id <= last; ++id)
+        if (IsChecked(id)) return id;
+    return 0;
+}
+
+bool COptionPage::MarkModifiedBy(UINT id, std::initializer_list<UINT> ids) {
+    for (UINT one : ids)
+        if (one == id) {
+            SetModified(true);
+            return true;
+        }
+    return false;
+}
+
+void COptionPage::SetControlFont(UINT id, const ui::CFont* font) {
+    if (ui::CWnd* control = GetDlgItem(id); control && font) control->SetFont(*font);
+}
+
 bool COptionPage::OnApply() {
     if (!ui::CPropertyPage::OnApply()) return false;
     if (!SaveControls()) return false;

@@ -7,7 +7,10 @@
 // User-interface thread only.
 #pragma once
 
+#include <initializer_list>
+
 #include "foundation/hiragana_display_flag.h"
+#include "ui/controls.h"
 #include "ui/property_sheet.h"
 
 namespace kelva::dialogs {
@@ -15,6 +18,13 @@ namespace kelva::dialogs {
 class COptionSheet;
 
 inline constexpr UINT IDC_RESTORE_DEFAULTS = 2022;
+
+// An edit that tells its parent of every change of its text, as
+// WM_COMMAND (id, EN_CHANGE).
+class COptionNotifyEdit : public ui::CEdit {
+  protected:
+    void OnTextChanged() override;
+};
 
 class COptionPage : public ui::CPropertyPage, public foundation::CHiraganaDisplayFlag {
   public:
@@ -28,6 +38,12 @@ class COptionPage : public ui::CPropertyPage, public foundation::CHiraganaDispla
 
     bool OnApply() override;
     bool IsRestored() const { return m_restored != 0; }
+    // A check box or radio button of the page: checked, or check it (the
+    // other radio buttons of its group are cleared).
+    bool IsChecked(UINT id) const;
+    void Check(UINT id, bool checked = true);
+    // The button of the group first .. last that is checked, or 0.
+    UINT CheckedOf(UINT first, UINT last) const;
 
   protected:
     bool OnInitDialog() override;
@@ -36,6 +52,11 @@ class COptionPage : public ui::CPropertyPage, public foundation::CHiraganaDispla
     // fills the controls from the defaults when this says so.
     template <class Group>
     bool RestoreShowsDefaults(const Group& working);
+
+    // A click on one of ids marks the page modified; true when id is one.
+    bool MarkModifiedBy(UINT id, std::initializer_list<UINT> ids);
+    // Sets a control's font; the caller keeps the font.
+    void SetControlFont(UINT id, const ui::CFont* font);
 
     COptionSheet& m_sheet;
     int32_t m_restored = 0;

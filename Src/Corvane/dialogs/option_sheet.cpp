@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "dialogs/option_color_size_page.h"
+#include "dialogs/option_etc_page.h"
+#include "dialogs/option_hiragana_page.h"
+#include "dialogs/option_menu_page.h"
+#include "dialogs/option_speech_page.h"
+#include "dialogs/option_support_page.h"
 #include "ui/keyboard.h"
 #include "ui/pointer.h"
 
@@ -18,8 +23,15 @@ constexpr int kButtonHeight = 39;
 COptionSheet::COptionSheet(IOptionSheetHost& host, ui::CWnd* parent, int firstPage)
     : ui::CPropertySheet("設定", parent, firstPage), m_model(host) {
     RegisterOptionTemplates();
+    RegisterOptionPageTemplates();
     m_colorSize = std::make_unique<COptionColorSizePage>(*this);
-    m_pages.push_back(m_colorSize.get());
+    m_speech = std::make_unique<COptionSpeechPage>(*this);
+    m_hiragana = std::make_unique<COptionHiraganaPage>(*this);
+    m_support = std::make_unique<COptionSupportPage>(*this);
+    m_menu = std::make_unique<COptionMenuPage>(*this);
+    m_etc = std::make_unique<COptionEtcPage>(*this);
+    m_pages = {m_colorSize.get(), m_speech.get(), m_hiragana.get(),
+               m_support.get(),   m_menu.get(),   m_etc.get()};
     for (COptionPage* page : m_pages) AddPage(page);
 }
 
@@ -69,6 +81,10 @@ bool COptionSheet::DestroyWindow() {
 }
 
 bool COptionSheet::PreTranslateMessage(MSG* msg) {
+    // Ctrl and Shift as they were when the key went down: a quick Ctrl+Tab
+    // lets them go while the sheet waits for the Tab to come up.
+    const bool ctrl = ui::IsKeyDown(VK_CONTROL);
+    const bool shift = ui::IsKeyDown(VK_SHIFT);
     if (msg->message == WM_KEYDOWN) {
         const UINT vk = static_cast<UINT>(msg->wParam);
         switch (vk) {
@@ -90,7 +106,7 @@ bool COptionSheet::PreTranslateMessage(MSG* msg) {
                 break;
         }
     }
-    return ui::CPropertySheet::PreTranslateMessage(msg);
+    return TranslateSheetKey(msg, ctrl, shift);
 }
 
 }  // namespace kelva::dialogs

@@ -20,6 +20,11 @@ namespace kelva::dialogs {
 
 class COptionPage;
 class COptionColorSizePage;
+class COptionSpeechPage;
+class COptionHiraganaPage;
+class COptionSupportPage;
+class COptionMenuPage;
+class COptionEtcPage;
 
 class COptionSheet : public ui::CPropertySheet, public foundation::CHiraganaDisplayFlag {
   public:
@@ -37,6 +42,11 @@ class COptionSheet : public ui::CPropertySheet, public foundation::CHiraganaDisp
     void SetHiraganaDisplay(int flag);
 
     COptionColorSizePage& ColorSizePage() { return *m_colorSize; }
+    COptionSpeechPage& SpeechPage() { return *m_speech; }
+    COptionHiraganaPage& HiraganaPage() { return *m_hiragana; }
+    COptionSupportPage& SupportPage() { return *m_support; }
+    COptionMenuPage& MenuPage() { return *m_menu; }
+    COptionEtcPage& EtcPage() { return *m_etc; }
 
     bool PreTranslateMessage(MSG* msg) override;
     bool DestroyWindow() override;
@@ -47,6 +57,11 @@ class COptionSheet : public ui::CPropertySheet, public foundation::CHiraganaDisp
   private:
     COptionSheetModel m_model;
     std::unique_ptr<COptionColorSizePage> m_colorSize;
+    std::unique_ptr<COptionSpeechPage> m_speech;
+    std::unique_ptr<COptionHiraganaPage> m_hiragana;
+    std::unique_ptr<COptionSupportPage> m_support;
+    std::unique_ptr<COptionMenuPage> m_menu;
+    std::unique_ptr<COptionEtcPage> m_etc;
     std::vector<COptionPage*> m_pages;
     int m_accessibilityOn = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "foundation/option_data.h"
 #include "platform/win_types.h"
@@ -71,6 +72,21 @@ class IOptionSheetHost {
     virtual bool LinkStyleSheet(web::CWebView& /*view*/, const std::string& /*url*/) {
         return false;
     }
+    // The hiragana preview: converts the sample page at source by level and
+    // form into outPath; made receives every file the conversion left
+    // (which the page deletes later). outPath is the source when nothing
+    // was converted; 0 when the conversion failed.
+    virtual int ConvertSamplePage(const std::string& source, const std::string& /*level*/,
+                                  const std::string& /*form*/, std::string& outPath,
+                                  std::vector<std::string>& /*made*/) {
+        outPath = source;
+        return 1;
+    }
+    // The address the calling frame shows ("" without one).
+    virtual std::string CurrentPageUrl() { return {}; }
+    // The bitmap resource of the menu bar's button index (0-based) in its
+    // normal state; 0 when unknown.
+    virtual UINT MenuButtonFace(int /*index*/) { return 0; }
 };
 
 class COptionSheetModel {

@@ -79,6 +79,10 @@ int MenuButtonGroup(int index) {
     return index >= 0 && index < CMenuBar::kButtons ? kPictures[index].group : 0;
 }
 
+UINT MenuButtonNormalFace(int index) {
+    return index >= 0 && index < CMenuBar::kButtons ? kPictures[index].normal[0] : 0;
+}
+
 bool CMenuBar::FrameHiragana() const {
     const std::string& display =
         m_frame ? m_frame->Options().m_hiragana.m_display : m_app.GetOptions().m_hiragana.m_display;

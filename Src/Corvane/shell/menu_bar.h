@@ -83,5 +83,7 @@ class CMenuBar : public ui::CWnd {
 
 // The group (1-4) of button index.
 int MenuButtonGroup(int index);
+// The bitmap of button index (0-based) in its normal state; 0 for no button.
+UINT MenuButtonNormalFace(int index);
 
 }  // namespace kelva::shell

@@ -6,6 +6,7 @@
 #include "shell/corvane_frame.h"
 #include "shell/hiragana_client.h"
 #include "shell/html_drill.h"
+#include "shell/menu_bar.h"
 #include "shell/page_interface.h"
 #include "shell/shell_ids.h"
 #include "web/web_view.h"
@@ -64,6 +65,24 @@ bool COptionSheetHost::LinkStyleSheet(web::CWebView& view, const std::string& ur
         });
     if (!page.GetDocument({})) return false;
     return CHtmlDrill::AddStyleSheet(&page, url);
+}
+
+int COptionSheetHost::ConvertSamplePage(const std::string& source, const std::string& level,
+                                        const std::string& form, std::string& outPath,
+                                        std::vector<std::string>& made) {
+    std::vector<std::string> names;
+    const int ok =
+        HiraganaConvertFiles(source, nullptr, outPath, "する", level, form, &made, &names);
+    made.insert(made.end(), names.begin(), names.end());
+    return ok;
+}
+
+std::string COptionSheetHost::CurrentPageUrl() {
+    return m_frame ? m_frame->GetLocationURL() : std::string();
+}
+
+UINT COptionSheetHost::MenuButtonFace(int index) {
+    return MenuButtonNormalFace(index);
 }
 
 int RunOptionSheet(CCorvaneApp& app, CCorvaneFrame& frame) {

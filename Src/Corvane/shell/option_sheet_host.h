@@ -25,6 +25,11 @@ class COptionSheetHost : public dialogs::IOptionSheetHost {
     std::string UserDataFolder() override;
     const ui::CFont* UiFont(int points) override;
     bool LinkStyleSheet(web::CWebView& view, const std::string& url) override;
+    int ConvertSamplePage(const std::string& source, const std::string& level,
+                          const std::string& form, std::string& outPath,
+                          std::vector<std::string>& made) override;
+    std::string CurrentPageUrl() override;
+    UINT MenuButtonFace(int index) override;
 
   private:
     CCorvaneApp& m_app;

@@ -74,6 +74,13 @@ bool CButton::Create(std::string_view textCp932, DWORD style, const RECT& rect, 
     return true;
 }
 
+void CButton::SetImage(cairo_surface_t* image) {
+    GtkWidget* w = GetWidget();
+    if (!w || !GTK_IS_BUTTON(w)) return;
+    gtk_button_set_image(GTK_BUTTON(w), image ? gtk_image_new_from_surface(image) : nullptr);
+    gtk_button_set_always_show_image(GTK_BUTTON(w), image != nullptr);
+}
+
 void CButton::ApplyText() {
     GtkWidget* w = GetWidget();
     if (!w) return;
@@ -257,6 +264,7 @@ void CEdit::Changed(GtkWidget* entry, CEdit* self) {
             self);
     }
     self->m_current = std::move(now);
+    self->OnTextChanged();
 }
 
 void CEdit::ApplyText() {

@@ -5,6 +5,7 @@
 #include "ui/controls.h"
 #include "ui/keyboard.h"
 #include "ui/message_loop.h"
+#include "ui/range_controls.h"
 #include "ui_internal.h"
 
 namespace kelva::ui {
@@ -98,6 +99,12 @@ bool CDialog::Build(CWnd* parent, POINT offset) {
                 if (!ctrl) m_ownControls.push_back(std::unique_ptr<CWnd>(e = new CEdit));
                 ok = e && e->Create(style, px, this, item.id);
                 if (ok) e->SetWindowText(item.text);
+                break;
+            }
+            case DialogItem::Slider: {
+                auto* t = ctrl ? dynamic_cast<CSliderCtrl*>(ctrl) : nullptr;
+                if (!ctrl) m_ownControls.push_back(std::unique_ptr<CWnd>(t = new CSliderCtrl));
+                ok = t && t->Create(style, px, this, item.id);
                 break;
             }
             case DialogItem::Custom: {

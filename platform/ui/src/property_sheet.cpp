@@ -281,10 +281,12 @@ CWnd* CPropertySheet::ItemOf(CWnd* target) const {
 }
 
 bool CPropertySheet::PreTranslateMessage(MSG* msg) {
+    return TranslateSheetKey(msg, IsKeyDown(VK_CONTROL), IsKeyDown(VK_SHIFT));
+}
+
+bool CPropertySheet::TranslateSheetKey(MSG* msg, bool ctrl, bool shift) {
     if (msg->message != WM_KEYDOWN) return false;
     CWnd* target = CWnd::FromHandle(msg->hwnd);
-    const bool ctrl = IsKeyDown(VK_CONTROL);
-    const bool shift = IsKeyDown(VK_SHIFT);
     switch (msg->wParam) {
         case VK_TAB:
         case VK_PRIOR:

@@ -388,6 +388,12 @@ RECT CWnd::GetWindowRect() const {
         y = a.y;
         w = a.width;
         h = a.height;
+        GtkWidget* holder = gtk_widget_get_parent(m_widget);
+        if (w <= 1 && h <= 1 && holder && GTK_IS_FIXED(holder)) {
+            // Not laid out yet: where it was put, and the size it asked for.
+            gtk_container_child_get(GTK_CONTAINER(holder), m_widget, "x", &x, "y", &y, nullptr);
+            gtk_widget_get_size_request(m_widget, &w, &h);
+        }
     }
     return RECT{x, y, x + w, y + h};
 }

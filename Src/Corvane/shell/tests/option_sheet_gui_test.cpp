@@ -12,12 +12,14 @@
 #include <functional>
 
 #include "dialogs/option_color_size_page.h"
+#include "dialogs/option_hiragana_page.h"
 #include "dialogs/option_sheet.h"
 #include "input.h"
-#include "page_gui_fixture.h"
+#include "option_sheet_fixture.h"
 #include "platform/file_io.h"
 #include "screenshot.h"
 #include "shell/gtk_frame_window.h"
+#include "shell/corvane_view.h"
 #include "shell/hiragana_client.h"
 #include "shell/shell_ids.h"
 #include "ui/frame.h"
@@ -34,58 +36,14 @@ using namespace std::chrono_literals;
 using dialogs::COptionColorSizePage;
 using dialogs::COptionSheet;
 
-constexpr auto kSheetLoadWait = 20s;
-
-// Runs the script once from the loop as soon as an options sheet is the
-// active window: the sheet's own modal loop is running then, and the
-// script's last step ends it.
-class WhenSheetOpens {
-  public:
-    explicit WhenSheetOpens(std::function<void(COptionSheet&)> script)
-        : m_script(std::move(script)), m_source(g_timeout_add(50, Tick, this)) {}
-    ~WhenSheetOpens() {
-        if (!m_ran) g_source_remove(m_source);
-    }
-    bool Ran() const { return m_ran; }
-
-  private:
-    static gboolean Tick(gpointer self) {
-        auto* w = static_cast<WhenSheetOpens*>(self);
-        auto* sheet = dynamic_cast<COptionSheet*>(ui::CWnd::GetActiveWindow());
-        if (!sheet) return G_SOURCE_CONTINUE;
-        w->m_ran = true;
-        w->m_script(*sheet);
-        // A script stopped by a failed assertion leaves the sheet open: it
-        // goes, so that the test ends.
-        if (::testing::Test::HasFatalFailure() && sheet->IsModalRunning())
-            sheet->EndDialog(IDCANCEL);
-        return G_SOURCE_REMOVE;
-    }
-    std::function<void(COptionSheet&)> m_script;
-    guint m_source;
-    bool m_ran = false;
-};
+using WhenSheetOpens = WhenActive<COptionSheet>;
 
 struct SwatchColorsSeen {
     COLORREF link = 0, text = 0, back = 0;
 };
 
-class OptionSheetGuiProcessTest : public PageGuiTest {
+class OptionSheetGuiProcessTest : public OptionSheetGuiTest {
   protected:
-    bool StartOnPage() {
-        const std::string page =
-            Page("page.html",
-                 "<html><head><title>色の確認</title></head><body>"
-                 "<p>本文の文字です。</p><p><a href='page.html'>リンクです</a></p></body></html>");
-        if (!Start({page})) return false;
-        CCorvaneView* view = View();
-        return view &&
-               ui::PumpUntil([&] { return view->GetPageLoadCount() >= 1; }, kSheetLoadWait) &&
-               ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &FrameWnd(); }, 3s);
-    }
-    ui::CFrameWnd& FrameWnd() {
-        return *static_cast<GtkFrameWindow&>(app->GetMainFrame()->Window()).GetFrameWnd();
-    }
     // The page as the screen shows it once shown(shot) holds, or after 10 s.
     template <class Shown>
     ui::testing::Screenshot PageShot(Shown shown) {
@@ -109,31 +67,6 @@ class OptionSheetGuiProcessTest : public PageGuiTest {
             if ((!shot.Empty() && Corner(shot) == back) || std::chrono::steady_clock::now() > end)
                 return shot;
         }
-    }
-    static void Keep(ui::CWnd& wnd, const char* name) {
-        if (const char* dir = std::getenv("KELVA_SCREENSHOT_DIR")) {
-            ui::PumpUntil([] { return false; }, 300ms);
-            ui::testing::Screenshot::Of(wnd).SavePng(std::string(dir) + "/" + name);
-        }
-    }
-    static void PressKeys(XInput& x, std::initializer_list<unsigned long> keys) {
-        x.Keys(keys);
-        ui::PumpUntil([] { return false; }, 120ms);
-    }
-    // The middle of a control, on the screen.
-    static POINT ScreenMiddle(ui::CWnd& control) {
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(control.GetTopLevel()->GetWidget()), &x, &y);
-        POINT off = ui::testing::OffsetInTopLevel(control);
-        RECT r = control.GetClientRect();
-        return POINT{x + off.x + r.right / 2, y + off.y + r.bottom / 2};
-    }
-    static void ClickOn(XInput& x, ui::CWnd& control) {
-        POINT p = ScreenMiddle(control);
-        x.MoveTo(p.x, p.y);
-        ui::PumpUntil([] { return false; }, 100ms);
-        x.Click();
-        ui::PumpUntil([] { return false; }, 200ms);
     }
     static COptionColorSizePage& ColorPage(COptionSheet& sheet) { return sheet.ColorSizePage(); }
 
@@ -393,6 +326,38 @@ TEST_F(OptionSheetHiraganaGuiProcessTest, EveryCaptionIsInHiraganaWhenTheFrameSh
     ASSERT_EQ(captions.size(), 10u);
     EXPECT_NE(captions[0], "設定");
     for (const std::string& c : captions) EXPECT_FALSE(HasKanji(c)) << c;
+}
+
+TEST_F(OptionSheetHiraganaGuiProcessTest, HiraganaPagePreviewsTheSampleConvertedByTheChoice) {
+    ASSERT_TRUE(StartOnPage());
+    app->GetOptions().m_hiragana.m_level = "小学２年";
+    app->GetMainFrame()->Options().m_hiragana.m_level = "小学２年";
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    std::string sample, converted, shownText;
+    WhenSheetOpens script([&](COptionSheet& sheet) {
+        ClickOn(x, *sheet.GetTab(2));
+        dialogs::COptionHiraganaPage& page = sheet.HiraganaPage();
+        ASSERT_TRUE(ui::PumpUntil([&] { return page.PreviewLoads() >= 1; }, kSheetLoadWait));
+        ASSERT_FALSE(page.PreviewFiles().empty());
+        sample = page.PreviewFiles().front();
+        converted = page.PreviewPath();
+        shownText = ToCp932Lossy(
+            page.Preview().CallFunction("return document.body.innerText;", {}).text);
+        page.Preview().WaitForPaint();
+        Keep(sheet, "options-hiragana-page-converted.png");
+        PressKeys(x, {xkey::kEscape});
+    });
+    PressKeys(x, {0xffbe});
+    ASSERT_TRUE(ui::PumpUntil([&] { return script.Ran() && !app->DialogOpenFlag(); }, 60s));
+    // The preview shows the converted page, the sentence with readings
+    // added, and none of its files are left.
+    EXPECT_NE(converted, sample);
+    const std::string sentence = app->GetConfig().m_sampleSentence;
+    EXPECT_NE(shownText.find("出かけましょう"), std::string::npos) << shownText;
+    EXPECT_GT(shownText.size(), sentence.size()) << shownText;
+    EXPECT_FALSE(platform::PathExists(sample));
+    EXPECT_FALSE(platform::PathExists(converted));
 }
 
 }  // namespace

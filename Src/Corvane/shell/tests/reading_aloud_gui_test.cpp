@@ -50,21 +50,12 @@ class ReadingAloudGuiProcessTest : public PageGuiTest {
   protected:
     void SetUp() override {
         // The real voice and the language dictionary of the program folder.
-        for (const char* file : {"voxa01.dic", "qd7mlg6.dic"}) {
-            if (!platform::PathExists(std::string(KELVA_TEST_DIST_DIR "/VOFILE/") + file))
-                GTEST_SKIP() << "this build tree has no VOFILE/" << file
-                             << " (made only in trees without sanitizers)";
-        }
-        namespace fs = std::filesystem;
-        for (const fs::directory_entry& e : fs::directory_iterator(KELVA_TEST_DIST_DIR "/VOFILE")) {
-            fs::path to = fs::path(ProgramFolder() + "VOFILE") / e.path().filename();
-            std::error_code ec;
-            fs::remove(to, ec);
-            fs::create_symlink(e.path(), to, ec);
-            ASSERT_FALSE(ec) << ec.message();
-        }
-        CSpeechVoice::SetMessageBoxHandler(
-            [this](const std::string& text, int) { ADD_FAILURE() << text << "\n" << ErrorLog(); });
+        if (const std::string missing = LinkRealVoice(); !missing.empty())
+            GTEST_SKIP() << "this build tree has no " << missing
+                         << " (made only in trees without sanitizers)";
+        CSpeechVoice::SetMessageBoxHandler([this](const std::string& text, int) {
+            ADD_FAILURE() << text << "\n" << ErrorLog();
+        });
         PageGuiTest::SetUp();
         if (HasFatalFailure()) return;
         foundation::CCvOptionSpeechData& speech = foundation::GetAppOptionData().m_speech;

@@ -36,6 +36,9 @@ class CButton : public CWnd {
     void SetCheck(int state);
     // Owner-drawn buttons paint here; the default draws nothing.
     virtual void DrawItem(const DRAWITEMSTRUCT& item);
+    // A picture shown beside (or instead of) the caption; the caller keeps
+    // the image alive while the button shows it. Null: none.
+    void SetImage(cairo_surface_t* image);
 
   protected:
     void OnPaint(CDC& dc) override;
@@ -88,6 +91,9 @@ class CEdit : public CWnd {
 
   protected:
     void ApplyText() override;
+    // The text changed, by the user or the program; the default does
+    // nothing (an edit that tells its parent sends EN_CHANGE from here).
+    virtual void OnTextChanged() {}
     // The entry widget that holds the text (the widget itself, or the
     // entry inside a combo box).
     GtkWidget* Entry() const;

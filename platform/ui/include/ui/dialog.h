@@ -18,12 +18,13 @@
 namespace kelva::ui {
 
 struct DialogItem {
-    enum Kind { Button, Static, Edit, Custom };
+    enum Kind { Button, Static, Edit, Custom, Slider };
     Kind kind;
     UINT id;
     std::string text;  // CP932
     RECT rect;         // dialog units: left, top, right, bottom
     DWORD style;       // WS_TABSTOP, WS_DISABLED, BS_DEFPUSHBUTTON, BS_OWNERDRAW
+    // A Slider item is a CSliderCtrl (ui/range_controls.h).
 };
 
 // A dialog template: what a dialog resource holds.

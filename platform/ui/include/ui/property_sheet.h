@@ -97,6 +97,10 @@ class CPropertySheet : public CDialog {
     bool OnInitDialog() override;
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnOK() override;
+    // The sheet's own keys (Tab, Ctrl+Tab, the page keys, Enter, Esc) with
+    // Ctrl and Shift as they were when the key went down: a caller that
+    // waited for the key to come up may have seen them released meanwhile.
+    bool TranslateSheetKey(MSG* msg, bool ctrl, bool shift);
     // The order Tab walks: tabs, the shown page's controls, the buttons.
     std::vector<CWnd*> TabOrder() const;
     // The window a key went to, or its ancestor that TabOrder lists.

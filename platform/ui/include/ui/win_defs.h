@@ -22,6 +22,7 @@ inline constexpr UINT WM_KEYFIRST = 0x0100;
 inline constexpr UINT WM_KEYLAST = 0x0109;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_HSCROLL = 0x0114;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
@@ -41,6 +42,10 @@ inline constexpr UINT WA_CLICKACTIVE = 2;
 inline constexpr UINT BN_CLICKED = 0;
 // WM_COMMAND notification of a combo box: an item of its list was chosen.
 inline constexpr UINT CBN_SELENDOK = 9;
+// WM_COMMAND notification of an edit whose text changed.
+inline constexpr UINT EN_CHANGE = 0x0300;
+// WM_HSCROLL request of a slider the user moved (low word of wParam).
+inline constexpr UINT TB_THUMBPOSITION = 4;
 
 // Virtual-key codes.
 inline constexpr UINT VK_LBUTTON = 0x01;
