@@ -66,7 +66,7 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
 
   private:
     class Canvas;
-    class DirectTyping;
+    class BoxTyping;
     friend class Canvas;
 
     // ISoftKeyboardHost
@@ -93,7 +93,7 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
     kelva::ui::CEdit m_textBox;
     foundation::CCvOptionSupportData m_support;
     std::unique_ptr<Canvas> m_canvas;
-    std::unique_ptr<DirectTyping> m_typing;
+    std::unique_ptr<BoxTyping> m_typing;
     kelva::ui::CFont m_ownTextFont;
     const kelva::ui::CFont* m_textFont = nullptr;
     RECT* m_savedRect = nullptr;

@@ -158,9 +158,15 @@ TEST_F(KeyboardGui, CommandKeysTakeTheirHiraganaPicturesWhenTheirCaptionsAreShow
         void EndKeyboard(int) override {}
     } host;
     struct Typing : IKeyboardTyping {
-        void TypeKana(const std::string&, int, int) override {}
+        bool HasInputMethod() override { return true; }
+        bool IsOpen() override { return true; }
+        void Open() override {}
+        uint32_t ConversionMode() override { return 0; }
+        uint32_t SentenceMode() override { return 0; }
+        void SetConversionMode(uint32_t, uint32_t) override {}
+        bool KanaLocked() override { return false; }
+        void SendKey(uint8_t, bool, bool) override {}
         void Insert(const std::string&) override {}
-        void SendKey(uint8_t) override {}
         void PostEnter() override {}
         void CompleteComposition() override {}
         bool HasComposition() override { return false; }
