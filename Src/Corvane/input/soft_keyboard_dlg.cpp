@@ -20,6 +20,8 @@ namespace {
 
 // The dialog the key filter reports to: one keyboard at a time.
 CSoftKeyboardDlg* gHookTarget = nullptr;
+// Whether the user was told why kana cannot be converted (once a run).
+bool gSaidWhyNoConversion = false;
 
 bool RegisterKeyboardTemplate() {
     kelva::ui::DialogTemplate tmpl;
@@ -113,6 +115,10 @@ class CSoftKeyboardDlg::BoxTyping : public IKeyboardTyping {
     uint32_t m_sentence = 0;
 };
 
+void CSoftKeyboardDlg::ForgetNoConversionNotice() {
+    gSaidWhyNoConversion = false;
+}
+
 CSoftKeyboardDlg::CSoftKeyboardDlg(CWnd* parent, int mode)
     : kelva::ui::CDialog(IDD_SOFT_KEYBOARD, parent),
       m_mode(mode),
@@ -168,9 +174,8 @@ bool CSoftKeyboardDlg::OnInitDialog() {
         std::string why;
         ime = kelva::ui::CInputMethod::Attach(m_textBox, &why);
         // Said once a run: the keyboard still types, without conversion.
-        static bool saidWhy = false;
-        if (!ime && !saidWhy) {
-            saidWhy = true;
+        if (!ime && !gSaidWhyNoConversion) {
+            gSaidWhyNoConversion = true;
             foundation::ShowStandardMessageBox(
                 "かな漢字変換が使えないため、かなをそのまま入力します（変換キーは使えません）。\r\n" +
                 why);

@@ -50,6 +50,9 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
     void RedrawKeyboard();
 
     CSoftKeyboard* Keyboard() const { return m_keyboard.get(); }
+    // Where no input method runs, the first keyboard of a run says why
+    // kana are not converted; after this the next one says it again.
+    static void ForgetNoConversionNotice();
     kelva::ui::CEdit& TextBox() { return m_textBox; }
     bool IsScanTimerRunning() const { return m_timer != -1; }
 

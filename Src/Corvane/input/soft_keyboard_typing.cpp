@@ -1,10 +1,9 @@
 #include "soft_keyboard_typing.h"
 
-#include <array>
 #include <optional>
-#include <vector>
 
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 
 namespace kelva::input {
 
@@ -81,38 +80,18 @@ std::optional<std::u32string> Decode(std::string_view cp932) {
     std::optional<std::string> utf8 = platform::TryToUtf8(cp932);
     if (!utf8) return std::nullopt;
     std::u32string out;
-    const std::string& s = *utf8;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-        char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-        if (i + extra >= s.size()) return std::nullopt;
-        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += 1 + extra;
+    for (size_t at = 0; at < utf8->size();) {
+        const platform::Utf8Char c = platform::DecodeUtf8Char(*utf8, at);
+        if (c.length == 0) return std::nullopt;
+        out.push_back(c.code);
+        at += c.length;
     }
     return out;
 }
 
 std::string Encode(const std::u32string& text) {
     std::string utf8;
-    for (char32_t cp : text) {
-        if (cp < 0x80) {
-            utf8.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    for (char32_t c : text) utf8 += platform::EncodeUtf8(c);
     return platform::TryFromUtf8(utf8).value_or(std::string());
 }
 

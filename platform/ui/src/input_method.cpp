@@ -8,6 +8,8 @@
 #include <string_view>
 #include <thread>
 
+#include <unistd.h>
+
 #include "ui/controls.h"
 #include "ui_internal.h"
 
@@ -15,29 +17,85 @@ namespace kelva::ui {
 
 namespace {
 
-// Engines of the Japanese input modes, and the names of their modes.
-struct EngineModes {
-    const char* engine;
-    const char* hiragana;
-    const char* katakana;
-    const char* wideLatin;
-    const char* latin;
-    const char* romaji;  // null: the engine has no typing-method switch
+// The Japanese engines this works with, and whether the engine has a
+// typing-method switch (romaji or kana). Both name their input modes
+// "InputMode.<mode>".
+struct JapaneseEngine {
+    const char* name;
+    bool typingMethod;
+    bool refusesRoot;
 };
 
-constexpr EngineModes kEngineModes[] = {
-    {"mozc-jp", "CompositionMode.HIRAGANA", "CompositionMode.FULL_KATAKANA",
-     "CompositionMode.FULL_ASCII", "CompositionMode.HALF_ASCII", nullptr},
-    {"anthy", "InputMode.Hiragana", "InputMode.Katakana", "InputMode.WideLatin",
-     "InputMode.Latin", "TypingMode.Romaji"},
-};
+// In the order of preference.
+constexpr JapaneseEngine kEngines[] = {{"mozc-jp", false, true}, {"anthy", true, false}};
+constexpr const char* kHiraganaMode = "InputMode.Hiragana";
+constexpr const char* kKatakanaMode = "InputMode.Katakana";
+constexpr const char* kWideLatinMode = "InputMode.WideLatin";
+constexpr const char* kLatinMode = "InputMode.Latin";
+constexpr const char* kRomajiTyping = "TypingMode.Romaji";
 
 constexpr auto kEngineStartLimit = std::chrono::seconds(10);
 
-const EngineModes* ModesOf(const std::string& engine) {
-    for (const EngineModes& m : kEngineModes)
-        if (engine == m.engine) return &m;
+// The engines have no kana lock: with it on, the mark keys of a Japanese
+// keyboard give ゛ and ゜ alone. Such a mark after a kana that takes it
+// becomes the marked kana: the kana is taken back and the marked one typed
+// in romaji (in the engine's hiragana or katakana).
+struct MarkedKana {
+    char32_t hiragana;
+    char32_t katakana;
+    const char* voiced;  // romaji
+    const char* semiVoiced;
+};
+
+constexpr MarkedKana kMarkedKana[] = {
+    {U'か', U'カ', "ga", nullptr}, {U'き', U'キ', "gi", nullptr}, {U'く', U'ク', "gu", nullptr},
+    {U'け', U'ケ', "ge", nullptr}, {U'こ', U'コ', "go", nullptr}, {U'さ', U'サ', "za", nullptr},
+    {U'し', U'シ', "zi", nullptr}, {U'す', U'ス', "zu", nullptr}, {U'せ', U'セ', "ze", nullptr},
+    {U'そ', U'ソ', "zo", nullptr}, {U'た', U'タ', "da", nullptr}, {U'ち', U'チ', "di", nullptr},
+    {U'つ', U'ツ', "du", nullptr}, {U'て', U'テ', "de", nullptr}, {U'と', U'ト', "do", nullptr},
+    {U'は', U'ハ', "ba", "pa"},    {U'ひ', U'ヒ', "bi", "pi"},    {U'ふ', U'フ', "bu", "pu"},
+    {U'へ', U'ヘ', "be", "pe"},    {U'ほ', U'ホ', "bo", "po"},    {U'う', U'ウ', "vu", nullptr},
+};
+
+const JapaneseEngine* Known(const std::string& engine) {
+    for (const JapaneseEngine& e : kEngines)
+        if (engine == e.name) return &e;
     return nullptr;
+}
+
+// The input method of a text view, in the view's data.
+constexpr const char* kImpl = "kelva-input-method";
+
+bool IsJapanese(IBusEngineDesc* desc) {
+    const std::string name = ibus_engine_desc_get_name(desc);
+    return std::strcmp(ibus_engine_desc_get_language(desc), "ja") == 0 && name.rfind("xkb:", 0) != 0;
+}
+
+// The desktop's engine when it is a Japanese one; else the first of the
+// engines this knows that can run here; else any Japanese engine.
+std::string ChooseEngine(IBusBus* bus) {
+    if (IBusEngineDesc* current = ibus_bus_get_global_engine(bus)) {
+        std::string name = IsJapanese(current) ? ibus_engine_desc_get_name(current) : "";
+        g_object_unref(current);
+        if (!name.empty()) return name;
+    }
+    std::string known, other;
+    size_t rank = std::size(kEngines);
+    GList* engines = ibus_bus_list_engines(bus);
+    for (GList* e = engines; e; e = e->next) {
+        auto* desc = IBUS_ENGINE_DESC(e->data);
+        if (!IsJapanese(desc)) continue;
+        const std::string name = ibus_engine_desc_get_name(desc);
+        if (other.empty()) other = name;
+        for (size_t i = 0; i < rank; ++i) {
+            // The server of the mozc engine refuses to run as root.
+            if (name != kEngines[i].name || (kEngines[i].refusesRoot && geteuid() == 0)) continue;
+            known = name;
+            rank = i;
+        }
+    }
+    g_list_free_full(engines, g_object_unref);
+    return known.empty() ? other : known;
 }
 
 }  // namespace
@@ -59,7 +117,10 @@ struct CInputMethod::Impl {
     bool romajiSet = false;
 
     ~Impl() {
-        if (view) g_signal_handlers_disconnect_by_data(view, this);
+        if (view) {
+            g_signal_handlers_disconnect_by_data(view, this);
+            g_object_set_data(G_OBJECT(view), kImpl, nullptr);
+        }
         ClearPreedit();
         if (context) {
             g_signal_handlers_disconnect_by_data(context, this);
@@ -68,6 +129,7 @@ struct CInputMethod::Impl {
             g_object_unref(context);
         }
         if (bus) g_object_unref(bus);
+        if (buffer) g_object_unref(buffer);
         if (view) g_object_unref(view);
     }
 
@@ -121,8 +183,36 @@ struct CInputMethod::Impl {
         return desc && engine == ibus_engine_desc_get_name(desc);
     }
 
-    static gboolean OnKey(GtkWidget*, GdkEventKey* e, Impl* self) {
+    // The romaji of the last kana of the text being converted with the
+    // mark added; null when it takes no such mark.
+    const char* MarkedRomaji(bool semiVoiced) const {
+        if (!HasPreedit()) return nullptr;
+        GtkTextIter last, end_;
+        gtk_text_buffer_get_iter_at_mark(buffer, &end_, end);
+        last = end_;
+        gtk_text_iter_backward_char(&last);
+        const char32_t c = gtk_text_iter_get_char(&last);
+        for (const MarkedKana& k : kMarkedKana)
+            if (c == k.hiragana || c == k.katakana) return semiVoiced ? k.semiVoiced : k.voiced;
+        return nullptr;
+    }
+
+    void PressToEngine(guint keyval) {
+        ibus_input_context_process_key_event(context, keyval, 0, 0);
+        ibus_input_context_process_key_event(context, keyval, 0, IBUS_RELEASE_MASK);
+    }
+
+    static gboolean OnKey(GdkEventKey* e, Impl* self) {
         if (self->forwarding || !self->EngineIsOn()) return FALSE;
+        if (e->keyval == GDK_KEY_voicedsound || e->keyval == GDK_KEY_semivoicedsound) {
+            const char* romaji = self->MarkedRomaji(e->keyval == GDK_KEY_semivoicedsound);
+            if (!romaji) return FALSE;
+            if (e->type == GDK_KEY_PRESS) {
+                self->PressToEngine(GDK_KEY_BackSpace);
+                for (const char* r = romaji; *r; ++r) self->PressToEngine(gdk_unicode_to_keyval(*r));
+            }
+            return TRUE;
+        }
         guint state = e->state;
         if (e->type == GDK_KEY_RELEASE) state |= IBUS_RELEASE_MASK;
         const guint keycode = e->hardware_keycode >= 8 ? e->hardware_keycode - 8 : 0;
@@ -152,7 +242,7 @@ struct CInputMethod::Impl {
         GdkEvent* e = detail::NewKeyEvent(window, keyval, !release, state & ~IBUS_RELEASE_MASK);
         e->key.hardware_keycode = static_cast<guint16>(keycode + 8);
         self->forwarding = true;
-        gtk_widget_event(self->view, e);
+        gtk_main_do_event(e);
         self->forwarding = false;
         gdk_event_free(e);
     }
@@ -171,21 +261,7 @@ std::unique_ptr<CInputMethod> CInputMethod::Attach(CEdit& edit, std::string* why
     impl->bus = ibus_bus_new();
     if (!impl->bus || !ibus_bus_is_connected(impl->bus))
         return fail("入力メソッド（IBus）が動いていません。");
-    GList* engines = ibus_bus_list_engines(impl->bus);
-    std::string other;
-    for (GList* e = engines; e; e = e->next) {
-        auto* desc = IBUS_ENGINE_DESC(e->data);
-        const std::string name = ibus_engine_desc_get_name(desc);
-        if (ModesOf(name)) {
-            if (impl->engine.empty() || std::strcmp(name.c_str(), "mozc-jp") == 0)
-                impl->engine = name;
-        } else if (other.empty() && std::strcmp(ibus_engine_desc_get_language(desc), "ja") == 0 &&
-                   name.rfind("xkb:", 0) != 0) {
-            other = name;
-        }
-    }
-    g_list_free_full(engines, g_object_unref);
-    if (impl->engine.empty()) impl->engine = other;
+    impl->engine = ChooseEngine(impl->bus);
     if (impl->engine.empty())
         return fail("入力メソッド（IBus）に日本語の入力エンジンがありません。");
     impl->context = ibus_bus_create_input_context(impl->bus, "kelva-keyboard");
@@ -200,16 +276,26 @@ std::unique_ptr<CInputMethod> CInputMethod::Attach(CEdit& edit, std::string* why
     g_signal_connect(self->context, "forward-key-event", G_CALLBACK(Impl::OnForwardKey), self);
 
     self->view = GTK_WIDGET(g_object_ref(gtk_bin_get_child(GTK_BIN(outer))));
-    self->buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(self->view));
+    // Kept while the marks are: the box may go first.
+    self->buffer = GTK_TEXT_BUFFER(g_object_ref(gtk_text_view_get_buffer(GTK_TEXT_VIEW(self->view))));
     self->tag = gtk_text_buffer_create_tag(self->buffer, nullptr, "underline",
                                            PANGO_UNDERLINE_SINGLE, nullptr);
-    g_signal_connect(self->view, "key-press-event", G_CALLBACK(Impl::OnKey), self);
-    g_signal_connect(self->view, "key-release-event", G_CALLBACK(Impl::OnKey), self);
+    g_object_set_data(G_OBJECT(self->view), kImpl, self);
     g_signal_connect(self->view, "focus-in-event", G_CALLBACK(Impl::OnFocusIn), self);
     g_signal_connect(self->view, "focus-out-event", G_CALLBACK(Impl::OnFocusOut), self);
     if (gtk_widget_has_focus(self->view)) ibus_input_context_focus_in(self->context);
     return std::unique_ptr<CInputMethod>(new CInputMethod(std::move(impl)));
 }
+
+namespace detail {
+
+bool InputMethodTakesKey(GtkWidget* focus, GdkEventKey* event) {
+    if (!focus) return false;
+    auto* impl = static_cast<CInputMethod::Impl*>(g_object_get_data(G_OBJECT(focus), kImpl));
+    return impl && CInputMethod::Impl::OnKey(event, impl);
+}
+
+}  // namespace detail
 
 CInputMethod::CInputMethod(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
@@ -237,21 +323,20 @@ uint32_t CInputMethod::ConversionMode() const {
 }
 
 void CInputMethod::SetConversionMode(uint32_t mode) {
-    const EngineModes* names = ModesOf(m_impl->engine);
+    const JapaneseEngine* known = Known(m_impl->engine);
     const uint32_t kana = mode & (IME_CMODE_NATIVE | IME_CMODE_KATAKANA);
     m_impl->mode = mode;
-    if (!names || !m_impl->EngineIsOn()) return;
-    const char* input = kana == (IME_CMODE_NATIVE | IME_CMODE_KATAKANA) ? names->katakana
-                        : (kana & IME_CMODE_NATIVE)                    ? names->hiragana
-                        : (mode & IME_CMODE_FULLSHAPE)                 ? names->wideLatin
-                                                                       : names->latin;
+    if (!known || !m_impl->EngineIsOn()) return;
+    const char* input = kana == (IME_CMODE_NATIVE | IME_CMODE_KATAKANA) ? kKatakanaMode
+                        : (kana & IME_CMODE_NATIVE)                    ? kHiraganaMode
+                        : (mode & IME_CMODE_FULLSHAPE)                 ? kWideLatinMode
+                                                                       : kLatinMode;
     if (input != m_impl->inputMode) {
         ibus_input_context_property_activate(m_impl->context, input, PROP_STATE_CHECKED);
         m_impl->inputMode = input;
     }
-    if (names->romaji && (mode & IME_CMODE_ROMAN) && !m_impl->romajiSet) {
-        ibus_input_context_property_activate(m_impl->context, names->romaji,
-                                             PROP_STATE_CHECKED);
+    if (known->typingMethod && (mode & IME_CMODE_ROMAN) && !m_impl->romajiSet) {
+        ibus_input_context_property_activate(m_impl->context, kRomajiTyping, PROP_STATE_CHECKED);
         m_impl->romajiSet = true;
     }
 }
