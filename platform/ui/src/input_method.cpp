@@ -332,6 +332,9 @@ void CInputMethod::SetConversionMode(uint32_t mode) {
                         : (mode & IME_CMODE_FULLSHAPE)                 ? kWideLatinMode
                                                                        : kLatinMode;
     if (input != m_impl->inputMode) {
+        // The engine drops the text being converted when its mode changes:
+        // it is kept as it stands first.
+        CompleteComposition();
         ibus_input_context_property_activate(m_impl->context, input, PROP_STATE_CHECKED);
         m_impl->inputMode = input;
     }

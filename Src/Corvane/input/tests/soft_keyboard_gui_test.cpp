@@ -613,4 +613,27 @@ TEST_F(KeyboardImeProcessTest, KanaClickedOnTheKeysAreConvertedAndConfirmedInThe
     EXPECT_EQ(dlg.GetText(), "漢字か") << platform::ToUtf8(dlg.GetText());
 }
 
+// The input method's modes follow the page and the key: katakana on the
+// カタカナ page, the number pad's digits in full width, a slash with the
+// native mode off; text being converted when the mode changes is kept.
+TEST_F(KeyboardImeProcessTest, KatakanaDigitsAndSymbolsTakeTheirModes) {
+    CSoftKeyboardDlg dlg(nullptr, 0);
+    Open(dlg);
+    auto press = [&](int group, const char* caption, const std::string& expected) {
+        Click(dlg, CentreOf(dlg, group, caption));
+        return ui::PumpUntil([&] { return dlg.TextBox().GetText() == expected; }, 15s);
+    };
+    ASSERT_TRUE(press(kHiraganaTable, "か", "か")) << Text(dlg);
+    Click(dlg, CentreOf(dlg, kKanaPageKeys, "カタカナ"));
+    ASSERT_TRUE(ui::testing::WaitFor([&] { return dlg.Keyboard()->Page() == 1; }));
+    ASSERT_TRUE(press(kKatakanaTable, "カ", "かカ")) << Text(dlg);
+    ASSERT_TRUE(press(kSmallKatakana, "ョ", "かカョ")) << Text(dlg);
+    ASSERT_TRUE(press(kNumberPad, "７", "かカョ７")) << Text(dlg);
+    ASSERT_TRUE(press(kNumberPad, "／", "かカョ７／")) << Text(dlg);
+    Click(dlg, CentreOf(dlg, kConversionKeys, "確定"));
+    EXPECT_TRUE(ui::testing::WaitFor([&] { return !dlg.Keyboard()->HasComposition(); }));
+    EXPECT_EQ(dlg.TextBox().GetText(), "かカョ７／") << Text(dlg);
+    dlg.EndKeyboard(2);
+}
+
 }  // namespace
