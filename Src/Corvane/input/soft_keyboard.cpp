@@ -67,11 +67,7 @@ CSoftKeyboard::CSoftKeyboard(ISoftKeyboardHost& host, IKeyboardTyping& typing, i
     m_font = std::make_unique<kelva::ui::CFont>();
     m_font->CreateFont(kDialogFontHeight * 96 / kDpi, 900, kelva::ui::kFaceGothic);
     m_groups = BuildKeyGroups();
-    // Without an input method there is nothing to convert.
-    if (!m_typing.HasInputMethod())
-        for (const auto& sub : Group(kConversionKeys).m_subGroups)
-            for (const auto& key : sub->m_keys)
-                if (key->m_caption == "変換") key->m_greyed = 1;
+    GreyConversionWithoutInputMethod();
     SetPage(mode == 0 ? 0 : 3);
     ScanToGroup(mode == 0 ? kHiraganaTable : kCapitalLetters);
     RefreshCommandCaptions(support);
@@ -500,6 +496,17 @@ void CSoftKeyboard::PressCommand(CKeyButton& key) {
         m_typing.SendKey(key.m_keyCode, false, false);
 }
 
+void CSoftKeyboard::GreyConversionWithoutInputMethod() {
+    // Without an input method there is nothing to convert.
+    if (m_typing.HasInputMethod()) return;
+    for (const auto& sub : Group(kConversionKeys).m_subGroups)
+        for (const auto& key : sub->m_keys)
+            if (key->m_caption == "変換" && !key->m_greyed) {
+                key->m_greyed = 1;
+                m_host.InvalidateRect(key->m_rect);
+            }
+}
+
 void CSoftKeyboard::TypeKana(const std::string& caption) {
     const KanaKeyEntry* entry = FindKanaKey(caption);
     if (!entry) return;
@@ -507,7 +514,15 @@ void CSoftKeyboard::TypeKana(const std::string& caption) {
         m_typing.Insert(caption);
         return;
     }
-    if (!m_typing.IsOpen()) m_typing.Open();
+    if (!m_typing.IsOpen()) {
+        m_typing.Open();
+        // An input method that could not be opened is given up.
+        if (!m_typing.HasInputMethod()) {
+            GreyConversionWithoutInputMethod();
+            m_typing.Insert(caption);
+            return;
+        }
+    }
     const uint32_t conversion = m_typing.ConversionMode();
     const uint32_t sentence = m_typing.SentenceMode();
     m_typing.SetConversionMode(KanaConversionMode(conversion, *entry, m_inputKind, m_kanaKind),

@@ -51,6 +51,8 @@ class IKeyboardTyping {
     // are and nothing can be converted.
     virtual bool HasInputMethod() = 0;
     virtual bool IsOpen() = 0;
+    // Where the input method cannot be opened, it is given up: there is
+    // none any more.
     virtual void Open() = 0;
     // Conversion-mode bits (kIme* of soft_keyboard_typing.h) and the
     // sentence mode, which typing passes back unchanged.
@@ -142,6 +144,7 @@ class CSoftKeyboard : public foundation::CHiraganaDisplayFlag {
     // to the page they show.
     void FollowPageKey(CKeyButton& key);
     void PressCommand(CKeyButton& key);
+    void GreyConversionWithoutInputMethod();
 
     CKeyButton* m_pressedKey = nullptr;
     std::vector<std::unique_ptr<CKeyGroup>> m_groups;

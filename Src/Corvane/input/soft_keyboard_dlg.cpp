@@ -23,6 +23,14 @@ CSoftKeyboardDlg* gHookTarget = nullptr;
 // Whether the user was told why kana cannot be converted (once a run).
 bool gSaidWhyNoConversion = false;
 
+// Said once a run: the keyboard still types, without conversion.
+void SayWhyNoConversion(const std::string& why) {
+    if (gSaidWhyNoConversion) return;
+    gSaidWhyNoConversion = true;
+    foundation::ShowStandardMessageBox(
+        "かな漢字変換が使えないため、かなをそのまま入力します（変換キーは使えません）。\r\n" + why);
+}
+
 bool RegisterKeyboardTemplate() {
     kelva::ui::DialogTemplate tmpl;
     tmpl.caption = "ソフトウェアキーボード";
@@ -84,7 +92,10 @@ class CSoftKeyboardDlg::BoxTyping : public IKeyboardTyping {
     bool HasInputMethod() override { return m_ime != nullptr; }
     bool IsOpen() override { return m_ime && m_ime->IsOpen(); }
     void Open() override {
-        if (m_ime) m_ime->Open();
+        if (!m_ime || m_ime->Open()) return;
+        const std::string why = m_ime->EngineName() + " を起動できませんでした。";
+        m_ime.reset();
+        SayWhyNoConversion(why);
     }
     uint32_t ConversionMode() override { return m_ime ? m_ime->ConversionMode() : 0; }
     uint32_t SentenceMode() override { return m_sentence; }
@@ -103,10 +114,17 @@ class CSoftKeyboardDlg::BoxTyping : public IKeyboardTyping {
         m_ime->CompleteComposition();
         m_dlg.InstallHook();
     }
-    void Insert(const std::string& text) override { m_dlg.m_textBox.ReplaceSel(text); }
+    // Text typed directly goes after the text being converted, which is
+    // kept as it stands.
+    void Insert(const std::string& text) override {
+        if (HasComposition()) CompleteComposition();
+        m_dlg.m_textBox.ReplaceSel(text);
+    }
     void PostEnter() override {
         // A one-line box takes no line break.
-        if (m_dlg.m_textBox.IsMultiLine()) m_dlg.m_textBox.ReplaceSel("\r\n");
+        if (!m_dlg.m_textBox.IsMultiLine()) return;
+        if (HasComposition()) CompleteComposition();
+        m_dlg.m_textBox.ReplaceSel("\r\n");
     }
 
   private:
@@ -173,13 +191,7 @@ bool CSoftKeyboardDlg::OnInitDialog() {
     if (m_mode == 0) {
         std::string why;
         ime = kelva::ui::CInputMethod::Attach(m_textBox, &why);
-        // Said once a run: the keyboard still types, without conversion.
-        if (!ime && !gSaidWhyNoConversion) {
-            gSaidWhyNoConversion = true;
-            foundation::ShowStandardMessageBox(
-                "かな漢字変換が使えないため、かなをそのまま入力します（変換キーは使えません）。\r\n" +
-                why);
-        }
+        if (!ime) SayWhyNoConversion(why);
     }
     m_typing = std::make_unique<BoxTyping>(*this, std::move(ime));
     m_keyboard = std::make_unique<CSoftKeyboard>(*this, *m_typing, m_mode, GetFlag(), m_support);

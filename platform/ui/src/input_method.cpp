@@ -305,8 +305,8 @@ bool CInputMethod::IsOpen() const {
     return m_impl->EngineIsOn();
 }
 
-void CInputMethod::Open() {
-    if (m_impl->EngineIsOn()) return;
+bool CInputMethod::Open() {
+    if (m_impl->EngineIsOn()) return true;
     // The engine follows the box's focus; it is set after the focus so
     // that the desktop's engine does not replace it.
     ibus_input_context_focus_in(m_impl->context);
@@ -314,8 +314,11 @@ void CInputMethod::Open() {
     m_impl->romajiSet = false;
     ibus_input_context_set_engine(m_impl->context, m_impl->engine.c_str());
     const auto limit = std::chrono::steady_clock::now() + kEngineStartLimit;
-    while (!m_impl->EngineIsOn() && std::chrono::steady_clock::now() < limit)
+    while (!m_impl->EngineIsOn()) {
+        if (std::chrono::steady_clock::now() >= limit) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 uint32_t CInputMethod::ConversionMode() const {

@@ -633,6 +633,11 @@ TEST_F(KeyboardImeProcessTest, KatakanaDigitsAndSymbolsTakeTheirModes) {
     Click(dlg, CentreOf(dlg, kConversionKeys, "確定"));
     EXPECT_TRUE(ui::testing::WaitFor([&] { return !dlg.Keyboard()->HasComposition(); }));
     EXPECT_EQ(dlg.TextBox().GetText(), "かカョ７／") << Text(dlg);
+    // Enter while a kana is being converted: the kana is kept, then the
+    // line breaks.
+    ASSERT_TRUE(press(kKatakanaTable, "ア", "かカョ７／ア")) << Text(dlg);
+    ASSERT_TRUE(press(kEditingKeys, "Enter", "かカョ７／ア\r\n")) << Text(dlg);
+    EXPECT_FALSE(dlg.Keyboard()->HasComposition());
     dlg.EndKeyboard(2);
 }
 

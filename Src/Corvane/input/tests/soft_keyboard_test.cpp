@@ -36,8 +36,12 @@ struct FakeTyping : IKeyboardTyping {
     bool HasInputMethod() override { return hasInputMethod; }
     bool IsOpen() override { return open; }
     void Open() override {
-        open = true;
         calls.push_back("open");
+        // An input method that cannot be opened is given up.
+        if (openFails)
+            hasInputMethod = false;
+        else
+            open = true;
     }
     uint32_t ConversionMode() override { return conversion; }
     uint32_t SentenceMode() override { return sentence; }
@@ -63,6 +67,7 @@ struct FakeTyping : IKeyboardTyping {
     bool composing = false;
     bool hasInputMethod = true;
     bool open = true;
+    bool openFails = false;
     bool kanaLock = false;
     uint32_t conversion = 0;
     uint32_t sentence = 8;
@@ -510,6 +515,17 @@ TEST_F(SoftKeyboardTest, KanaTypingOpensTheInputMethodOrWithoutOneInsertsTheKana
     EXPECT_FALSE(Find(*kb, kConversionKeys, "変換")->m_greyed);
     Click(plain, kConversionKeys, "変換");
     EXPECT_EQ(direct.calls, (std::vector<std::string>{"insert か", "insert ７", "insert カ"}));
+    // An input method that does not open: the kana goes in as it is, and
+    // from then on there is nothing to convert.
+    FakeTyping broken;
+    broken.open = false;
+    broken.openFails = true;
+    CSoftKeyboard gaveUp(host, broken, 0, 0, support);
+    EXPECT_FALSE(Find(gaveUp, kConversionKeys, "変換")->m_greyed);
+    Click(gaveUp, kHiraganaTable, "か");
+    Click(gaveUp, kHiraganaTable, "な");
+    EXPECT_EQ(broken.calls, (std::vector<std::string>{"open", "insert か", "insert な"}));
+    EXPECT_TRUE(Find(gaveUp, kConversionKeys, "変換")->m_greyed);
 }
 
 TEST_F(SoftKeyboardTest, WidthMapsKeepTheKeyboardsCaptionsAndMapBetweenWidths) {

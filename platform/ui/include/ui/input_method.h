@@ -31,10 +31,10 @@ class CInputMethod {
     CInputMethod(const CInputMethod&) = delete;
     CInputMethod& operator=(const CInputMethod&) = delete;
 
-    // Open: the Japanese engine is on for the box. Opening waits (a few
-    // seconds at most) until the engine has started.
+    // Open: the Japanese engine is on for the box. Opening waits (ten
+    // seconds at most) until the engine has started; false when it did not.
     bool IsOpen() const;
-    void Open();
+    bool Open();
     uint32_t ConversionMode() const;
     void SetConversionMode(uint32_t mode);
     bool HasComposition() const;
