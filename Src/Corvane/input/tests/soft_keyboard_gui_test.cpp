@@ -641,4 +641,19 @@ TEST_F(KeyboardImeProcessTest, KatakanaDigitsAndSymbolsTakeTheirModes) {
     dlg.EndKeyboard(2);
 }
 
+// By Tab and Enter alone: the keys that scan never reach the input method,
+// and the kana chosen by scanning is being converted in the box.
+TEST_F(KeyboardImeProcessTest, AKanaChosenByTabAndEnterAloneIsBeingConverted) {
+    CSoftKeyboardDlg dlg(nullptr, 0);
+    Open(dlg);
+    // The table, its か column, か.
+    for (KeySym key : {XK_Return, XK_Tab, XK_Return, XK_Return}) {
+        Tap(key);
+        Run(150ms);
+    }
+    EXPECT_TRUE(ui::PumpUntil([&] { return dlg.TextBox().GetText() == "か"; }, 15s)) << Text(dlg);
+    EXPECT_TRUE(dlg.Keyboard()->HasComposition());
+    dlg.EndKeyboard(2);
+}
+
 }  // namespace
