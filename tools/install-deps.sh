@@ -45,6 +45,10 @@ packages=(
   # the dwell click on X11: pointer motion (XInput2), window shapes and
   # synthesised clicks (XTest)
   libxi-dev libxext-dev libxtst-dev
+  # the software keyboard types kana through the input method: the IBus
+  # client library, and for its GUI test the daemon with a Japanese engine
+  # (the test starts its own daemon)
+  libibus-1.0-dev ibus ibus-anthy
   # sound out: the user's default ALSA device (through PulseAudio or
   # PipeWire where they run)
   libasound2-dev

@@ -67,6 +67,7 @@ CSoftKeyboard::CSoftKeyboard(ISoftKeyboardHost& host, IKeyboardTyping& typing, i
     m_font = std::make_unique<kelva::ui::CFont>();
     m_font->CreateFont(kDialogFontHeight * 96 / kDpi, 900, kelva::ui::kFaceGothic);
     m_groups = BuildKeyGroups();
+    GreyConversionWithoutInputMethod();
     SetPage(mode == 0 ? 0 : 3);
     ScanToGroup(mode == 0 ? kHiraganaTable : kCapitalLetters);
     RefreshCommandCaptions(support);
@@ -448,20 +449,22 @@ void CSoftKeyboard::PressKey() {
         case kKatakanaTable:
         case kSmallKatakana:
         case kKanaPunctuation:
-            m_typing.TypeKana(caption, m_inputKind, m_kanaKind);
+            TypeKana(caption);
             break;
         case kNumberPad:
             if (m_inputKind == 2) {
-                m_typing.TypeKana(caption, m_inputKind, m_kanaKind);
+                TypeKana(caption);
                 break;
             }
             [[fallthrough]];
         case kCapitalLetters:
         case kSmallLetters:
-        case kSymbols:
-            // Each page's captions are already in its width.
-            m_typing.Insert(caption);
+        case kSymbols: {
+            // A failed mapping inserts nothing.
+            const std::string text = m_width == 1 ? ToFullWidth(caption) : ToHalfWidth(caption);
+            if (!text.empty()) m_typing.Insert(text);
             break;
+        }
         case kArrows:
         case kConversionKeys:
         case kEditingKeys:
@@ -486,11 +489,48 @@ void CSoftKeyboard::PressCommand(CKeyButton& key) {
     else if (caption == "Enter")
         m_typing.PostEnter();
     else if (caption == "取消") {
-        if (m_typing.HasComposition()) m_typing.SendKey(key.m_keyCode);
+        if (m_typing.HasComposition()) m_typing.SendKey(key.m_keyCode, false, false);
     } else if (caption == "スペース" || caption == "ｽﾍﾟｰｽ")
         m_typing.Insert(m_width == 1 ? "　" : " ");
-    else
-        m_typing.SendKey(key.m_keyCode);
+    else if (!key.m_greyed)
+        m_typing.SendKey(key.m_keyCode, false, false);
+}
+
+void CSoftKeyboard::GreyConversionWithoutInputMethod() {
+    // Without an input method there is nothing to convert.
+    if (m_typing.HasInputMethod()) return;
+    for (const auto& sub : Group(kConversionKeys).m_subGroups)
+        for (const auto& key : sub->m_keys)
+            if (key->m_caption == "変換" && !key->m_greyed) {
+                key->m_greyed = 1;
+                m_host.InvalidateRect(key->m_rect);
+            }
+}
+
+void CSoftKeyboard::TypeKana(const std::string& caption) {
+    const KanaKeyEntry* entry = FindKanaKey(caption);
+    if (!entry) return;
+    if (!m_typing.HasInputMethod()) {
+        m_typing.Insert(caption);
+        return;
+    }
+    if (!m_typing.IsOpen()) {
+        m_typing.Open();
+        // An input method that could not be opened is given up.
+        if (!m_typing.HasInputMethod()) {
+            GreyConversionWithoutInputMethod();
+            m_typing.Insert(caption);
+            return;
+        }
+    }
+    const uint32_t conversion = m_typing.ConversionMode();
+    const uint32_t sentence = m_typing.SentenceMode();
+    m_typing.SetConversionMode(KanaConversionMode(conversion, *entry, m_inputKind, m_kanaKind),
+                               sentence);
+    const bool toggleLock = m_typing.KanaLocked() != (entry->kanaLock != 0);
+    if (toggleLock) m_typing.SendKey(kVkKana, false, false);
+    for (const uint8_t* vk = entry->keys; *vk; ++vk) m_typing.SendKey(*vk, entry->shift != 0, false);
+    if (toggleLock) m_typing.SendKey(kVkKana, false, false);
 }
 
 void CSoftKeyboard::Draw(kelva::ui::CDC& dc) const {

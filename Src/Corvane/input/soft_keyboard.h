@@ -19,6 +19,7 @@
 #include "foundation/hiragana_display_flag.h"
 #include "foundation/option_groups.h"
 #include "soft_keyboard_layout.h"
+#include "soft_keyboard_typing.h"
 
 namespace kelva::input {
 
@@ -40,24 +41,37 @@ class ISoftKeyboardHost {
     virtual void EndKeyboard(int result) = 0;
 };
 
-// The road of typed keys into the text box (the input method's, or
-// direct insertion).
+// The text box and its input method, as the keys reach them. Kana reach
+// the input method as the romaji keys of a Japanese keyboard; letters and
+// symbols are inserted directly.
 class IKeyboardTyping {
   public:
     virtual ~IKeyboardTyping() = default;
-    // A kana, a kana mark or a digit or symbol of the number pad on the
-    // kana pages; inputKind 2 kana, 1 direct; kanaKind 1 hiragana, 2
-    // katakana.
-    virtual void TypeKana(const std::string& caption, int inputKind, int kanaKind) = 0;
+    // False where no input method runs: kana are then inserted as they
+    // are and nothing can be converted.
+    virtual bool HasInputMethod() = 0;
+    virtual bool IsOpen() = 0;
+    // Where the input method cannot be opened, it is given up: there is
+    // none any more.
+    virtual void Open() = 0;
+    // Conversion-mode bits (kIme* of soft_keyboard_typing.h) and the
+    // sentence mode, which typing passes back unchanged.
+    virtual uint32_t ConversionMode() = 0;
+    virtual uint32_t SentenceMode() = 0;
+    virtual void SetConversionMode(uint32_t conversion, uint32_t sentence) = 0;
+    // Whether the kana lock is on (kVkKana toggles it).
+    virtual bool KanaLocked() = 0;
+    // One press and release of a key for the text box, inside Shift and/or
+    // Ctrl presses when asked; it arrives after the key's press is handled.
+    virtual void SendKey(uint8_t vk, bool shift, bool ctrl) = 0;
+    // True while the input method holds text being converted.
+    virtual bool HasComposition() = 0;
+    // Puts the text being converted into the text box as it stands.
+    virtual void CompleteComposition() = 0;
     // Replaces the text box's selection with text (CP932).
     virtual void Insert(const std::string& text) = 0;
-    // One press and release of a key for the text box.
-    virtual void SendKey(uint8_t vk) = 0;
     // A line break for the text box, as the Enter key would type it.
     virtual void PostEnter() = 0;
-    // Confirms the text being converted, if any.
-    virtual void CompleteComposition() = 0;
-    virtual bool HasComposition() = 0;
 };
 
 enum class ScanLevel : int32_t { Group = 0, SubGroup = 1, Key = 2 };
@@ -97,6 +111,9 @@ class CSoftKeyboard : public foundation::CHiraganaDisplayFlag {
     void PressAt(POINT pt);
     // Acts on the pressed key, if any, and releases it.
     void PressKey();
+    // Types a caption of the kana table (nothing for any other text).
+    void TypeKana(const std::string& caption);
+    bool HasComposition() { return m_typing.HasComposition(); }
 
     // Paints every shown group.
     void Draw(kelva::ui::CDC& dc) const;
@@ -127,6 +144,7 @@ class CSoftKeyboard : public foundation::CHiraganaDisplayFlag {
     // to the page they show.
     void FollowPageKey(CKeyButton& key);
     void PressCommand(CKeyButton& key);
+    void GreyConversionWithoutInputMethod();
 
     CKeyButton* m_pressedKey = nullptr;
     std::vector<std::unique_ptr<CKeyGroup>> m_groups;

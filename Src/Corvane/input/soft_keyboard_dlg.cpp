@@ -4,10 +4,12 @@
 #include <thread>
 
 #include "foundation/logs.h"
+#include "foundation/standard_message_box.h"
 #include "foundation/sys_colors.h"
 #include "foundation/ui/app_option_data.h"
 #include "foundation/ui/auto_scan_dialog.h"
 #include "ui/frame.h"
+#include "ui/input_method.h"
 #include "ui/keyboard.h"
 
 namespace kelva::input {
@@ -18,6 +20,16 @@ namespace {
 
 // The dialog the key filter reports to: one keyboard at a time.
 CSoftKeyboardDlg* gHookTarget = nullptr;
+// Whether the user was told why kana cannot be converted (once a run).
+bool gSaidWhyNoConversion = false;
+
+// Said once a run: the keyboard still types, without conversion.
+void SayWhyNoConversion(const std::string& why) {
+    if (gSaidWhyNoConversion) return;
+    gSaidWhyNoConversion = true;
+    foundation::ShowStandardMessageBox(
+        "かな漢字変換が使えないため、かなをそのまま入力します（変換キーは使えません）。\r\n" + why);
+}
 
 bool RegisterKeyboardTemplate() {
     kelva::ui::DialogTemplate tmpl;
@@ -71,23 +83,59 @@ class CSoftKeyboardDlg::Canvas : public CWnd {
     CSoftKeyboardDlg& m_dlg;
 };
 
-// Keys typed straight into the text box: a kana key inserts its caption.
-class CSoftKeyboardDlg::DirectTyping : public IKeyboardTyping {
+// Keys for the text box: kana through its input method where one runs,
+// else inserted as they are.
+class CSoftKeyboardDlg::BoxTyping : public IKeyboardTyping {
   public:
-    explicit DirectTyping(kelva::ui::CEdit& box) : m_box(box) {}
-    void TypeKana(const std::string& caption, int, int) override { m_box.ReplaceSel(caption); }
-    void Insert(const std::string& text) override { m_box.ReplaceSel(text); }
-    void SendKey(uint8_t vk) override { kelva::ui::SendKeyStroke(vk, false, false); }
+    BoxTyping(CSoftKeyboardDlg& dlg, std::unique_ptr<kelva::ui::CInputMethod> ime)
+        : m_dlg(dlg), m_ime(std::move(ime)) {}
+    bool HasInputMethod() override { return m_ime != nullptr; }
+    bool IsOpen() override { return m_ime && m_ime->IsOpen(); }
+    void Open() override {
+        if (!m_ime || m_ime->Open()) return;
+        const std::string why = m_ime->EngineName() + " を起動できませんでした。";
+        m_ime.reset();
+        SayWhyNoConversion(why);
+    }
+    uint32_t ConversionMode() override { return m_ime ? m_ime->ConversionMode() : 0; }
+    uint32_t SentenceMode() override { return m_sentence; }
+    void SetConversionMode(uint32_t conversion, uint32_t sentence) override {
+        m_sentence = sentence;
+        if (m_ime) m_ime->SetConversionMode(conversion);
+    }
+    bool KanaLocked() override { return kelva::ui::IsKanaLocked(); }
+    void SendKey(uint8_t vk, bool shift, bool ctrl) override {
+        kelva::ui::SendKeyStroke(vk, shift, ctrl);
+    }
+    bool HasComposition() override { return m_ime && m_ime->HasComposition(); }
+    void CompleteComposition() override {
+        if (!m_ime) return;
+        m_dlg.RemoveHook();
+        m_ime->CompleteComposition();
+        m_dlg.InstallHook();
+    }
+    // Text typed directly goes after the text being converted, which is
+    // kept as it stands.
+    void Insert(const std::string& text) override {
+        if (HasComposition()) CompleteComposition();
+        m_dlg.m_textBox.ReplaceSel(text);
+    }
     void PostEnter() override {
         // A one-line box takes no line break.
-        if (m_box.IsMultiLine()) m_box.ReplaceSel("\r\n");
+        if (!m_dlg.m_textBox.IsMultiLine()) return;
+        if (HasComposition()) CompleteComposition();
+        m_dlg.m_textBox.ReplaceSel("\r\n");
     }
-    void CompleteComposition() override {}
-    bool HasComposition() override { return false; }
 
   private:
-    kelva::ui::CEdit& m_box;
+    CSoftKeyboardDlg& m_dlg;
+    std::unique_ptr<kelva::ui::CInputMethod> m_ime;
+    uint32_t m_sentence = 0;
 };
+
+void CSoftKeyboardDlg::ForgetNoConversionNotice() {
+    gSaidWhyNoConversion = false;
+}
 
 CSoftKeyboardDlg::CSoftKeyboardDlg(CWnd* parent, int mode)
     : kelva::ui::CDialog(IDD_SOFT_KEYBOARD, parent),
@@ -139,7 +187,13 @@ bool CSoftKeyboardDlg::OnInitDialog() {
     kelva::ui::WaitKeyReleased(VK_TAB);
     kelva::ui::RemoveQueuedKeys();
 
-    m_typing = std::make_unique<DirectTyping>(m_textBox);
+    std::unique_ptr<kelva::ui::CInputMethod> ime;
+    if (m_mode == 0) {
+        std::string why;
+        ime = kelva::ui::CInputMethod::Attach(m_textBox, &why);
+        if (!ime) SayWhyNoConversion(why);
+    }
+    m_typing = std::make_unique<BoxTyping>(*this, std::move(ime));
     m_keyboard = std::make_unique<CSoftKeyboard>(*this, *m_typing, m_mode, GetFlag(), m_support);
     gHookTarget = this;
     m_textBox.SetWindowText(m_text);
@@ -276,6 +330,8 @@ void CSoftKeyboardDlg::OnMouse(UINT msg, POINT pt) {
 
 void CSoftKeyboardDlg::EndKeyboard(int result) {
     m_ended = true;
+    // Text still being converted is kept as it stands.
+    if (result == 1 && m_typing && m_typing->HasComposition()) m_typing->CompleteComposition();
     if (result == 1) m_text = m_textBox.GetText();
     KeepPlace();
     RemoveHook();

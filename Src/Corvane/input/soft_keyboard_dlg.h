@@ -50,6 +50,9 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
     void RedrawKeyboard();
 
     CSoftKeyboard* Keyboard() const { return m_keyboard.get(); }
+    // Where no input method runs, the first keyboard of a run says why
+    // kana are not converted; after this the next one says it again.
+    static void ForgetNoConversionNotice();
     kelva::ui::CEdit& TextBox() { return m_textBox; }
     bool IsScanTimerRunning() const { return m_timer != -1; }
 
@@ -66,7 +69,7 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
 
   private:
     class Canvas;
-    class DirectTyping;
+    class BoxTyping;
     friend class Canvas;
 
     // ISoftKeyboardHost
@@ -93,7 +96,7 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
     kelva::ui::CEdit m_textBox;
     foundation::CCvOptionSupportData m_support;
     std::unique_ptr<Canvas> m_canvas;
-    std::unique_ptr<DirectTyping> m_typing;
+    std::unique_ptr<BoxTyping> m_typing;
     kelva::ui::CFont m_ownTextFont;
     const kelva::ui::CFont* m_textFont = nullptr;
     RECT* m_savedRect = nullptr;

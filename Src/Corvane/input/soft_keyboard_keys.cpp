@@ -85,20 +85,22 @@ void CKeyButton::Draw(CDC& dc) const {
         dc.FillSolidRect(m_rect, buttonFace);
         return;
     }
-    const CBitmap* picture = CurrentPicture();
+    // A greyed key shows its caption in grey on the plain face.
+    const CBitmap* picture = m_greyed ? nullptr : CurrentPicture();
+    const COLORREF face = m_greyed ? buttonFace : m_faceColor;
     RECT inner = InsetRect(m_rect, 1 + kBorder);
     if (m_pressed) {
         ++inner.left;
         ++inner.top;
     }
-    dc.FillSolidRect(m_rect, m_faceColor);
+    dc.FillSolidRect(m_rect, face);
     if (picture) {
         dc.FillSolidRect(m_rect, buttonFace);
         if (m_hover) dc.FillSolidRect(m_rect, m_highlightColor);
         dc.DrawBitmap(*picture, inner);
     } else {
         dc.FillSolidRect(m_rect, m_hover ? m_highlightColor : m_frameColor);
-        dc.FillSolidRect(inner, m_faceColor);
+        dc.FillSolidRect(inner, face);
         const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
         dc.Draw3dRect(InsetRect(m_rect, 1), m_pressed ? black : white, m_pressed ? white : black);
         const std::string& text = m_displayCaption.empty() ? m_caption : m_displayCaption;
@@ -108,7 +110,9 @@ void CKeyButton::Draw(CDC& dc) const {
                                     [&](const char* c) { return m_caption == c; });
         if (!iconOnly) {
             dc.SetBkMode(kelva::ui::TRANSPARENT);
-            dc.SetTextColor(m_hover ? m_highlightColor : m_textColor);
+            dc.SetTextColor(m_greyed  ? foundation::GetSysColor(foundation::COLOR_GRAYTEXT)
+                            : m_hover ? m_highlightColor
+                                      : m_textColor);
             RECT r = inner;
             dc.DrawText(text, &r,
                         kelva::ui::DT_CENTER | kelva::ui::DT_VCENTER | kelva::ui::DT_SINGLELINE |

@@ -53,6 +53,7 @@ class CKeyButton {
 
     int32_t m_pressed = 0;
     int32_t m_blank = 0;  // a gap: never drawn as a key, hit or scanned
+    int32_t m_greyed = 0;  // drawn grey; pressing it does nothing
     RECT m_rect{0, 0, 0, 0};
     std::string m_caption;         // CP932, in force now
     std::string m_displayCaption;  // drawn instead of the caption when not empty

@@ -21,6 +21,7 @@ KeyHook gKeyHook;
 std::vector<std::pair<int, KeyHook>> gWindowHooks;  // in the order added
 int gLastHookId = 0;
 AppMessageFilter gAppFilter;
+bool gKanaLock = false;
 
 struct KeyName {
     unsigned keyval;
@@ -36,7 +37,36 @@ constexpr KeyName kKeys[] = {
     {GDK_KEY_End, VK_END},        {GDK_KEY_Home, VK_HOME},         {GDK_KEY_Left, VK_LEFT},
     {GDK_KEY_Up, VK_UP},          {GDK_KEY_Right, VK_RIGHT},       {GDK_KEY_Down, VK_DOWN},
     {GDK_KEY_Insert, VK_INSERT},  {GDK_KEY_Delete, VK_DELETE},     {GDK_KEY_Print, VK_SNAPSHOT},
-    {GDK_KEY_Pause, VK_PAUSE},
+    {GDK_KEY_Pause, VK_PAUSE},    {GDK_KEY_Henkan, 0x1C},
+};
+
+// The keys of a Japanese keyboard beside the letters and digits: plain and
+// with Shift.
+struct JisKey {
+    UINT vk;
+    unsigned plain;
+    unsigned shifted;
+};
+
+constexpr JisKey kJisKeys[] = {
+    {0xBA, GDK_KEY_colon, GDK_KEY_asterisk},        {0xBB, GDK_KEY_semicolon, GDK_KEY_plus},
+    {0xBC, GDK_KEY_comma, GDK_KEY_less},            {0xBD, GDK_KEY_minus, GDK_KEY_equal},
+    {0xBE, GDK_KEY_period, GDK_KEY_greater},        {0xBF, GDK_KEY_slash, GDK_KEY_question},
+    {0xC0, GDK_KEY_at, GDK_KEY_grave},              {0xDB, GDK_KEY_bracketleft, GDK_KEY_braceleft},
+    {0xDD, GDK_KEY_bracketright, GDK_KEY_braceright},
+};
+// The digits with Shift on a Japanese keyboard, from 0.
+constexpr unsigned kJisShiftedDigits[] = {
+    0,
+    GDK_KEY_exclam,
+    GDK_KEY_quotedbl,
+    GDK_KEY_numbersign,
+    GDK_KEY_dollar,
+    GDK_KEY_percent,
+    GDK_KEY_ampersand,
+    GDK_KEY_apostrophe,
+    GDK_KEY_parenleft,
+    GDK_KEY_parenright,
 };
 
 GdkWindow* KeyTarget() {
@@ -66,14 +96,25 @@ UINT VirtualKeyFromKeyval(unsigned keyval) {
 unsigned KeyvalFromVirtualKey(UINT vk, bool shift) {
     if (vk == VK_TAB) return shift ? GDK_KEY_ISO_Left_Tab : GDK_KEY_Tab;
     if (vk >= 'A' && vk <= 'Z') return (shift ? GDK_KEY_A : GDK_KEY_a) + (vk - 'A');
-    if (vk >= '0' && vk <= '9') return GDK_KEY_0 + (vk - '0');
+    if (vk >= '0' && vk <= '9') {
+        if (shift && kJisShiftedDigits[vk - '0']) return kJisShiftedDigits[vk - '0'];
+        return GDK_KEY_0 + (vk - '0');
+    }
     if (vk >= VK_F1 && vk < VK_F1 + 12) return GDK_KEY_F1 + (vk - VK_F1);
+    if (gKanaLock && vk == 0xC0 && !shift) return GDK_KEY_voicedsound;
+    if (gKanaLock && vk == 0xDB && !shift) return GDK_KEY_semivoicedsound;
+    for (const auto& k : kJisKeys)
+        if (k.vk == vk) return shift ? k.shifted : k.plain;
     for (const auto& k : kKeys)
         if (k.vk == vk) return k.keyval;
     return 0;
 }
 
 int SendKeyStroke(UINT vk, bool shift, bool ctrl) {
+    if (vk == VK_KANA) {
+        gKanaLock = !gKanaLock;
+        return 0;
+    }
     GdkWindow* window = KeyTarget();
     unsigned keyval = KeyvalFromVirtualKey(vk, shift);
     if (!window || keyval == 0) return 0;
@@ -123,6 +164,10 @@ void SetMenuMode(bool on) {
 
 bool GetMenuMode() {
     return gMenuMode;
+}
+
+bool IsKanaLocked() {
+    return gKanaLock;
 }
 
 bool IsKeyDown(UINT vk) {

@@ -71,6 +71,9 @@ struct WndEvents {
     // The top-level window sees every key first: the pre-translation chain
     // runs from the focused window up before GTK hands the key on.
     static gboolean TopLevelKey(GtkWidget* widget, GdkEventKey* e, gpointer self) {
+        // A key the input method takes (for the text being converted) is
+        // not the window's.
+        if (detail::InputMethodTakesKey(gtk_window_get_focus(GTK_WINDOW(widget)), e)) return TRUE;
         UINT vk = VirtualKeyFromKeyval(e->keyval);
         if (vk == 0) return FALSE;
         // A page view hands a key it did not use back to the window: the

@@ -9,11 +9,17 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "foundation/standard_message_box.h"
 #include "foundation/sys_colors.h"
 #include "foundation/ui/app_option_data.h"
 #include "input.h"
@@ -21,9 +27,11 @@
 #include "input/soft_keyboard_program.h"
 #include "platform/cp932.h"
 #include "platform/message_core.h"
+#include "platform/process.h"
 #include "screenshot.h"
 #include "ui/frame.h"
 #include "ui/resources.h"
+#include "testing/test_support.h"
 #include "ui_fixture.h"
 
 using namespace kelva;
@@ -158,9 +166,15 @@ TEST_F(KeyboardGui, CommandKeysTakeTheirHiraganaPicturesWhenTheirCaptionsAreShow
         void EndKeyboard(int) override {}
     } host;
     struct Typing : IKeyboardTyping {
-        void TypeKana(const std::string&, int, int) override {}
+        bool HasInputMethod() override { return true; }
+        bool IsOpen() override { return true; }
+        void Open() override {}
+        uint32_t ConversionMode() override { return 0; }
+        uint32_t SentenceMode() override { return 0; }
+        void SetConversionMode(uint32_t, uint32_t) override {}
+        bool KanaLocked() override { return false; }
+        void SendKey(uint8_t, bool, bool) override {}
         void Insert(const std::string&) override {}
-        void SendKey(uint8_t) override {}
         void PostEnter() override {}
         void CompleteComposition() override {}
         bool HasComposition() override { return false; }
@@ -414,6 +428,232 @@ TEST_F(KeyboardGui, ThePlaceIsKeptAndKeptOnTheScreen) {
         EXPECT_EQ(kept.right, c.expected.x + kKeyboardWidth);
         EXPECT_EQ(kept.bottom, c.expected.y + kKeyboardHeight);
     }
+}
+
+// The keyboard as the user with no input method sees it: kana go into
+// the box as they are, 変換 is grey and does nothing, and the first
+// keyboard says why once.
+TEST_F(KeyboardGui, WithoutAnInputMethodKanaAreTypedAsTheyAreAndConversionIsGrey) {
+    kelva::testing::ScopedEnv noDaemon("IBUS_ADDRESS", "unix:path=/nonexistent/ibus");
+    std::vector<std::string> said;
+    foundation::SetStandardMessageBoxHandler([&](const std::string& text) { said.push_back(text); });
+    CSoftKeyboardDlg::ForgetNoConversionNotice();
+    for (int round = 0; round < 2; ++round) {
+        CSoftKeyboardDlg dlg(nullptr, 0);
+        Open(dlg);
+        CKeyButton* convert = nullptr;
+        for (const auto& sub : dlg.Keyboard()->Group(kConversionKeys).m_subGroups)
+            for (const auto& key : sub->m_keys)
+                if (key->m_caption == "変換") convert = key.get();
+        ASSERT_NE(convert, nullptr);
+        EXPECT_TRUE(convert->m_greyed);
+        if (round == 0) {
+            Click(dlg, CentreOf(dlg, kHiraganaTable, "し"));
+            Click(dlg, CentreOf(dlg, kKanaPunctuation, "゛"));
+            Click(dlg, CentreOf(dlg, kConversionKeys, "変換"));
+            Click(dlg, CentreOf(dlg, kNumberPad, "７"));
+            EXPECT_TRUE(ui::testing::WaitFor([&] { return dlg.TextBox().GetText() == "し゛７"; }))
+                << platform::ToUtf8(dlg.TextBox().GetText());
+            Run(300ms);
+            EXPECT_EQ(dlg.TextBox().GetText(), "し゛７");
+            // 変換 drawn grey, without its picture.
+            auto shot = ui::testing::Screenshot::Of(dlg);
+            const RECT r = convert->m_rect;
+            EXPECT_EQ(shot.Pixel(r.left + 6, r.top + 6),
+                      foundation::GetSysColor(foundation::COLOR_BTNFACE));
+            Save(dlg, "soft-keyboard-no-input-method.png");
+        }
+        dlg.EndKeyboard(2);
+    }
+    foundation::SetStandardMessageBoxHandler(nullptr);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("かなをそのまま入力します"), std::string::npos)
+        << platform::ToUtf8(said[0]);
+}
+
+// The keyboard on a real input method: an IBus daemon of the test's own in
+// a private session bus, with the Japanese engine tools/install-deps.sh
+// installs. Skipped, saying why, only where the daemon cannot start.
+class KeyboardImeProcessTest : public KeyboardGui {
+  protected:
+    void SetUp() override {
+        KeyboardGui::SetUp();
+        if (HasFatalFailure()) return;
+        std::string why;
+        if (!StartDaemon(&why)) GTEST_SKIP() << why;
+    }
+    void TearDown() override {
+        StopDaemon();
+        KeyboardGui::TearDown();
+    }
+
+    bool StartDaemon(std::string* why) {
+        for (const char* program : {"dbus-run-session", "ibus-daemon"}) {
+            gchar* path = g_find_program_in_path(program);
+            const bool found = path != nullptr;
+            g_free(path);
+            if (!found) {
+                *why = std::string(program) + " is not installed (tools/install-deps.sh installs it)";
+                return false;
+            }
+        }
+        const std::string config = folder.File("config"), log = folder.File("daemon.log");
+        // The engines learn from what they convert: in a home of their own.
+        // An engine may be a Python program, which needs the system's python3.
+        const std::string script = "exec env HOME='" + folder.Path() + "' XDG_CONFIG_HOME='" +
+                                   config + "' XDG_CACHE_HOME='" +
+                                   folder.File("cache") +
+                                   "' PATH=\"/usr/bin:/bin:$PATH\" dbus-run-session -- ibus-daemon "
+                                   "--replace --panel=disable --cache=refresh 2>'" +
+                                   log + "'";
+        std::string error;
+        session = platform::StartProcess("/bin/sh", {"-c", script}, "", &error);
+        if (session < 0) {
+            *why = "the IBus daemon could not be started: " + error;
+            return false;
+        }
+        // The daemon writes its address where its clients look for it.
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        std::string address;
+        while (address.empty() && std::chrono::steady_clock::now() < limit) {
+            std::error_code ec;
+            for (const auto& file :
+                 std::filesystem::directory_iterator(config + "/ibus/bus", ec)) {
+                std::ifstream in(file.path());
+                for (std::string line; std::getline(in, line);) {
+                    if (line.rfind("IBUS_ADDRESS=", 0) == 0) address = line.substr(13);
+                    if (line.rfind("IBUS_DAEMON_PID=", 0) == 0)
+                        daemon = std::atoi(line.c_str() + 16);
+                }
+            }
+            if (platform::WaitForProcess(session, 0ms).result != platform::WaitResult::TimedOut) {
+                session = -1;
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        if (address.empty() || daemon <= 0) {
+            std::ifstream in(log);
+            std::stringstream said;
+            said << in.rdbuf();
+            *why = "the IBus daemon did not start within 30 s: " + said.str();
+            return false;
+        }
+        ibusAddress = std::make_unique<kelva::testing::ScopedEnv>("IBUS_ADDRESS", address.c_str());
+        return true;
+    }
+
+    void StopDaemon() {
+        ibusAddress.reset();
+        // The daemon ends its engine; the session bus ends with it.
+        if (daemon > 0) platform::EndProcess(daemon);
+        if (session > 0 &&
+            platform::WaitForProcess(session, 10s).result == platform::WaitResult::TimedOut) {
+            platform::EndProcess(session, SIGKILL);
+            platform::WaitForProcess(session);
+        }
+        session = daemon = -1;
+    }
+
+    std::string Text(CSoftKeyboardDlg& dlg) { return platform::ToUtf8(dlg.TextBox().GetText()); }
+
+    kelva::testing::TempFolder folder{"ibus"};
+    platform::ProcessId session = -1;
+    platform::ProcessId daemon = -1;
+    std::unique_ptr<kelva::testing::ScopedEnv> ibusAddress;
+};
+
+TEST_F(KeyboardImeProcessTest, KanaClickedOnTheKeysAreConvertedAndConfirmedInTheTextBox) {
+    std::vector<std::string> said;
+    foundation::SetStandardMessageBoxHandler([&](const std::string& text) { said.push_back(text); });
+    CSoftKeyboardDlg::ForgetNoConversionNotice();
+    CSoftKeyboardDlg dlg(nullptr, 0);
+    Open(dlg);
+    foundation::SetStandardMessageBoxHandler(nullptr);
+    ASSERT_TRUE(said.empty()) << platform::ToUtf8(said[0]);
+    CSoftKeyboard& kb = *dlg.Keyboard();
+    auto press = [&](int group, const char* caption, const std::string& expected) {
+        Click(dlg, CentreOf(dlg, group, caption));
+        // The first kana starts the engine.
+        return ui::PumpUntil([&] { return dlg.TextBox().GetText() == expected; }, 15s);
+    };
+    ASSERT_TRUE(press(kHiraganaTable, "か", "か")) << Text(dlg);
+    EXPECT_TRUE(kb.HasComposition());
+    ASSERT_TRUE(press(kHiraganaTable, "ん", "かん")) << Text(dlg);
+    ASSERT_TRUE(press(kHiraganaTable, "し", "かんし")) << Text(dlg);
+    ASSERT_TRUE(press(kKanaPunctuation, "゛", "かんじ")) << Text(dlg);
+    EXPECT_TRUE(kb.HasComposition());
+    Run(200ms);
+    Save(dlg, "soft-keyboard-composing.png");
+    // 変換 converts; pressed again it offers the next candidate (the
+    // engine's dictionary ranks 感じ first).
+    std::vector<std::string> candidates;
+    for (int i = 0; i < 5 && dlg.TextBox().GetText() != "漢字"; ++i) {
+        const std::string before = dlg.TextBox().GetText();
+        Click(dlg, CentreOf(dlg, kConversionKeys, "変換"));
+        ui::PumpUntil([&] { return dlg.TextBox().GetText() != before; }, 5s);
+        candidates.push_back(Text(dlg));
+    }
+    ASSERT_EQ(dlg.TextBox().GetText(), "漢字") << ::testing::PrintToString(candidates);
+    EXPECT_TRUE(kb.HasComposition());
+    Run(200ms);
+    Save(dlg, "soft-keyboard-converted.png");
+    Click(dlg, CentreOf(dlg, kConversionKeys, "確定"));
+    EXPECT_TRUE(ui::testing::WaitFor([&] { return !kb.HasComposition(); }));
+    EXPECT_EQ(dlg.TextBox().GetText(), "漢字") << Text(dlg);
+    // Typing goes on after the confirmed word; 取消 takes back what is
+    // being typed, and 書き込む hands back the text.
+    ASSERT_TRUE(press(kHiraganaTable, "の", "漢字の")) << Text(dlg);
+    Click(dlg, CentreOf(dlg, kConversionKeys, "取消"));
+    EXPECT_TRUE(ui::testing::WaitFor([&] { return !kb.HasComposition(); }));
+    EXPECT_EQ(dlg.TextBox().GetText(), "漢字") << Text(dlg);
+    ASSERT_TRUE(press(kHiraganaTable, "か", "漢字か")) << Text(dlg);
+    Click(dlg, CentreOf(dlg, kWriteKey, "書き込む"));
+    EXPECT_TRUE(ui::testing::WaitFor([&] { return !dlg.GetText().empty(); }));
+    EXPECT_EQ(dlg.GetText(), "漢字か") << platform::ToUtf8(dlg.GetText());
+}
+
+// The input method's modes follow the page and the key: katakana on the
+// カタカナ page, the number pad's digits in full width, a slash with the
+// native mode off; text being converted when the mode changes is kept.
+TEST_F(KeyboardImeProcessTest, KatakanaDigitsAndSymbolsTakeTheirModes) {
+    CSoftKeyboardDlg dlg(nullptr, 0);
+    Open(dlg);
+    auto press = [&](int group, const char* caption, const std::string& expected) {
+        Click(dlg, CentreOf(dlg, group, caption));
+        return ui::PumpUntil([&] { return dlg.TextBox().GetText() == expected; }, 15s);
+    };
+    ASSERT_TRUE(press(kHiraganaTable, "か", "か")) << Text(dlg);
+    Click(dlg, CentreOf(dlg, kKanaPageKeys, "カタカナ"));
+    ASSERT_TRUE(ui::testing::WaitFor([&] { return dlg.Keyboard()->Page() == 1; }));
+    ASSERT_TRUE(press(kKatakanaTable, "カ", "かカ")) << Text(dlg);
+    ASSERT_TRUE(press(kSmallKatakana, "ョ", "かカョ")) << Text(dlg);
+    ASSERT_TRUE(press(kNumberPad, "７", "かカョ７")) << Text(dlg);
+    ASSERT_TRUE(press(kNumberPad, "／", "かカョ７／")) << Text(dlg);
+    Click(dlg, CentreOf(dlg, kConversionKeys, "確定"));
+    EXPECT_TRUE(ui::testing::WaitFor([&] { return !dlg.Keyboard()->HasComposition(); }));
+    EXPECT_EQ(dlg.TextBox().GetText(), "かカョ７／") << Text(dlg);
+    // Enter while a kana is being converted: the kana is kept, then the
+    // line breaks.
+    ASSERT_TRUE(press(kKatakanaTable, "ア", "かカョ７／ア")) << Text(dlg);
+    ASSERT_TRUE(press(kEditingKeys, "Enter", "かカョ７／ア\r\n")) << Text(dlg);
+    EXPECT_FALSE(dlg.Keyboard()->HasComposition());
+    dlg.EndKeyboard(2);
+}
+
+// By Tab and Enter alone: the keys that scan never reach the input method,
+// and the kana chosen by scanning is being converted in the box.
+TEST_F(KeyboardImeProcessTest, AKanaChosenByTabAndEnterAloneIsBeingConverted) {
+    CSoftKeyboardDlg dlg(nullptr, 0);
+    Open(dlg);
+    // The table, its か column, か.
+    for (KeySym key : {XK_Return, XK_Tab, XK_Return, XK_Return}) {
+        Tap(key);
+        Run(150ms);
+    }
+    EXPECT_TRUE(ui::PumpUntil([&] { return dlg.TextBox().GetText() == "か"; }, 15s)) << Text(dlg);
+    EXPECT_TRUE(dlg.Keyboard()->HasComposition());
+    dlg.EndKeyboard(2);
 }
 
 }  // namespace

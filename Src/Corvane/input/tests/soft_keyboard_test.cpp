@@ -29,19 +29,48 @@ struct FakeHost : ISoftKeyboardHost {
     std::vector<int> ended;
 };
 
-// Records what reached the text box, one line per call.
+// Records what reached the text box and its input method, one line per
+// call: "open", "mode <conversion hex> <sentence>", "key <vk>[ shift]",
+// "insert <text>", "enter", "complete". The kana lock toggles on key 21.
 struct FakeTyping : IKeyboardTyping {
-    void TypeKana(const std::string& caption, int inputKind, int kanaKind) override {
-        calls.push_back("kana " + caption + " " + std::to_string(inputKind) + " " +
-                        std::to_string(kanaKind));
+    bool HasInputMethod() override { return hasInputMethod; }
+    bool IsOpen() override { return open; }
+    void Open() override {
+        calls.push_back("open");
+        // An input method that cannot be opened is given up.
+        if (openFails)
+            hasInputMethod = false;
+        else
+            open = true;
+    }
+    uint32_t ConversionMode() override { return conversion; }
+    uint32_t SentenceMode() override { return sentence; }
+    void SetConversionMode(uint32_t c, uint32_t s) override {
+        conversion = c;
+        char line[40];
+        std::snprintf(line, sizeof line, "mode %X %u", c, s);
+        calls.push_back(line);
+    }
+    bool KanaLocked() override { return kanaLock; }
+    void SendKey(uint8_t vk, bool shift, bool ctrl) override {
+        if (vk == kVkKana) kanaLock = !kanaLock;
+        std::string line = "key " + std::to_string(vk);
+        if (shift) line += " shift";
+        if (ctrl) line += " ctrl";
+        calls.push_back(line);
     }
     void Insert(const std::string& text) override { calls.push_back("insert " + text); }
-    void SendKey(uint8_t vk) override { calls.push_back("key " + std::to_string(vk)); }
     void PostEnter() override { calls.push_back("enter"); }
     void CompleteComposition() override { calls.push_back("complete"); }
     bool HasComposition() override { return composing; }
     std::vector<std::string> calls;
     bool composing = false;
+    bool hasInputMethod = true;
+    bool open = true;
+    bool openFails = false;
+    bool kanaLock = false;
+    uint32_t conversion = 0;
+    uint32_t sentence = 8;
 };
 
 class SoftKeyboardTest : public ::testing::Test {
@@ -290,7 +319,7 @@ TEST_F(SoftKeyboardTest, EnterGoesDownTheLevelsAndPressesTheKey) {
     EXPECT_EQ(Scanned(*kb), "key か");
     kb->ScanNext(false);
     kb->SelectScanned();
-    EXPECT_EQ(typing.calls, (std::vector<std::string>{"kana き 2 1"}));
+    EXPECT_EQ(typing.calls, (std::vector<std::string>{"mode 19 8", "key 75", "key 73"}));
     // The scan stays on the key; it was seen pressed and is released.
     EXPECT_EQ(Scanned(*kb), "key き");
     EXPECT_TRUE(kb->CurrentKeyButton().m_scanMark);
@@ -379,7 +408,8 @@ TEST_F(SoftKeyboardTest, TheKatakanaKeyTogglesAndShowsTheRightWordAfterTheRomanP
     EXPECT_EQ(kb->KanaKind(), 2);
     EXPECT_EQ(toggle->m_caption, "ひらがな");
     Click(*kb, kKatakanaTable, "カ");
-    EXPECT_EQ(typing.calls.back(), "kana カ 2 2");
+    EXPECT_EQ(std::vector<std::string>(typing.calls.end() - 3, typing.calls.end()),
+              (std::vector<std::string>{"mode 1B 8", "key 75", "key 65"}));
     // Through the roman pages back to ひらがな: the key offers カタカナ again.
     Click(*kb, kKanaPageKeys, "Ａ");
     Click(*kb, kRomanPageKeys, "かな");
@@ -415,11 +445,112 @@ TEST_F(SoftKeyboardTest, EachKindOfKeyReachesTheTextBoxItsWay) {
     Click(*kb, kSymbols, "\\");
     Click(*kb, kEditingKeys, "ｽﾍﾟｰｽ");
     const std::vector<std::string> expected = {
-        "kana ７ 2 1", "kana ゛ 2 1", "insert 　", "enter",     "key 8",     "key 46",
+        "mode 19 8", "key 55", "mode 19 8", "key 21", "key 192", "key 21",
+        "insert 　", "enter",     "key 8",     "key 46",
         "key 27",      "complete",    "key 28",    "insert Ｋ", "insert ７", "insert ＠",
         "insert k",    "insert 7",    "insert \\", "insert  "};
     EXPECT_EQ(typing.calls, expected);
     EXPECT_TRUE(host.ended.empty());
+}
+
+// What each kind of kana-table key sends to the input method: the mode
+// (old bits 0x8004 are kept), the kana lock around the marks, Shift, and
+// the romaji keys of a Japanese keyboard.
+TEST_F(SoftKeyboardTest, KanaTableKeysReachTheInputMethodAsRomajiKeys) {
+    struct Case {
+        int page;  // 0 ひらがな, 1 カタカナ
+        std::string caption;
+        bool lockBefore;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {0, "ん", false, {"mode 801D 8", "key 78", "key 78"}},
+        {0, "っ", false, {"mode 801D 8", "key 76", "key 84", "key 85"}},
+        {1, "カ", false, {"mode 801F 8", "key 75", "key 65"}},
+        {1, "ョ", false, {"mode 801F 8", "key 76", "key 89", "key 79"}},
+        {0, "゛", false, {"mode 801D 8", "key 21", "key 192", "key 21"}},
+        {0, "゜", false, {"mode 801D 8", "key 21", "key 219", "key 21"}},
+        {0, "゜", true, {"mode 801D 8", "key 219"}},
+        {0, "あ", true, {"mode 801D 8", "key 21", "key 65", "key 21"}},
+        {0, "＋", false, {"mode 801D 8", "key 187 shift"}},
+        {0, "／", false, {"mode 801C 8", "key 191"}},
+        {0, "－", false, {"mode 801C 8", "key 189"}},
+        {0, "！", false, {"mode 801D 8", "key 49 shift"}},
+        {1, "７", false, {"mode 801F 8", "key 55"}},
+        {1, "。", false, {"mode 801F 8", "key 190"}},
+    };
+    for (const Case& c : cases) {
+        FakeTyping fake;
+        fake.conversion = 0x8004 | kImeNative | kImeKatakana;
+        fake.kanaLock = c.lockBefore;
+        foundation::CCvOptionSupportData support;
+        CSoftKeyboard kb(host, fake, 0, 0, support);
+        if (c.page == 1) Click(kb, kKanaPageKeys, "カタカナ");
+        fake.calls.clear();
+        kb.TypeKana(c.caption);
+        EXPECT_EQ(fake.calls, c.calls) << c.caption;
+        EXPECT_EQ(fake.kanaLock, c.lockBefore) << c.caption << ": the lock is as it was";
+    }
+}
+
+TEST_F(SoftKeyboardTest, KanaTypingOpensTheInputMethodOrWithoutOneInsertsTheKana) {
+    typing.open = false;
+    auto kb = Make(0);
+    kb->TypeKana("か");
+    kb->TypeKana("き");
+    kb->TypeKana("ABC");  // in no table entry
+    EXPECT_EQ(typing.calls, (std::vector<std::string>{"open", "mode 19 8", "key 75", "key 65",
+                                                      "mode 19 8", "key 75", "key 73"}));
+    // No input method: kana go in as they are, and 変換 is grey and does
+    // nothing.
+    FakeTyping direct;
+    direct.hasInputMethod = false;
+    foundation::CCvOptionSupportData support;
+    CSoftKeyboard plain(host, direct, 0, 0, support);
+    Click(plain, kHiraganaTable, "か");
+    Click(plain, kNumberPad, "７");
+    Click(plain, kKanaPageKeys, "カタカナ");
+    Click(plain, kKatakanaTable, "カ");
+    EXPECT_TRUE(Find(plain, kConversionKeys, "変換")->m_greyed);
+    EXPECT_FALSE(Find(*kb, kConversionKeys, "変換")->m_greyed);
+    Click(plain, kConversionKeys, "変換");
+    EXPECT_EQ(direct.calls, (std::vector<std::string>{"insert か", "insert ７", "insert カ"}));
+    // An input method that does not open: the kana goes in as it is, and
+    // from then on there is nothing to convert.
+    FakeTyping broken;
+    broken.open = false;
+    broken.openFails = true;
+    CSoftKeyboard gaveUp(host, broken, 0, 0, support);
+    EXPECT_FALSE(Find(gaveUp, kConversionKeys, "変換")->m_greyed);
+    Click(gaveUp, kHiraganaTable, "か");
+    Click(gaveUp, kHiraganaTable, "な");
+    EXPECT_EQ(broken.calls, (std::vector<std::string>{"open", "insert か", "insert な"}));
+    EXPECT_TRUE(Find(gaveUp, kConversionKeys, "変換")->m_greyed);
+}
+
+TEST_F(SoftKeyboardTest, WidthMapsKeepTheKeyboardsCaptionsAndMapBetweenWidths) {
+    // Every letter, digit and symbol caption is already in its page's width.
+    auto kb = Make(0);
+    for (int page : {2, 3}) {
+        kb->SetPage(page);
+        for (int g : {kCapitalLetters, kSmallLetters, kSymbols, kNumberPad})
+            for (const auto& sub : kb->Group(g).m_subGroups)
+                for (const auto& key : sub->m_keys) {
+                    if (key->m_blank || key->m_caption.empty()) continue;
+                    const std::string mapped =
+                        page == 2 ? ToFullWidth(key->m_caption) : ToHalfWidth(key->m_caption);
+                    EXPECT_EQ(mapped, key->m_caption) << "page " << page;
+                }
+    }
+    const std::pair<std::string, std::string> widths[] = {
+        {"Ab1 +~\\", "Ａｂ１　＋～＼"}, {"ｶﾞｷﾞﾊﾟｳﾞｱ", "ガギパヴア"}, {"｢ｰ｣", "「ー」"}};
+    for (const auto& [half, full] : widths) {
+        EXPECT_EQ(ToFullWidth(half), full) << half;
+        EXPECT_EQ(ToHalfWidth(full), half) << full;
+    }
+    EXPECT_EQ(ToHalfWidth("漢字かな"), "漢字かな");
+    EXPECT_EQ(ToFullWidth(""), "");
+    EXPECT_EQ(ToFullWidth("\x82"), "");  // a lead byte alone: nothing
 }
 
 TEST_F(SoftKeyboardTest, AKeyLetGoOfOutsideItselfDoesNothing) {

@@ -24,6 +24,12 @@ bool GetMenuMode();
 // True while the key is down (pressed and not yet released here); the
 // left mouse button is VK_LBUTTON.
 bool IsKeyDown(UINT vk);
+
+// The kana lock key of a Japanese keyboard toggles the lock. While it is
+// on, the keys of the voiced and semi-voiced marks (0xC0, 0xDB) type those
+// marks; every other key types as without it.
+inline constexpr UINT VK_KANA = 0x15;
+bool IsKanaLocked();
 // As the system's key state: bit 0x8000 set while the key is down.
 short GetKeyState(UINT vk);
 
@@ -55,7 +61,9 @@ using AppMessageFilter = std::function<bool(MSG* msg)>;
 void SetAppMessageFilter(AppMessageFilter filter);
 bool RunAppMessageFilter(MSG* msg);
 
-// Key codes from and to GDK key values; 0 when there is none.
+// Key codes from and to GDK key values; 0 when there is none. The
+// punctuation keys (0xBA-0xC0, 0xDB, 0xDD) and Shift with the digits are
+// those of a Japanese keyboard; 0x1C is the conversion key.
 UINT VirtualKeyFromKeyval(unsigned keyval);
 unsigned KeyvalFromVirtualKey(UINT vk, bool shift);
 
