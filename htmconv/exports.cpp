@@ -7,6 +7,7 @@
 #include "htm_conv_app.h"
 #include "list_functions.h"
 #include "qelhtm.h"
+#include "user_dic_functions.h"
 
 using namespace kelva::htmconv;
 
@@ -76,7 +77,7 @@ int ConvertFile(HtmConvHandle* block, const HtmConvOptions* options,
                 bool escape) {
     return Guarded(block, [&] {
         std::lock_guard<std::recursive_mutex> guard(CHtmConvApp::Instance().Lock());
-        HtmConvContext* c = SessionOf(block);
+        HtmConvContext* c = SessionOutsideDictionaryWork(block);
         if (!c) return 0;
         if (!options || !result) {
             c->lastError = HTMCONV_E_OTHER;
@@ -131,7 +132,7 @@ int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheck
                   const HtmRomeOptions* rome, HtmMemOutput* output) {
     return Guarded(block, [&] {
         std::lock_guard<std::recursive_mutex> guard(CHtmConvApp::Instance().Lock());
-        HtmConvContext* c = SessionOf(block);
+        HtmConvContext* c = SessionOutsideDictionaryWork(block);
         if (!c) return 0;
         if (!input || !output || (!input->text && input->length)) {
             c->lastError = HTMCONV_E_OTHER;
@@ -194,6 +195,30 @@ int HtmListToText(const char* list, const char* text) {
 
 int HtmListFromText(const char* text, const char* list) {
     return Plain([&] { return ListFromText(text, list); });
+}
+
+int HtmDicManage(HtmConvHandle* block, const char* dictionary) {
+    return Guarded(block, [&] { return DicManage(block, dictionary, 0); });
+}
+
+int HtmDicManageEx(HtmConvHandle* block, const char* dictionary) {
+    return Guarded(block, [&] { return DicManage(block, dictionary, 1); });
+}
+
+int HtmDicWordAdd(HtmConvHandle* block, const char* dictionary, const char* word) {
+    return Guarded(block, [&] { return DicWordAdd(block, dictionary, word, false); });
+}
+
+int HtmDicWordAddEx(HtmConvHandle* block, const char* dictionary, const char* word) {
+    return Guarded(block, [&] { return DicWordAdd(block, dictionary, word, true); });
+}
+
+int HtmDicToFile(const char* dictionary, const char* textFile) {
+    return Plain([&] { return DicToFile(dictionary, textFile); });
+}
+
+int HtmDicFromFile(const char* textFile, const char* dictionary) {
+    return Plain([&] { return DicFromFile(textFile, dictionary); });
 }
 
 }  // extern "C"

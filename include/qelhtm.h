@@ -30,7 +30,8 @@ extern "C" {
 #define HTMCONV_E_CALL_ORDER 3   /* a function was called on a block without a session */
 #define HTMCONV_E_ESC_ENCODING 4 /* escape conversion of a page that is not Shift-JIS */
 #define HTMCONV_E_IO 5           /* a page, download or result file could not be read or written */
-#define HTMCONV_E_DIALOG 14      /* the user-dictionary window could not be shown */
+#define HTMCONV_E_DIALOG 14      /* the file is not a user dictionary's index */
+#define HTMCONV_E_DICT_WORK 15   /* a user-dictionary dialog has the engine: try again after it */
 #define HTMCONV_E_OPEN 21        /* a page, download or result file could not be opened */
 #define HTMCONV_E_UTF16 31       /* the page is UTF-16 */
 #define HTMCONV_E_MARKS 53       /* fixed-reading marks of the page are malformed */
@@ -248,6 +249,38 @@ int HtmListGetNextURL(HtmConvHandle* block, HtmListEntry* entry);
 int HtmListMerge(const char* source, const char* destination);
 int HtmListToText(const char* list, const char* text);
 int HtmListFromText(const char* text, const char* list);
+
+/* User dictionaries of the hiragana engine (index files such as
+ * "CvUserQelDic.idx"; created when missing).
+ *
+ * HtmDicManage shows the dictionary's word list (HtmDicManageEx a short
+ * one, whose word dialog has no replacement word) to add, change and
+ * delete words; HtmDicWordAdd and HtmDicWordAddEx show the word dialog
+ * with word (may be null) as its surface. They hold the library's lock
+ * while their window is open, with the session's conversions stopped: a
+ * call of another thread waits, a conversion from the window's own loop
+ * fails with HTMCONV_E_DICT_WORK. The session's dictionaries are running
+ * again when they return. 1 when the window was shown; 0 for a block
+ * without a session (call-order flag), a file that is not a user
+ * dictionary's index (HTMCONV_E_DIALOG), no window to show or a
+ * dictionary that cannot be created (HTMCONV_E_OTHER or the engine's
+ * code). */
+int HtmDicManage(HtmConvHandle* block, const char* dictionary);
+int HtmDicManageEx(HtmConvHandle* block, const char* dictionary);
+int HtmDicWordAdd(HtmConvHandle* block, const char* dictionary, const char* word);
+int HtmDicWordAddEx(HtmConvHandle* block, const char* dictionary, const char* word);
+/* The word list text file, without a session: a header line, then one
+ * line " ,surface,reading,part of speech,mode,replacement word,replacement
+ * reading," a word, each line ending in CR LF; an empty field is a single
+ * space, and a field holding a comma or a double quote is written in
+ * double quotes ("" for a quote). ToText replaces the file whole. FromText
+ * takes lines whose first field is " " or "A" (add, replacing the word of
+ * the same surface and part of speech), "D" (delete) or "#..." (comment);
+ * it stops at the first line that fails (readings must be hiragana, "ー"
+ * or "・"; lines have seven fields), keeping the lines before it. 1 or 0.
+ * A session's dictionaries are running again when they return. */
+int HtmDicToFile(const char* dictionary, const char* textFile);
+int HtmDicFromFile(const char* textFile, const char* dictionary);
 
 #ifdef __cplusplus
 }
