@@ -261,7 +261,9 @@ int DicFromFile(const char* textFile, const char* dictionary) {
     const std::string folder = LibraryFolder();
     if (HConvInitDictSp(folder.c_str(), nullptr, dictionary) != 1) return 0;
     HConvStopDic();
-    bool ok = EnsureUserDictionary(dictionary) && HConvReStartDic(nullptr, dictionary, 0) == 1;
+    // The import runs on the user dictionary with the system dictionary
+    // beside it: the analyser opens no session without a system dictionary.
+    bool ok = EnsureUserDictionary(dictionary) && HConvReStartDic(nullptr, dictionary, 1) == 1;
     for (size_t at = 0; ok && at < text->size();) {
         size_t end = text->find('\n', at);
         if (end == std::string::npos) end = text->size();
