@@ -92,15 +92,15 @@ void WordDialogModel::Initialize() {
     }
 }
 
-void WordDialogModel::SetSurface(const std::string& text) {
+void WordDialogModel::SetSurface(const std::string& text, bool typed) {
     c_.surface = text;
-    if (!surfaceFocused_) return;
+    if (!typed || !surfaceFocused_) return;
     if (std::optional<std::string> r = SuggestReading(text)) c_.reading = *r;
 }
 
-void WordDialogModel::SetReplacementWord(const std::string& text) {
+void WordDialogModel::SetReplacementWord(const std::string& text, bool typed) {
     c_.replacementWord = text;
-    if (!replacementFocused_) return;
+    if (!typed || !replacementFocused_) return;
     if (std::optional<std::string> r = SuggestReading(text)) c_.replacementReading = *r;
 }
 

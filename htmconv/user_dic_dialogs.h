@@ -84,9 +84,11 @@ class WordDialogModel {
     // What the user did.
     void SurfaceFocused() { surfaceFocused_ = true; }
     void ReplacementWordFocused() { replacementFocused_ = true; }
-    void SetSurface(const std::string& text);
+    // typed: the user's own change, which suggests the reading once the
+    // box had the focus; otherwise the text is only taken over.
+    void SetSurface(const std::string& text, bool typed = true);
     void SetReading(const std::string& text) { c_.reading = text; }
-    void SetReplacementWord(const std::string& text);
+    void SetReplacementWord(const std::string& text, bool typed = true);
     void SetReplacementReading(const std::string& text) { c_.replacementReading = text; }
     void SetPartOfSpeech(int index);
     void SetReplaceChecked(bool checked);

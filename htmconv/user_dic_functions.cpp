@@ -8,6 +8,7 @@
 #include "htm_conv_app.h"
 #include "platform/file_io.h"
 #include "qelconv.h"
+#include "user_dic_views.h"
 #include "user_word_rules.h"
 #include "word_attributes.h"
 
@@ -140,7 +141,7 @@ class DictionaryWork {
 
 UserDicDialogHost* Host() {
     std::lock_guard<std::mutex> guard(gHostMutex);
-    return gHost;
+    return gHost ? gHost : &WindowUserDicDialogHost();
 }
 
 }  // namespace
@@ -300,10 +301,6 @@ int DicManage(HtmConvHandle* block, const char* dictionary, int mode) {
         return 0;
     }
     UserDicDialogHost* host = Host();
-    if (!host) {
-        c->lastError = HTMCONV_E_OTHER;
-        return 0;
-    }
     bool shown = false;
     {
         DictionaryWork work;
@@ -323,7 +320,7 @@ int DicWordAdd(HtmConvHandle* block, const char* dictionary, const char* word, b
     HtmConvContext* c = SessionOutsideDictionaryWork(block);
     if (!c) return 0;
     UserDicDialogHost* host = Host();
-    if (!dictionary || !host) {
+    if (!dictionary) {
         c->lastError = HTMCONV_E_OTHER;
         return 0;
     }

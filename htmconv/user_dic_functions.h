@@ -83,8 +83,8 @@ struct WordDialogValues {
     uint8_t mode = 3;
 };
 
-// The windows of the dictionary dialogs; the library has none of its own
-// until the program or a test gives them.
+// The windows of the dictionary dialogs: the library's own on the window
+// layer, or those a test gives.
 class UserDicDialogHost {
   public:
     virtual ~UserDicDialogHost() = default;
@@ -95,6 +95,7 @@ class UserDicDialogHost {
     // the replacement-word controls.
     virtual bool RunWord(const std::string& path, bool simple, const WordDialogValues& setup) = 0;
 };
+// Null gives the library's own windows back.
 void SetUserDicDialogHost(UserDicDialogHost* host);
 
 // The block's session for a function that needs the engine (under the

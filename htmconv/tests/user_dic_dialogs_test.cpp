@@ -55,15 +55,7 @@ class UserDicDialogsTest : public ::testing::Test {
         return out;
     }
     void Teach(const std::string& surface, const std::string& reading) {
-        using AddWord = void (*)(const char*, unsigned char, unsigned char, unsigned char, int, int,
-                                 unsigned, const unsigned char*, size_t);
-        std::vector<unsigned char> data;
-        if (!reading.empty()) {
-            data = {uint8_t(0x80 | (reading.size() / 2 + 2)), 0x6F, uint8_t(reading.size() / 2)};
-            for (size_t i = 1; i < reading.size(); i += 2) data.push_back(uint8_t(reading[i]));
-        }
-        fake_.Function<AddWord>("fake_add_word")(surface.c_str(), 1, 1, 81, 57, 0,
-                                                 unsigned(data.size()), data.data(), data.size());
+        TeachFakeWord(fake_, surface, reading);
     }
 
     testing::TempFolder folder_{"htmdlg"};

@@ -213,6 +213,13 @@ class RecordingHost : public UserDicDialogHost {
     std::function<void()> during_;
 };
 
+// A display that cannot be opened.
+class NoWindows : public UserDicDialogHost {
+  public:
+    bool RunList(const std::string&, int) override { return false; }
+    bool RunWord(const std::string&, bool, const WordDialogValues&) override { return false; }
+};
+
 TEST_F(UserDictionaryTest, TheDialogsHoldTheEngineAndGiveTheSessionItsDictionariesBack) {
     int alive = -1, converted = -1, error = -1, again = -1, nested = -1;
     std::string user;
@@ -227,8 +234,11 @@ TEST_F(UserDictionaryTest, TheDialogsHoldTheEngineAndGiveTheSessionItsDictionari
         nested = HtmDicManage(&block_, dictionary_.c_str());
         again = HtmConvGetError(&block_);
     });
+    NoWindows none;
+    SetUserDicDialogHost(&none);
     EXPECT_EQ(HtmDicManage(&block_, dictionary_.c_str()), 0) << "no window to show";
     EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
+    ExpectSessionDictionaries();
     SetUserDicDialogHost(&host);
 
     ASSERT_EQ(HtmDicManage(&block_, dictionary_.c_str()), 1);

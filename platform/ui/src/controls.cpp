@@ -257,6 +257,10 @@ void CEdit::Changed(GtkWidget* entry, CEdit* self) {
             self);
     }
     self->m_current = std::move(now);
+    if (self->m_notifyChanges && !self->m_programText)
+        if (CWnd* parent = self->GetParent())
+            parent->SendMessage(WM_COMMAND, MAKEWPARAM(self->GetDlgCtrlID(), EN_CHANGE),
+                                reinterpret_cast<LPARAM>(self->GetSafeHwnd()));
 }
 
 void CEdit::ApplyText() {

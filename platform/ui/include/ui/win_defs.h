@@ -41,6 +41,9 @@ inline constexpr UINT WA_CLICKACTIVE = 2;
 inline constexpr UINT BN_CLICKED = 0;
 // WM_COMMAND notification of a combo box: an item of its list was chosen.
 inline constexpr UINT CBN_SELENDOK = 9;
+// WM_COMMAND notification of an edit that asked for it (NotifyChanges): the
+// user changed its text.
+inline constexpr UINT EN_CHANGE = 0x0300;
 
 // Virtual-key codes.
 inline constexpr UINT VK_LBUTTON = 0x01;
