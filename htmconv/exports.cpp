@@ -6,6 +6,7 @@
 #include "conversion_session.h"
 #include "htm_conv_app.h"
 #include "list_functions.h"
+#include "page_digest.h"
 #include "qelhtm.h"
 #include "user_dic_functions.h"
 
@@ -219,6 +220,46 @@ int HtmDicToFile(const char* dictionary, const char* textFile) {
 
 int HtmDicFromFile(const char* textFile, const char* dictionary) {
     return Plain([&] { return DicFromFile(textFile, dictionary); });
+}
+
+HtmDigestSession* HtmDigestInit(int mode) {
+    try {
+        return DigestInit(mode);
+    } catch (...) {
+        SetDigestError(HTMCONV_E_MEMORY);
+        return nullptr;
+    }
+}
+
+int HtmDigestTerm(HtmDigestSession* session) {
+    return Plain([&] { return DigestTerm(session); });
+}
+
+int HtmDigestGetError(void) {
+    return DigestLastError();
+}
+
+int HtmDigestResultFile(HtmDigestSession* session, const HtmDigestRequest* request,
+                        const char* keywordFile, const char* digestFile) {
+    try {
+        return DigestResultFile(session, request, keywordFile, digestFile);
+    } catch (...) {
+        SetDigestError(HTMCONV_E_MEMORY);
+        return 0;
+    }
+}
+
+HtmDigestResult* HtmDigestResultMem(HtmDigestSession* session, const HtmDigestRequest* request) {
+    try {
+        return DigestResultMem(session, request);
+    } catch (...) {
+        SetDigestError(HTMCONV_E_MEMORY);
+        return nullptr;
+    }
+}
+
+int HtmDigestResultFree(HtmDigestResult* result) {
+    return Plain([&] { return DigestResultFree(result); });
 }
 
 }  // extern "C"

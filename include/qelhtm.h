@@ -282,6 +282,48 @@ int HtmDicWordAddEx(HtmConvHandle* block, const char* dictionary, const char* wo
 int HtmDicToFile(const char* dictionary, const char* textFile);
 int HtmDicFromFile(const char* textFile, const char* dictionary);
 
+/* Page digests: a page (and its frames) converted to text and shortened to
+ * its most telling sentences by the summariser library beside this one
+ * ("libPLXDGST1.so"), with keywords. Last errors (HtmDigestGetError,
+ * process-wide, set by every digest function): 0, 1 no session object or
+ * temporary folder, 2 memory, 3 no conversion session or summariser
+ * objects, 4 an invalid argument, 21 a file not written, 103 a document or
+ * text missing or an empty digest, 301-303 and 306-307 the summariser's
+ * parameter, call, memory, interruption and other errors, 304 the
+ * summariser library missing, 305 a function of it missing; others are
+ * the conversion's (HtmConvGetError). A session is used by one thread at a
+ * time. */
+typedef struct HtmDigestSession HtmDigestSession;
+
+typedef struct HtmDigestRequest {
+    const char* source;      /* a local HTML file or an "http:" address */
+    const char* keywordHint; /* extra keywords are taken from it; may be null */
+    int rate;                /* percent of the document's characters, 10 to 99 */
+    int keywordCount;        /* 0 to 10 */
+} HtmDigestRequest;
+
+/* Allocated by the library; HtmDigestResultFree frees it whole. */
+typedef struct HtmDigestResult {
+    int keywordCount;
+    char** keywords;
+    char* digest;
+} HtmDigestResult;
+
+/* mode 0 or 1 (the summariser's two generators); null on failure. */
+HtmDigestSession* HtmDigestInit(int mode);
+int HtmDigestTerm(HtmDigestSession* session);
+int HtmDigestGetError(void);
+/* Writes the digest and the keywords of each document to the files (with
+ * "<Main Frame>" and "<FrameN>" headers when the page has frames); 1 unless
+ * the conversion failed, even when single documents failed (their error
+ * stays set). */
+int HtmDigestResultFile(HtmDigestSession* session, const HtmDigestRequest* request,
+                        const char* keywordFile, const char* digestFile);
+/* The digest in memory (documents joined by a line of dashes); null on
+ * failure. */
+HtmDigestResult* HtmDigestResultMem(HtmDigestSession* session, const HtmDigestRequest* request);
+int HtmDigestResultFree(HtmDigestResult* result);
+
 #ifdef __cplusplus
 }
 #endif
