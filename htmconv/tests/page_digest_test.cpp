@@ -101,7 +101,8 @@ TEST_F(PageDigestTest, FramesGetHeadersInBothFilesAndTheTextFilesGo) {
     // The text files of the conversion are gone.
     for (const auto& entry : std::filesystem::directory_iterator(tmp_.Path()))
         EXPECT_NE(entry.path().extension(), ".txt") << entry.path();
-    HtmDigestRequest missing{site_.File("none.htm").c_str(), nullptr, 30, 3};
+    const std::string none = site_.File("none.htm");
+    HtmDigestRequest missing{none.c_str(), nullptr, 30, 3};
     EXPECT_EQ(HtmDigestResultFile(s, &missing, keywords.c_str(), digest.c_str()), 0);
     EXPECT_NE(HtmDigestGetError(), 0);
     EXPECT_EQ(HtmDigestTerm(s), 1);
