@@ -6,7 +6,9 @@
 #include "conversion_session.h"
 #include "htm_conv_app.h"
 #include "list_functions.h"
+#include "page_digest.h"
 #include "qelhtm.h"
+#include "user_dic_functions.h"
 
 using namespace kelva::htmconv;
 
@@ -76,7 +78,7 @@ int ConvertFile(HtmConvHandle* block, const HtmConvOptions* options,
                 bool escape) {
     return Guarded(block, [&] {
         std::lock_guard<std::recursive_mutex> guard(CHtmConvApp::Instance().Lock());
-        HtmConvContext* c = SessionOf(block);
+        HtmConvContext* c = SessionOutsideDictionaryWork(block);
         if (!c) return 0;
         if (!options || !result) {
             c->lastError = HTMCONV_E_OTHER;
@@ -131,7 +133,7 @@ int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheck
                   const HtmRomeOptions* rome, HtmMemOutput* output) {
     return Guarded(block, [&] {
         std::lock_guard<std::recursive_mutex> guard(CHtmConvApp::Instance().Lock());
-        HtmConvContext* c = SessionOf(block);
+        HtmConvContext* c = SessionOutsideDictionaryWork(block);
         if (!c) return 0;
         if (!input || !output || (!input->text && input->length)) {
             c->lastError = HTMCONV_E_OTHER;
@@ -194,6 +196,70 @@ int HtmListToText(const char* list, const char* text) {
 
 int HtmListFromText(const char* text, const char* list) {
     return Plain([&] { return ListFromText(text, list); });
+}
+
+int HtmDicManage(HtmConvHandle* block, const char* dictionary) {
+    return Guarded(block, [&] { return DicManage(block, dictionary, 0); });
+}
+
+int HtmDicManageEx(HtmConvHandle* block, const char* dictionary) {
+    return Guarded(block, [&] { return DicManage(block, dictionary, 1); });
+}
+
+int HtmDicWordAdd(HtmConvHandle* block, const char* dictionary, const char* word) {
+    return Guarded(block, [&] { return DicWordAdd(block, dictionary, word, false); });
+}
+
+int HtmDicWordAddEx(HtmConvHandle* block, const char* dictionary, const char* word) {
+    return Guarded(block, [&] { return DicWordAdd(block, dictionary, word, true); });
+}
+
+int HtmDicToFile(const char* dictionary, const char* textFile) {
+    return Plain([&] { return DicToFile(dictionary, textFile); });
+}
+
+int HtmDicFromFile(const char* textFile, const char* dictionary) {
+    return Plain([&] { return DicFromFile(textFile, dictionary); });
+}
+
+HtmDigestSession* HtmDigestInit(int mode) {
+    try {
+        return DigestInit(mode);
+    } catch (...) {
+        SetDigestError(HTMCONV_E_MEMORY);
+        return nullptr;
+    }
+}
+
+int HtmDigestTerm(HtmDigestSession* session) {
+    return Plain([&] { return DigestTerm(session); });
+}
+
+int HtmDigestGetError(void) {
+    return DigestLastError();
+}
+
+int HtmDigestResultFile(HtmDigestSession* session, const HtmDigestRequest* request,
+                        const char* keywordFile, const char* digestFile) {
+    try {
+        return DigestResultFile(session, request, keywordFile, digestFile);
+    } catch (...) {
+        SetDigestError(HTMCONV_E_MEMORY);
+        return 0;
+    }
+}
+
+HtmDigestResult* HtmDigestResultMem(HtmDigestSession* session, const HtmDigestRequest* request) {
+    try {
+        return DigestResultMem(session, request);
+    } catch (...) {
+        SetDigestError(HTMCONV_E_MEMORY);
+        return nullptr;
+    }
+}
+
+int HtmDigestResultFree(HtmDigestResult* result) {
+    return Plain([&] { return DigestResultFree(result); });
 }
 
 }  // extern "C"

@@ -28,4 +28,14 @@ HtmConvHandle* CHtmConvApp::CurrentSession() const {
     return current_;
 }
 
+void CHtmConvApp::SetDictionaryWork(bool on) {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    dictionaryWork_ = on;
+}
+
+bool CHtmConvApp::DictionaryWork() const {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    return dictionaryWork_;
+}
+
 }  // namespace kelva::htmconv

@@ -22,12 +22,18 @@ class CHtmConvApp {
     bool SessionFlag() const;
     HtmConvHandle* CurrentSession() const;
 
+    // Set while a dictionary dialog runs on the stopped engine: a call
+    // from that dialog's own loop must not convert meanwhile.
+    void SetDictionaryWork(bool on);
+    bool DictionaryWork() const;
+
   private:
     CHtmConvApp() = default;
 
     mutable std::mutex stateMutex_;
     bool sessionFlag_ = false;
     HtmConvHandle* current_ = nullptr;
+    bool dictionaryWork_ = false;
     std::recursive_mutex lock_;
 };
 

@@ -30,7 +30,8 @@ extern "C" {
 #define HTMCONV_E_CALL_ORDER 3   /* a function was called on a block without a session */
 #define HTMCONV_E_ESC_ENCODING 4 /* escape conversion of a page that is not Shift-JIS */
 #define HTMCONV_E_IO 5           /* a page, download or result file could not be read or written */
-#define HTMCONV_E_DIALOG 14      /* the user-dictionary window could not be shown */
+#define HTMCONV_E_DIALOG 14      /* the file is not a user dictionary's index */
+#define HTMCONV_E_DICT_WORK 15   /* a user-dictionary dialog has the engine: try again after it */
 #define HTMCONV_E_OPEN 21        /* a page, download or result file could not be opened */
 #define HTMCONV_E_UTF16 31       /* the page is UTF-16 */
 #define HTMCONV_E_MARKS 53       /* fixed-reading marks of the page are malformed */
@@ -248,6 +249,80 @@ int HtmListGetNextURL(HtmConvHandle* block, HtmListEntry* entry);
 int HtmListMerge(const char* source, const char* destination);
 int HtmListToText(const char* list, const char* text);
 int HtmListFromText(const char* text, const char* list);
+
+/* User dictionaries of the hiragana engine (index files such as
+ * "CvUserQelDic.idx"; created when missing).
+ *
+ * HtmDicManage shows the dictionary's word list (HtmDicManageEx a short
+ * one, whose word dialog has no replacement word) to add, change and
+ * delete words; HtmDicWordAdd and HtmDicWordAddEx show the word dialog
+ * with word (may be null) as its surface. They hold the library's lock
+ * while their window is open, with the session's conversions stopped: a
+ * call of another thread waits, a conversion from the window's own loop
+ * fails with HTMCONV_E_DICT_WORK. The session's dictionaries are running
+ * again when they return. 1 when the window was shown; 0 for a block
+ * without a session (call-order flag), a file that is not a user
+ * dictionary's index (HTMCONV_E_DIALOG), no window to show or a
+ * dictionary that cannot be created (HTMCONV_E_OTHER or the engine's
+ * code). */
+int HtmDicManage(HtmConvHandle* block, const char* dictionary);
+int HtmDicManageEx(HtmConvHandle* block, const char* dictionary);
+int HtmDicWordAdd(HtmConvHandle* block, const char* dictionary, const char* word);
+int HtmDicWordAddEx(HtmConvHandle* block, const char* dictionary, const char* word);
+/* The word list text file, without a session: a header line, then one
+ * line " ,surface,reading,part of speech,mode,replacement word,replacement
+ * reading," a word, each line ending in CR LF; an empty field is a single
+ * space, and a field holding a comma or a double quote is written in
+ * double quotes ("" for a quote). ToText replaces the file whole. FromText
+ * takes lines whose first field is " " or "A" (add, replacing the word of
+ * the same surface and part of speech), "D" (delete) or "#..." (comment);
+ * it stops at the first line that fails (readings must be hiragana, "ー"
+ * or "・"; lines have seven fields), keeping the lines before it. 1 or 0.
+ * A session's dictionaries are running again when they return. */
+int HtmDicToFile(const char* dictionary, const char* textFile);
+int HtmDicFromFile(const char* textFile, const char* dictionary);
+
+/* Page digests: a page (and its frames) converted to text and shortened to
+ * its most telling sentences by the summariser library beside this one
+ * ("libPLXDGST1.so"), with keywords. Last errors (HtmDigestGetError,
+ * process-wide, set by every digest function): 0, 1 no session object or
+ * temporary folder, 2 memory, 3 no conversion session or summariser
+ * objects, 4 an invalid argument, 21 a file not written, 103 a document or
+ * text missing or an empty digest, 301-303 and 306-307 the summariser's
+ * parameter, call, memory, interruption and other errors, 304 the
+ * summariser library missing, 305 a function of it missing; others are
+ * the conversion's (HtmConvGetError). A session is used by one thread at a
+ * time. */
+typedef struct HtmDigestSession HtmDigestSession;
+
+typedef struct HtmDigestRequest {
+    const char* source;      /* a local HTML file or an "http:" address */
+    const char* keywordHint; /* extra keywords are taken from it; may be null */
+    int rate;                /* percent of the document's characters, 10 to 99 */
+    int keywordCount;        /* 0 to 10 */
+} HtmDigestRequest;
+
+/* Allocated by the library; HtmDigestResultFree frees it whole. */
+typedef struct HtmDigestResult {
+    int keywordCount;
+    char** keywords;
+    char* digest;
+} HtmDigestResult;
+
+/* mode 0 or 1 (the summariser's two generators); null on failure. */
+HtmDigestSession* HtmDigestInit(int mode);
+int HtmDigestTerm(HtmDigestSession* session);
+int HtmDigestGetError(void);
+/* Writes the digest and the keywords of each document to the files (with
+ * "<Main Frame>" and "<FrameN>" headers when the page has frames); 1 unless
+ * the conversion failed, even when single documents failed (their error
+ * stays set). */
+int HtmDigestResultFile(HtmDigestSession* session, const HtmDigestRequest* request,
+                        const char* keywordFile, const char* digestFile);
+/* The digest in memory (documents joined by a line of dashes); null on
+ * failure. */
+HtmDigestResult* HtmDigestResultMem(HtmDigestSession* session, const HtmDigestRequest* request);
+int HtmDigestResultFree(HtmDigestResult* result);
 
 #ifdef __cplusplus
 }

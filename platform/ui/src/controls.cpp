@@ -267,6 +267,13 @@ void CEdit::Changed(GtkWidget* entry, CEdit* self) {
     self->OnTextChanged();
 }
 
+void CEdit::OnTextChanged() {
+    if (m_notifyChanges && !m_programText)
+        if (CWnd* parent = GetParent())
+            parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), EN_CHANGE),
+                                reinterpret_cast<LPARAM>(GetSafeHwnd()));
+}
+
 void CEdit::ApplyText() {
     if (GtkTextBuffer* lines = Lines()) {
         gtk_text_buffer_set_text(lines, detail::ToGtkText(ToBoxLines(GetWindowText())).c_str(), -1);

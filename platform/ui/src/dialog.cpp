@@ -109,7 +109,7 @@ bool CDialog::Build(CWnd* parent, POINT offset) {
             }
             case DialogItem::Custom: {
                 if (!ctrl) m_ownControls.push_back(std::unique_ptr<CWnd>(ctrl = new CWnd));
-                ok = ctrl->Create(style, px, this, item.id);
+                ok = CreateCustomControl(*ctrl, style, px, item.id);
                 break;
             }
         }
@@ -121,6 +121,10 @@ bool CDialog::Build(CWnd* parent, POINT offset) {
     DoDataExchange();
     SendMessage(WM_INITDIALOG, 0, 0);
     return true;
+}
+
+bool CDialog::CreateCustomControl(CWnd& control, DWORD style, const RECT& rect, UINT id) {
+    return control.Create(style, rect, this, id);
 }
 
 bool CDialog::Create(CWnd* parent, POINT offset) {

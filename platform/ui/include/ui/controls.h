@@ -78,6 +78,9 @@ class CEdit : public CWnd {
     // a line break in a one-line box is dropped. Not undoable.
     void ReplaceSel(std::string_view cp932);
     bool IsMultiLine() const { return (GetStyle() & ES_MULTILINE) != 0; }
+    // Each change the user makes (not the program's SetWindowText) then
+    // reaches the parent as WM_COMMAND (id, EN_CHANGE).
+    void NotifyChanges(bool on) { m_notifyChanges = on; }
 
     // The edit commands: the clipboard, the whole text selected, and undo
     // of the last change (a second undo takes the undo back; setting the
@@ -91,9 +94,9 @@ class CEdit : public CWnd {
 
   protected:
     void ApplyText() override;
-    // The text changed, by the user or the program; the default does
-    // nothing (an edit that tells its parent sends EN_CHANGE from here).
-    virtual void OnTextChanged() {}
+    // The text changed, by the user or the program; the default tells the
+    // parent of the user's changes where NotifyChanges asked for it.
+    virtual void OnTextChanged();
     // The entry widget that holds the text (the widget itself, or the
     // entry inside a combo box).
     GtkWidget* Entry() const;
@@ -108,6 +111,7 @@ class CEdit : public CWnd {
     std::string m_before;   // before the last change the user made
     bool m_canUndo = false;
     bool m_programText = false;
+    bool m_notifyChanges = false;
     // The changes of one event (a paste replaces the selection: a deletion
     // and an insertion) are one change to undo; the group ends when the
     // loop is idle again.

@@ -75,6 +75,10 @@ class CDialog : public CWnd {
     virtual void DoDataExchange() {}
     virtual void OnOK();
     virtual void OnCancel();
+    // Creates the control bound to a Custom item, in template order (so in
+    // tab order); a dialog whose Custom item is a list or a combo box
+    // creates it here as one.
+    virtual bool CreateCustomControl(CWnd& control, DWORD style, const RECT& rect, UINT id);
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnClose() override;
 

@@ -42,7 +42,8 @@ inline constexpr UINT WA_CLICKACTIVE = 2;
 inline constexpr UINT BN_CLICKED = 0;
 // WM_COMMAND notification of a combo box: an item of its list was chosen.
 inline constexpr UINT CBN_SELENDOK = 9;
-// WM_COMMAND notification of an edit whose text changed.
+// WM_COMMAND notification of an edit whose text changed (see
+// CEdit::NotifyChanges and CEdit::OnTextChanged).
 inline constexpr UINT EN_CHANGE = 0x0300;
 // WM_HSCROLL request of a slider the user moved (low word of wParam).
 inline constexpr UINT TB_THUMBPOSITION = 4;
