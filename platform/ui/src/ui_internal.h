@@ -5,6 +5,7 @@
 #include <string_view>
 
 typedef union _GdkEvent GdkEvent;
+typedef struct _GdkEventKey GdkEventKey;
 typedef struct _GdkWindow GdkWindow;
 typedef struct _GtkWidget GtkWidget;
 
@@ -36,10 +37,10 @@ CWnd* WindowOfWidget(GtkWidget* widget);
 // CP932 to UTF-8 for the toolkit; bytes with no mapping become "?" so a
 // bad text still shows instead of vanishing.
 std::string ToGtkText(std::string_view cp932);
+std::string FromGtkText(std::string_view utf8);
 // Gives the input method of the focused widget, if it has one, the key
 // before the window sees it; true when the input method took it.
 bool InputMethodTakesKey(GtkWidget* focus, GdkEventKey* event);
-std::string FromGtkText(std::string_view utf8);
 // A label with "&x" marking the access key and "&&" for "&", in GTK's
 // form ("_x", and "__" for "_").
 std::string ToGtkMnemonic(std::string_view cp932);
