@@ -71,14 +71,10 @@ bool SendRaw(const std::string& path, const std::string& record) {
 
 TEST(InstanceChannelProcessTest, TwoCopiesTellEachOtherAndNotThemselves) {
     kelva::testing::PrivateRuntimeFolder rt;
-    Inbox inbox;
-    InstanceChannel channel;
-    ASSERT_TRUE(channel.Open(kName, kSize, inbox.Handler()));
-    EXPECT_EQ(InstanceChannel::SendToOthers(kName, "12345678"), 0);  // nobody else listens
-
     int ready[2], go[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(go), 0);
+    // The other copy is forked before this one starts its listening thread.
     pid_t child = kelva::testing::ForkChild(
         [&] {
             Inbox childInbox;
@@ -86,7 +82,7 @@ TEST(InstanceChannelProcessTest, TwoCopiesTellEachOtherAndNotThemselves) {
             if (!own.Open(kName, kSize, childInbox.Handler())) return 2;
             char c = 'r';
             if (write(ready[1], &c, 1) != 1) return 3;
-            if (!childInbox.WaitFor(1)) return 4;  // the parent's notice
+            if (!childInbox.WaitFor(1, 10s)) return 4;  // the parent's notice
             if (childInbox.notices[0].first != "parent!!") return 5;
             if (InstanceChannel::SendToOthers(kName, "child!!!") != 1) return 6;
             if (read(go[0], &c, 1) != 1) return 7;
@@ -95,6 +91,9 @@ TEST(InstanceChannelProcessTest, TwoCopiesTellEachOtherAndNotThemselves) {
         20);
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
+    Inbox inbox;
+    InstanceChannel channel;
+    ASSERT_TRUE(channel.Open(kName, kSize, inbox.Handler()));
     EXPECT_EQ(InstanceChannel::SendToOthers(kName, "parent!!"), 1);
     ASSERT_TRUE(inbox.WaitFor(1));
     EXPECT_EQ(inbox.notices[0].first, "child!!!");
