@@ -54,15 +54,18 @@ std::string SocketPath(ProcessId pid) {
     return NativePath(RuntimeFolder()) + kName + "." + std::to_string(pid);
 }
 
-// Connects to the socket at path and writes the record as one packet.
-bool SendRaw(const std::string& path, const std::string& record) {
+// Connects to the socket at path and writes the record as one packet;
+// *connected tells whether the connection was made (the receiver may drop
+// it before the record is written).
+bool SendRaw(const std::string& path, const std::string& record, bool* connected = nullptr) {
     int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-              (record.empty() || send(fd, record.data(), record.size(), MSG_NOSIGNAL) ==
-                                     static_cast<ssize_t>(record.size()));
+    const bool made = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (connected) *connected = made;
+    bool ok = made && (record.empty() || send(fd, record.data(), record.size(), MSG_NOSIGNAL) ==
+                                             static_cast<ssize_t>(record.size()));
     close(fd);
     return ok;
 }
@@ -137,7 +140,9 @@ TEST(InstanceChannelProcessTest, ForgedAndMalformedNoticesAreDropped) {
             [&] {
                 if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
                     return 2;
-                return SendRaw(path, "stranger") ? 0 : 3;
+                bool connected = false;
+                SendRaw(path, "stranger", &connected);
+                return connected ? 0 : 3;
             },
             20);
         EXPECT_EQ(kelva::testing::ChildExitStatus(stranger), 0);
