@@ -81,8 +81,7 @@ TEST_F(InstancesProcessTest, ANoticeOfThisUserReloadsTheOptionsAndReachesEveryFr
 }
 
 TEST_F(InstancesProcessTest, AnAppliedOptionIsSavedAndToldToTheOtherCopies) {
-    ASSERT_TRUE(Start());
-    pump.RunPending();
+    // The other copy is forked before this one starts its listening thread.
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t other = kelva::testing::ForkChild(
@@ -98,13 +97,16 @@ TEST_F(InstancesProcessTest, AnAppliedOptionIsSavedAndToldToTheOtherCopies) {
                 return 2;
             char c = 'r';
             if (write(ready[1], &c, 1) != 1) return 3;
-            for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(10ms);
+            for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(10ms);
             channel.Close();
+            app->GetUserDataFolder();  // records the user name
             return got == MakeInstanceNotice(0x10, app->GetUserName()) ? 0 : 4;
         },
-        20);
+        30);
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(Start());
+    pump.RunPending();
     app->GetOptions().m_etc.m_rightClick = "しない";
     EXPECT_TRUE(app->BroadcastOptionChange(0x10, true));
     EXPECT_NE(Read(UserFolder() + "Option.dat").find("右クリック=しない"), std::string::npos);

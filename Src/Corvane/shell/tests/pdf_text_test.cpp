@@ -10,6 +10,12 @@
 #include "platform/cp932.h"
 #include "shell/pdf_document.h"
 
+// Fontconfig and Pango, which draw the test documents, keep their caches
+// for the life of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libpango\n";
+}
+
 namespace kelva::shell::testing {
 
 namespace {
