@@ -128,8 +128,11 @@ TEST(InstanceChannelProcessTest, ForgedAndMalformedNoticesAreDropped) {
     EXPECT_EQ(kelva::testing::ChildExitStatus(child), 0);
     ASSERT_TRUE(inbox.WaitFor(1));
     EXPECT_EQ(inbox.notices[0].first, "soundone");
-    // This process itself is no other copy.
-    ASSERT_TRUE(SendRaw(path, "itself!!"));
+    // This process itself is no other copy (it may be cut off before the
+    // record is written).
+    bool connected = false;
+    SendRaw(path, "itself!!", &connected);
+    ASSERT_TRUE(connected);
 
     if (geteuid() == 0) {
         // Another user who can reach the socket is refused by its
