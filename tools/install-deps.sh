@@ -42,6 +42,9 @@ packages=(
   # printed PDF's text with pdftotext; dbus-daemon gives the GUI tests a
   # session bus of their own (tools/run-tests.sh)
   libwebkit2gtk-4.1-dev poppler-utils dbus-daemon
+  # the text of PDF documents read aloud (the PDF tests make their
+  # documents with cairo)
+  libpoppler-glib-dev
   # the dwell click on X11: pointer motion (XInput2), window shapes and
   # synthesised clicks (XTest)
   libxi-dev libxext-dev libxtst-dev

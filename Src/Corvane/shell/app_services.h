@@ -1,7 +1,6 @@
 // The subsystems the application object and its frames call that live in
 // other parts of the program: the hiragana conversion client, the dwell
-// click, the support tool and instance notices, the PDF reader check and
-// the browser view. Each is a function the owning part installs; until it
+// click, the software keyboard and the browser view. Each is a function the owning part installs; until it
 // does, the stand-in here does what an idle part would (nothing, and a
 // start that succeeds). User-interface thread only.
 #pragma once
@@ -19,8 +18,6 @@ class IPageInterface;
 
 // Traces that no software keyboard was installed; false.
 bool SoftKeyboardMissing();
-// Traces that the support tool is not part of the program; 0.
-int SupportToolMissing();
 
 struct AppServices {
     // Hiragana conversion client: start with the program and user data
@@ -42,22 +39,6 @@ struct AppServices {
     std::function<void()> resetDwellClick = [] {};
     std::function<void()> destroyDwellClick = [] {};
 
-    // The PDF reader check at start-up: sets readable and version 6.
-    std::function<void(int& pdfReadable, int& acrobat6)> detectPdfReader =
-        [](int& readable, int& acrobat6) { readable = acrobat6 = 0; };
-
-    // Sends the option-change flags to the other running copies of this
-    // user; true when one was found. Option.dat is saved before this.
-    std::function<bool(uint32_t flags)> sendInstanceNotice = [](uint32_t) { return false; };
-
-    // The dictionary update a signed page manifest asks for: writes the
-    // page to open again, starts the support tool and answers 1. The
-    // support tool is not part of the program yet: the stand-in says so in
-    // the trace and answers 0.
-    std::function<int(const std::string& navigateUrl, const std::string& baseUrl)>
-        startDictionaryUpdate = [](const std::string&, const std::string&) {
-            return SupportToolMissing();
-        };
     // The software keyboard for a page's field: mode 0 (text) or 3
     // (password), the hiragana display flag; true with the typed text on
     // OK. The program installs the keyboard dialog; without it the

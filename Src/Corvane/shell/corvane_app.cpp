@@ -35,11 +35,6 @@ bool SoftKeyboardMissing() {
     return false;
 }
 
-int SupportToolMissing() {
-    foundation::TraceLog("support tool: not part of this program yet\n");
-    return 0;
-}
-
 namespace {
 
 constexpr size_t kProgramPathLimit = 1023;
@@ -53,6 +48,7 @@ void OutOfMemory() {
 CCorvaneApp::CCorvaneApp() = default;
 
 CCorvaneApp::~CCorvaneApp() {
+    CloseInstanceChannel();
     RemoveHooks();
     // Frames borrow the application's settings: they go first.
     m_doc.reset();
@@ -210,7 +206,8 @@ bool CCorvaneApp::InitInstance(const std::vector<std::string>& args, int* exitCo
     m_started = true;
     frame->Window().BringToTop();
     if (IsRectEmpty(m_windowInfo.m_frameRect)) frame->Window().Show(SW_SHOWMAXIMIZED);
-    services.detectPdfReader(m_isPdfReadable, m_isAcrobat6);
+    DetectPdfReader();
+    OpenInstanceChannel();
     foundation::TraceLog("[PDF] m_isPdfReadable=%d m_isAcrobat6=%d\n", m_isPdfReadable,
                          m_isAcrobat6);
     platform::PostMessage(frame->Handle(), UWM_START_INPUT_SUPPORT, 0, 0);
@@ -220,6 +217,7 @@ bool CCorvaneApp::InitInstance(const std::vector<std::string>& args, int* exitCo
 
 int CCorvaneApp::ExitInstance(int loopResult) {
     AppServices& services = GetAppServices();
+    CloseInstanceChannel();
     RemoveHooks();
     services.destroyDwellClick();
     SaveSettings();
@@ -288,11 +286,6 @@ bool CCorvaneApp::BroadcastOptionChange(WPARAM flags, bool notify) {
     }
     if (notify) NotifyOtherInstances(static_cast<uint32_t>(flags));
     return true;
-}
-
-bool CCorvaneApp::NotifyOtherInstances(uint32_t flags) {
-    GetOptions().Save();
-    return GetAppServices().sendInstanceNotice(flags);
 }
 
 bool CCorvaneApp::PreTranslateMessage(MSG* msg) {

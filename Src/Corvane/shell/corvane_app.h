@@ -10,8 +10,10 @@
 // thread only.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "foundation/option_data.h"
 #include "foundation/system_config.h"
 #include "foundation/window_info.h"
+#include "platform/instance_channel.h"
 #include "platform/named_mutex.h"
 #include "shell/app_services.h"
 #include "shell/frame_window.h"
@@ -119,6 +122,19 @@ class CCorvaneApp {
     // Saves "Option.dat" and tells the other copies of this user; true
     // when one was found.
     bool NotifyOtherInstances(uint32_t flags);
+    // Listens for the other copies' notices, which reach the main frame
+    // as WM_COPYDATA; false when the channel cannot be opened (the program
+    // runs on without it).
+    bool OpenInstanceChannel();
+    void CloseInstanceChannel();
+
+    // Starts the support tool "Kelvasupport" in the program folder; true
+    // when it runs.
+    bool StartSupportTool();
+    // The dictionary update a signed page manifest asks for: writes the
+    // page to open again and the support tool's parameter file, then starts
+    // the tool. 1 when it was started; otherwise 0, after telling the user.
+    int StartDictionaryUpdate(const std::string& navigateUrl, const std::string& baseUrl);
 
     // The key filter: true swallows the message. Waits out drained keys.
     bool PreTranslateMessage(MSG* msg);
@@ -148,6 +164,9 @@ class CCorvaneApp {
     void RemoveHooks();
     // What the owner-drawn buttons ask of the frame.
     void InstallFrameHooks();
+    void DeliverNotices();
+    // PDF pages can be read aloud when the PDF text library works.
+    void DetectPdfReader();
 
     WindowFactory m_windowFactory;
     DisplayOpener m_openDisplay;
@@ -167,6 +186,12 @@ class CCorvaneApp {
     bool m_started = false;
     bool m_hooksInstalled = false;
     bool m_frameHooksInstalled = false;
+    // Notices of other copies, taken on the channel's thread and handed to
+    // the user-interface thread through the notice window.
+    platform::InstanceChannel m_instanceChannel;
+    HWND m_noticeWindow = nullptr;
+    std::mutex m_noticeMutex;
+    std::deque<std::string> m_notices;
 };
 
 // The one application object.
@@ -178,5 +203,15 @@ std::vector<std::string> ParseInputHistory(std::string_view text);
 // The names of the six file mutexes, in the order they are made.
 extern const char* const kFileMutexNames[6];
 inline constexpr const char* kSupportToolMutex = "mutex_Kelva_support_tool";
+// The support tool beside the program, and its parameter file in the user
+// data folder.
+inline constexpr const char* kSupportToolName = "Kelvasupport";
+inline constexpr const char* kSupportParameterFile = "Temp/Kelvasupport.dat";
+// The notice between copies: the option-change flags (4 bytes, little
+// endian) and the sender's user name, NUL-terminated in 260 bytes.
+inline constexpr size_t kInstanceNoticeSize = 264;
+inline constexpr size_t kInstanceNoticeNameSize = 260;
+// The notice for the flags from this user; the name is cut to fit.
+std::string MakeInstanceNotice(uint32_t flags, const std::string& userName);
 
 }  // namespace kelva::shell

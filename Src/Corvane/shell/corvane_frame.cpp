@@ -17,8 +17,6 @@ namespace kelva::shell {
 namespace {
 
 constexpr size_t kTitleLimit = 95;
-constexpr DWORD kNoticeSize = 264;  // 4 bytes of flags + a 260-byte user name
-constexpr size_t kNoticeNameSize = 260;
 
 bool Yes(const std::string& value) {
     return value == "する";
@@ -298,6 +296,7 @@ void CCorvaneFrame::OnActivate(bool active) {
         if (m_view) m_view->StopScrolling();
         return;
     }
+    ++m_activations;
     SetAutoScan(true);
 }
 
@@ -416,10 +415,10 @@ void CCorvaneFrame::OnUpdateFrameTitle() {
 void CCorvaneFrame::OnCopyData(const COPYDATASTRUCT* data) {
     // Any process may send this: only a whole notice with a terminated name
     // counts.
-    if (!data || data->dwData != 0 || data->cbData != kNoticeSize || !data->lpData) return;
+    if (!data || data->dwData != 0 || data->cbData != kInstanceNoticeSize || !data->lpData) return;
     const char* bytes = static_cast<const char*>(data->lpData);
     const char* name = bytes + 4;
-    if (std::memchr(name, '\0', kNoticeNameSize) == nullptr) return;
+    if (std::memchr(name, '\0', kInstanceNoticeNameSize) == nullptr) return;
     uint32_t flags = static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) |
                      static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 |
                      static_cast<uint32_t>(static_cast<unsigned char>(bytes[2])) << 16 |

@@ -52,6 +52,8 @@ class CCorvaneFrame : public IFrameMessages {
     }
     void SetView(IFrameView* view) { m_view = view; }
     IFrameView* GetView() const { return m_view; }
+    // How often the window has become the active one.
+    int ActivationCount() const { return m_activations; }
 
     // The window's own settings.
     foundation::CCvFrameOptionData& Options() { return m_options; }
@@ -149,6 +151,7 @@ class CCorvaneFrame : public IFrameMessages {
     int m_progressMax = -1;
     bool m_keyboardSuppressed = false;
     bool m_applying = false;
+    int m_activations = 0;
 };
 
 }  // namespace kelva::shell

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "foundation/logs.h"
@@ -23,9 +25,12 @@
 #include "shell/menu_bar.h"
 #include "shell/option_sheet_host.h"
 #include "shell/page_commands.h"
+#include "shell/pdf_document.h"
+#include "shell/pdf_wait_dialog.h"
 #include "shell/shell_ids.h"
 #include "ui/file_dialog.h"
 #include "ui/keyboard.h"
+#include "ui/message_loop.h"
 
 namespace kelva::shell {
 
@@ -35,6 +40,9 @@ namespace {
 // several megabytes) may take seconds on a busy machine, far longer than
 // the wait for a question about one element.
 constexpr int kBulkScriptWaitMs = 30000;
+
+// The view's window is told that a PDF page's text has been collected.
+constexpr UINT kPdfCollected = 0x4470;
 
 // The page's own window.external, with the one property pages may read.
 constexpr const char* kExternalScript = R"JS(
@@ -101,6 +109,11 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneFrame& frame)
 
 CCorvaneView::~CCorvaneView() {
     m_destroying = true;
+    // A collection broken off may still be at its last page.
+    for (auto& collection : m_pdfCollections) {
+        collection->pdf.Cancel();
+        if (collection->thread.joinable()) collection->thread.join();
+    }
     StopScrolling();
     m_reading.reset();
     platform::DestroyWindow(m_viewWnd);
@@ -173,6 +186,10 @@ void CCorvaneView::StopViewTimer(UINT_PTR id) {
 }
 
 LRESULT CCorvaneView::OnViewMessage(UINT msg, WPARAM wParam, LPARAM) {
+    if (msg == kPdfCollected) {
+        if (m_pdfWait) m_pdfWait->EndIfShown();
+        return 0;
+    }
     if (msg == UWM_OPEN_KEYBOARD) {
         // A second focus notice before the keyboard opened opens it once.
         StopViewTimer(kKeyboardOpenTimer);
@@ -372,7 +389,9 @@ int CCorvaneView::ProcessPageManifest() {
     foundation::CSignedMessage verifier;
     return shell::ProcessPageManifest(m_page, verifier,
                                       m_app.GetUserDataFolder() + "Temp/manifest.dat",
-                                      GetAppServices().startDictionaryUpdate);
+                                      [this](const std::string& page, const std::string& base) {
+                                          return m_app.StartDictionaryUpdate(page, base);
+                                      });
 }
 
 void CCorvaneView::ConvertFramesToHiragana() {
@@ -818,6 +837,7 @@ void CCorvaneView::OnMenuRead() {
     CMenuBar* bar = MenuBar();
     if (bar) bar->SetCurrentButton(nullptr);
     if (IsReading()) {
+        if (IsPdfPage()) m_pdf.StepBack(1);
         if (bar && bar->GetButton(8).IsWindowEnabled()) {
             bar->SetReadingHold(false);
             StopReading();
@@ -841,7 +861,73 @@ void CCorvaneView::OnMenuRead() {
         m_frame.SetAutoScan(true);
         return;
     }
+    if (m_pdf.NeedsExtraction()) PreparePdfText();
+    if (m_pdf.IsReadable() && m_pdf.IsAtEnd()) m_pdf.SetPosition(0);
     m_reading->Start();
+}
+
+void CCorvaneView::PreparePdfText() {
+    // The collection has its own copy of the document and its own result,
+    // so that a box ended by "中止" lets the user go on at once while the
+    // collection stops at its next page by itself.
+    std::erase_if(m_pdfCollections, [](const std::unique_ptr<PdfCollection>& c) {
+        if (!c->finished) return false;
+        c->thread.join();
+        return true;
+    });
+    m_pdfCollections.push_back(std::make_unique<PdfCollection>());
+    PdfCollection* job = m_pdfCollections.back().get();
+    web::CWebView::Resource resource;
+    if (!m_web.GetMainResource(resource)) {
+        m_pdfCollections.pop_back();
+        m_pdf.Reset(DOC_STATE_FAILED);
+    } else {
+        job->bytes = std::move(resource.data);
+        job->pdf.Reset(DOC_STATE_PREPARE);
+        CPreparePdfDlg wait(TopWindow(), job->pdf, HiraganaFlag());
+        wait.ClearShown();
+        const HWND notify = m_viewWnd;
+        job->thread = std::thread([job, notify] {
+            CollectPdfText(job->bytes, job->pdf);
+            job->finished = true;
+            platform::PostMessage(notify, kPdfCollected, 0, 0);
+        });
+        m_pdfWait = &wait;
+        const int activations = m_frame.ActivationCount();
+        wait.DoModal();
+        m_pdfWait = nullptr;
+        // The box took the focus from the frame. The window system tells
+        // the frame so in its own time, and a frame that hears of it after
+        // reading has started stops reading: reading waits until the frame
+        // has the focus back.
+        if (wait.WasShown())
+            ui::PumpUntil([&] { return m_frame.ActivationCount() != activations; },
+                          std::chrono::milliseconds(1000));
+        if (job->pdf.GetState() == DOC_STATE_BREAK) {
+            m_pdf.Reset(DOC_STATE_BREAK);
+        } else {
+            job->thread.join();
+            m_pdf.TakeResult(job->pdf);
+            m_pdfCollections.pop_back();
+        }
+    }
+    const char* message = nullptr;
+    switch (m_pdf.GetState()) {
+        case DOC_STATE_EMPTY:
+        case DOC_STATE_FAILED:
+            message = "このPDFを、読み上げることができませんでした。";
+            break;
+        case DOC_STATE_PROTECTED:
+            message = "このPDFはセキュリティで保護されているため、読み上げることができません。";
+            break;
+        default:
+            break;
+    }
+    if (message) {
+        foundation::ShowMessageBox(ui::CWnd::GetActiveWindow(), message, "", foundation::MB_OK,
+                                   true, HiraganaFlag());
+        m_frame.Window().BringToTop();
+    }
 }
 
 bool CCorvaneView::GetNextChunk(bool restart, ReadingChunk& chunk) {
@@ -859,8 +945,7 @@ bool CCorvaneView::StartAtCaret() {
 }
 
 IPdfSentences* CCorvaneView::PdfPage() {
-    // The text of PDF pages is not handed over yet (see OnMenuRead).
-    return nullptr;
+    return IsPdfPage() ? &m_pdf : nullptr;
 }
 
 void CCorvaneView::ShowChunk(const std::string& cp932) {
@@ -917,6 +1002,7 @@ CCorvaneView* CCorvaneView::OpenInNewWindow(const std::string& address) {
 void CCorvaneView::OnBeforeNavigate(const std::string&) {
     MenuBarNeutral();
     StopReading();
+    m_pdf.Reset(DOC_STATE_EMPTY);
     m_contentType = kContentUnknown;
     m_newWindow = false;
 }

@@ -7,13 +7,17 @@
 // page is reached only through the page interface. GUI thread only.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "shell/app_services.h"
 #include "shell/page_commands.h"
 #include "shell/page_interface.h"
+#include "shell/pdf_text.h"
 #include "shell/reading_aloud.h"
 #include "shell/reading_cursor.h"
 #include "web/web_view.h"
@@ -41,6 +45,7 @@ class CCorvaneApp;
 class CCorvaneFrame;
 class CMenuBar;
 class CAddressBar;
+class CPreparePdfDlg;
 
 class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IReadingHost {
   public:
@@ -101,6 +106,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     IPageInterface& Page() { return m_page; }
     CReadingCursor& ReadingCursor() { return m_cursor; }
     CReadingAloud& ReadingAloud() { return *m_reading; }
+    CAccessiblePdf& PdfText() { return m_pdf; }
     // The content of the page: kContentUnknown, kContentHtml or kContentPdf.
     int GetContentType() const { return m_contentType; }
     bool IsPdfPage() const { return m_contentType == kContentPdf; }
@@ -157,6 +163,10 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     // Tells the user in the program's message box.
     void Tell(const std::string& cp932);
     LRESULT OnViewMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Collects the PDF page's text off this thread while the wait box
+    // shows; the outcome lands in m_pdf, and the user is told of a
+    // document that cannot be read.
+    void PreparePdfText();
     void OnFieldFocus();
     void StartViewTimer(UINT_PTR id, UINT ms);
     void StopViewTimer(UINT_PTR id);
@@ -181,6 +191,16 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     CReadingCursor m_cursor;
     std::unique_ptr<CReadingAloud> m_reading;
     int m_contentType = kContentUnknown;
+    CAccessiblePdf m_pdf;  // the PDF page's sentences
+    // Collections of PDF text on their threads, until they have ended.
+    struct PdfCollection {
+        std::string bytes;
+        CAccessiblePdf pdf;
+        std::atomic<bool> finished{false};
+        std::thread thread;
+    };
+    std::vector<std::unique_ptr<PdfCollection>> m_pdfCollections;
+    CPreparePdfDlg* m_pdfWait = nullptr;  // while the wait box runs
     HWND m_viewWnd = nullptr;  // the view's timers and its keyboard message
     bool m_tabFlag = false;    // the last key in the view was Tab
     bool m_destroying = false;

@@ -78,6 +78,9 @@ class CMessageBoxDlg : public CAutoScanDialog {
     void OnCancel() override;
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnShowWindow(bool show, UINT status) override;
+    // The first button's label; a subclass sets it after this class's
+    // OnInitDialog, then calls UpdateTexts.
+    void SetFirstLabel(const std::string& cp932) { m_firstLabel = cp932; }
     // Puts the texts into the controls and lays the box out again.
     void UpdateTexts();
     void LayoutControls();

@@ -1,9 +1,14 @@
 // The main frame on a virtual display: the application started with GTK
 // windows, and the program Kelva started from the program folder.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "input.h"
@@ -247,6 +252,76 @@ TEST_F(KelvaProgramProcessTest, ASecondStartWhileTheSupportToolRunsEndsSilently)
     EXPECT_FALSE(platform::PathExists(UserFolder() + "LogFiles"));  // not a word written
     EXPECT_FALSE(platform::PathExists(UserFolder() + "WinInfo.dat"));
     tool.Unlock();
+}
+
+TEST_F(KelvaProgramProcessTest, AnotherCopyTakesSavedOptionsAndIgnoresForgedNotices) {
+    // This test's application object is one copy, the program the other.
+    platform::MessagePump pump;
+    app->SetWindowFactory([] { return std::make_unique<FakeFrameWindow>(); });
+    app->SetViewFactory([](CCorvaneFrame&, IFrameView*) { return std::make_unique<FakeView>(); });
+    int code = -1;
+    ASSERT_TRUE(app->InitInstance({}, &code));
+    pump.RunPending();
+    auto utf8 = [](const char8_t* text) {
+        return std::string(reinterpret_cast<const char*>(text));
+    };
+    std::string page =
+        m_tmp.Write("second.html",
+                    "<html><head><meta charset=shift_jis><title>二つ目</title></head>"
+                    "<body>二つ目</body></html>");
+    platform::ProcessId pid = StartKelva({page});
+    ASSERT_GT(pid, 0);
+    const std::string socketPath = platform::RuntimeFolder() + "Kelva." + std::to_string(pid);
+    auto pumpFor = [&](auto done, std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            pump.RunPending();
+            std::this_thread::sleep_for(20ms);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pumpFor([&] { return platform::PathExists(socketPath); }, 30s)) << "no second copy";
+    foundation::COptionData& options = app->GetOptions();
+    ASSERT_EQ(options.m_etc.m_rightClick, "する");
+
+    // An applied option is saved and reaches the program, which reloads it.
+    options.m_etc.m_rightClick = "しない";
+    EXPECT_TRUE(app->BroadcastOptionChange(0x10, true));
+    std::this_thread::sleep_for(1s);
+    // The file changes behind both copies' backs; notices that are not
+    // sound, or not of this user, must not make the program read it.
+    Write(UserFolder() + "Option.dat", "[その他]\r\n右クリック=する\r\n");
+    const std::string user = app->GetUserName();
+    std::string unterminated = MakeInstanceNotice(0x10, user);
+    std::fill(unterminated.begin() + 4, unterminated.end(), 'u');
+    for (const std::string& forged :
+         {MakeInstanceNotice(0x10, user).substr(0, 100), MakeInstanceNotice(0x10, user) + "x",
+          MakeInstanceNotice(0x10, "someone-else"), unterminated}) {
+        int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, platform::NativePath(socketPath).c_str(),
+                     sizeof address.sun_path - 1);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(send(fd, forged.data(), forged.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(forged.size()));
+        close(fd);
+    }
+    std::this_thread::sleep_for(1s);
+
+    // The program's frame closes: it saves what it holds (the option that
+    // reached it) and tells this copy, which reads the file again.
+    options.m_etc.m_rightClick = "する";
+    EXPECT_TRUE(CloseTopLevelWindow(pid, utf8(u8"二つ目 - Kelva V01L40").c_str(), 20000));
+    platform::ProcessExit exit = WaitForExit(pid);
+    ASSERT_EQ(exit.result, platform::WaitResult::Exited);
+    EXPECT_EQ(exit.code, 0);
+    EXPECT_NE(Read(UserFolder() + "Option.dat").find("右クリック=しない"), std::string::npos);
+    EXPECT_TRUE(pumpFor([&] { return options.m_etc.m_rightClick == "しない"; }, 5s));
+    EXPECT_FALSE(platform::PathExists(socketPath));
+    platform::PostMessage(app->GetMainFrame()->Handle(), WM_CLOSE, 0, 0);
+    pump.RunPending();
+    app->ExitInstance(0);
 }
 
 }  // namespace
