@@ -7,7 +7,6 @@
 #include "foundation/input_history.h"
 #include "foundation/logs.h"
 #include "foundation/standard_message_box.h"
-#include "foundation/sys_colors.h"
 #include "foundation/ui/message_box.h"
 #include "platform/cp932.h"
 #include "soft_keyboard_program.h"
@@ -40,50 +39,11 @@ bool RegisterUrlEntryTemplate() {
     return true;
 }
 
-POINT UrlPointOf(LPARAM lParam) {
-    return POINT{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
-                 static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
-}
-
 bool Inside(const RECT& r, POINT p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
 }  // namespace
-
-// The surface the keys are drawn on and pointed at: the whole client area,
-// under the address box.
-class CUrlEntryDlg::Canvas : public CWnd {
-  public:
-    explicit Canvas(CUrlEntryDlg& dlg) : m_dlg(dlg) {}
-
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        switch (msg) {
-            case WM_MOUSEMOVE:
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-            case WM_LBUTTONUP:
-                m_dlg.OnMouse(msg, UrlPointOf(lParam));
-                return 0;
-            case WM_MOUSELEAVE:
-                m_dlg.OnMouse(WM_MOUSEMOVE, POINT{-1, -1});
-                return 0;
-            default:
-                return CWnd::WindowProc(msg, wParam, lParam);
-        }
-    }
-
-  protected:
-    void OnPaint(kelva::ui::CDC& dc) override {
-        dc.FillSolidRect(GetClientRect(), foundation::GetSysColor(foundation::COLOR_BTNFACE));
-        const kelva::ui::CFont* old = dc.SelectFont(&m_dlg.m_keyFont);
-        for (const auto& key : m_dlg.m_keys) key->Draw(dc);
-        dc.SelectFont(old);
-    }
-
-  private:
-    CUrlEntryDlg& m_dlg;
-};
 
 CUrlEntryDlg::CUrlEntryDlg(CWnd* parent) : foundation::CAutoScanDialog(IDD_URL_ENTRY, parent) {
     static const bool registered = RegisterUrlEntryTemplate();
@@ -108,7 +68,14 @@ bool CUrlEntryDlg::OnInitDialog() {
     SetWindowSize(kUrlClientWidth, kUrlClientHeight);
     SetWindowText(ConvertedText("開く"));
 
-    m_canvas = std::make_unique<Canvas>(*this);
+    // The keys under the address box, over the whole client area.
+    m_canvas = std::make_unique<CKeyCanvas>(
+        [this](UINT msg, POINT pt) { OnMouse(msg == WM_MOUSELEAVE ? WM_MOUSEMOVE : msg, pt); },
+        [this](kelva::ui::CDC& dc) {
+            const kelva::ui::CFont* old = dc.SelectFont(&m_keyFont);
+            for (const auto& key : m_keys) key->Draw(dc);
+            dc.SelectFont(old);
+        });
     m_canvas->Create(WS_VISIBLE, RECT{0, 0, kUrlClientWidth, kUrlClientHeight}, this, 0);
     m_combo.Create(WS_VISIBLE | WS_TABSTOP, kUrlComboRect, this, IDC_URL_COMBO);
     m_comboFont.CreatePointFont(160, kelva::ui::kFacePGothic, kelva::ui::FW_BOLD);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/ui/auto_scan_dialog.h"
+#include "key_canvas.h"
 #include "soft_keyboard_keys.h"
 #include "ui/controls.h"
 #include "url_entry_keys.h"
@@ -55,9 +56,6 @@ class CUrlEntryDlg : public foundation::CAutoScanDialog {
     bool OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   private:
-    class Canvas;
-    friend class Canvas;
-
     void LoadHistory();
     bool SaveHistory();
     void ReportFileError(const std::error_code& ec);
@@ -72,7 +70,7 @@ class CUrlEntryDlg : public foundation::CAutoScanDialog {
 
     kelva::ui::CComboBox m_combo;
     std::vector<std::unique_ptr<CKeyButton>> m_keys;
-    std::unique_ptr<Canvas> m_canvas;
+    std::unique_ptr<CKeyCanvas> m_canvas;
     kelva::ui::CFont m_comboFont;
     kelva::ui::CFont m_keyFont;
     std::string m_url;
