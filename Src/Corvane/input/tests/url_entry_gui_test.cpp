@@ -21,8 +21,10 @@
 #include "input/url_entry_dlg.h"
 #include "screenshot.h"
 #include "testing/test_support.h"
+#include "ui/message_loop.h"
 #include "ui/resources.h"
 #include "ui_fixture.h"
+#include "x_hand.h"
 
 using namespace kelva;
 using namespace kelva::input;
@@ -30,41 +32,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class UrlEntryGui : public ui::testing::UiTest {
+class UrlEntryGui : public ui::testing::UiTest, protected kelva::input::testing::XHand {
   protected:
     void SetUp() override {
         UiTest::SetUp();
         ui::SetResourceFolder(KELVA_TEST_RESOURCE_DIR);
         SetKeyPictureFolder(std::string(KELVA_TEST_DIST_DIR) + "/");
         foundation::GetAppOptionData().m_support.SetDefaults();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(OpenDisplay());
         history = files.File("InputURL.dat");
     }
     void TearDown() override {
-        if (display) XCloseDisplay(display);
         UiTest::TearDown();
     }
 
-    void Key(KeySym sym, bool down) {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, CurrentTime);
-        XSync(display, False);
-    }
-    void Tap(KeySym sym, bool shift = false) {
-        if (shift) Key(XK_Shift_L, true);
-        Key(sym, true);
-        Key(sym, false);
-        if (shift) Key(XK_Shift_L, false);
-    }
     void Type(const std::string& letters) {
         for (char c : letters) Tap(static_cast<KeySym>(c));
-    }
-    void Click(ui::CWnd& dlg, POINT pt) {
-        const RECT at = dlg.GetWindowRect();
-        XTestFakeMotionEvent(display, -1, at.left + pt.x, at.top + pt.y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
     }
     static POINT KeyCentre(CUrlEntryDlg& dlg, const std::string& caption) {
         for (const auto& key : dlg.Keys())
@@ -110,7 +93,6 @@ class UrlEntryGui : public ui::testing::UiTest {
     kelva::testing::PrivateRuntimeFolder runtime;
     kelva::testing::TempFolder files{"url-entry"};
     std::string history;
-    Display* display = nullptr;
 };
 
 TEST_F(UrlEntryGui, AnAddressPutTogetherWithThePartKeysIsWrittenAndKeptFirst) {
@@ -223,6 +205,24 @@ TEST_F(UrlEntryGui, TheKeyboardsTextGoesInAtTheCaretAsOneLineAndBackEndsWithoutI
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(modes, std::vector<int>{2});  // the keyboard in address mode
     EXPECT_EQ(Read(history), "<missing>");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UrlEntryGui, AutoScanMarksTheKeysOneAfterAnotherByItself) {
+    auto& support = foundation::GetAppOptionData().m_support;
+    support.m_autoScan = "する";
+    support.m_autoScanInterval = 1;
+    CUrlEntryDlg dlg;
+    dlg.SetHistoryPath(history);
+    ASSERT_TRUE(dlg.Create(nullptr));
+    ASSERT_TRUE(ui::testing::WaitFor([&] { return ui::CWnd::GetActiveWindow() == &dlg; }));
+    EXPECT_EQ(dlg.MarkedKey(), -1);
+    EXPECT_TRUE(ui::PumpUntil([&] { return dlg.MarkedKey() == 0; }, 3s));
+    EXPECT_TRUE(ui::PumpUntil([&] { return dlg.MarkedKey() == 1; }, 3s));
+    support.SetDefaults();
 }
 
 }  // namespace
