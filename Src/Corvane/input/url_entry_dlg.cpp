@@ -83,22 +83,22 @@ bool CUrlEntryDlg::OnInitDialog() {
     m_keyFont.CreatePointFont(120, kelva::ui::kFaceGothic, kelva::ui::FW_BOLD);
     LoadHistory();
 
-    const auto& specs = UrlKeySpecs();
+    const auto& table = UrlKeyTable();
     const std::vector<RECT> rects = UrlKeyRects(kUrlPartsTop);
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < table.size(); ++i) {
         auto key = std::make_unique<CKeyButton>();
-        key->m_caption = key->m_firstCaption = specs[i].caption;
+        key->m_caption = key->m_firstCaption = table[i].caption;
         key->m_rect = rects[i];
         key->m_visible = 1;
         key->m_blank = 0;
         key->m_nTabIndex = static_cast<int32_t>(i);
         key->m_index = static_cast<int32_t>(i);
-        const char* bitmap = specs[i].bitmap;
-        if (specs[i].hiraganaBitmap) {
+        const char* bitmap = table[i].bitmap;
+        if (table[i].hiraganaBitmap) {
             // The write and back keys show their caption converted, and
             // then the picture that reads so.
-            key->m_displayCaption = ConvertedText(specs[i].caption);
-            if (key->m_displayCaption != specs[i].caption) bitmap = specs[i].hiraganaBitmap;
+            key->m_displayCaption = ConvertedText(table[i].caption);
+            if (key->m_displayCaption != table[i].caption) bitmap = table[i].hiraganaBitmap;
         }
         key->SetBitmaps(bitmap, bitmap);
         if (UrlKeyActionAt(static_cast<int>(i), kUrlKeyCount) == UrlKeyAction::Keyboard &&

@@ -20,8 +20,8 @@ constexpr int kPartRowLengths[] = {7, 7, 4};
 
 }  // namespace
 
-const std::vector<UrlKeySpec>& UrlKeySpecs() {
-    static const std::vector<UrlKeySpec> keys{
+const std::vector<UrlKeyInfo>& UrlKeyTable() {
+    static const std::vector<UrlKeyInfo> keys{
         {"http://", "Button/URL/url_http.bmp", nullptr},
         {"www.", "Button/URL/url_www.bmp", nullptr},
         {".", "Button/URL/url_dot.bmp", nullptr},

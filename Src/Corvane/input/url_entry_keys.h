@@ -19,7 +19,7 @@ inline constexpr size_t kUrlHistoryLimit = 100;
 // The message "ＵＲＬを入力して下さい。" of a write with no address.
 inline constexpr const char* kEnterUrlText = "ＵＲＬを入力して下さい。";
 
-struct UrlKeySpec {
+struct UrlKeyInfo {
     const char* caption;         // the text the key inserts, or its label
     const char* bitmap;          // relative to the picture folder
     const char* hiraganaBitmap;  // when the caption is shown converted (or null)
@@ -27,7 +27,7 @@ struct UrlKeySpec {
 
 // The 18 address-part keys row by row, then the write, back and keyboard
 // keys (the last three are known by their place).
-const std::vector<UrlKeySpec>& UrlKeySpecs();
+const std::vector<UrlKeyInfo>& UrlKeyTable();
 inline constexpr int kUrlKeyCount = 21;
 
 // Each key's rectangle in client pixels, the parts area starting at partsTop.

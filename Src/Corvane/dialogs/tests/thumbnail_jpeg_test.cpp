@@ -22,7 +22,7 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-struct BmpSpec {
+struct BmpShape {
     uint32_t headerSize = 40;
     int32_t width = 4;
     int32_t height = 3;
@@ -53,7 +53,7 @@ void Put32(std::string& s, uint32_t v) {
     Put16(s, v >> 16);
 }
 
-std::string MakeBmp(const BmpSpec& b) {
+std::string MakeBmp(const BmpShape& b) {
     const bool os2 = b.headerSize == 12;
     int entries = b.bits == 8 ? (b.paletteEntries >= 0 ? b.paletteEntries
                                                         : (b.colorsUsed > 0 ? b.colorsUsed : 256))
@@ -158,44 +158,44 @@ bool Near(Rgb a, Rgb b) {
 TEST(BmpReaderTest, AcceptsAndRefusesAsTheFormatSays) {
     struct Case {
         const char* what;
-        std::function<void(BmpSpec&)> change;
+        std::function<void(BmpShape&)> change;
         int code;
     };
     const Case cases[] = {
-        {"24 bits, 40-byte header", [](BmpSpec&) {}, kBmpOk},
-        {"24 bits, OS/2 12-byte header", [](BmpSpec& b) { b.headerSize = 12; }, kBmpOk},
-        {"8 bits, OS/2 12-byte header", [](BmpSpec& b) { b.headerSize = 12, b.bits = 8; }, kBmpOk},
-        {"8 bits, 64-byte header", [](BmpSpec& b) { b.headerSize = 64, b.bits = 8; }, kBmpOk},
-        {"a gap before the pixels is skipped", [](BmpSpec& b) { b.offsetDelta = 6; }, kBmpOk},
+        {"24 bits, 40-byte header", [](BmpShape&) {}, kBmpOk},
+        {"24 bits, OS/2 12-byte header", [](BmpShape& b) { b.headerSize = 12; }, kBmpOk},
+        {"8 bits, OS/2 12-byte header", [](BmpShape& b) { b.headerSize = 12, b.bits = 8; }, kBmpOk},
+        {"8 bits, 64-byte header", [](BmpShape& b) { b.headerSize = 64, b.bits = 8; }, kBmpOk},
+        {"a gap before the pixels is skipped", [](BmpShape& b) { b.offsetDelta = 6; }, kBmpOk},
         {"pixel data offset inside the palette",
-         [](BmpSpec& b) { b.bits = 8, b.offsetDelta = -4; }, kBmpBadHeaderLength},
-        {"pixel data offset inside the header", [](BmpSpec& b) { b.offsetDelta = -1; },
+         [](BmpShape& b) { b.bits = 8, b.offsetDelta = -4; }, kBmpBadHeaderLength},
+        {"pixel data offset inside the header", [](BmpShape& b) { b.offsetDelta = -1; },
          kBmpBadHeaderLength},
-        {"compressed", [](BmpSpec& b) { b.compression = 1; }, kBmpCompressed},
-        {"16 bits", [](BmpSpec& b) { b.bits = 16; }, kBmpBadDepth},
-        {"32 bits, OS/2", [](BmpSpec& b) { b.headerSize = 12, b.bits = 32; }, kBmpBadDepth},
-        {"two planes", [](BmpSpec& b) { b.planes = 2; }, kBmpBadPlanes},
-        {"\"BX\"", [](BmpSpec& b) { b.magic = "BX"; }, kBmpNotBm},
-        {"not \"B\"", [](BmpSpec& b) { b.magic = "PK"; }, kBmpUnrecognized},
-        {"header size 20", [](BmpSpec& b) { b.headerSize = 20; }, kBmpBadHeaderLength},
-        {"header size 8", [](BmpSpec& b) { b.headerSize = 8; }, kBmpBadHeaderLength},
-        {"header size 68", [](BmpSpec& b) { b.headerSize = 68; }, kBmpBadHeaderLength},
-        {"257 colours", [](BmpSpec& b) { b.bits = 8, b.colorsUsed = 257, b.paletteEntries = 0; },
+        {"compressed", [](BmpShape& b) { b.compression = 1; }, kBmpCompressed},
+        {"16 bits", [](BmpShape& b) { b.bits = 16; }, kBmpBadDepth},
+        {"32 bits, OS/2", [](BmpShape& b) { b.headerSize = 12, b.bits = 32; }, kBmpBadDepth},
+        {"two planes", [](BmpShape& b) { b.planes = 2; }, kBmpBadPlanes},
+        {"\"BX\"", [](BmpShape& b) { b.magic = "BX"; }, kBmpNotBm},
+        {"not \"B\"", [](BmpShape& b) { b.magic = "PK"; }, kBmpUnrecognized},
+        {"header size 20", [](BmpShape& b) { b.headerSize = 20; }, kBmpBadHeaderLength},
+        {"header size 8", [](BmpShape& b) { b.headerSize = 8; }, kBmpBadHeaderLength},
+        {"header size 68", [](BmpShape& b) { b.headerSize = 68; }, kBmpBadHeaderLength},
+        {"257 colours", [](BmpShape& b) { b.bits = 8, b.colorsUsed = 257, b.paletteEntries = 0; },
          kBmpBadColormap},
-        {"palette cut short", [](BmpSpec& b) { b.bits = 8, b.colorsUsed = 200, b.paletteEntries = 10; },
+        {"palette cut short", [](BmpShape& b) { b.bits = 8, b.colorsUsed = 200, b.paletteEntries = 10; },
          kBmpPrematureEnd},
-        {"pixels cut by one byte", [](BmpSpec& b) { b.cutPixelBytes = 1; }, kBmpPrematureEnd},
-        {"width 0", [](BmpSpec& b) { b.width = 0; }, kBmpBadSize},
-        {"top-down rows (negative height)", [](BmpSpec& b) { b.height = -3; }, kBmpBadSize},
+        {"pixels cut by one byte", [](BmpShape& b) { b.cutPixelBytes = 1; }, kBmpPrematureEnd},
+        {"width 0", [](BmpShape& b) { b.width = 0; }, kBmpBadSize},
+        {"top-down rows (negative height)", [](BmpShape& b) { b.height = -3; }, kBmpBadSize},
         {"a size the file cannot hold",
-         [](BmpSpec& b) { b.claimedWidth = 2000000000, b.claimedHeight = 2000000000; },
+         [](BmpShape& b) { b.claimedWidth = 2000000000, b.claimedHeight = 2000000000; },
          kBmpPrematureEnd},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BmpSpec spec;
-        c.change(spec);
-        const std::string bmp = MakeBmp(spec);
+        BmpShape shape;
+        c.change(shape);
+        const std::string bmp = MakeBmp(shape);
         BmpImage image;
         EXPECT_EQ(ReadBmp(bmp, image), c.code) << BmpErrorText(ReadBmp(bmp, image));
     }
@@ -207,13 +207,13 @@ TEST(BmpReaderTest, AcceptsAndRefusesAsTheFormatSays) {
 
 TEST(BmpReaderTest, RowsComeOutTopFirstWithTheirPaddingSkipped) {
     // 241 pixels of 24 bits: 723 bytes of pixels and one of padding a row.
-    BmpSpec spec;
-    spec.width = 241;
-    spec.height = 5;
-    spec.pixel = [](int row, int x) {
+    BmpShape shape;
+    shape.width = 241;
+    shape.height = 5;
+    shape.pixel = [](int row, int x) {
         return Rgb{static_cast<uint8_t>(row), static_cast<uint8_t>(x & 0xFF), 9};
     };
-    std::string bmp = MakeBmp(spec);
+    std::string bmp = MakeBmp(shape);
     ASSERT_EQ(bmp.size(), 14u + 40 + 724 * 5);
     BmpImage image;
     ASSERT_EQ(ReadBmp(bmp, image), kBmpOk);
@@ -236,14 +236,14 @@ TEST(BmpReaderTest, EightBitPalettes) {
     // Colours used 0 reads 256 entries; an index past the entries read is black.
     for (const Case& c : {Case{40, 0, 255, {255, 0, 7}}, Case{12, 0, 200, {200, 55, 7}},
                           Case{40, 2, 1, {1, 254, 7}}, Case{40, 2, 200, {0, 0, 0}}}) {
-        BmpSpec spec;
-        spec.headerSize = c.headerSize;
-        spec.bits = 8;
-        spec.colorsUsed = c.colorsUsed;
-        spec.width = 3;  // rows of 4 bytes
-        spec.pixel = [&](int, int) { return Rgb{static_cast<uint8_t>(c.index), 0, 0}; };
+        BmpShape shape;
+        shape.headerSize = c.headerSize;
+        shape.bits = 8;
+        shape.colorsUsed = c.colorsUsed;
+        shape.width = 3;  // rows of 4 bytes
+        shape.pixel = [&](int, int) { return Rgb{static_cast<uint8_t>(c.index), 0, 0}; };
         BmpImage image;
-        ASSERT_EQ(ReadBmp(MakeBmp(spec), image), kBmpOk);
+        ASSERT_EQ(ReadBmp(MakeBmp(shape), image), kBmpOk);
         EXPECT_EQ((Rgb{image.rgb[6], image.rgb[7], image.rgb[8]}), c.expected) << c.index;
     }
 }
@@ -261,13 +261,13 @@ class ThumbnailJpegTest : public ::testing::Test {
 };
 
 TEST_F(ThumbnailJpegTest, APageBitmapBecomesAJpegOfTheSameSizeTopRowFirst) {
-    BmpSpec spec;
-    spec.width = 240;
-    spec.height = 180;
-    spec.xPpm = spec.yPpm = 3780;
+    BmpShape shape;
+    shape.width = 240;
+    shape.height = 180;
+    shape.xPpm = shape.yPpm = 3780;
     // The last 16 stored rows are the top of the page: red; the rest blue.
-    spec.pixel = [](int row, int) { return row >= 164 ? Rgb{230, 20, 20} : Rgb{20, 20, 230}; };
-    std::string jpeg = Convert(MakeBmp(spec), kJpegWritten);
+    shape.pixel = [](int row, int) { return row >= 164 ? Rgb{230, 20, 20} : Rgb{20, 20, 230}; };
+    std::string jpeg = Convert(MakeBmp(shape), kJpegWritten);
     ASSERT_FALSE(jpeg.empty());
     Decoded d = DecodeJpeg(jpeg);
     EXPECT_EQ(d.width, 240);
@@ -278,8 +278,8 @@ TEST_F(ThumbnailJpegTest, APageBitmapBecomesAJpegOfTheSameSizeTopRowFirst) {
     EXPECT_EQ(d.xDensity, 37);
     EXPECT_EQ(d.yDensity, 37);
 
-    spec.xPpm = 0;  // one value missing: no physical density
-    Decoded plain = DecodeJpeg(Convert(MakeBmp(spec), kJpegWritten));
+    shape.xPpm = 0;  // one value missing: no physical density
+    Decoded plain = DecodeJpeg(Convert(MakeBmp(shape), kJpegWritten));
     EXPECT_EQ(plain.densityUnit, 0);
     EXPECT_EQ(plain.xDensity, 1);
 }
@@ -289,16 +289,16 @@ TEST_F(ThumbnailJpegTest, FailuresLeaveNoJpegBehindAndNeverEndTheProcess) {
     EXPECT_EQ(ConvertBmpToJpeg(files.File("missing.BMP"), files.File("a.JPG")), kJpegCannotOpen);
     EXPECT_FALSE(platform::PathExists(files.File("a.JPG")));
     // The JPEG's folder is missing.
-    const std::string bmp = files.Write("ok.BMP", MakeBmp(BmpSpec{}));
+    const std::string bmp = files.Write("ok.BMP", MakeBmp(BmpShape{}));
     EXPECT_EQ(ConvertBmpToJpeg(bmp, files.File("no/such/a.JPG")), kJpegCannotOpen);
     // A refused BMP.
-    BmpSpec compressed;
+    BmpShape compressed;
     compressed.compression = 2;
     EXPECT_EQ(Convert(MakeBmp(compressed), kJpegStopped), "");
     // The library's own fatal error (wider than a JPEG may be) comes back
     // as a result; an old JPEG of that name stays as it was.
     files.Write("page.JPG", "old");
-    BmpSpec wide;
+    BmpShape wide;
     wide.width = 70000;
     wide.height = 1;
     EXPECT_EQ(Convert(MakeBmp(wide), kJpegStopped), "old");

@@ -14,10 +14,10 @@ namespace kelva::input {
 namespace {
 
 TEST(UrlEntryKeysTest, KeysLieInTheirRowsWithTheCommandKeysBelow) {
-    const auto& specs = UrlKeySpecs();
-    ASSERT_EQ(specs.size(), static_cast<size_t>(kUrlKeyCount));
+    const auto& table = UrlKeyTable();
+    ASSERT_EQ(table.size(), static_cast<size_t>(kUrlKeyCount));
     const std::vector<RECT> r = UrlKeyRects(100);
-    ASSERT_EQ(r.size(), specs.size());
+    ASSERT_EQ(r.size(), table.size());
     struct Case {
         int index;
         const char* caption;
@@ -34,14 +34,14 @@ TEST(UrlEntryKeysTest, KeysLieInTheirRowsWithTheCommandKeysBelow) {
                           Case{19, "戻る", {369, 311, 494, 354}},
                           Case{20, "ｷｰﾎﾞｰﾄﾞ", {594, 305, 670, 354}}}) {
         SCOPED_TRACE(c.caption);
-        EXPECT_STREQ(specs[c.index].caption, c.caption);
+        EXPECT_STREQ(table[c.index].caption, c.caption);
         EXPECT_EQ(r[c.index].left, c.rect.left);
         EXPECT_EQ(r[c.index].top, c.rect.top);
         EXPECT_EQ(r[c.index].right, c.rect.right);
         EXPECT_EQ(r[c.index].bottom, c.rect.bottom);
     }
-    EXPECT_STREQ(specs[4].bitmap, "Button/URL/url_wavemark.bmp");
-    EXPECT_STREQ(specs[18].hiraganaBitmap, "Button/URL/url_hi_kakikomu.bmp");
+    EXPECT_STREQ(table[4].bitmap, "Button/URL/url_wavemark.bmp");
+    EXPECT_STREQ(table[18].hiraganaBitmap, "Button/URL/url_hi_kakikomu.bmp");
     // The last three keys are known by their place.
     EXPECT_EQ(UrlKeyActionAt(0, kUrlKeyCount), UrlKeyAction::InsertPart);
     EXPECT_EQ(UrlKeyActionAt(17, kUrlKeyCount), UrlKeyAction::InsertPart);
