@@ -55,6 +55,8 @@ packages=(
   # sound out: the user's default ALSA device (through PulseAudio or
   # PipeWire where they run)
   libasound2-dev
+  # the favourites' page thumbnails are written as JPEG
+  libjpeg62-turbo-dev
   # the voice builder: the HTS engine that renders the source voice, and
   # the resampler that brings it to the voice file's rate
   libhtsengine-dev libsoxr-dev

@@ -5,7 +5,6 @@
 
 #include "foundation/logs.h"
 #include "foundation/standard_message_box.h"
-#include "foundation/sys_colors.h"
 #include "foundation/ui/app_option_data.h"
 #include "foundation/ui/auto_scan_dialog.h"
 #include "ui/frame.h"
@@ -43,45 +42,7 @@ bool RegisterKeyboardTemplate() {
     return true;
 }
 
-POINT PointOf(LPARAM lParam) {
-    return POINT{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
-                 static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
-}
-
 }  // namespace
-
-// The surface the keys are drawn on and pointed at: the whole client area,
-// under the text box.
-class CSoftKeyboardDlg::Canvas : public CWnd {
-  public:
-    explicit Canvas(CSoftKeyboardDlg& dlg) : m_dlg(dlg) {}
-
-    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        switch (msg) {
-            case WM_MOUSEMOVE:
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONDBLCLK:
-            case WM_LBUTTONUP:
-                m_dlg.OnMouse(msg, PointOf(lParam));
-                return 0;
-            case WM_MOUSELEAVE:
-                // No key stays lit once the pointer has left.
-                if (m_dlg.m_keyboard) m_dlg.m_keyboard->UpdateHover(POINT{-1, -1});
-                return 0;
-            default:
-                return CWnd::WindowProc(msg, wParam, lParam);
-        }
-    }
-
-  protected:
-    void OnPaint(kelva::ui::CDC& dc) override {
-        dc.FillSolidRect(GetClientRect(), foundation::GetSysColor(foundation::COLOR_BTNFACE));
-        if (m_dlg.m_keyboard) m_dlg.m_keyboard->Draw(dc);
-    }
-
-  private:
-    CSoftKeyboardDlg& m_dlg;
-};
 
 // Keys for the text box: kana through its input method where one runs,
 // else inserted as they are.
@@ -163,7 +124,18 @@ bool CSoftKeyboardDlg::OnInitDialog() {
     MoveWindow(RECT{left, top, left + kKeyboardWidth, top + kKeyboardHeight});
     SetWindowSize(kKeyboardWidth, kKeyboardHeight);
 
-    m_canvas = std::make_unique<Canvas>(*this);
+    // The keys under the text box, over the whole client area.
+    m_canvas = std::make_unique<CKeyCanvas>(
+        [this](UINT msg, POINT pt) {
+            // No key stays lit once the pointer has left.
+            if (msg != WM_MOUSELEAVE)
+                OnMouse(msg, pt);
+            else if (m_keyboard)
+                m_keyboard->UpdateHover(POINT{-1, -1});
+        },
+        [this](kelva::ui::CDC& dc) {
+            if (m_keyboard) m_keyboard->Draw(dc);
+        });
     const DWORD boxStyle =
         WS_VISIBLE | WS_TABSTOP |
         (m_mode == 3 ? ES_PASSWORD : ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN);

@@ -16,6 +16,7 @@
 
 #include "foundation/hiragana_display_flag.h"
 #include "foundation/option_groups.h"
+#include "key_canvas.h"
 #include "soft_keyboard.h"
 #include "soft_keyboard_hook.h"
 #include "ui/controls.h"
@@ -68,9 +69,7 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
     void OnClose() override;
 
   private:
-    class Canvas;
     class BoxTyping;
-    friend class Canvas;
 
     // ISoftKeyboardHost
     void InvalidateRect(const RECT& r) override;
@@ -95,7 +94,7 @@ class CSoftKeyboardDlg : public kelva::ui::CDialog,
     std::string m_text;
     kelva::ui::CEdit m_textBox;
     foundation::CCvOptionSupportData m_support;
-    std::unique_ptr<Canvas> m_canvas;
+    std::unique_ptr<CKeyCanvas> m_canvas;
     std::unique_ptr<BoxTyping> m_typing;
     kelva::ui::CFont m_ownTextFont;
     const kelva::ui::CFont* m_textFont = nullptr;

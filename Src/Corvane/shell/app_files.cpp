@@ -21,7 +21,7 @@ namespace kelva::shell {
 
 namespace {
 
-constexpr char kInputUrlFile[] = "InputURL.dat";
+using foundation::kInputUrlFile;
 constexpr char kNavigateFile[] = "Temp/navigate.dat";
 
 std::string ErrorText(const std::error_code& ec) {
@@ -104,19 +104,6 @@ bool CCorvaneApp::LoadInputUrl() {
     }
     m_inputHistory = ParseInputHistory(*content);
     return true;
-}
-
-std::vector<std::string> ParseInputHistory(std::string_view text) {
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
 }
 
 bool CCorvaneApp::SaveInputUrl() {

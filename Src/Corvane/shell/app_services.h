@@ -45,6 +45,11 @@ struct AppServices {
     // stand-in says so in the trace and answers false.
     std::function<bool(int mode, int hiragana, std::string& text)> openSoftKeyboard =
         [](int, int, std::string&) { return SoftKeyboardMissing(); };
+    // The URL entry dialog (Ctrl+L, Ctrl+O) with the hiragana display flag;
+    // true with the address to open. Without it nothing opens.
+    std::function<bool(int hiragana, std::string& url)> openUrlEntry = [](int, std::string&) {
+        return false;
+    };
     // Told after each completed page of a frame has been processed.
     std::function<void(HWND frame)> pageLoaded = [](HWND) {};
 };

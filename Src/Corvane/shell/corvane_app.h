@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/input_history.h"
 #include "foundation/option_data.h"
 #include "foundation/system_config.h"
 #include "foundation/window_info.h"
@@ -198,7 +199,7 @@ class CCorvaneApp {
 CCorvaneApp& GetCorvaneApp();
 
 // The lines of "InputURL.dat" (CR LF or LF), one address each, in order.
-std::vector<std::string> ParseInputHistory(std::string_view text);
+using foundation::ParseInputHistory;
 
 // The names of the six file mutexes, in the order they are made.
 extern const char* const kFileMutexNames[6];

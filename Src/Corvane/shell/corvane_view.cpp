@@ -21,6 +21,7 @@
 #include "shell/corvane_app.h"
 #include "shell/corvane_doc.h"
 #include "shell/corvane_frame.h"
+#include "shell/hiragana_client.h"
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
 #include "shell/option_sheet_host.h"
@@ -323,6 +324,19 @@ void CCorvaneView::OnFieldFocus() {
         platform::PostMessage(m_viewWnd, UWM_OPEN_KEYBOARD, trigger, 0);
 }
 
+void CCorvaneView::OnOpenLocation() {
+    int& dialogOpen = m_app.DialogOpenFlag();
+    if (dialogOpen) return;
+    EnableUiHiragana(m_frame.IsAccessibilityOn() ? 1 : 0);
+    std::string url;
+    dialogOpen = 1;
+    const bool ok = GetAppServices().openUrlEntry(HiraganaFlag(), url);
+    dialogOpen = 0;
+    if (!ok) return;
+    Navigate(url);
+    if (CAddressBar* address = AddressBar()) address->AddHistory(url);
+}
+
 void CCorvaneView::OpenSoftKeyboard() {
     int& dialogOpen = m_app.DialogOpenFlag();
     if (dialogOpen) return;
@@ -504,6 +518,9 @@ bool CCorvaneView::OnCommand(UINT id) {
             StopReading();
             MarkButton(id == ID_MENU_FAVORITES ? 7 : 14);
             if (id == ID_MENU_OPTION) RunOptionSheet(m_app, m_frame);
+            return true;
+        case ID_OPEN_LOCATION:
+            OnOpenLocation();
             return true;
         case ID_MENU_READ:
             OnMenuRead();

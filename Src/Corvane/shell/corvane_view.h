@@ -92,6 +92,9 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     // The software keyboard for the page's focused text or password
     // field; its text is written into the field 100 ms after OK.
     void OpenSoftKeyboard();
+    // The URL entry dialog (Ctrl+L, Ctrl+O): its address is opened and
+    // added to the address history.
+    void OnOpenLocation();
     // Timers of the view's own window.
     static constexpr UINT_PTR kKeyboardWriteTimer = 91;
     static constexpr UINT_PTR kKeyboardOpenTimer = 92;

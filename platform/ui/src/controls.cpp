@@ -346,7 +346,18 @@ std::string CEdit::GetText() const {
     return detail::FromGtkText(gtk_entry_get_text(GTK_ENTRY(Entry())));
 }
 
-void CEdit::ReplaceSel(std::string_view cp932) {
+void CEdit::GetSel(int& start, int& end) const {
+    start = end = 0;
+    GtkWidget* entry = Entry();
+    if (entry && !gtk_editable_get_selection_bounds(GTK_EDITABLE(entry), &start, &end))
+        start = end = gtk_editable_get_position(GTK_EDITABLE(entry));
+}
+
+void CEdit::SetSel(int start, int end) {
+    if (GtkWidget* entry = Entry()) gtk_editable_select_region(GTK_EDITABLE(entry), start, end);
+}
+
+void CEdit::ReplaceSel(std::string_view cp932, bool canUndo) {
     std::string text(cp932);
     if (GtkTextBuffer* lines = Lines()) {
         std::string utf8 = detail::ToGtkText(ToBoxLines(text));
@@ -361,9 +372,9 @@ void CEdit::ReplaceSel(std::string_view cp932) {
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
     std::string utf8 = detail::ToGtkText(text);
     GtkEditable* editable = GTK_EDITABLE(entry);
+    m_programText = !canUndo;
     gtk_editable_delete_selection(editable);
     gint pos = gtk_editable_get_position(editable);
-    m_programText = true;
     gtk_editable_insert_text(editable, utf8.c_str(), -1, &pos);
     m_programText = false;
     gtk_editable_set_position(editable, pos);
@@ -382,6 +393,7 @@ bool CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     // The arrow opens the list; only the edit takes the focus.
     gtk_widget_set_focus_on_click(combo, FALSE);
     g_signal_connect(combo, "changed", G_CALLBACK(SelectionChanged), this);
+    g_signal_connect(combo, "notify::popup-shown", G_CALLBACK(PopupShown), this);
     if (!Attach(combo, parent, id, style, rect)) return false;
     WatchEntry();
     return true;
@@ -391,6 +403,15 @@ void CComboBox::SelectionChanged(GtkWidget* combo, CComboBox* self) {
     if (self->m_filling || gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) < 0) return;
     if (CWnd* parent = self->GetParent())
         parent->SendMessage(WM_COMMAND, MAKEWPARAM(self->GetDlgCtrlID(), CBN_SELENDOK),
+                            reinterpret_cast<LPARAM>(self->GetSafeHwnd()));
+}
+
+void CComboBox::PopupShown(GtkWidget* combo, GParamSpec*, CComboBox* self) {
+    gboolean shown = FALSE;
+    g_object_get(combo, "popup-shown", &shown, nullptr);
+    if (!shown) return;
+    if (CWnd* parent = self->GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(self->GetDlgCtrlID(), CBN_DROPDOWN),
                             reinterpret_cast<LPARAM>(self->GetSafeHwnd()));
 }
 

@@ -33,6 +33,7 @@
 #include "ui/resources.h"
 #include "testing/test_support.h"
 #include "ui_fixture.h"
+#include "x_hand.h"
 
 using namespace kelva;
 using namespace kelva::input;
@@ -40,19 +41,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class KeyboardGui : public ui::testing::UiTest {
+class KeyboardGui : public ui::testing::UiTest, protected kelva::input::testing::XHand {
   protected:
     void SetUp() override {
         UiTest::SetUp();
         ui::SetResourceFolder(KELVA_TEST_RESOURCE_DIR);
         SetKeyPictureFolder(std::string(KELVA_TEST_DIST_DIR) + "/");
         foundation::GetAppOptionData().m_support.SetDefaults();
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
+        ASSERT_TRUE(OpenDisplay());
     }
     void TearDown() override {
         foundation::GetAppOptionData().m_support.SetDefaults();
-        if (display) XCloseDisplay(display);
         UiTest::TearDown();
     }
 
@@ -67,22 +66,6 @@ class KeyboardGui : public ui::testing::UiTest {
         ui::PumpUntil([] { return false; }, time);
     }
 
-    void Key(KeySym sym, bool down) {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, CurrentTime);
-        XSync(display, False);
-    }
-    void Tap(KeySym sym) {
-        Key(sym, true);
-        Key(sym, false);
-    }
-    // A left click at a point of the keyboard (client pixels of dlg).
-    void Click(ui::CWnd& dlg, POINT pt) {
-        const RECT at = dlg.GetWindowRect();
-        XTestFakeMotionEvent(display, -1, at.left + pt.x, at.top + pt.y, CurrentTime);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XSync(display, False);
-    }
     static POINT CentreOf(CSoftKeyboardDlg& dlg, int group, const std::string& caption) {
         for (const auto& sub : dlg.Keyboard()->Group(group).m_subGroups)
             for (const auto& key : sub->m_keys)
@@ -124,7 +107,6 @@ class KeyboardGui : public ui::testing::UiTest {
         EXPECT_TRUE(shot.SavePng(std::string(dir) + "/" + name));
     }
 
-    Display* display = nullptr;
 };
 
 TEST_F(KeyboardGui, EveryKeyFindsItsPicturesInTheProgramFolder) {

@@ -9,6 +9,7 @@
 #include "foundation/ui/message_box.h"
 #include "input/dwell_click_program.h"
 #include "input/soft_keyboard_program.h"
+#include "input/url_entry_dlg.h"
 #include "platform/cp932.h"
 #include "platform/message_box.h"
 #include "shell/corvane_app.h"
@@ -84,6 +85,13 @@ int main(int argc, char** argv) {
     services.openSoftKeyboard = [&app](int mode, int hiragana, std::string& text) {
         return input::RunSoftKeyboard(mode, hiragana, text, &app.GetWindowInfo().m_keyboardRect,
                                       app.GetFont12Bold());
+    };
+    // The URL entry dialog, its keyboard in the same kept place.
+    services.openUrlEntry = [&app](int hiragana, std::string& url) {
+        return input::RunUrlEntry(hiragana, url, [&app](int mode, int flag, std::string& text) {
+            return input::RunSoftKeyboard(mode, flag, text, &app.GetWindowInfo().m_keyboardRect,
+                                          app.GetFont12Bold());
+        });
     };
     shell::InstallSoundFallbackNotice();
     app.SetWindowFactory([] { return std::make_unique<shell::GtkFrameWindow>(); });

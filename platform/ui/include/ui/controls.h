@@ -7,6 +7,7 @@
 #include "ui/wnd.h"
 
 typedef struct _GtkTextBuffer GtkTextBuffer;
+typedef struct _GParamSpec GParamSpec;
 
 namespace kelva::ui {
 
@@ -75,8 +76,13 @@ class CEdit : public CWnd {
     // dropped).
     std::string GetText() const;
     // Replaces the selection (or inserts at the cursor) with text, CP932;
-    // a line break in a one-line box is dropped. Not undoable.
-    void ReplaceSel(std::string_view cp932);
+    // a line break in a one-line box is dropped. Undo takes it back only
+    // when canUndo is set.
+    void ReplaceSel(std::string_view cp932, bool canUndo = false);
+    // The selection of a one-line box in characters (start == end: the
+    // caret), and setting it (end -1: to the end of the text).
+    void GetSel(int& start, int& end) const;
+    void SetSel(int start, int end);
     bool IsMultiLine() const { return (GetStyle() & ES_MULTILINE) != 0; }
     // Each change the user makes (not the program's SetWindowText) then
     // reaches the parent as WM_COMMAND (id, EN_CHANGE).
@@ -122,6 +128,7 @@ class CEdit : public CWnd {
 // opens under it (its arrow, Alt+Down, or ShowDropDown). Choosing an item
 // puts its text in the edit and reaches the parent as
 // WM_COMMAND (id, CBN_SELENDOK) with the item's index in GetCurSel.
+// Dropping the list down is told first as WM_COMMAND (id, CBN_DROPDOWN).
 class CComboBox : public CEdit {
   public:
     bool Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
@@ -138,6 +145,7 @@ class CComboBox : public CEdit {
 
   private:
     static void SelectionChanged(GtkWidget* combo, CComboBox* self);
+    static void PopupShown(GtkWidget* combo, GParamSpec*, CComboBox* self);
     int m_count = 0;
     bool m_filling = false;
 };

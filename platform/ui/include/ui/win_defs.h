@@ -41,6 +41,7 @@ inline constexpr UINT WA_CLICKACTIVE = 2;
 // WM_COMMAND notification of a button (high word of wParam).
 inline constexpr UINT BN_CLICKED = 0;
 // WM_COMMAND notification of a combo box: an item of its list was chosen.
+inline constexpr UINT CBN_DROPDOWN = 7;
 inline constexpr UINT CBN_SELENDOK = 9;
 // WM_COMMAND notification of an edit whose text changed (see
 // CEdit::NotifyChanges and CEdit::OnTextChanged).
