@@ -54,6 +54,10 @@ int AccentType(std::string_view field) {
 // How much costlier than the surface's best entry an entry may be before
 // it counts as a rare reading.
 constexpr int kRareCostMargin = 3000;
+// The stem code of カ変・来ル verbs, and the irregular stem code that no
+// conjugation type uses, which their whole forms without ending kana take.
+constexpr int kKahenStemCode = 632;
+constexpr int kKahenWholeFormCode = 643;
 // The cost from which a plain noun spelled in hiragana only counts as rare.
 constexpr int kRareKanaNounCost = 7400;
 // The cost from which a noun spelled kana-then-kanji counts as rare.
@@ -593,6 +597,11 @@ MappedEntry LexiconMapper::Map(std::string_view surface, std::string_view featur
     }
     first.word.surface = chars->substr(0, stemLength);
     first.word.reading = std::move(*stemReading);
+    // The stem of くる changes its reading by form: before an ending it is
+    // 来 ク (来る), alone it is a whole form (来 キ, 来 コ). The whole forms
+    // take a stem code of their own, so that the stem before an ending
+    // meets its endings only (来ます is never ク + ます).
+    if (codes.code == kKahenStemCode && endingCode == 0) first.word.posCode = kKahenWholeFormCode;
     first.word.accent = accent;
     // A nucleus on the ending stays there: on the ending's first mora, one
     // past the stem (関する カンス'ル), whichever form the entry is.

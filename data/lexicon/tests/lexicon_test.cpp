@@ -134,6 +134,11 @@ TEST(LexiconMapping, EntriesBecomeWordsOrStemsAndEndings) {
         // 行く conjugates apart from the other verbs of its row.
         {"行っ", "動詞,自立,*,*,五段・カ行促音便,連用タ接続,行く,イッ,イッ,0/2,*",
          "行/イ/636/0/5/0/0 + っ/ッ/674/0/3/0/0"},
+        // The stem of くる before an ending is a stem only; its forms
+        // without ending kana are whole forms of a code of their own.
+        {"来る", "動詞,自立,*,*,カ変・来ル,基本形,来る,クル,クル,1/2,*",
+         "来/ク/632/1/5/0/0 + る/ル/644/0/3/0/0"},
+        {"来", "動詞,自立,*,*,カ変・来ル,連用形,来る,キ,キ,1/1,*", "来/キ/643/1/5/0/0"},
         {"迄", "助詞,副助詞,*,*,*,*,迄,マデ,マデ,1/2,名詞%F2@1/動詞%F2@1", "迄/マデ/179/1/0/3/18"},
         {"は", "助詞,係助詞,*,*,*,*,は,ハ,ワ,0/1,名詞%F1/動詞%F2@0/形容詞%F2@0",
          "は/ワ/160/0/0/1/16"},
