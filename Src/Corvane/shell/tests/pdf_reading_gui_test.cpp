@@ -159,7 +159,7 @@ TEST_F(PdfReadingGuiProcessTest, F7ReadsTheDocumentSentenceBySentenceIntoTheVoic
 }
 
 TEST_F(PdfReadingGuiProcessTest, TheWaitBoxShowsWhileALongDocumentIsCollectedAndBreaksItOff) {
-    std::vector<std::string> pages(1500,
+    std::vector<std::string> pages(6000,
                                    "長い文書の一行目です。\n二行目も続きます、まだまだ続きます。");
     ASSERT_TRUE(StartOn("long.pdf", MakeTextPdf(pages)));
     XInput x;
