@@ -1,5 +1,6 @@
 #include "pavo/dict.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pavo/core.h"
@@ -82,6 +83,57 @@ int dict_open(Core& core, const char* path, const char* mode) {
     return d.count++;
 }
 
+namespace {
+
+// The highest data-file position that a record of the double array names,
+// read as the result maker reads it (the last four of the record's first
+// nine bytes); -1 when no record names one. Every leaf of the array is
+// visited once: a leaf reached on the terminator holds its record block
+// in the tail, any other the rest of its key before the block.
+int64_t HighestNamedPosition(const tp* h) {
+    using namespace kelva::trie;
+    const size_t len = h->info.data_length > 0 ? size_t(h->info.data_length) : 0;
+    if (IsClct(h) || len < kIndexRecordSize || h->index_code_table.empty() || Elements(h) < 2)
+        return -1;
+    const int64_t terminator = h->index_code_table[0];
+    const size_t field = CountFieldSize(h);
+    const uint64_t last = std::min<uint64_t>(HighestUsed(h), Elements(h) - 1);
+    int64_t highest = -1;
+    for (uint64_t t = 2; t <= last; ++t) {
+        const int32_t b = Base(h, uint32_t(t));
+        const int32_t parent = Check(h, uint32_t(t));
+        if (b >= 0 || parent <= 0 || uint64_t(parent) >= Elements(h)) continue;
+        uint32_t pos = uint32_t(-int64_t(b));
+        if (int64_t(t) - Base(h, uint32_t(parent)) != terminator) {
+            size_t rest = 0;
+            if (!TailString(h, pos, &rest)) continue;
+            pos += uint32_t(rest) + 1;
+        }
+        uint32_t count = 0;
+        const uint8_t* block = RecordBlock(h, pos, &count);
+        for (uint32_t k = 0; block && k < count; ++k)
+            highest =
+                std::max<int64_t>(highest, DecodeIndexRecord(block + field + k * len).position);
+    }
+    return highest;
+}
+
+// Whether the data file holds the record at the highest position the index
+// names: its length field and the bytes that field counts.
+bool HoldsNamedRecords(const tp* h, std::FILE* data) {
+    const int64_t highest = HighestNamedPosition(h);
+    if (highest < 0) return true;
+    unsigned char head[2];
+    if (std::fseek(data, 0, SEEK_END) != 0) return false;
+    const long size = std::ftell(data);
+    if (size < 0 || highest + 2 > size || std::fseek(data, long(highest), SEEK_SET) != 0 ||
+        std::fread(head, 1, 2, data) != 2)
+        return false;
+    return highest + kelva::platform::LoadLe16(head) <= size;
+}
+
+}  // namespace
+
 int dictwrap_open(Core& core, const char* indexName, const char* mode) {
     // A data file without its index names no dictionary.
     if (!indexName || !mode) return -1;
@@ -96,11 +148,20 @@ int dictwrap_open(Core& core, const char* indexName, const char* mode) {
     if (index < 0) return -1;
     const std::string dataName = DataFileName(indexName);
     if (dataName.empty()) return -1;
-    std::FILE* probe = kelva::platform::OpenStream(dataName, "rb");
-    if (!probe) return -1;
-    std::fclose(probe);
+    std::FILE* data = kelva::platform::OpenStream(dataName, "rb");
+    if (!data) return -1;
     tp* handle = trie_open(indexName, dataName.c_str(), mode);
-    if (!handle) return -1;
+    // Entries are read from the data file only when a word is looked up:
+    // one cut short (copied in part, a full disk) is refused now rather
+    // than failing every analysis that meets a word behind its end.
+    const bool whole = handle && HoldsNamedRecords(handle, data);
+    std::fclose(data);
+    if (handle && !whole) {
+        core.Message("dictwrap_open: %s: データファイルが索引の語の位置より短くなっています",
+                     dataName.c_str());
+        trie_close(handle);
+    }
+    if (!whole) return -1;
     // Search results live with the kernel's other transient records.
     handle->arena = &core.arena;
     OpenIndex& o = d.open[size_t(index)];

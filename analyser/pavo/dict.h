@@ -67,7 +67,8 @@ void dict_init_slots(Core& core);
 int open_dicts(Core& core, const char* list, const char* searchPath, const char* mode);
 // The slot number, or -1.
 int dict_open(Core& core, const char* path, const char* mode);
-// The open-index number, or -1 (also for a null or too short index name).
+// The open-index number, or -1 (also for a null or too short index name, and
+// for a data file too short to hold the records its index names).
 int dictwrap_open(Core& core, const char* indexName, const char* mode);
 int dict_is_open(const Core& core, int slot);
 void dict_close(Core& core, int slot);

@@ -11,6 +11,7 @@
 #include "pavo_fixture.h"
 #include "platform/byte_order.h"
 #include "platform/fault_injection.h"
+#include "platform/file_io.h"
 #include "trie_handle.h"
 
 namespace kelva::pavo {
@@ -170,6 +171,55 @@ TEST_F(DictTest, LongestEntryAndMalformedEntries) {
                                                5));
     EXPECT_EQ(ListText(0, badItem), "<error>");
     EXPECT_EQ(AppData(0, cut), "<error>");
+}
+
+TEST_F(DictTest, DataFileShorterThanItsRecordsIsRefusedAtOpen) {
+    Build("sys", Words());
+    const std::string dic = dir_.File("sys.dic");
+    const std::string whole = platform::ReadWholeFileOrThrow(dic);
+    // Where the last record starts: the highest position of any word.
+    ASSERT_EQ(dict_open(core_, dir_.File("sys.idx").c_str(), "r"), 0);
+    size_t lastStart = 0;
+    for (const FixtureWord& w : Words())
+        for (const IndexRecord& r : testing::Lookup(core_, 0, w.key))
+            lastStart = std::max<size_t>(lastStart, r.position);
+    ASSERT_GT(lastStart, 8u);
+    ASSERT_LT(lastStart + 2, whole.size());
+    dict_close_all(core_);
+
+    const struct {
+        const char* name;
+        size_t length;
+    } cuts[] = {{"a byte short", whole.size() - 1},
+                {"at the start of the last record", lastStart},
+                {"inside the last record's length", lastStart + 1},
+                {"to its date stamp", 8}};
+    for (const auto& c : cuts) {
+        SCOPED_TRACE(c.name);
+        platform::ReplaceFileOrThrow(dic, whole.substr(0, c.length));
+        log_.messages.clear();
+        EXPECT_EQ(dict_open(core_, dir_.File("sys.idx").c_str(), "r"), -1);
+        EXPECT_EQ(core_.dicts.count, 0);
+        ASSERT_FALSE(log_.messages.empty());
+        EXPECT_NE(log_.messages.front().find("sys.dic"), std::string::npos);
+    }
+    // A user dictionary is checked as it opens for update too, and the
+    // kernel reports it among those that did not open.
+    Build("user", Words());
+    platform::ReplaceFileOrThrow(
+        dir_.File("user.dic"), platform::ReadWholeFileOrThrow(dir_.File("user.dic")).substr(0, 9));
+    platform::ReplaceFileOrThrow(dic, whole);
+    set_field_value(core_, kDictList, "sys.idx");
+    set_field_value(core_, kUserDictList, "user.idx");
+    EXPECT_EQ(OpenKernelDicts(core_), 0);
+    EXPECT_EQ(core_.dicts.count, 1);
+    EXPECT_EQ(core_.dicts.failed, std::vector<std::string>{"user.idx"});
+
+    // Bytes behind the last record (words added since) do no harm.
+    dict_close_all(core_);
+    platform::ReplaceFileOrThrow(dic, whole + "tail");
+    EXPECT_EQ(dict_open(core_, dir_.File("sys.idx").c_str(), "r"), 0);
+    EXPECT_NE(AppData(0, uint32_t(lastStart)), "<error>");
 }
 
 TEST_F(DictTest, FilePairsAndSlots) {
