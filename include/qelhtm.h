@@ -174,7 +174,7 @@ typedef struct HtmCheckSettings {
  * holds a session leaves that session allocated: end it first. */
 int HtmConvInit(HtmConvHandle* block, const char* tempFolder, const char* workFolder);
 int HtmConvInitDictSp(HtmConvHandle* block, const char* tempFolder, const char* workFolder,
-                      const HtmDictSpec* spec);
+                      const HtmDictSpec* lists);
 /* Ends the session and frees everything it allocated, every thread's
  * results included; result files stay. 1 when a session ended, 0 for a
  * block without one. */
