@@ -104,8 +104,15 @@ endif()
 # -O1, which runs the tests several times faster than -O0 and catches the
 # same faults; assertions stay on in every build type that has them.
 option(KELVA_TEST_TREE "Build to run the tests, not to debug: -g1, and -O1 under the sanitizers" OFF)
+set(KELVA_TEST_CODE_OPTIONS "")
 if(KELVA_TEST_TREE)
   add_compile_options(-g1)
+  # The tests' own code is compiled without optimisation: it is most of
+  # what such a tree compiles (GoogleTest's macros and matchers expand to
+  # a great deal of code), -O0 compiles it in half the time under the
+  # sanitizers and two thirds of it without, and it runs once per case.
+  # The code under test keeps the tree's optimisation.
+  set(KELVA_TEST_CODE_OPTIONS -O0)
   if(KELVA_SANITIZE)
     add_compile_options(-O1)
     # GCC 12's false reports inside libstdc++ (see -Werror above) come at
@@ -147,7 +154,7 @@ function(kelva_add_test name)
   # tests share one precompiled copy: each copy is over 100 MB. -pthread
   # defines _REENTRANT, which the copy's validity depends on, so every
   # test is built with it whether its libraries ask for it or not.
-  target_compile_options(${name} PRIVATE -pthread)
+  target_compile_options(${name} PRIVATE -pthread ${KELVA_TEST_CODE_OPTIONS})
   if(ARG_OWN_PCH)
     target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   else()
