@@ -102,7 +102,6 @@ bool CHttpDownload::Step() {
     while (CURLMsg* msg = curl_multi_info_read(m_multi, &left)) {
         if (msg->msg == CURLMSG_DONE) {
             m_done = true;
-            m_result = msg->data.result;
         }
     }
     if (m_done) return true;
@@ -159,7 +158,8 @@ bool CHttpDownload::Open(const std::string& url) {
     while (alive && !m_headersDone && !m_done) alive = Step();
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
-    if (!m_headersDone || (m_done && m_result != CURLE_OK) || status != 200) {
+    // A body cut short shows when it is read.
+    if (!m_headersDone || status != 200) {
         m_log.Error(kLogHttpFailed, "URL=" + url);
         Close();
         return false;

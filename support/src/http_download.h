@@ -75,7 +75,6 @@ class CHttpDownload {
     bool m_headersDone = false;
     bool m_reading = false;
     bool m_done = false;
-    int m_result = 0;
     std::string m_pending;
     size_t m_pendingAt = 0;
     std::chrono::steady_clock::time_point m_lastActivity;

@@ -31,12 +31,15 @@ SupportFolders SupportFolders::Of(const std::string& userData, const std::string
     f.logFile = userData + "LogFiles/Kelvasupport.log";
     f.install = install;
     f.mainProgram = install + kMainProgramName;
+    f.trustCertificate = install + "trust_anchor.pem";
     return f;
 }
 
 CSupportApp::CSupportApp(SupportFolders folders, SupportPorts ports)
     : m_folders(std::move(folders)), m_ports(std::move(ports)), m_log(m_folders.logFile) {
     m_ports.download.agent = kSupportAppName;
+    std::error_code ec;
+    m_trustCertificate = platform::ReadWholeFile(m_folders.trustCertificate, ec).value_or("");
 }
 
 int CSupportApp::Run() {
@@ -100,19 +103,24 @@ bool CSupportApp::RunUpdateInstaller(const std::vector<std::string>& args) {
     return Start(m_folders.temp + kInstallerName, args, m_folders.temp, kLogInstallerNotStarted);
 }
 
+std::unique_ptr<CProgressDialog> CSupportApp::StartProgress(const char* title, const char* line) {
+    auto progress = std::make_unique<CProgressDialog>(
+        m_ports.makeProgressUi ? m_ports.makeProgressUi() : nullptr, m_log);
+    if (!progress->Create() || !progress->SetAnimation(CProgressDialog::kAnimationId) ||
+        !progress->SetTitle(title) || !progress->SetLine(1, line) || !progress->Start())
+        return nullptr;
+    return progress;
+}
+
 bool CSupportApp::VersionUp() {
     const std::string download = m_folders.temp + kInstallerDownloadName;
     const std::string installer = m_folders.temp + kInstallerName;
     std::unique_ptr<CProgressDialog> progress;
     auto body = [&]() -> bool {
         if (!CloseMainProgram() || IsMainProgramRunning()) return false;
-        progress = std::make_unique<CProgressDialog>(
-            m_ports.makeProgressUi ? m_ports.makeProgressUi() : nullptr, m_log);
-        if (!progress->Create() || !progress->SetAnimation(CProgressDialog::kAnimationId) ||
-            !progress->SetTitle("Kelva 自動バージョンアップ") ||
-            !progress->SetLine(1, "Kelva をバージョンアップするための準備を行っています。") ||
-            !progress->Start())
-            return false;
+        progress = StartProgress("Kelva 自動バージョンアップ",
+                                 "Kelva をバージョンアップするための準備を行っています。");
+        if (!progress) return false;
         const std::string url = m_parameters.GetDownloadDir() + kInstallerName;
         CHttpDownload http(m_log, m_ports.download);
         if (!http.Open(url)) return false;
@@ -153,11 +161,6 @@ bool CSupportApp::VersionUp() {
         DeleteFileLogged(installer, true, m_log);
     }
     return ok;
-}
-
-bool CSupportApp::UpdateDictionary() {
-    m_log.Error(kLogUnknownAction, "ACTION=" + m_parameters.GetAction());
-    return false;
 }
 
 }  // namespace kelva::support

@@ -30,6 +30,8 @@ inline constexpr const char* kSupportMutexName = "mutex_Kelva_support_tool";
 inline constexpr const char* kMainProgramName = "Kelva";
 inline constexpr const char* kInstallerName = "Kelvaupdate.exe";
 inline constexpr const char* kInstallerDownloadName = "Kelvaupdate.tmp";
+// The largest signed dictionary file accepted (3 MB).
+inline constexpr int32_t kDictionaryFileLimit = 3145728;
 // How often, a second apart, the tool looks whether the main program ended.
 inline constexpr int kCloseChecks = 15;
 
@@ -40,6 +42,9 @@ struct SupportFolders {
     std::string logFile;
     std::string install;      // the folder of the tool and the main program
     std::string mainProgram;  // install + "Kelva"
+    // The certificate that must have issued the signers of downloaded
+    // dictionaries: a file beside the program that the packager provides.
+    std::string trustCertificate;  // install + "trust_anchor.pem"
 
     static SupportFolders Of(const std::string& userData, const std::string& install);
 };
@@ -86,6 +91,9 @@ class CSupportApp {
     const CActionParameter& Parameters() const { return m_parameters; }
 
   private:
+    // The progress box of an action, shown with its title and first line;
+    // null (logged) when that fails.
+    std::unique_ptr<CProgressDialog> StartProgress(const char* title, const char* line);
     bool Start(const std::string& program, const std::vector<std::string>& args,
                const std::string& folder, int failureCode);
 
@@ -94,6 +102,7 @@ class CSupportApp {
     CSupportLog m_log;
     bool m_cancelled = false;
     CActionParameter m_parameters;
+    std::string m_trustCertificate;
 };
 
 }  // namespace kelva::support

@@ -24,6 +24,14 @@ bool ReplaceFile(const std::string& source, const std::string& target, CSupportL
     return false;
 }
 
+bool MoveFileNoReplace(const std::string& source, const std::string& target, CSupportLog& log) {
+    if (platform::RenameFileNoReplace(source, target)) return true;
+    const int code = errno;
+    log.Error(kLogMoveFailed,
+              "変更元=" + source + ",変更先=" + target + ",コード=" + std::to_string(code));
+    return false;
+}
+
 bool CFileWriter::Open(const std::string& path) {
     Close();
     m_path = path;

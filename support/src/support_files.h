@@ -23,6 +23,10 @@ bool DeleteFileLogged(const std::string& path, bool missingFine, CSupportLog& lo
 // target is never missing meanwhile); a failure logs 25. True on success.
 bool ReplaceFile(const std::string& source, const std::string& target, CSupportLog& log);
 
+// Moves source to target only when target does not exist yet (a backup
+// never replaces an older backup); a failure logs 25.
+bool MoveFileNoReplace(const std::string& source, const std::string& target, CSupportLog& log);
+
 class CFileWriter {
   public:
     explicit CFileWriter(CSupportLog& log) : m_log(log) {}
