@@ -133,6 +133,10 @@ bool DeleteFile(std::string_view path) {
     return unlink(NativePath(path).c_str()) == 0;
 }
 
+bool MakeOwnerExecutable(std::string_view path) {
+    return chmod(NativePath(path).c_str(), 0700) == 0;
+}
+
 bool SetModifiedTime(std::string_view path, std::time_t when) {
     struct timespec times[2];
     times[0].tv_sec = when;

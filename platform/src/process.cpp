@@ -87,6 +87,7 @@ ProcessId StartProcess(std::string_view path, const std::vector<std::string>& ar
         int rc = posix_spawn_file_actions_addchdir_np(&s.actions, folder.c_str());
         if (rc != 0) {
             SetError(error, "cannot start " + std::string(path) + ": " + ErrnoText(rc));
+            errno = rc;
             return -1;
         }
     }
@@ -104,6 +105,7 @@ ProcessId StartProcess(std::string_view path, const std::vector<std::string>& ar
         std::string where =
             workingFolder.empty() ? std::string() : " in " + std::string(workingFolder);
         SetError(error, "cannot start " + std::string(path) + where + ": " + ErrnoText(rc));
+        errno = rc;
         return -1;
     }
     return pid;

@@ -1,5 +1,6 @@
 #include "platform/stdio_stream.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,11 @@ bool IsPlainFileOrMissing(std::string_view cp932Path) {
 
 bool RenameFile(std::string_view from, std::string_view to) {
     return std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0;
+}
+
+bool RenameFileNoReplace(std::string_view from, std::string_view to) {
+    return renameat2(AT_FDCWD, NativePath(from).c_str(), AT_FDCWD, NativePath(to).c_str(),
+                     RENAME_NOREPLACE) == 0;
 }
 
 }  // namespace kelva::platform

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/input_history.h"
+#include "foundation/instance_notice.h"
 #include "foundation/option_data.h"
 #include "foundation/system_config.h"
 #include "foundation/window_info.h"
@@ -208,11 +209,9 @@ inline constexpr const char* kSupportToolMutex = "mutex_Kelva_support_tool";
 // data folder.
 inline constexpr const char* kSupportToolName = "Kelvasupport";
 inline constexpr const char* kSupportParameterFile = "Temp/Kelvasupport.dat";
-// The notice between copies: the option-change flags (4 bytes, little
-// endian) and the sender's user name, NUL-terminated in 260 bytes.
-inline constexpr size_t kInstanceNoticeSize = 264;
-inline constexpr size_t kInstanceNoticeNameSize = 260;
-// The notice for the flags from this user; the name is cut to fit.
-std::string MakeInstanceNotice(uint32_t flags, const std::string& userName);
+// The notice between copies (foundation/instance_notice.h).
+using foundation::kInstanceNoticeNameSize;
+using foundation::kInstanceNoticeSize;
+using foundation::MakeInstanceNotice;
 
 }  // namespace kelva::shell

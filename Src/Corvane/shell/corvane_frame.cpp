@@ -407,26 +407,36 @@ std::string CCorvaneFrame::GetLocationURL() const {
 void CCorvaneFrame::OnUpdateFrameTitle() {
     std::string title = m_view ? m_view->GetPageTitle() : std::string();
     if (title.empty())
-        m_window->SetTitle(kAppTitle);
+        m_caption = kAppTitle;
     else
-        m_window->SetTitle(CutTitle(title, kTitleLimit) + " - " + kAppTitle);
+        m_caption = CutTitle(title, kTitleLimit) + " - " + kAppTitle;
+    m_window->SetTitle(m_caption);
 }
 
 void CCorvaneFrame::OnCopyData(const COPYDATASTRUCT* data) {
     // Any process may send this: only a whole notice with a terminated name
     // counts.
-    if (!data || data->dwData != 0 || data->cbData != kInstanceNoticeSize || !data->lpData) return;
-    const char* bytes = static_cast<const char*>(data->lpData);
-    const char* name = bytes + 4;
-    if (std::memchr(name, '\0', kInstanceNoticeNameSize) == nullptr) return;
-    uint32_t flags = static_cast<uint32_t>(static_cast<unsigned char>(bytes[0])) |
-                     static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 |
-                     static_cast<uint32_t>(static_cast<unsigned char>(bytes[2])) << 16 |
-                     static_cast<uint32_t>(static_cast<unsigned char>(bytes[3])) << 24;
-    foundation::TraceLog("dwType=0x%x , DIR=%s \n", flags, name);
-    if (m_app.GetUserName() != name) return;
+    if (!data || data->dwData != 0 || !data->lpData) return;
+    auto notice = foundation::ParseInstanceNotice(
+        std::string_view(static_cast<const char*>(data->lpData), data->cbData));
+    if (!notice) return;
+    foundation::TraceLog("dwType=0x%x , DIR=%s \n", notice->flags, notice->userName.c_str());
+    if (m_app.GetUserName() != notice->userName) return;
+    if (notice->flags == foundation::kCloseWindowsRequest) {
+        // The support tool's request: the windows that show a page close,
+        // each as its close box would close it; a window still without a
+        // page title stays.
+        const std::string suffix = std::string("- ") + kAppTitle;
+        for (CCorvaneFrame* frame : m_doc.Frames()) {
+            const std::string& caption = frame->GetCaption();
+            if (caption.size() >= suffix.size() &&
+                caption.compare(caption.size() - suffix.size(), suffix.size(), suffix) == 0)
+                platform::PostMessage(frame->Handle(), WM_CLOSE, 0, 0);
+        }
+        return;
+    }
     m_app.GetOptions().Load();
-    m_app.BroadcastOptionChange(flags, false);
+    m_app.BroadcastOptionChange(notice->flags, false);
 }
 
 void CCorvaneFrame::OnClose() {

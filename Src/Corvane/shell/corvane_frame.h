@@ -86,6 +86,7 @@ class CCorvaneFrame : public IFrameMessages {
     std::string GetLocationURL() const;
     // The caption from the view's page title (cut to 95 bytes).
     void OnUpdateFrameTitle();
+    const std::string& GetCaption() const { return m_caption; }
 
     // IFrameMessages
     bool OnFrameMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
@@ -152,6 +153,7 @@ class CCorvaneFrame : public IFrameMessages {
     bool m_keyboardSuppressed = false;
     bool m_applying = false;
     int m_activations = 0;
+    std::string m_caption;
 };
 
 }  // namespace kelva::shell

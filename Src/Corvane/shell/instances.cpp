@@ -18,21 +18,11 @@ namespace kelva::shell {
 
 namespace {
 
-// Every copy listens under this name in the user's runtime folder.
-constexpr const char* kInstanceChannelName = "Kelva";
+using foundation::kInstanceChannelName;
 // The notice window's one message: notices are waiting.
 constexpr UINT kNoticesWaiting = WM_USER + 1;
 
 }  // namespace
-
-std::string MakeInstanceNotice(uint32_t flags, const std::string& userName) {
-    std::string notice(kInstanceNoticeSize, '\0');
-    for (int i = 0; i < 4; ++i) notice[i] = static_cast<char>((flags >> (8 * i)) & 0xFF);
-    size_t length = std::min(userName.size(), kInstanceNoticeNameSize - 1);
-    length = std::min(length, userName.find('\0'));
-    std::memcpy(notice.data() + 4, userName.data(), length);
-    return notice;
-}
 
 bool CCorvaneApp::NotifyOtherInstances(uint32_t flags) {
     GetOptions().Save();

@@ -65,6 +65,10 @@ bool WriteToFile(std::string_view path, std::string_view data, bool truncate, st
 // Deletes a file. False when it could not be deleted (also when missing).
 bool DeleteFile(std::string_view path);
 
+// Lets only its owner read, write and run the file (mode 0700): a program
+// this user fetched and checked. False when the mode cannot be set.
+bool MakeOwnerExecutable(std::string_view path);
+
 // Sets the file's last-write time (tests age files with it).
 bool SetModifiedTime(std::string_view path, std::time_t when);
 

@@ -27,7 +27,8 @@ using UserId = uint32_t;
 // = path, then args, in workingFolder (empty: this process's). The child
 // starts with the default signal handling and no blocked signals. Returns
 // its pid, or -1 with a text in *error (when error is not null) that names
-// the program and the reason (missing program, bad folder, no right to run).
+// the program and the reason (missing program, bad folder, no right to run),
+// and errno set to that reason.
 ProcessId StartProcess(std::string_view path, const std::vector<std::string>& args,
                        std::string_view workingFolder, std::string* error = nullptr);
 

@@ -26,5 +26,8 @@ bool IsPlainFileOrMissing(std::string_view cp932Path);
 
 // Renames a file onto another in one step, replacing the target.
 bool RenameFile(std::string_view from, std::string_view to);
+// Renames a file in one step only when nothing has the new name yet (errno
+// EEXIST otherwise): an existing file there is never replaced.
+bool RenameFileNoReplace(std::string_view from, std::string_view to);
 
 }  // namespace kelva::platform

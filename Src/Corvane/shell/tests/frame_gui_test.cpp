@@ -31,6 +31,7 @@ namespace kelva::shell::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using kelva::ui::testing::CloseTopLevelWindow;
 
 class FrameGuiTest : public ShellFoldersTest {
   protected:

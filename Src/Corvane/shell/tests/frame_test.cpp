@@ -246,6 +246,31 @@ TEST_F(FrameTest, OnlyAWholeNoticeOfThisUserReloadsTheOptions) {
     }
 }
 
+// The support tool's request closes this user's windows that show a page;
+// one still without a page title stays, as does everything on a request
+// in another user's name.
+TEST_F(FrameTest, TheSupportToolsRequestClosesTheWindowsThatShowAPage) {
+    app->GetUserDataFolder();  // records the user name
+    FakeView otherView;
+    CCorvaneFrame* untitled = app->OpenNewFrame();
+    untitled->SetView(&otherView);
+    untitled->OnUpdateFrameTitle();
+    view.title = "ページ";
+    frame->OnUpdateFrameTitle();
+    auto request = [&](const std::string& name) {
+        std::vector<char> block = Notice(foundation::kCloseWindowsRequest, name);
+        COPYDATASTRUCT data{0, 264, block.data()};
+        platform::SendMessage(frame->Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        pump.RunPending();
+    };
+    request("someone-else");
+    EXPECT_EQ(app->GetDocument()->Frames().size(), 2u);
+    request(app->GetUserName());
+    EXPECT_EQ(app->GetDocument()->Frames(), std::vector<CCorvaneFrame*>{untitled});
+    EXPECT_EQ(view.log, std::vector<std::string>{"stop"});
+    frame = untitled;
+}
+
 TEST_F(FrameTest, ClosingSavesThePlaceByTheWindowsState) {
     auto closeAndRead = [&](CCorvaneFrame* f) {
         app->GetWindowInfo().m_frameRect = RECT{1, 2, 3, 4};

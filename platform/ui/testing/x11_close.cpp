@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-namespace kelva::shell::testing {
+namespace kelva::ui::testing {
 
 namespace {
 
@@ -68,18 +68,34 @@ Window FindByTitle(Display* display, pid_t pid, const char* title) {
     return found;
 }
 
-}  // namespace
-
-bool CloseTopLevelWindow(pid_t pid, const char* title, int timeoutMs) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    auto* previous = XSetErrorHandler(IgnoreXError);
+// Looks every 50 ms until the window appears or the time is up.
+Window AwaitWindow(Display* display, pid_t pid, const char* title, int timeoutMs) {
     Window window = 0;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!window && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         window = FindByTitle(display, pid, title);
     }
+    return window;
+}
+
+}  // namespace
+
+bool WaitForTopLevelWindow(pid_t pid, const char* title, int timeoutMs) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    auto* previous = XSetErrorHandler(IgnoreXError);
+    const Window window = AwaitWindow(display, pid, title, timeoutMs);
+    XCloseDisplay(display);
+    XSetErrorHandler(previous);
+    return window != 0;
+}
+
+bool CloseTopLevelWindow(pid_t pid, const char* title, int timeoutMs) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    auto* previous = XSetErrorHandler(IgnoreXError);
+    const Window window = AwaitWindow(display, pid, title, timeoutMs);
     if (window) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -96,4 +112,4 @@ bool CloseTopLevelWindow(pid_t pid, const char* title, int timeoutMs) {
     return window != 0;
 }
 
-}  // namespace kelva::shell::testing
+}  // namespace kelva::ui::testing
