@@ -50,6 +50,7 @@ CSystemConfig::CSystemConfig()
     : m_sampleSentence("明日の昼頃から、新しくできた博物館と地域福祉センターに出かけましょう。"),
       m_traceSwitch("しない"),
       m_firstPage(BuiltInFirstPage()),
+      m_updateServer("javascript:void()"),
       m_colorPatternCount(0),
       m_colorTemplate(
           "*{color:%TEXT_COLOR% !important; background-color:%BACK_COLOR% !important;}"
@@ -122,6 +123,7 @@ bool CSystemConfig::Load() {
     m_colorTemplate =
         ReadString(kSectionSupport, "文字色指定フォーマット", m_colorTemplate.c_str());
     m_firstPage = ReadString("その他", "最初のページ", m_firstPage.c_str());
+    m_updateServer = ReadString("その他", "更新サーバ", m_updateServer.c_str());
 
     const std::string speechFolder = UserDataFolder() + "VoFile/";
     for (int i = 0; i < kSpeechDictionaryCount; ++i) {

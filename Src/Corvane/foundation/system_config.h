@@ -50,6 +50,9 @@ class CSystemConfig : public CProfileFile {
     // user data folder + "VoFile/" + the name (just the folder when empty).
     std::array<std::string, kSpeechDictionaryCount> m_speechDictionaries;
     std::string m_firstPage;      // "その他" / "最初のページ"
+    // "その他" / "更新サーバ": the update server's folder, checked once at
+    // start-up; the default "javascript:void()" checks none.
+    std::string m_updateServer;
     int32_t m_colorPatternCount;  // "入力支援" / "定型色指定パターン数"
     std::string m_colorTemplate;  // "入力支援" / "文字色指定フォーマット"
     std::string m_zoomTemplateTextOnly;  // "入力支援" / "拡大率指定フォーマット（文字のみ）"

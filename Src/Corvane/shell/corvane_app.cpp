@@ -8,9 +8,11 @@
 #include "foundation/logs.h"
 #include "foundation/signed_message.h"
 #include "foundation/trust_anchor.h"
+#include "foundation/update_server.h"
 #include "foundation/standard_message_box.h"
 #include "foundation/ui/app_option_data.h"
 #include "foundation/ui/frame_hooks.h"
+#include "foundation/ui/message_box.h"
 #include "platform/file_io.h"
 #include "platform/process.h"
 #include "shell/corvane_doc.h"
@@ -315,6 +317,26 @@ void CCorvaneApp::OnHookKey(UINT vk) {
 CCorvaneApp& GetCorvaneApp() {
     static CCorvaneApp app;
     return app;
+}
+
+bool CCorvaneApp::CheckForUpdate(int32_t hiraganaFlag) {
+    foundation::CUpdateServer::Services services;
+    services.isUserAdministrator = [] { return IsUserAdministrator(); };
+    services.userDataFolder = [this] { return GetUserDataFolder(); };
+    services.writeNavigateFile = [this](const std::string& url) { return WriteNavigateFile(url); };
+    services.startSupportTool = [this] { return StartSupportTool(); };
+    services.askUser = [](int32_t flag) {
+        return foundation::ShowMessageBox(ui::CWnd::GetActiveWindow(),
+                                          "新しいバージョンの Kelva が、このウェブサイトにあります。\n"
+                                          "更新しますか？ (Kelva は終了します)",
+                                          "", foundation::MB_YESNO, false, flag) == IDYES;
+    };
+    services.get = foundation::CUpdateServer::HttpGet;
+    services.now = [] { return std::time(nullptr); };
+    services.makeVerifier = [] { return std::make_unique<foundation::CSignedMessage>(); };
+    foundation::CUpdateServer server(std::move(services));
+    server.SetBaseURL(m_config.m_updateServer);
+    return server.CheckForUpdate(hiraganaFlag);
 }
 
 }  // namespace kelva::shell

@@ -137,6 +137,10 @@ class CCorvaneApp {
     // page to open again and the support tool's parameter file, then starts
     // the tool. 1 when it was started; otherwise 0, after telling the user.
     int StartDictionaryUpdate(const std::string& navigateUrl, const std::string& baseUrl);
+    // Asks the configured update server for a newer version and, when the
+    // user agrees, starts the version-up; true when the support tool was
+    // started (it then closes the program).
+    bool CheckForUpdate(int32_t hiraganaFlag);
 
     // The key filter: true swallows the message. Waits out drained keys.
     bool PreTranslateMessage(MSG* msg);

@@ -308,6 +308,9 @@ void CCorvaneFrame::OnStartInputSupport() {
     GetAppServices().startDwellClick();
     m_window->BringToTop();
     OnBarEvent(BarEvent::FocusFirstMenuButton);
+    // Once a run (this comes once, at start-up), with the window up.
+    if (m_app.GetMainFrame() == this)
+        m_app.CheckForUpdate(m_options.m_hiragana.m_display == "する" ? 1 : 0);
 }
 
 void CCorvaneFrame::OnBarEvent(BarEvent event) {
