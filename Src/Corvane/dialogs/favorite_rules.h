@@ -164,6 +164,7 @@ class CFavoritePresenter {
     CFavoriteList& List() { return m_list; }
     const std::string& Folder() const { return m_folder; }
     int32_t Flag() const { return m_flag; }
+    void SetFlag(int32_t hiraganaFlag) { m_flag = hiraganaFlag; }
 
   private:
     void ShowScreenRange();
