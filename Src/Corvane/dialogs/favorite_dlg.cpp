@@ -271,8 +271,7 @@ bool CFavoriteDlg::OnInitDialog() {
     const RECT band = MapDialogRect(GetUnits(), RECT{2, 6, 120, 27});
     for (auto& page : m_pages) page.SetCaptionBand(band);
     FillTree(0);
-    m_presenter.ShowLastViewed();
-    if (m_presenter.CurrentItem() > 0) {
+    if (m_presenter.ShowLastViewed()) {
         const int screen = m_presenter.Screen();
         m_tree.SelectItem(TreeItem(m_presenter.CurrentItem()));
         m_presenter.GoToScreen(screen);

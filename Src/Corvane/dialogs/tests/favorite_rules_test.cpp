@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "favorite_folder_fixture.h"
 #include "testing/test_support.h"
@@ -205,6 +206,13 @@ TEST_F(FavoritePresenterTest, GroupsAreRenamedCreatedAndDeletedByTheirItem) {
     EXPECT_EQ(list.GroupCount(), 4);
     EXPECT_EQ(list.Groups()[2].PageCount(), 1);
     EXPECT_EQ(presenter.DeleteGroup(1), 1);  // the follower takes its place
+    // A group file that cannot be written changes nothing shown.
+    platform::FailNthFileWrite(1);
+    EXPECT_EQ(presenter.AddGroup("海", message), -1);
+    platform::FailNthFileWrite(1);
+    EXPECT_EQ(presenter.Rename(1, "山", message), -1);
+    platform::FailNthFileWrite(0);
+    EXPECT_EQ(presenter.TreeCaptions(), (std::vector<std::string>{"ホーム", "旅", "お気に入り　その３"}));
     CFavoriteList again;
     ASSERT_TRUE(again.Load(folder, 0));
     ASSERT_EQ(again.GroupCount(), 3);
