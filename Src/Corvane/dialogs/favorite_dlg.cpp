@@ -393,7 +393,6 @@ void CFavoriteDlg::OnEndLabelEdit() {
     const std::string text = m_tree.GetEditedText();
     const int item = SelectedItem();
     // The tree keeps no edited text: it is filled again on a change.
-    m_tree.SelectItem(TreeItem(item));
     if (text.empty() || item < 0) return;
     std::string message;
     const int renamed = m_presenter.Rename(item, text, message);
