@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <thread>
 #include <utility>
 
+#include "dialogs/favorite_dlg.h"
+#include "dialogs/favorite_rules.h"
 #include "foundation/logs.h"
 #include "foundation/sys_colors.h"
 #include "foundation/ui/message_box.h"
@@ -511,13 +514,14 @@ bool CCorvaneView::OnCommand(UINT id) {
             OnMenuHome();
             return true;
         case ID_MENU_FAVORITES:
+            OnMenuFavorites();
+            return true;
         case ID_MENU_OPTION:
-            // The favourites dialog is another part of the program; the
-            // button is marked for the focus return.
+            // The button is marked for the focus return.
             if (m_app.DialogOpenFlag()) return true;
             StopReading();
-            MarkButton(id == ID_MENU_FAVORITES ? 7 : 14);
-            if (id == ID_MENU_OPTION) RunOptionSheet(m_app, m_frame);
+            MarkButton(14);
+            RunOptionSheet(m_app, m_frame);
             return true;
         case ID_OPEN_LOCATION:
             OnOpenLocation();
@@ -653,6 +657,39 @@ std::string CommandTempFile(const char* name) {
 }
 
 }  // namespace
+
+void CCorvaneView::OnMenuFavorites() {
+    int& dialogOpen = m_app.DialogOpenFlag();
+    if (dialogOpen || IsPdfPage()) return;
+    StopReading();
+    MarkButton(7);
+    // The page as it shows, 240 pixels wide, under a name of its own: the
+    // favourites keep it under that name.
+    const std::string shot = CommandTempFile("favorite.png");
+    char name[64];
+    std::snprintf(name, sizeof name, "/%ld_%d.JPG", static_cast<long>(platform::CurrentTime()),
+                  static_cast<int>(std::random_device{}() & 0x7FFF));
+    std::string thumbnail = platform::SystemTempFolder() + name;
+    if (!m_web.SaveSnapshotPng(shot) || !dialogs::MakeThumbnailJpeg(shot, thumbnail))
+        thumbnail.clear();
+    platform::DeleteFile(shot);
+    const std::string url = GetLocationURL(), title = GetPageTitle();
+    if (thumbnail.empty() || url.empty() || title.empty()) {
+        const std::string text = "お気に入り画面に必要なデータが取得できませんでした。(ロケーション:" +
+                                 title + ", URL:" + url + ", 画像ファイル名:" + thumbnail + ")";
+        foundation::ReportWarning("COMN_20000010", text.c_str());
+        if (!thumbnail.empty()) platform::DeleteFile(thumbnail);
+        return;
+    }
+    EnableUiHiragana(m_frame.IsAccessibilityOn() ? 1 : 0);
+    std::string selected;
+    dialogOpen = 1;
+    const int result = dialogs::RunFavoriteDialog(HiraganaFlag(), title, url, thumbnail,
+                                                  GetAppServices().openSoftKeyboard, selected);
+    dialogOpen = 0;
+    platform::DeleteFile(thumbnail);
+    if (result == dialogs::kFavViewId && !selected.empty()) Navigate(selected);
+}
 
 void CCorvaneView::SavePageAs() {
     std::string name = m_title.empty() ? std::string("page") : m_title;

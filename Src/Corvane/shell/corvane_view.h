@@ -95,6 +95,7 @@ class CCorvaneView : public IFrameView, public web::IWebViewEvents, public IRead
     // The URL entry dialog (Ctrl+L, Ctrl+O): its address is opened and
     // added to the address history.
     void OnOpenLocation();
+    void OnMenuFavorites();
     // Timers of the view's own window.
     static constexpr UINT_PTR kKeyboardWriteTimer = 91;
     static constexpr UINT_PTR kKeyboardOpenTimer = 92;

@@ -212,13 +212,7 @@ bool CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         GtkWidget* view = gtk_text_view_new();
         gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
         gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), FALSE);
-        GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
-        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
-                                       GTK_POLICY_AUTOMATIC);
-        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
-        gtk_container_add(GTK_CONTAINER(scroller), view);
-        gtk_widget_show(view);
-        return Attach(scroller, parent, id, style, rect);
+        return Attach(detail::NewScroller(view, false), parent, id, style, rect);
     }
     GtkWidget* entry = gtk_entry_new();
     gtk_widget_set_can_focus(entry, (style & WS_TABSTOP) != 0);
@@ -472,3 +466,18 @@ bool CComboBox::GetDroppedState() const {
 }
 
 }  // namespace kelva::ui
+
+namespace kelva::ui::detail {
+
+GtkWidget* NewScroller(GtkWidget* child, bool scrollAcross) {
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller),
+                                   scrollAcross ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
+    gtk_container_add(GTK_CONTAINER(scroller), child);
+    gtk_widget_show(child);
+    return scroller;
+}
+
+}  // namespace kelva::ui::detail

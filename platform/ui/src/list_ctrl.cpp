@@ -20,13 +20,7 @@ bool CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(m_view));
     gtk_tree_selection_set_mode(selection, GTK_SELECTION_SINGLE);
     g_signal_connect(selection, "changed", G_CALLBACK(SelectionChanged), this);
-    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_AUTOMATIC,
-                                   GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroller), GTK_SHADOW_IN);
-    gtk_container_add(GTK_CONTAINER(scroller), m_view);
-    gtk_widget_show(m_view);
-    return Attach(scroller, parent, id, style, rect);
+    return Attach(detail::NewScroller(m_view, true), parent, id, style, rect);
 }
 
 int CListCtrl::InsertColumn(int column, std::string_view heading, int width) {

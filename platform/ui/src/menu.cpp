@@ -36,7 +36,13 @@ void CMenu::AppendMenu(UINT id, std::string_view textCp932) {
     gtk_menu_shell_append(GTK_MENU_SHELL(m_menu), item);
 }
 
-UINT CMenu::TrackPopupMenu(CWnd* owner) {
+void CMenu::AppendSeparator() {
+    GtkWidget* item = gtk_separator_menu_item_new();
+    gtk_widget_show(item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(m_menu), item);
+}
+
+UINT CMenu::TrackPopupMenu(CWnd* owner, POINT at) {
     if (m_open || !owner || !owner->GetWidget()) return 0;
     HWND hwnd = owner->GetSafeHwnd();
     m_chosen = 0;
@@ -50,6 +56,7 @@ UINT CMenu::TrackPopupMenu(CWnd* owner) {
     // opened it; opened from code, that is the keyboard, now.
     GdkEvent* trigger = gtk_get_current_event();
     if (!trigger) trigger = detail::NewKeyEvent(gtk_widget_get_window(anchor), 0, true, 0);
+    g_object_set(m_menu, "rect-anchor-dx", int(at.x), "rect-anchor-dy", int(at.y), nullptr);
     gtk_menu_popup_at_widget(GTK_MENU(m_menu), anchor, GDK_GRAVITY_NORTH_WEST,
                              GDK_GRAVITY_NORTH_WEST, trigger);
     gdk_event_free(trigger);

@@ -44,5 +44,8 @@ bool InputMethodTakesKey(GtkWidget* focus, GdkEventKey* event);
 // A label with "&x" marking the access key and "&&" for "&", in GTK's
 // form ("_x", and "__" for "_").
 std::string ToGtkMnemonic(std::string_view cp932);
+// child shown in a sunken frame that scrolls it (horizontally only when
+// scrollAcross is set; vertically as needed).
+GtkWidget* NewScroller(GtkWidget* child, bool scrollAcross);
 
 }  // namespace kelva::ui::detail

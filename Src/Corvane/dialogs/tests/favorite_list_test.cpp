@@ -12,6 +12,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file_io.h"
 #include "platform/named_mutex.h"
+#include "favorite_folder_fixture.h"
 #include "testing/test_support.h"
 
 namespace kelva::dialogs {
@@ -41,7 +42,7 @@ std::string PageRecord(const std::string& group, const std::string& id, const st
            "\r\n";
 }
 
-class FavoriteListTest : public ::testing::Test {
+class FavoriteListTest : public ::testing::Test, protected FavoriteFolderFixture {
   protected:
     FavoriteListTest() {
         list.SetMessageFunction([this](const std::string& text, int32_t flag) {
@@ -63,11 +64,6 @@ class FavoriteListTest : public ::testing::Test {
         return names;
     }
 
-    kelva::testing::PrivateRuntimeFolder runtime;
-    kelva::testing::TempFolder data{"favorites-data"};
-    kelva::testing::ScopedEnv dataHome{"XDG_DATA_HOME", data.Path().c_str()};
-    kelva::testing::TempFolder files{"favorites"};
-    std::string folder = files.Path() + "/";
     CFavoriteList list;
     std::vector<std::string> messages;
     std::vector<int32_t> flags;

@@ -20,9 +20,13 @@ class CMenu {
     CMenu& operator=(const CMenu&) = delete;
 
     void AppendMenu(UINT id, std::string_view textCp932);
+    void AppendSeparator();
     // Shows the menu at the owner's top-left corner and runs until it
     // closes; returns the chosen id, or 0.
-    UINT TrackPopupMenu(CWnd* owner);
+    UINT TrackPopupMenu(CWnd* owner) { return TrackPopupMenu(owner, POINT{0, 0}); }
+    // The same with the menu's corner at a point of the owner's top-level
+    // window (pixels from its top-left corner).
+    UINT TrackPopupMenu(CWnd* owner, POINT at);
     // True while TrackPopupMenu runs; the menu's widget.
     bool IsOpen() const { return m_open; }
     GtkWidget* GetWidget() const { return m_menu; }
