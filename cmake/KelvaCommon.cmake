@@ -160,13 +160,13 @@ function(kelva_add_test name)
   else()
     target_precompile_headers(${name} REUSE_FROM kelva_test_pch)
   endif()
+  set(serial "")
   if("gui" IN_LIST ARG_LABELS)
-    # Each GUI test case gets a virtual display of its own (activation and
-    # focus belong to a whole display), so cases run side by side as other
-    # tests do; they spend most of their time waiting on their display and
-    # page processes.
+    # Each GUI test case gets a virtual display of its own, one at a time:
+    # activation and focus belong to a whole display.
     find_program(KELVA_XVFB_RUN xvfb-run REQUIRED)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${KELVA_XVFB_RUN} -a)
+    set(serial " RUN_SERIAL TRUE")
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
@@ -187,9 +187,9 @@ function(kelva_add_test name)
     "  if(kelva_line MATCHES \"^add_test\\\\(\\\\[=\\\\[([^]]+)\\\\]=\\\\]\")\n"
     "    set(kelva_test \"\${CMAKE_MATCH_1}\")\n"
     "    if(kelva_test MATCHES \"^${name}\\\\.([^./]*/)?[^./]*(ProcessTest|DeathTest)\\\\.\")\n"
-    "      set_tests_properties(\"\${kelva_test}\" PROPERTIES LABELS \"${process_labels}\")\n"
+    "      set_tests_properties(\"\${kelva_test}\" PROPERTIES LABELS \"${process_labels}\"${serial})\n"
     "    else()\n"
-    "      set_tests_properties(\"\${kelva_test}\" PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+    "      set_tests_properties(\"\${kelva_test}\" PROPERTIES LABELS \"${ARG_LABELS}\"${serial})\n"
     "    endif()\n"
     "  endif()\n"
     "endforeach()\n")

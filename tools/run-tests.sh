@@ -17,9 +17,6 @@ echo "== layers =="
 python3 tools/check-layers.py
 
 jobs=$(nproc)
-# Tests run two to a core: the GUI cases spend most of their time waiting
-# on their virtual displays and page processes, not on a processor.
-test_jobs=$((2 * jobs))
 # Every tree is built whole, once, to run its tests: sources compile in
 # batches (KELVA_UNITY_BUILD), with line tables for debug information and
 # the sanitizer trees at -O1 (KELVA_TEST_TREE).
@@ -45,7 +42,7 @@ run_tree() {
   local dir=$1; shift
   timed "$dir" configure cmake -S . -B "$dir" "${common[@]}" "$@" >/dev/null
   timed "$dir" build cmake --build "$dir" -j "$jobs"
-  timed "$dir" test own_desktop ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" --no-tests=error
+  timed "$dir" test own_desktop ctest --test-dir "$dir" --output-on-failure -j "$jobs" --no-tests=error
   done_with_tree "$dir"
 }
 
@@ -86,7 +83,7 @@ timed build-tsan configure \
   cmake -S . -B build-tsan "${common[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVA_SANITIZE=thread >/dev/null
 timed build-tsan build cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1 timed build-tsan test \
-  own_desktop ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" --no-tests=error \
+  own_desktop ctest --test-dir build-tsan --output-on-failure -j "$jobs" --no-tests=error \
   -R '^((platform_tests|sound_tests|synthe_tests|lgproc_tests|quvo_tests)\.|hconv_tests\.ThreadAreasTest\.|htmconv_tests\.SessionTest\.EachThreadKeepsItsOwnOutputUntilItsNextCall$|trie_tests\.DoubleArrayTest\.TwoThreadsUpdateTwoHandles$|lattice_tests\.AnalysisArena\.EachThreadHasItsOwnCurrentLatticeMemory$|kvo_tests\.SessionThreadsTest\.TwoKernelsOnTwoThreadsAtOnce$)'
 done_with_tree build-tsan
 printf '%s\n' "== times ==" "${timings[@]}"
