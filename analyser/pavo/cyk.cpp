@@ -1,6 +1,7 @@
 #include "pavo/cyk.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -21,7 +22,15 @@ constexpr int kCutErroneous = 15;
 // without it), and whether memory ran out.
 struct HitMaking {
     AnalysisArena* arena = nullptr;
+    const Core* core = nullptr;
     bool failed = false;
+    // The last record handed over (the index hands a key's records over in
+    // the order of its record block, one after the other), and the kinds
+    // of word its block has shown so far: bit 0 a noun, bit lc + 1 a word
+    // of that left class.
+    const char* keyEnd = nullptr;
+    const unsigned char* record = nullptr;
+    std::bitset<257> kinds;
 };
 thread_local HitMaking t_hits;
 
@@ -53,6 +62,17 @@ void* MakeLatticeHit(const char*, const char* keyEnd, const void* record, int le
     hit->recognition_cost = recognition;
     hit->has_record = true;
     std::memcpy(hit->record, record, kIndexRecordSize);
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    if (keyEnd != t_hits.keyEnd || !t_hits.record || bytes != t_hits.record + length)
+        t_hits.kinds.reset();
+    t_hits.keyEnd = keyEnd;
+    t_hits.record = bytes;
+    const IndexRecord rec = DecodeIndexRecord(bytes);
+    const PosRow* row = PosRowOf(t_hits.core->pos, rec.pos);
+    const int major = row ? row->major : 0;
+    const size_t kind = major == 1 || major == 2 || major == 8 ? 0 : size_t(rec.lc) + 1;
+    hit->later = t_hits.kinds.test(kind);
+    t_hits.kinds.set(kind);
     return hit;
 }
 
@@ -69,7 +89,9 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
         if (slot < kCutErroneous && (cutMask >> slot) & 1) continue;
         tp* h = dict_handle(core, slot);
         if (!h) continue;
-        t_hits = HitMaking{&core.arena, false};
+        t_hits = HitMaking{};
+        t_hits.arena = &core.arena;
+        t_hits.core = &core;
         trie_result* r = h->info.index_type == TRIE_CLCT
                              ? trie_lattice_search_clct(h, v, x - 1, USER_DEF)
                              : trie_lattice_search_da(h, v, x - 1, USER_DEF);
@@ -302,6 +324,8 @@ int32_t dict_word_cost(const Core& core, const Morph& m, int x) {
     } else if (b >= c.long_registered_length) {
         cost = c.long_registered_cost - c.long_registered_length + b;
     }
+    if (m.hit && m.hit->later && m.dict_id >= 0 && m.dict_id < core.dicts.firstUserSlot)
+        cost += c.later_entry_cost;
     if (x == 1 && row && (major == 31 || major == 20 || row->sentence_start_barred))
         cost += c.sentence_start_barred_cost;
     return cost;
