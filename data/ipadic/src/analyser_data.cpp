@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "pavo/core.h"
+#include "pavo/profile.h"
 #include "platform/cp932.h"
 
 namespace kelva::data::ipadic {
@@ -1151,6 +1153,31 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     profile += "同表記後続語コスト: " + std::to_string(kLaterEntryCost) + "\n";
     out.tables[kProfileName] = profile;
     return out;
+}
+
+std::string UnknownWordCostLines(const std::vector<std::string>& unkLines, int costScale) {
+    if (costScale <= 0) return {};
+    for (const std::string& line : unkLines) {
+        SourceRow r;
+        // The definitions' rows lack the reading columns.
+        if (!ParseRow(line + ",*,*", r) || r.surface != "KANJI" || r.pos1 != "名詞" || r.pos2 != "一般")
+            continue;
+        // Unknown kanji runs were cheap beside a split into known words
+        // (主鍵 read as nothing where the peer has 主|鍵 しゅかぎ); the lexicon
+        // makes an unknown kanji noun about twice as dear as a common one.
+        const long cost = std::max(0L, std::lround(double(r.cost) / costScale));
+        // A run of letters or katakana is an unknown word too, and the
+        // one-character letter and katakana words are what it would split
+        // into: they take the rise over the analyser's own unknown-word
+        // cost, so that ＮＩＳ is not spelled out letter by letter.
+        pavo::Core core;
+        long builtin = cost;
+        if (pavo::install_builtin_parameters(core) == 0)
+            if (const char* v = pavo::get_field_value(core, "未登録語コスト")) builtin = std::atol(v);
+        return "未登録語コスト: " + std::to_string(cost) + "\n" +
+               "一文字アルファベット語コスト: " + std::to_string(std::max(0L, cost - builtin)) + "\n";
+    }
+    return {};
 }
 
 std::string FormatReport(const Report& r) {

@@ -194,6 +194,9 @@ struct Lexicon {
             }
         dir.Write("matrix.def", m.str());
         dir.Write("copyright", "Copyright notice of the test lexicon.\n");
+        dir.Write("unk.def", EucJp(Sjis(u8"KATAKANA,1,1,3000,名詞,一般,*,*,*,*,*\n"
+                                        u8"KANJI,1,1,9000,名詞,サ変接続,*,*,*,*,*\n"
+                                        u8"KANJI,1,1,6000,名詞,一般,*,*,*,*,*\n")));
     }
 };
 
@@ -253,6 +256,14 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     EXPECT_EQ(kvo_destroy(s), 0);
     // The analyser makes a later word of a spelling dearer.
     EXPECT_NE(ReadFile(profile).find(Sjis(u8"同表記後続語コスト: 6\n")), std::string::npos);
+    // The unknown-word cost is the lexicon's cost of an unknown kanji common
+    // noun (6000) in the analyser's units (the median common noun, 3000,
+    // is 60 of them).
+    EXPECT_EQ(report.costScale, 50);
+    // The one-character letters take the rise over the analyser's own 42.
+    EXPECT_NE(ReadFile(profile).find(Sjis(u8"未登録語コスト: 120\n一文字アルファベット語コスト: 78\n")),
+              std::string::npos);
+    EXPECT_EQ(ip::UnknownWordCostLines({Sjis(u8"KATAKANA,1,1,3000,名詞,一般,*,*,*,*,*")}, 50), "");
 }
 
 TEST(IpadicGeneration, TransposedMatrixIsTurnedBack) {
