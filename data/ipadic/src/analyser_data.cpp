@@ -283,8 +283,8 @@ uint8_t DearParticleLc(uint8_t lc) {
     }
 }
 
-// How much dearer than another word of its spelling a conjugated form is
-// when it is left out.
+// How much dearer than another word of its spelling a conjugated form or a
+// numeral is when it is left out.
 constexpr int kDearFormCost = 3000;
 
 // The right class of the verb stems that never end a word, and of the proper
@@ -842,6 +842,18 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
             report.Refuse("conjugated form far dearer than another word of its spelling", r.surface);
             continue;
         }
+        // Numerals have no class of rarer words either: the comma as a
+        // numeral (、 9558 beside the comma's -2435) took a counter after it
+        // (、|次 じ). Such a numeral gets no record; its cost stays in the
+        // numerals' class, whose costs the other numerals' readings (三時,
+        // 十二月) are balanced on. Runs of digits with their commas and
+        // stops are the analyser's own numerals.
+        if (r.pos1 == "名詞" && r.pos2 == "数" && r.cost - cheapestWord[r.surface] >= kDearFormCost) {
+            if (!MapRow(r, options, entries, report)) continue;
+            for (size_t i = before; i < entries.size(); ++i) entries[i].costsOnly = true;
+            report.Refuse("numeral far dearer than another word of its spelling", r.surface);
+            continue;
+        }
         bool boundProperNoun = false;
         if (r.pos1 == "名詞" && r.pos2 == "固有名詞") {
             const auto common = cheapestCommonNoun.find(r.surface);
@@ -980,6 +992,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
         }
     std::map<std::tuple<std::string, uint8_t, uint8_t, uint8_t, uint8_t>, Group> groups;
     for (const MappedEntry& e : entries) {
+        if (e.costsOnly) continue;
         auto [it, fresh] = groups.try_emplace({e.key, e.lc, e.rc, e.sc, e.pos}, Group{e.category, {}});
         it->second.cost = std::min(it->second.cost, e.cost);
         if (!e.reading.empty()) {

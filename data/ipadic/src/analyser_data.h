@@ -42,6 +42,8 @@ struct MappedEntry {
     int leftId = -1, rightId = -1;
     // The row's own ids, for ordering readings.
     int contextLeftId = -1, contextRightId = -1;
+    // Counted in its classes' costs, but no record is written for it.
+    bool costsOnly = false;
 };
 
 struct Report {
