@@ -139,7 +139,10 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
             m->y = hit->end - x;
             m->dict_id = slot;
             m->hit = hit;
-            m->cost = WeightedMorphCost(core, dict_word_cost(core, *m, x), hit->recognition_cost);
+            int32_t own = dict_word_cost(core, *m, x);
+            // A system dictionary's later word of its spelling gives way.
+            if (hit->later && slot < core.dicts.firstUserSlot) own += core.costs.later_entry_cost;
+            m->cost = WeightedMorphCost(core, own, hit->recognition_cost);
             if (cyk_table_add_candidate(core, x, m->y, m)) return 1;
             core.analysis.found = true;
         }
@@ -337,8 +340,6 @@ int32_t dict_word_cost(const Core& core, const Morph& m, int x) {
     } else if (b >= c.long_registered_length) {
         cost = c.long_registered_cost - c.long_registered_length + b;
     }
-    if (m.hit && m.hit->later && m.dict_id >= 0 && m.dict_id < core.dicts.firstUserSlot)
-        cost += c.later_entry_cost;
     if (x == 1 && row && (major == 31 || major == 20 || row->sentence_start_barred))
         cost += c.sentence_start_barred_cost;
     return cost;
