@@ -1,6 +1,7 @@
 #include "pavo/cyk.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -21,21 +22,59 @@ constexpr int kCutErroneous = 15;
 // without it), and whether memory ran out.
 struct HitMaking {
     AnalysisArena* arena = nullptr;
+    const Core* core = nullptr;
     bool failed = false;
+    // The last record handed over (the index hands a key's records over in
+    // the order of its record block, one after the other), and the kinds
+    // of word its block has shown so far: bit 0 a noun, bit lc + 1 a word
+    // of that left class.
+    const char* keyEnd = nullptr;
+    const unsigned char* record = nullptr;
+    std::bitset<257> kinds;
 };
 thread_local HitMaking t_hits;
+
+// Inlined into the lattice search's result maker, which makes most hits.
+[[gnu::always_inline]] inline LatticeHit* AllocLatticeHit(AnalysisArena& arena, int arcCount) {
+    // The arcs follow the hit in the same block.
+    auto* hit = static_cast<LatticeHit*>(
+        arena.Alloc(sizeof(LatticeHit) + sizeof(vell_arc*) * size_t(arcCount)));
+    if (!hit) return nullptr;
+    *hit = LatticeHit{};
+    hit->arcs = reinterpret_cast<const vell_arc**>(hit + 1);
+    return hit;
+}
+
+// The thread's state as a plain reference: the compiler would otherwise look
+// the thread-local's address up again at each use.
+[[gnu::noinline]] HitMaking& ThreadHits() { return t_hits; }
 
 // The result maker of the lattice searches: the hit of the path that ends
 // with the traversal entry, with a copy of the record. Outside a kernel's
 // search (no arena) the record is left out.
 void* MakeLatticeHit(const char*, const char* keyEnd, const void* record, int length) {
-    if (length < int(kIndexRecordSize) || !keyEnd || !t_hits.arena) return nullptr;
+    if (length < int(kIndexRecordSize) || !keyEnd) return nullptr;
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    const IndexRecord rec = DecodeIndexRecord(bytes);
+    HitMaking& making = ThreadHits();
+    if (!making.arena) return nullptr;
+    if (keyEnd != making.keyEnd || !making.record || bytes != making.record + length)
+        making.kinds.reset();
+    making.keyEnd = keyEnd;
+    making.record = bytes;
+    const PosRow* row = PosRowOf(making.core->pos, rec.pos);
+    const int major = row ? row->major : 0;
+    const size_t kind = major == 1 || major == 2 || major == 8 ? 0 : size_t(rec.lc) + 1;
+    const bool later = making.kinds[kind];
+    making.kinds[kind] = true;
+    AnalysisArena& arena = *making.arena;
+
     const auto* last = reinterpret_cast<const trie_trstack*>(keyEnd);
     int count = 0;
     for (const trie_trstack* e = last; e; e = e->parent) ++count;
-    LatticeHit* hit = NewLatticeHit(*t_hits.arena, count);
+    LatticeHit* hit = AllocLatticeHit(arena, count);
     if (!hit) {
-        t_hits.failed = true;
+        making.failed = true;
         return nullptr;
     }
     const vell_arc** arcs = hit->arcs;
@@ -52,6 +91,7 @@ void* MakeLatticeHit(const char*, const char* keyEnd, const void* record, int le
     hit->code_count = uint16_t(codes);
     hit->recognition_cost = recognition;
     hit->has_record = true;
+    hit->later = later;
     std::memcpy(hit->record, record, kIndexRecordSize);
     return hit;
 }
@@ -69,12 +109,15 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
         if (slot < kCutErroneous && (cutMask >> slot) & 1) continue;
         tp* h = dict_handle(core, slot);
         if (!h) continue;
-        t_hits = HitMaking{&core.arena, false};
+        HitMaking& making = ThreadHits();
+        making = HitMaking{};
+        making.arena = &core.arena;
+        making.core = &core;
         trie_result* r = h->info.index_type == TRIE_CLCT
                              ? trie_lattice_search_clct(h, v, x - 1, USER_DEF)
                              : trie_lattice_search_da(h, v, x - 1, USER_DEF);
-        const bool failed = t_hits.failed;
-        t_hits = HitMaking{};
+        const bool failed = making.failed;
+        making = HitMaking{};
         if (failed) return 1;
         for (; r; r = r->next) {
             auto* hit = static_cast<LatticeHit*>(r->value);
@@ -96,7 +139,10 @@ int LookupDictionaries(Core& core, vell* v, int x, uint16_t cutMask) {
             m->y = hit->end - x;
             m->dict_id = slot;
             m->hit = hit;
-            m->cost = WeightedMorphCost(core, dict_word_cost(core, *m, x), hit->recognition_cost);
+            int32_t own = dict_word_cost(core, *m, x);
+            // A system dictionary's later word of its spelling gives way.
+            if (hit->later && slot < core.dicts.firstUserSlot) own += core.costs.later_entry_cost;
+            m->cost = WeightedMorphCost(core, own, hit->recognition_cost);
             if (cyk_table_add_candidate(core, x, m->y, m)) return 1;
             core.analysis.found = true;
         }
@@ -119,15 +165,7 @@ bool HasOneCharUnknown(Core& core, const vell* v, int x) {
 
 }  // namespace
 
-LatticeHit* NewLatticeHit(AnalysisArena& arena, int arcCount) {
-    // The arcs follow the hit in the same block.
-    auto* hit = static_cast<LatticeHit*>(
-        arena.Alloc(sizeof(LatticeHit) + sizeof(vell_arc*) * size_t(arcCount)));
-    if (!hit) return nullptr;
-    *hit = LatticeHit{};
-    hit->arcs = reinterpret_cast<const vell_arc**>(hit + 1);
-    return hit;
-}
+LatticeHit* NewLatticeHit(AnalysisArena& arena, int arcCount) { return AllocLatticeHit(arena, arcCount); }
 
 int32_t WeightedMorphCost(const Core& core, int64_t cost, int64_t recognition) {
     return Clamp(cost * core.costs.morph_cost_weight +

@@ -32,6 +32,10 @@ struct LatticeHit {
     int32_t recognition_cost;
     bool has_record;  // false for unknown words
     uint8_t kind;
+    // A noun after another noun of its key's record block, or another word
+    // after one of the same left class: the generator writes a spelling's
+    // commoner word first.
+    bool later;
     unsigned char record[kIndexRecordSize];
 };
 

@@ -19,13 +19,6 @@ Dictionaries::~Dictionaries() {
     }
 }
 
-IndexRecord DecodeIndexRecord(const unsigned char* r) {
-    IndexRecord out{r[0], r[1], r[2], r[3], r[4], 0};
-    out.position = kelva::platform::LoadLe16(r + 5) | uint32_t(kelva::platform::LoadLe16(r + 7))
-                                                          << 16;
-    return out;
-}
-
 void EncodeIndexRecord(const IndexRecord& record, unsigned char* out) {
     out[0] = record.lc;
     out[1] = record.rc;

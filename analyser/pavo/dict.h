@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "trie.h"
 
 namespace kelva::platform {
@@ -58,7 +59,13 @@ struct IndexRecord {
 };
 enum { ENTRY_ERRONEOUS = 1, ENTRY_HOMONYM = 2, ENTRY_FAMED = 4 };
 inline constexpr size_t kIndexRecordSize = 9;
-IndexRecord DecodeIndexRecord(const unsigned char* record);
+// Inline: the lattice search decodes every record it hands over.
+inline IndexRecord DecodeIndexRecord(const unsigned char* r) {
+    IndexRecord out{r[0], r[1], r[2], r[3], r[4], 0};
+    out.position = kelva::platform::LoadLe16(r + 5) | uint32_t(kelva::platform::LoadLe16(r + 7))
+                                                          << 16;
+    return out;
+}
 void EncodeIndexRecord(const IndexRecord& record, unsigned char* out);
 
 void dict_init_slots(Core& core);

@@ -45,6 +45,9 @@ struct CostSettings {
     int hiragana_particle_edge_cost = 0;
     int hiragana_particle_both_cost = 0;
     int long_registered_cost = 0;
+    // Added to a system dictionary's word that comes after a word of its
+    // kind in its key's record block (LatticeHit::later).
+    int later_entry_cost = 0;
     int unknown_cost = 0;
     int long_unknown_cost = 0;
     int long_katakana_unknown_cost = 0;

@@ -155,6 +155,40 @@ TEST(AnalysisTest, EqualCostsPreferTheHigherDictionary) {
     EXPECT_EQ(a.morphs[1]->dict_id, 0);
 }
 
+TEST(AnalysisTest, ALaterNounOfItsSpellingGivesWayToTheFirst) {
+    // 猫町 as a common noun and as a place name, written in either order:
+    // the noun after another noun of the block pays the cost, in the
+    // system dictionary only.
+    struct Case {
+        bool placeFirst;
+        int laterCost;
+        bool inUserDictionary;
+        const char8_t* words;
+    } cases[] = {
+        {false, 10, false, u8"猫町/N"},
+        {true, 10, false, u8"猫町/PLACE"},
+        // Without it, the equal costs go to the later record.
+        {false, 0, false, u8"猫町/PLACE"},
+        {true, 0, false, u8"猫町/N"},
+        {true, 10, true, u8"猫町/N"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.placeFirst << " " << k.laterCost << " "
+                                          << k.inUserDictionary);
+        kelva::testing::TempFolder dir("pavo");
+        KernelFiles files = testing::SampleKernelFiles();
+        testing::FixtureWord noun{Sjis(u8"猫町"), 1, 1, 81, 57, 0, "", {}};
+        testing::FixtureWord place{Sjis(u8"猫町"), 7, 12, 92, 73, 0, "", {}};
+        auto& words = k.inUserDictionary ? files.userWords : files.words;
+        words.push_back(k.placeFirst ? place : noun);
+        words.push_back(k.placeFirst ? noun : place);
+        Core core;
+        ASSERT_EQ(testing::OpenKernelCore(core, dir, files), 0);
+        core.costs.later_entry_cost = k.laterCost;
+        EXPECT_EQ(Words(core, u8"猫町"), Sjis(k.words));
+    }
+}
+
 TEST(AnalysisTest, CutMaskLeavesOutSlotsAndErroneousEntries) {
     kelva::testing::TempFolder dir("pavo");
     KernelFiles files = testing::SampleKernelFiles();

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <tuple>
 
+#include "pavo/core.h"
+#include "pavo/profile.h"
 #include "platform/cp932.h"
 
 namespace kelva::data::ipadic {
@@ -280,11 +283,12 @@ uint8_t DearParticleLc(uint8_t lc) {
     }
 }
 
-// How much dearer than another word of its spelling a conjugated form is
-// when it is left out.
+// How much dearer than another word of its spelling a conjugated form or a
+// numeral is when it is left out.
 constexpr int kDearFormCost = 3000;
 
-// The right class of the verb stems that never end a word.
+// The right class of the verb stems that never end a word, and of the proper
+// nouns that only go before their suffixes: no lexicon id stands for it.
 constexpr uint8_t kBoundStemRc = 64;
 
 // Codes of the words that do not conjugate (and of auxiliaries, kept whole).
@@ -726,6 +730,11 @@ bool FirstColumnIsRightId(const std::vector<SourceRow>& rows, const Matrix& m,
 
 // The least cost of a one-character common noun.
 constexpr long kOneCharNounCost = 19;
+// The analyser's cost for a noun after another noun of its spelling's record
+// block, and for another word after one of its left class there; 6 and 8
+// agreed best with the peer on the tuning part of the evaluation set (4 and
+// 10 less well).
+constexpr long kLaterEntryCost = 6;
 
 // The analyser's bonus for a connection into the class a morph prefers.
 constexpr long kScBonus = -11;
@@ -770,6 +779,16 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     for (const SourceRow& r : rows) {
         if (r.pos1 != "名詞") continue;
         auto [it, fresh] = cheapestNoun.try_emplace(r.surface, r.cost);
+        if (!fresh) it->second = std::min(it->second, r.cost);
+    }
+    // The cheapest common noun of each spelling: a proper noun dearer than
+    // it (中間 as a place name, 日 as the country) is a reading the
+    // analyser, which has no cost of its own for a word, would take
+    // wherever the proper nouns' class fits better; it is bound (below).
+    std::map<std::string, int> cheapestCommonNoun;
+    for (const SourceRow& r : rows) {
+        if (r.pos1 != "名詞" || r.pos2 == "固有名詞") continue;
+        auto [it, fresh] = cheapestCommonNoun.try_emplace(r.surface, r.cost);
         if (!fresh) it->second = std::min(it->second, r.cost);
     }
     // A conjugated form has no class of rarer words: one far dearer than
@@ -823,7 +842,36 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
             report.Refuse("conjugated form far dearer than another word of its spelling", r.surface);
             continue;
         }
+        // Numerals have no class of rarer words either: the comma as a
+        // numeral (、 9558 beside the comma's -2435) took a counter after it
+        // (、|次 じ). Such a numeral gets no record; its cost stays in the
+        // numerals' class, whose costs the other numerals' readings (三時,
+        // 十二月) are balanced on. Runs of digits with their commas and
+        // stops are the analyser's own numerals.
+        if (r.pos1 == "名詞" && r.pos2 == "数" && r.cost - cheapestWord[r.surface] >= kDearFormCost) {
+            if (!MapRow(r, options, entries, report)) continue;
+            for (size_t i = before; i < entries.size(); ++i) entries[i].costsOnly = true;
+            report.Refuse("numeral far dearer than another word of its spelling", r.surface);
+            continue;
+        }
+        bool boundProperNoun = false;
+        if (r.pos1 == "名詞" && r.pos2 == "固有名詞") {
+            const auto common = cheapestCommonNoun.find(r.surface);
+            boundProperNoun = common != cheapestCommonNoun.end() && r.cost > common->second;
+        }
         if (!MapRow(r, options, entries, report)) continue;
+        // Such a proper noun keeps only what its sc names, the suffixes of
+        // its kind (津 before 市, 一色 before 町): its right class is the one
+        // no lexicon id stands for, which costs a connection the lexicon
+        // never makes before anything else (中間 before の).
+        if (boundProperNoun) {
+            for (size_t i = before; i < entries.size(); ++i) {
+                entries[i].rc = kBoundStemRc;
+                entries[i].rightId = -1;
+            }
+            report.Simplify("proper noun dearer than a common noun of its spelling: bound to its suffixes",
+                            r.surface);
+        }
         if (r.pos1 == "名詞" && r.cost - cheapestNoun[r.surface] >= kRarerReadingCost)
             for (size_t i = before; i < entries.size(); ++i)
                 if (entries[i].lc == 1) entries[i].lc = 2;
@@ -931,6 +979,7 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
     struct Group {
         uint8_t category;
         std::map<std::string, int> readings;  // katakana -> lowest cost
+        int cost = std::numeric_limits<int>::max();  // the lexicon's, of its cheapest word
     };
     // The readings of a record come from rows of several contexts; they
     // are ordered by the row's cost in a typical context: its own cost and
@@ -943,7 +992,9 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
         }
     std::map<std::tuple<std::string, uint8_t, uint8_t, uint8_t, uint8_t>, Group> groups;
     for (const MappedEntry& e : entries) {
+        if (e.costsOnly) continue;
         auto [it, fresh] = groups.try_emplace({e.key, e.lc, e.rc, e.sc, e.pos}, Group{e.category, {}});
+        it->second.cost = std::min(it->second.cost, e.cost);
         if (!e.reading.empty()) {
             const int typical = e.cost + int(e.contextLeftId >= 0 ? intoLeft[e.contextLeftId] : 0) +
                                 int(e.contextRightId >= 0 ? outOfRight[e.contextRightId] : 0);
@@ -951,9 +1002,27 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
             if (!added) r->second = std::min(r->second, typical);
         }
     }
+    // A spelling's records go into its block commonest first, by the
+    // lexicon's cost of their cheapest word: the analyser makes a noun
+    // after another noun of the block, and another word after one of its
+    // left class, dearer by a fixed cost (kLaterEntryCost), so that a word
+    // the lexicon rates rarer (何 as a numeral beside the pronoun, 中間 as
+    // an adverbial noun) gives way to the commoner one where the context
+    // does not choose. (Ordered by how much dearer each is than the median
+    // of its class instead, a place name cheap for its class came before
+    // the common noun: 一点 いてん.)
+    std::vector<std::pair<int, const decltype(groups)::value_type*>> ordered;
+    ordered.reserve(groups.size());
+    for (const auto& group : groups) ordered.emplace_back(group.second.cost, &group);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        const std::string& ka = std::get<0>(a.second->first);
+        const std::string& kb = std::get<0>(b.second->first);
+        return ka != kb ? ka < kb : a.first < b.first;
+    });
     Output out;
     out.words.reserve(groups.size());
-    for (auto& [k, g] : groups) {
+    for (const auto& [order, group] : ordered) {
+        const auto& [k, g] = *group;
         const std::string& key = std::get<0>(k);
         std::vector<std::pair<int, std::string>> byCost;
         for (auto& [reading, cost] : g.readings) byCost.emplace_back(cost, reading);
@@ -1094,8 +1163,34 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
             profile += std::string(field) + ": " + std::to_string(cost) + "\n";
         }
     }
+    profile += "同表記後続語コスト: " + std::to_string(kLaterEntryCost) + "\n";
     out.tables[kProfileName] = profile;
     return out;
+}
+
+std::string UnknownWordCostLines(const std::vector<std::string>& unkLines, int costScale) {
+    if (costScale <= 0) return {};
+    for (const std::string& line : unkLines) {
+        SourceRow r;
+        // The definitions' rows lack the reading columns.
+        if (!ParseRow(line + ",*,*", r) || r.surface != "KANJI" || r.pos1 != "名詞" || r.pos2 != "一般")
+            continue;
+        // Unknown kanji runs were cheap beside a split into known words
+        // (主鍵 read as nothing where the peer has 主|鍵 しゅかぎ); the lexicon
+        // makes an unknown kanji noun about twice as dear as a common one.
+        const long cost = std::max(0L, std::lround(double(r.cost) / costScale));
+        // A run of letters or katakana is an unknown word too, and the
+        // one-character letter and katakana words are what it would split
+        // into: they take the rise over the analyser's own unknown-word
+        // cost, so that ＮＩＳ is not spelled out letter by letter.
+        pavo::Core core;
+        long builtin = cost;
+        if (pavo::install_builtin_parameters(core) == 0)
+            if (const char* v = pavo::get_field_value(core, "未登録語コスト")) builtin = std::atol(v);
+        return "未登録語コスト: " + std::to_string(cost) + "\n" +
+               "一文字アルファベット語コスト: " + std::to_string(std::max(0L, cost - builtin)) + "\n";
+    }
+    return {};
 }
 
 std::string FormatReport(const Report& r) {

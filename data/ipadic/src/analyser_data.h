@@ -42,6 +42,8 @@ struct MappedEntry {
     int leftId = -1, rightId = -1;
     // The row's own ids, for ordering readings.
     int contextLeftId = -1, contextRightId = -1;
+    // Counted in its classes' costs, but no record is written for it.
+    bool costsOnly = false;
 };
 
 struct Report {
@@ -121,6 +123,14 @@ Output MakeAnalyserData(const std::vector<std::string>& lines, const Matrix& mat
                         const Options& options, Report& report);
 
 std::string FormatReport(const Report& report);
+
+// The profile lines of the analyser's unknown-word cost from the lexicon's
+// unknown-word definitions (unk.def, CP932 lines): its cost of an unknown
+// kanji common noun, in the analyser's units (report.costScale of the
+// generation), and the one-character letter and katakana words' cost, the
+// rise over the analyser's own unknown-word cost. Empty when the
+// definitions hold no such row.
+std::string UnknownWordCostLines(const std::vector<std::string>& unkLines, int costScale);
 
 // Lexicon text (EUC-JP) to CP932 lines; lines that do not convert are
 // counted in the report and left out.

@@ -58,6 +58,13 @@ void GenerateFolder(const std::string& source, const std::string& notice,
     const std::string leftIds = ids("left-id.def"), rightIds = ids("right-id.def");
     Output data = MakeAnalyserData(lines, matrix, leftIds, rightIds, options, report);
     lines.clear();
+    // The unknown-word definitions are optional: without them the analyser
+    // keeps its own unknown-word cost.
+    if (access((source + "/unk.def").c_str(), F_OK) == 0) {
+        Report ignored;
+        data.tables[kProfileName] +=
+            UnknownWordCostLines(ConvertLines(ReadText(source + "/unk.def"), ignored), report.costScale);
+    }
 
     // Everything is made in a staging folder inside the output and
     // renamed into place file by file.

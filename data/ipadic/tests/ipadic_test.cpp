@@ -167,7 +167,10 @@ struct Lexicon {
             u8"言っ,2,2,5000,動詞,自立,*,*,五段・ワ行促音便,連用タ接続,言う,イッ,イッ\n"
             u8"て,6,6,3000,助詞,接続助詞,*,*,*,*,て,テ,テ\n"
             u8"って,6,6,3000,助詞,格助詞,引用,*,*,*,って,ッテ,ッテ\n"
-            u8"。,9,9,1000,記号,句点,*,*,*,*,。,。,。\n");
+            u8"。,9,9,1000,記号,句点,*,*,*,*,。,。,。\n"
+            u8"中間,1,1,3000,名詞,一般,*,*,*,*,中間,チュウカン,チューカン\n"
+            u8"中間,8,8,3500,名詞,固有名詞,地域,一般,*,*,中間,ナカマ,ナカマ\n"
+            u8"市,8,8,3000,名詞,接尾,地域,*,*,*,市,シ,シ\n");
         csv += Sjis(u8"ｱ,1,1,3000,名詞,一般,*,*,*,*,*,*,*\n");
         dir.Write("Noun.csv", EucJp(csv));
         const std::string ids = EucJp(
@@ -183,6 +186,7 @@ struct Lexicon {
         for (int r = 0; r < 10; ++r)
             for (int l = 0; l < 10; ++l) {
                 int cost = (r == 2 && (l == 4 || l == 6)) || (r == 3 && l == 5) ? -2000
+                           : r == 8 && l == 6                         ? -1000
                            : (r == 4 && l == 2) || (r == 5 && l == 3) ? 2000
                            : r == 6 && l == 6                         ? 3000
                                                                       : 100;
@@ -190,6 +194,9 @@ struct Lexicon {
             }
         dir.Write("matrix.def", m.str());
         dir.Write("copyright", "Copyright notice of the test lexicon.\n");
+        dir.Write("unk.def", EucJp(Sjis(u8"KATAKANA,1,1,3000,名詞,一般,*,*,*,*,*\n"
+                                        u8"KANJI,1,1,9000,名詞,サ変接続,*,*,*,*,*\n"
+                                        u8"KANJI,1,1,6000,名詞,一般,*,*,*,*,*\n")));
     }
 };
 
@@ -216,8 +223,8 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     kelva::testing::TempFolder out("ipadic_out");
     ip::Report report;
     ip::GenerateFolder(lexicon.dir.Path(), lexicon.dir.File("copyright"), out.Path(), {}, report);
-    EXPECT_EQ(report.rows, 22u);
-    EXPECT_EQ(report.mappedRows, 19u);
+    EXPECT_EQ(report.rows, 25u);
+    EXPECT_EQ(report.mappedRows, 22u);
     // The half-width ｱ, the adverb spelled as a suffix and a particle and
     // the classical auxiliary, counted.
     ASSERT_EQ(report.refused.size(), 3u);
@@ -240,7 +247,23 @@ TEST(IpadicGeneration, FolderAnalysesWithReadings) {
     // its stem or the noun before the particle って.
     EXPECT_EQ(Analyse(s, u8"言って"), "言/い っ て");
     EXPECT_EQ(Analyse(s, u8"言う"), "言/い う");
+    // The place name dearer than the common noun of its spelling goes only
+    // before its suffix, though the place names' class goes before a
+    // particle cheaper than the common nouns'.
+    EXPECT_EQ(Analyse(s, u8"中間"), "中間/ちゅうかん");
+    EXPECT_EQ(Analyse(s, u8"中間に"), "中間/ちゅうかん に");
+    EXPECT_EQ(Analyse(s, u8"中間市"), "中間/なかま 市/し");
     EXPECT_EQ(kvo_destroy(s), 0);
+    // The analyser makes a later word of a spelling dearer.
+    EXPECT_NE(ReadFile(profile).find(Sjis(u8"同表記後続語コスト: 6\n")), std::string::npos);
+    // The unknown-word cost is the lexicon's cost of an unknown kanji common
+    // noun (6000) in the analyser's units (the median common noun, 3000,
+    // is 60 of them).
+    EXPECT_EQ(report.costScale, 50);
+    // The one-character letters take the rise over the analyser's own 42.
+    EXPECT_NE(ReadFile(profile).find(Sjis(u8"未登録語コスト: 120\n一文字アルファベット語コスト: 78\n")),
+              std::string::npos);
+    EXPECT_EQ(ip::UnknownWordCostLines({Sjis(u8"KATAKANA,1,1,3000,名詞,一般,*,*,*,*,*")}, 50), "");
 }
 
 TEST(IpadicGeneration, TransposedMatrixIsTurnedBack) {
