@@ -1,8 +1,9 @@
 // The subsystems the application object and its frames call that live in
 // other parts of the program: the hiragana conversion client, the dwell
-// click, the software keyboard and the browser view. Each is a function the owning part installs; until it
-// does, the stand-in here does what an idle part would (nothing, and a
-// start that succeeds). User-interface thread only.
+// click, the software keyboard and the browser view. Each is a function the
+// owning part installs (the program installs them all; tests install their
+// own); until one does, the default here does what an idle part would
+// (nothing, and a start that succeeds). User-interface thread only.
 #pragma once
 
 #include <cstdint>
