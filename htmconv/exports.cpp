@@ -1,8 +1,10 @@
 // The library's exports: each turns the call into a call on the session
 // and every failure into its result and last error.
+#include <cstring>
 #include <mutex>
 
 #include "conversion_driver.h"
+#include "content_check.h"
 #include "conversion_session.h"
 #include "htm_conv_app.h"
 #include "list_functions.h"
@@ -162,6 +164,45 @@ int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheck
         if (!ok) return 0;
         output->buffer = reinterpret_cast<char*>(c->output.data);
         output->length = unsigned(c->output.used);
+        return 1;
+    });
+}
+
+int HtmGetCheckResult(HtmConvHandle* block, HtmCheckResult* result) {
+    return OnSession(block, 0, [&](HtmConvContext& c) {
+        if (!result) {
+            c.lastError = HTMCONV_E_OTHER;
+            return 0;
+        }
+        *result = HtmCheckResult{};
+        if (c.check) {
+            result->documentCount = unsigned(c.check->Documents().size());
+            result->check = c.check->ResultBits();
+        }
+        return 1;
+    });
+}
+
+int HtmGetDocDetail(HtmConvHandle* block, unsigned index, HtmDocDetail* detail) {
+    return OnSession(block, 0, [&](HtmConvContext& c) {
+        if (!detail || !c.check || index >= c.check->Documents().size()) {
+            c.lastError = HTMCONV_E_OTHER;
+            return 0;
+        }
+        const DocCheck& d = c.check->Documents()[index];
+        *detail = HtmDocDetail{};
+        detail->url = d.url.c_str();
+        detail->check = d.bits;
+        detail->sentenceCount = d.sentenceCount;
+        detail->wordTotal = d.wordTotal;
+        detail->watchedSentences = d.watchedSentences;
+        detail->harmfulTotal = d.harmfulTotal;
+        static_assert(sizeof detail->stats == sizeof d.stats.rows);
+        std::memcpy(detail->stats, d.stats.rows, sizeof detail->stats);
+        detail->wordCount = unsigned(d.words.size());
+        std::memcpy(detail->status, d.status, sizeof detail->status);
+        detail->dummyLabel = d.dummyLabel ? 1 : 0;
+        detail->ratingDetails = d.ratingDetails;
         return 1;
     });
 }

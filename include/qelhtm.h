@@ -166,6 +166,32 @@ typedef struct HtmCheckSettings {
     const char* reportPath; /* a flagged page's report is appended here; may be null */
 } HtmCheckSettings;
 
+/* The content check of the session's last conversion: the documents it
+ * checked (0 when that conversion ran no check) and the OR of their check
+ * bits. */
+typedef struct HtmCheckResult {
+    unsigned documentCount;
+    unsigned check;
+} HtmCheckResult;
+
+/* One checked document. The texts and the rating details belong to the
+ * session and stay valid until its next conversion or its end. */
+typedef struct HtmDocDetail {
+    const char* url;           /* after redirects; "DATA_CONTENTS" for memory input */
+    unsigned check;            /* its check bits */
+    unsigned sentenceCount;    /* sentences with counted words */
+    unsigned wordTotal;        /* the words counted in them */
+    unsigned watchedSentences; /* sentences with words of a watched category */
+    unsigned harmfulTotal;     /* words of the categories found harmful */
+    int stats[6][8];           /* by category 0-7: count and weighted score at level 2,
+                                  at level 3 and at level 1 */
+    unsigned wordCount;        /* distinct words counted */
+    unsigned char status[6];   /* allowed list, prohibited list, frame rating, page rating,
+                                  content, prohibition record: 1 not checked, 2 clear, 3 hit */
+    unsigned char dummyLabel;  /* the rating service rated a made-up label */
+    void* ratingDetails;       /* the rating service's details; null without */
+} HtmDocDetail;
+
 /* Starts a session on the block (zero-filled first), with the engine
  * started on the library's own folder. Null or empty folders mean the
  * system's temporary folder. The dictionary lists may be null. On failure
@@ -209,6 +235,15 @@ int HtmConvFile(HtmConvHandle* block, const HtmConvOptions* options, HtmConvResu
  * BASE element added. */
 int HtmConvMemory(HtmConvHandle* block, const HtmMemInput* input, const HtmCheckSettings* check,
                   const HtmRomeOptions* rome, HtmMemOutput* output);
+
+/* The content check of the last conversion; before any conversion no
+ * documents. 1, or 0 without a session or a result block
+ * (HTMCONV_E_OTHER). */
+int HtmGetCheckResult(HtmConvHandle* block, HtmCheckResult* result);
+/* The check of the document at index (in the order they were read, the
+ * page first); 0 with HTMCONV_E_OTHER for an index not below the count or
+ * no detail block, 0 without a session. */
+int HtmGetDocDetail(HtmConvHandle* block, unsigned index, HtmDocDetail* detail);
 
 /* URL lists: web addresses, each with a short extra text, in binary list
  * files. A session has three list slots (1 to 3); other processes may use
