@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "content_check.h"
 #include "conversion_driver.h"
 #include "conversion_session.h"
 #include "engine_folder.h"
@@ -70,12 +71,47 @@ class ConversionDriverTest : public ::testing::Test {
         o.force = uint8_t(force);
         return HtmConvFile(&block_, &o, &result);
     }
+    // The page as ruby at grade 1, under the check.
+    int CheckedFile(const std::string& source, const HtmCheckSettings& check, HtmConvResult& result) {
+        HtmConvOptions o{};
+        o.source = source.c_str();
+        o.grade = 1;
+        o.form = 4;
+        o.force = 1;
+        return HtmConvFileEx(&block_, &o, &check, nullptr, &result);
+    }
 
     // The fake analyser's script, in the library file the engine loaded.
     using AddWord = void (*)(const char*, unsigned char, unsigned char, unsigned char, int, int,
                              unsigned, const unsigned char*, size_t);
     bool OpenFake() {
         return fake_.Open(engine_.File("libQelAnlz.so")) && fake_.Function<AddWord>("fake_add_word");
+    }
+
+    // A session whose engine runs with the check dictionary from its start.
+    void StartCheckSession() {
+        HtmConvTerm(&block_);
+        engine_.Write("check.idx", "");
+        const HtmDictSpec lists{"check.idx", nullptr, nullptr, nullptr};
+        ASSERT_EQ(HtmConvInitDictSp(&block_, nullptr, work_.Path().c_str(), &lists), 1)
+            << HtmConvGetError(&block_);
+        ASSERT_TRUE(OpenFake());
+    }
+    // 悪語 (あくご) in the check dictionary, a decisive word of category 3
+    // unless the attributes say otherwise.
+    static WordAttributes DecisiveWord() {
+        WordAttributes a;
+        a.kind = kKindCheckWord;
+        a.levelRule = 1;
+        a.level = 1;
+        a.firstCategory = 3;
+        return a;
+    }
+    void AddCheckWord(const WordAttributes& a) {
+        const std::vector<unsigned char> data = EntryData("あくご", a);
+        ASSERT_FALSE(data.empty());
+        fake_.Function<AddWord>("fake_add_word")("悪語", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(),
+                                                 data.size());
     }
 
     testing::TempFolder engine_{"htmeng"};
@@ -429,24 +465,7 @@ TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
         EXPECT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), 0);
         EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
     }
-    // A session whose engine runs with the check dictionary from its start.
-    HtmConvTerm(&block_);
-    engine_.Write("check.idx", "");
-    const HtmDictSpec lists{"check.idx", nullptr, nullptr, nullptr};
-    ASSERT_EQ(HtmConvInitDictSp(&block_, nullptr, work_.Path().c_str(), &lists), 1) << HtmConvGetError(&block_);
-    ASSERT_TRUE(OpenFake());
-    const auto addWord = fake_.Function<AddWord>("fake_add_word");
-    // 悪語 (あくご), a decisive word of category 3 in the check dictionary.
-    auto checkWord = [&] {
-        WordAttributes a;
-        a.kind = kKindCheckWord;
-        a.levelRule = 1;
-        a.level = 1;
-        a.firstCategory = 3;
-        const std::vector<unsigned char> data = EntryData("あくご", a);
-        ASSERT_FALSE(data.empty());
-        addWord("悪語", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
-    };
+    ASSERT_NO_FATAL_FAILURE(StartCheckSession());
     site_.Write("page.htm", "<HTML><BODY><H1>悪語です</H1><P>ふつう</P></BODY></HTML>");
     const std::string report = site_.File("report.txt");
     const struct {
@@ -456,22 +475,16 @@ TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
     } cases[] = {{1, 1, 1}, {2, 0, 0}, {0, 0, 1}};
     for (const auto& c : cases) {
         fake_.Function<void (*)()>("fake_reset")();
-        checkWord();
+        ASSERT_NO_FATAL_FAILURE(AddCheckWord(DecisiveWord()));
         HtmCheckSettings check{};
         check.kindCount = 2;
         check.kinds[0] = 2;
         check.kinds[1] = 4;
         check.resultHandling = c.handling;
         check.reportPath = report.c_str();
-        HtmConvOptions o{};
-        const std::string source = site_.File("page.htm");
-        o.source = source.c_str();
-        o.grade = 1;
-        o.form = 4;
-        o.force = 1;
         HtmConvResult result{};
         const size_t before = FilesIn(work_);
-        EXPECT_EQ(HtmConvFileEx(&block_, &o, &check, nullptr, &result), c.ok) << int(c.handling);
+        EXPECT_EQ(CheckedFile(site_.File("page.htm"), check, result), c.ok) << int(c.handling);
         EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_REJECTED);
         EXPECT_EQ(FilesIn(work_) - before, c.files) << int(c.handling);
         if (c.ok) {
@@ -524,16 +537,11 @@ TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
     // Watched words with a replacement are contrasted or replaced as the
     // caller asks.
     fake_.Function<void (*)()>("fake_reset")();
-    WordAttributes a;
-    a.kind = kKindCheckWord;
-    a.levelRule = 1;
+    WordAttributes a = DecisiveWord();
     a.level = 2;
-    a.firstCategory = 3;
     a.word = "良語";
     a.reading = "りょうご";
-    const std::vector<unsigned char> data = EntryData("あくご", a);
-    ASSERT_FALSE(data.empty());
-    addWord("悪語", 1, 1, 81, 57, 0, unsigned(data.size()), data.data(), data.size());
+    ASSERT_NO_FATAL_FAILURE(AddCheckWord(a));
     check.resultHandling = 1;
     const struct {
         uint8_t handling;
@@ -549,6 +557,80 @@ TEST_F(ConversionDriverTest, TheContentCheckCountsItsWordsAndDecidesTheCall) {
         ASSERT_EQ(HtmConvMemory(&block_, &in, &check, nullptr, &out), 1) << HtmConvGetError(&block_);
         EXPECT_EQ(std::string(out.buffer, out.length), c.want) << int(c.handling);
     }
+}
+
+TEST_F(ConversionDriverTest, TheCheckOfTheLastConversionIsReadBackDocumentByDocument) {
+    ASSERT_NO_FATAL_FAILURE(StartCheckSession());
+
+    // Before any conversion there is nothing to report.
+    HtmCheckResult summary{7, 7};
+    EXPECT_EQ(HtmGetCheckResult(&block_, &summary), 1);
+    EXPECT_EQ(summary.documentCount, 0u);
+    EXPECT_EQ(summary.check, 0u);
+    HtmDocDetail detail{};
+    EXPECT_EQ(HtmGetDocDetail(&block_, 0, &detail), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
+
+    // A page whose second frame holds a decisive word of category 3.
+    fake_.Function<void (*)()>("fake_reset")();
+    ASSERT_NO_FATAL_FAILURE(AddCheckWord(DecisiveWord()));
+    site_.Write("clean.htm", "<HTML><BODY><P>ふつう</P></BODY></HTML>");
+    site_.Write("bad.htm", "<HTML><BODY><P>悪語です</P></BODY></HTML>");
+    site_.Write("top.htm", "<HTML><FRAMESET><FRAME SRC=\"clean.htm\"><FRAME SRC=\"bad.htm\"></FRAMESET></HTML>");
+    HtmCheckSettings check{};
+    check.kindCount = 1;
+    check.kinds[0] = 2;
+    check.resultHandling = 1;
+    const std::string top = site_.File("top.htm");
+    HtmConvResult result{};
+    ASSERT_EQ(CheckedFile(top, check, result), 1) << HtmConvGetError(&block_);
+    ASSERT_EQ(result.documentCount, 3u);
+
+    EXPECT_EQ(HtmGetCheckResult(&block_, &summary), 1);
+    EXPECT_EQ(summary.documentCount, 3u);
+    EXPECT_EQ(summary.check, 2u);
+    const struct {
+        const char* file;
+        unsigned bits;
+        uint8_t content;
+    } docs[] = {{"top.htm", 0, kCheckClear}, {"clean.htm", 0, kCheckClear}, {"bad.htm", 2, kCheckHit}};
+    for (unsigned i = 0; i < 3; ++i) {
+        ASSERT_EQ(HtmGetDocDetail(&block_, i, &detail), 1) << i;
+        EXPECT_EQ(std::string(detail.url), site_.File(docs[i].file)) << i;
+        EXPECT_EQ(detail.check, docs[i].bits) << i;
+        EXPECT_EQ(detail.status[kContent], docs[i].content) << i;
+        EXPECT_EQ(detail.status[kPageRating], kCheckNone) << i;
+    }
+    // The bad frame's word, counted once at level 1 in category 3.
+    EXPECT_EQ(detail.stats[4][3], 1);
+    EXPECT_EQ(detail.wordCount, 1u);
+    EXPECT_EQ(detail.sentenceCount, 1u);
+    // The queries leave the conversion's own results as they were.
+    EXPECT_EQ(std::string(result.documents[2]->source), site_.File("bad.htm"));
+
+    // The index equal to the count, and missing blocks, fail without
+    // touching anything.
+    detail = HtmDocDetail{};
+    EXPECT_EQ(HtmGetDocDetail(&block_, 3, &detail), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
+    EXPECT_EQ(detail.url, nullptr);
+    EXPECT_EQ(HtmGetDocDetail(&block_, 0, nullptr), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
+    EXPECT_EQ(HtmGetCheckResult(&block_, nullptr), 0);
+    EXPECT_EQ(HtmConvGetError(&block_), HTMCONV_E_OTHER);
+    EXPECT_EQ(HtmGetCheckResult(nullptr, &summary), 0);
+    EXPECT_EQ(HtmGetDocDetail(nullptr, 0, &detail), 0);
+
+    // A conversion without the check leaves no documents to report.
+    ASSERT_EQ(File(top, result), 1) << HtmConvGetError(&block_);
+    EXPECT_EQ(HtmGetCheckResult(&block_, &summary), 1);
+    EXPECT_EQ(summary.documentCount, 0u);
+    EXPECT_EQ(summary.check, 0u);
+
+    // Without a session: the call-order error.
+    HtmConvHandle none{};
+    EXPECT_EQ(HtmGetCheckResult(&none, &summary), 0);
+    EXPECT_EQ(HtmConvGetError(&none), HTMCONV_E_CALL_ORDER);
 }
 
 }  // namespace
