@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "bitmap_region.h"
+#include "dwell_sound.h"
 #include "cvhook.h"
 #include "foundation/app_folders.h"
 #include "foundation/ui/app_option_data.h"
@@ -111,7 +112,7 @@ void SetNoMouseHook(ui::CWnd& wnd, bool on) {
 CDwellClickWnd& GetDwellClickWnd() {
     static X11Desktop desktop;
     static PopupSurface surface;
-    static SilentSound sound;
+    static WaveFileSound sound;
     static CvHookLibrary hook;
     static CDwellClickWnd dwell(
         DwellPorts{AppDwellOptions, foundation::ProgramFolder, &desktop, &surface, &sound, &hook});

@@ -1,7 +1,7 @@
 // The dwell click as the program runs it: the counting window over the
 // real desktop (X11), the countdown picture as a shaped topmost tool
-// window, the CvHook library, the application's options, and no sound
-// output yet (the sounds are chosen but play silently).
+// window, the CvHook library, the application's options, and the sounds
+// through the wave-out device.
 // User-interface thread only.
 #pragma once
 

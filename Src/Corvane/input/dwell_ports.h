@@ -67,10 +67,4 @@ class IDwellHook {
     virtual int EndMouseHook() = 0;
 };
 
-// Plays nothing: the program has no sound output yet.
-class SilentSound final : public IDwellSound {
-  public:
-    void Play(const std::string&) override {}
-};
-
 }  // namespace kelva::input

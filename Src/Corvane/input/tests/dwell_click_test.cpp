@@ -6,6 +6,8 @@
 
 #include "cvhook.h"
 #include "input/dwell_click_wnd.h"
+#include "input/dwell_sound.h"
+#include "testing/test_support.h"
 
 using namespace kelva;
 using namespace kelva::input;
@@ -167,6 +169,23 @@ TEST_F(DwellClickTest, WithoutCountdownOrSoundItStillClicksUnseen) {
     EXPECT_EQ(fake.clicks.size(), 1u);
     EXPECT_TRUE(fake.sounds.empty());
     for (auto [t, id] : fake.shapes) EXPECT_EQ(id, IDB_DWELL_NONE) << "at " << t;
+}
+
+TEST_F(DwellClickTest, MissingSoundFilesDoNotStopTheClick) {
+    WaveFileSound sound;
+    kelva::testing::TempFolder program("dwell-program");  // no "WAVE" folder in it
+    CDwellClickWnd withSound(DwellPorts{[this] { return options; },
+                                        [&] { return program.Path() + "/"; }, &fake, &fake,
+                                        &sound, &fake});
+    options = DwellOptions{true, 2, true, true};
+    ASSERT_TRUE(withSound.Create());
+    withSound.Start();
+    platform::PostMessage(withSound.GetSafeHwnd(), WM_CVH_MOUSEMOVED, 0x200, 0);
+    pump.RunPending();
+    const int64_t start = fake.Now();
+    Wait(2100);
+    ASSERT_EQ(fake.clicks.size(), 1u);
+    EXPECT_EQ(fake.clicks[0] - start, 2100);
 }
 
 TEST_F(DwellClickTest, AMovementRestartsTheCountdownAndFollowsThePointer) {
