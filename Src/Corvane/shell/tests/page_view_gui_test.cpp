@@ -24,6 +24,7 @@
 #include "shell/gtk_frame_window.h"
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
+#include "shell/page_commands.h"
 #include "shell/shell_ids.h"
 #include "page_gui_fixture.h"
 #include "ui/frame.h"
@@ -926,6 +927,38 @@ TEST_F(PageViewGuiProcessTest, TheSecurePagePadlockShowsOnlyWhileASecurePageIsSh
     if (const char* keep = std::getenv("KELVA_SCREENSHOT_DIR")) {
         EXPECT_TRUE(shot.SavePng(std::string(keep) + "/secure-page-padlock.png"));
     }
+
+    // A click on the padlock shows the page's properties; Esc closes them.
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    ui::CFrameWnd& wnd = Wnd();
+    const RECT outer = wnd.GetWindowRect();
+    const int statusY = outer.bottom - outer.top - 12;
+    POINT lock{-1, statusY};
+    for (int px = 0; px < outer.right - outer.left && lock.x < 0; px += 2)
+        if (wnd.StatusPaneAt(POINT{px, statusY}) == 2) lock.x = px + 10;
+    ASSERT_GE(lock.x, 0);
+    struct Seen {
+        XInput* x;
+        int properties = 0;
+    } seen{&x};
+    const guint esc = g_timeout_add(
+        200,
+        [](gpointer data) -> gboolean {
+            auto* s = static_cast<Seen*>(data);
+            if (dynamic_cast<CPagePropertiesDlg*>(ui::CWnd::GetActiveWindow())) {
+                ++s->properties;
+                s->x->Keys({xkey::kEscape});
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &seen);
+    x.MoveTo(outer.left + lock.x, outer.top + lock.y);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.Click();
+    EXPECT_TRUE(ui::PumpUntil([&] { return seen.properties > 0; }, 5s));
+    EXPECT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 5s));
+    g_source_remove(esc);
 
     // Unencrypted parts on the page, then back to secure.
     view->OnSecurityChanged(web::PageSecurity::Mixed);
