@@ -528,6 +528,10 @@ bool CCorvaneFrame::OnCommand(UINT id) {
     }
 }
 
+void CCorvaneFrame::OnOpenLocation() {
+    if (m_view) m_view->OnCommand(ID_OPEN_LOCATION);
+}
+
 bool CCorvaneFrame::PreTranslateFrameMessage(MSG* msg) {
     // The padlock of a secure page opens the page's properties.
     if ((msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONDBLCLK) &&
