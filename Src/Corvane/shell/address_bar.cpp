@@ -141,9 +141,46 @@ void CAddressBar::OnSelect(size_t index) {
     Navigate(GetArrayString(m_list, index));
 }
 
-void CAddressBar::OpenList() {
-    m_box.SetFocus();
-    m_box.ShowDropDown(true);
+bool CAddressEdit::KeyboardShowsItself() const {
+    return m_app.GetOptions().m_support.m_autoKeyboard != "しない";
+}
+
+bool CAddressEdit::TakeOpenFlag() {
+    if (!KeyboardShowsItself()) return true;
+    if (!m_open) return false;
+    m_open = false;
+    return true;
+}
+
+bool CAddressEdit::OnOpenKey(UINT vk) {
+    if (vk != VK_F4 && KeyboardShowsItself() && !m_open) return true;
+    ui::WaitKeyReleased(vk);
+    if (m_frame && TakeOpenFlag()) m_frame->OnOpenLocation();
+    return true;
+}
+
+void CAddressEdit::OnSetFocus(ui::CWnd* old) {
+    ui::CComboBox::OnSetFocus(old);
+    // Posted: the dialog opens once the focus has settled here.
+    if (m_frame && KeyboardShowsItself() && TakeOpenFlag())
+        platform::PostMessage(m_frame->Handle(), WM_COMMAND, ID_OPEN_LOCATION, 0);
+}
+
+void CAddressEdit::OnKillFocus(ui::CWnd* next) {
+    ui::CComboBox::OnKillFocus(next);
+    // The window's own focus comes and goes around a dialog; only a move
+    // to another window of the frame lets the dialog open again.
+    PostMessage(kFocusLeftCheck);
+}
+
+LRESULT CAddressEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kFocusLeftCheck) {
+        ui::CWnd* top = GetTopLevel();
+        if (top && ui::CWnd::GetActiveWindow() == top && ui::CWnd::GetFocus() != this)
+            m_open = true;
+        return 0;
+    }
+    return ui::CComboBox::WindowProc(msg, wParam, lParam);
 }
 
 bool CAddressBar::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -186,9 +223,7 @@ bool CAddressBar::PreTranslateMessage(MSG* msg) {
     if (msg->message != WM_KEYDOWN || msg->hwnd != m_box.GetSafeHwnd())
         return ui::CWnd::PreTranslateMessage(msg);
     if (msg->wParam == VK_F4 || (msg->wParam == 'K' && ui::IsKeyDown(VK_MENU))) {
-        ui::WaitKeyReleased(static_cast<UINT>(msg->wParam));
-        OpenList();
-        return true;
+        return m_box.OnOpenKey(static_cast<UINT>(msg->wParam));
     }
     if (msg->wParam == VK_RETURN) {
         ui::WaitKeyReleased(VK_RETURN);

@@ -528,7 +528,21 @@ bool CCorvaneFrame::OnCommand(UINT id) {
     }
 }
 
+void CCorvaneFrame::OnOpenLocation() {
+    if (m_view) m_view->OnCommand(ID_OPEN_LOCATION);
+}
+
 bool CCorvaneFrame::PreTranslateFrameMessage(MSG* msg) {
+    // The padlock of a secure page opens the page's properties.
+    if ((msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONDBLCLK) &&
+        msg->hwnd == Handle() && m_window->IsSecureIconShown()) {
+        const POINT pt{static_cast<int16_t>(msg->lParam & 0xFFFF),
+                       static_cast<int16_t>((msg->lParam >> 16) & 0xFFFF)};
+        if (m_window->IsOnSecurePane(pt)) {
+            if (m_view) m_view->OnCommand(ID_PAGE_PROPERTIES);
+            return true;
+        }
+    }
     if (m_view && m_view->PreTranslateViewMessage(msg)) return true;
     if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) return false;
     UINT vk = static_cast<UINT>(msg->wParam);

@@ -82,6 +82,8 @@ class CCorvaneFrame : public IFrameMessages {
         m_resetRefocus = false;
         return r;
     }
+    // The URL entry dialog, whose address the view opens.
+    void OnOpenLocation();
     void SetProgress(int position, int maximum);
     std::string GetLocationURL() const;
     // The caption from the view's page title (cut to 95 bytes).

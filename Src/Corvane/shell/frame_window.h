@@ -107,6 +107,9 @@ class IFrameWindow {
     // The padlock of a secure page in the status bar's secure-page pane.
     virtual void ShowSecureIcon(bool show) { m_secureIcon = show; }
     virtual bool IsSecureIconShown() const { return m_secureIcon; }
+    // Whether a point of the window (its own pixels, as its pointer
+    // messages carry them) lies in the status bar's secure-page pane.
+    virtual bool IsOnSecurePane(POINT) const { return false; }
 
     // The bars and the page area (none in a window without them).
     virtual CMenuBar* GetMenuBar() { return nullptr; }

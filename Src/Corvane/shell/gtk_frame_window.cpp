@@ -325,6 +325,10 @@ bool GtkFrameWindow::IsSecureIconShown() const {
     return m_wnd && m_wnd->IsPaneLockShown(kSecurePane);
 }
 
+bool GtkFrameWindow::IsOnSecurePane(POINT pt) const {
+    return m_wnd && m_wnd->StatusPaneAt(pt) == kSecurePane;
+}
+
 ui::CFrameWnd* GtkFrameWindow::GetFrameWnd() const {
     return m_wnd.get();
 }

@@ -58,6 +58,7 @@ class GtkFrameWindow : public IFrameWindow {
     void SetProgress(int position, int maximum) override;
     void ShowSecureIcon(bool show) override;
     bool IsSecureIconShown() const override;
+    bool IsOnSecurePane(POINT pt) const override;
 
     // The window layer's window (for tests and the view).
     ui::CFrameWnd* GetFrameWnd() const;

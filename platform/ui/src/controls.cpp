@@ -236,7 +236,19 @@ GtkTextBuffer* CEdit::Lines() const {
 }
 
 void CEdit::WatchEntry() {
-    if (GtkWidget* entry = Entry()) g_signal_connect(entry, "changed", G_CALLBACK(Changed), this);
+    GtkWidget* entry = Entry();
+    if (!entry) return;
+    g_signal_connect(entry, "changed", G_CALLBACK(Changed), this);
+    // A combo box's edit takes the focus in its place: the box hears of it.
+    if (entry != GetWidget()) {
+        g_signal_connect(entry, "focus-in-event", G_CALLBACK(EntryFocus), this);
+        g_signal_connect(entry, "focus-out-event", G_CALLBACK(EntryFocus), this);
+    }
+}
+
+int CEdit::EntryFocus(GtkWidget*, GdkEventFocus* e, CEdit* self) {
+    self->SendMessage(e->in ? WM_SETFOCUS : WM_KILLFOCUS);
+    return FALSE;
 }
 
 CEdit::~CEdit() {

@@ -86,6 +86,22 @@ struct CFrameWnd::Events {
         g_list_free(children);
     }
 
+    static gboolean StatusPress(GtkWidget* w, GdkEventButton* e, gpointer self) {
+        if (e->button != 1) return FALSE;
+        UINT msg = e->type == GDK_BUTTON_PRESS    ? WM_LBUTTONDOWN
+                   : e->type == GDK_2BUTTON_PRESS ? WM_LBUTTONDBLCLK
+                                                  : 0;
+        if (msg == 0) return FALSE;
+        auto* f = static_cast<CFrameWnd*>(self);
+        int x = 0, y = 0;
+        if (!gtk_widget_translate_coordinates(w, f->GetWidget(), static_cast<int>(e->x),
+                                              static_cast<int>(e->y), &x, &y))
+            return FALSE;
+        LPARAM pt = (static_cast<LPARAM>(y) << 16) | (static_cast<LPARAM>(x) & 0xFFFF);
+        MSG m{f->GetSafeHwnd(), msg, 0, pt, e->time};
+        return CWnd::PreTranslateChain(&m) ? TRUE : FALSE;
+    }
+
     // A 16 x 16 padlock: a shackle over a body with a keyhole.
     static gboolean DrawLock(GtkWidget* w, cairo_t* cr, gpointer) {
         double x = (gtk_widget_get_allocated_width(w) - 16) / 2.0;
@@ -210,7 +226,13 @@ bool CFrameWnd::CreateFrame(const RECT& rect, const std::vector<PopupMenuDef>& m
                            G_CALLBACK(Events::ClientAllocated), nullptr);
     m_clientArea = std::move(client);
     gtk_box_pack_start(GTK_BOX(m_box), m_bottomBox, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(m_box), m_statusBar, FALSE, FALSE, 0);
+    // Presses on the status bar go through the frame's pre-translation.
+    GtkWidget* statusEvents = gtk_event_box_new();
+    gtk_widget_add_events(statusEvents, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(statusEvents, "button-press-event", G_CALLBACK(Events::StatusPress), this);
+    gtk_container_add(GTK_CONTAINER(statusEvents), m_statusBar);
+    gtk_box_pack_start(GTK_BOX(m_box), statusEvents, FALSE, FALSE, 0);
+    gtk_widget_show(statusEvents);
     gtk_widget_show(m_box);
     gtk_widget_show(m_topBox);
     gtk_widget_show(m_bottomBox);
@@ -346,6 +368,21 @@ bool CFrameWnd::IsPaneLockShown(int index) const {
     if (index < 0 || index >= static_cast<int>(m_panes.size())) return false;
     const Pane& p = *m_panes[index];
     return p.stack && gtk_stack_get_visible_child(GTK_STACK(p.stack)) == p.lock;
+}
+
+int CFrameWnd::StatusPaneAt(POINT pt) const {
+    if (!IsStatusBarVisible() || !gtk_widget_get_mapped(m_statusBar)) return -1;
+    for (size_t i = 0; i < m_panes.size(); ++i) {
+        GtkWidget* frame = m_panes[i]->frame;
+        int x = 0, y = 0;
+        if (!gtk_widget_get_mapped(frame) ||
+            !gtk_widget_translate_coordinates(GetWidget(), frame, pt.x, pt.y, &x, &y))
+            continue;
+        if (x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(frame) &&
+            y < gtk_widget_get_allocated_height(frame))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void CFrameWnd::ShowStatusBar(bool show) {

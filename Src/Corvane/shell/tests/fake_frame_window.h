@@ -53,6 +53,11 @@ class FakeFrameWindow : public IFrameWindow {
         progressMax = max;
     }
 
+    bool IsOnSecurePane(POINT pt) const override {
+        return pt.x >= securePane.left && pt.x < securePane.right && pt.y >= securePane.top &&
+               pt.y < securePane.bottom;
+    }
+
     // Moves the window as a user would, telling the frame.
     void UserMove(const RECT& r);
 
@@ -65,6 +70,7 @@ class FakeFrameWindow : public IFrameWindow {
     int broughtToTop = 0;
     int progressPos = 0, progressMax = 0;
     RECT rect{};
+    RECT securePane{};
     SIZE screen{1280, 1024};
     RECT workArea{0, 0, 1280, 984};
     std::vector<std::string> log;
@@ -88,8 +94,13 @@ class FakeView : public IFrameView {
     std::string GetPageTitle() const override { return title; }
     std::string GetLocationURL() const override { return "http://example.jp/"; }
     void Print() override { log.push_back("print"); }
+    bool OnCommand(UINT id) override {
+        commands.push_back(id);
+        return false;
+    }
 
     std::vector<std::string> log;
+    std::vector<UINT> commands;
     bool reading = false;
     std::string title;
 };

@@ -377,6 +377,36 @@ TEST_F(FrameTest, TheRightButtonIsSwallowedWhenTheOptionSaysSo) {
     EXPECT_TRUE(app->PreTranslateMessage(&msg));
 }
 
+TEST_F(FrameTest, APressOnThePadlockOpensThePagesProperties) {
+    window->securePane = RECT{300, 580, 340, 600};
+    const HWND other = reinterpret_cast<HWND>(0x7777);
+    const LPARAM onPane = (590 << 16) | 310, beside = (590 << 16) | 345;
+    struct Case {
+        UINT message;
+        bool padlock;
+        LPARAM point;
+        bool toFrame;
+        bool opens;
+    } cases[] = {
+        {WM_LBUTTONDOWN, true, onPane, true, true},
+        {WM_LBUTTONDBLCLK, true, onPane, true, true},
+        {WM_LBUTTONDOWN, false, onPane, true, false},  // no secure page
+        {WM_LBUTTONDOWN, true, beside, true, false},
+        {WM_LBUTTONUP, true, onPane, true, false},
+        {WM_RBUTTONDOWN, true, onPane, true, false},
+        {WM_LBUTTONDOWN, true, onPane, false, false},  // another window's point
+    };
+    for (const Case& c : cases) {
+        view.commands.clear();
+        window->ShowSecureIcon(c.padlock);
+        MSG msg{c.toFrame ? frame->Handle() : other, c.message, 0, c.point, 0};
+        EXPECT_EQ(frame->PreTranslateFrameMessage(&msg), c.opens) << c.message << " " << c.point;
+        EXPECT_EQ(view.commands, c.opens ? std::vector<UINT>{ID_PAGE_PROPERTIES}
+                                         : std::vector<UINT>{})
+            << c.message << " " << c.point;
+    }
+}
+
 }  // namespace
 
 }  // namespace kelva::shell::testing

@@ -14,6 +14,7 @@
 
 #include "foundation/file_helpers.h"
 #include "foundation/sys_colors.h"
+#include "input/url_entry_dlg.h"
 #include "input.h"
 #include "platform/cp932.h"
 #include "platform/file_io.h"
@@ -24,6 +25,7 @@
 #include "shell/gtk_frame_window.h"
 #include "shell/html_drill.h"
 #include "shell/menu_bar.h"
+#include "shell/page_commands.h"
 #include "shell/shell_ids.h"
 #include "page_gui_fixture.h"
 #include "ui/frame.h"
@@ -688,7 +690,7 @@ TEST_F(PageViewGuiProcessTest, EditKeysWorkInTheAddressBoxAndInThePagesField) {
     KeepPicture(frame, "edit-keys-page-field.png");
 }
 
-TEST_F(PageViewGuiProcessTest, TheHistoryDropsDownByF4AltKAndTheArrowAndAChosenAddressOpens) {
+TEST_F(PageViewGuiProcessTest, F4AndAltKOpenTheUrlEntryAndAnAddressChosenFromTheHistoryOpens) {
     // A history longer than the list shows: the newest pages first.
     std::string b = Page("b.html", "<html><head><title>ページB</title></head><body>B</body></html>");
     std::string c = Page("c.html", "<html><head><title>ページC</title></head><body>C</body></html>");
@@ -712,11 +714,32 @@ TEST_F(PageViewGuiProcessTest, TheHistoryDropsDownByF4AltKAndTheArrowAndAChosenA
         return ui::PumpUntil([&] { return box.GetDroppedState() == shown; }, 2s);
     };
 
-    // F4 in the box opens the list at its first address; Down and Enter
-    // choose the second, which opens; the list stays as it was.
+    int entries = 0;
+    GetAppServices().openUrlEntry = [&](int, std::string&) {
+        ++entries;
+        return false;
+    };
+
+    // F4 and Alt+K in the box open the URL entry dialog, not the list; the
+    // focus alone does not while the software keyboard does not show by
+    // itself.
     address.GetEdit().SetFocus();
     ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &box; }, 2s));
     Press(x, {xkey::kF4});
+    EXPECT_TRUE(ui::PumpUntil([&] { return entries == 1; }, 2s));
+    Press(x, {xkey::kAlt, 'k'});
+    EXPECT_TRUE(ui::PumpUntil([&] { return entries == 2; }, 2s));
+    EXPECT_FALSE(box.GetDroppedState());
+
+    // The arrow at the box's right end opens the list at its first
+    // address; Down and Enter choose the second, which opens; the list
+    // stays as it was.
+    RECT outer = wnd.GetWindowRect();
+    POINT at = ui::testing::OffsetInTopLevel(box);
+    RECT r = box.GetClientRect();
+    x.MoveTo(outer.left + at.x + r.right - 12, outer.top + at.y + r.bottom / 2);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.Click();
     ASSERT_TRUE(dropped(true));
     KeepScreenPicture(frame, "address-history-drop-down.png");
     Press(x, {xkey::kDown});
@@ -725,27 +748,7 @@ TEST_F(PageViewGuiProcessTest, TheHistoryDropsDownByF4AltKAndTheArrowAndAChosenA
     ASSERT_TRUE(WaitLoads(view, 2));
     EXPECT_EQ(view->GetPageTitle(), "ページB");
     EXPECT_EQ(box.GetCount(), 100);
-
-    // Alt+K opens it too; Esc closes it and leaves the page alone.
-    address.GetEdit().SetFocus();
-    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() == &box; }, 2s));
-    Press(x, {xkey::kAlt, 'k'});
-    ASSERT_TRUE(dropped(true));
-    Press(x, {xkey::kEscape});
-    EXPECT_TRUE(dropped(false));
-    EXPECT_EQ(address.GetAddressText(), b);
-
-    // By mouse: the arrow at the box's right end.
-    RECT outer = wnd.GetWindowRect();
-    POINT at = ui::testing::OffsetInTopLevel(box);
-    RECT r = box.GetClientRect();
-    x.MoveTo(outer.left + at.x + r.right - 12, outer.top + at.y + r.bottom / 2);
-    ui::PumpUntil([] { return false; }, 100ms);
-    x.Click();
-    ASSERT_TRUE(dropped(true));
-    Press(x, {xkey::kEscape});
-    EXPECT_TRUE(dropped(false));
-    EXPECT_EQ(view->GetPageLoadCount(), 2);
+    EXPECT_EQ(entries, 2);
 
     // An address typed that the list holds in other letter case adds no
     // second entry.
@@ -755,6 +758,39 @@ TEST_F(PageViewGuiProcessTest, TheHistoryDropsDownByF4AltKAndTheArrowAndAChosenA
     address.OnEnter();
     EXPECT_EQ(box.GetCount(), 100);
     EXPECT_EQ(box.GetLBText(0), c);
+
+    // With the software keyboard shown by itself, the focus opens the
+    // dialog; the focus coming back from it does not open it again.
+    Bar().FocusFirstButton();
+    ASSERT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetFocus() != &box; }, 2s));
+    app->GetOptions().m_support.m_autoKeyboard = "する";
+    GetAppServices().openUrlEntry = [&](int hiragana, std::string& url) {
+        ++entries;
+        return input::RunUrlEntry(hiragana, url, nullptr);
+    };
+    const guint esc = g_timeout_add(
+        200,
+        [](gpointer data) -> gboolean {
+            if (dynamic_cast<input::CUrlEntryDlg*>(ui::CWnd::GetActiveWindow()))
+                static_cast<XInput*>(data)->Keys({xkey::kEscape});
+            return G_SOURCE_CONTINUE;
+        },
+        &x);
+    address.GetEdit().SetFocus();
+    EXPECT_TRUE(ui::PumpUntil([&] { return entries == 3; }, 5s));
+    EXPECT_TRUE(ui::PumpUntil(
+        [&] { return ui::CWnd::GetActiveWindow() == &wnd && ui::CWnd::GetFocus() == &box; }, 5s));
+    ui::PumpUntil([] { return false; }, 500ms);
+    EXPECT_EQ(entries, 3);
+    // Away to the menu bar and back: it opens again.
+    Bar().FocusFirstButton();
+    ui::PumpUntil([] { return false; }, 100ms);
+    ASSERT_NE(ui::CWnd::GetFocus(), &box);
+    address.GetEdit().SetFocus();
+    EXPECT_TRUE(ui::PumpUntil([&] { return entries == 4; }, 5s));
+    EXPECT_TRUE(ui::PumpUntil(
+        [&] { return ui::CWnd::GetActiveWindow() == &wnd && ui::CWnd::GetFocus() == &box; }, 5s));
+    g_source_remove(esc);
 }
 
 TEST_F(PageViewGuiProcessTest, WithThePositionDownTheMenuAndAddressBarsSitUnderThePage) {
@@ -926,6 +962,38 @@ TEST_F(PageViewGuiProcessTest, TheSecurePagePadlockShowsOnlyWhileASecurePageIsSh
     if (const char* keep = std::getenv("KELVA_SCREENSHOT_DIR")) {
         EXPECT_TRUE(shot.SavePng(std::string(keep) + "/secure-page-padlock.png"));
     }
+
+    // A click on the padlock shows the page's properties; Esc closes them.
+    XInput x;
+    ASSERT_TRUE(x.Ok());
+    ui::CFrameWnd& wnd = Wnd();
+    const RECT outer = wnd.GetWindowRect();
+    const int statusY = outer.bottom - outer.top - 12;
+    POINT lock{-1, statusY};
+    for (int px = 0; px < outer.right - outer.left && lock.x < 0; px += 2)
+        if (wnd.StatusPaneAt(POINT{px, statusY}) == 2) lock.x = px + 10;
+    ASSERT_GE(lock.x, 0);
+    struct Seen {
+        XInput* x;
+        int properties = 0;
+    } seen{&x};
+    const guint esc = g_timeout_add(
+        200,
+        [](gpointer data) -> gboolean {
+            auto* s = static_cast<Seen*>(data);
+            if (dynamic_cast<CPagePropertiesDlg*>(ui::CWnd::GetActiveWindow())) {
+                ++s->properties;
+                s->x->Keys({xkey::kEscape});
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &seen);
+    x.MoveTo(outer.left + lock.x, outer.top + lock.y);
+    ui::PumpUntil([] { return false; }, 100ms);
+    x.Click();
+    EXPECT_TRUE(ui::PumpUntil([&] { return seen.properties > 0; }, 5s));
+    EXPECT_TRUE(ui::PumpUntil([&] { return ui::CWnd::GetActiveWindow() == &wnd; }, 5s));
+    g_source_remove(esc);
 
     // Unencrypted parts on the page, then back to secure.
     view->OnSecurityChanged(web::PageSecurity::Mixed);

@@ -8,6 +8,7 @@
 
 typedef struct _GtkTextBuffer GtkTextBuffer;
 typedef struct _GParamSpec GParamSpec;
+typedef struct _GdkEventFocus GdkEventFocus;
 
 namespace kelva::ui {
 
@@ -113,6 +114,7 @@ class CEdit : public CWnd {
 
   private:
     static void Changed(GtkWidget* entry, CEdit* self);
+    static int EntryFocus(GtkWidget* entry, GdkEventFocus* e, CEdit* self);
     std::string m_current;  // UTF-8, as GTK holds it
     std::string m_before;   // before the last change the user made
     bool m_canUndo = false;

@@ -2,7 +2,8 @@
 // bar of popup menus, bar slots docked at the top, the client area, bar
 // slots docked at the bottom, and a status bar of panes. Slots and the
 // client area are windows of this layer (GetBarSlot, GetClientArea) in
-// which the program creates its own bars and views.
+// which the program creates its own bars and views. Left presses on the
+// status bar reach the frame's pre-translation.
 //
 // Without a window manager (a bare virtual display) the window still
 // behaves: it is placed where it is asked to be, and maximising places it
@@ -80,6 +81,10 @@ class CFrameWnd : public CWnd {
     // again.
     void ShowPaneLock(int index, bool show);
     bool IsPaneLockShown(int index) const;
+    // The pane under a point of the window (its own pixels), or -1. A left
+    // press or double click on the status bar is pre-translated as
+    // WM_LBUTTONDOWN or WM_LBUTTONDBLCLK for the frame, with such a point.
+    int StatusPaneAt(POINT pt) const;
     void ShowStatusBar(bool show);
     bool IsStatusBarVisible() const;
 
