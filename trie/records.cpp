@@ -31,6 +31,19 @@ trie_result* NoListMemory() {
     return nullptr;
 }
 
+trie_result* PointListAnyCount(kelva::lattice::AnalysisArena* arena, const uint8_t* record,
+                               uint32_t count, size_t len) {
+    if (count == 0) return nullptr;
+    auto* nodes = static_cast<trie_result*>(arena->Alloc(sizeof(trie_result) * count));
+    if (!nodes) return NoListMemory();
+    nodes[0] = {const_cast<uint8_t*>(record), nullptr};
+    for (uint32_t k = 1; k < count; ++k) {
+        record += len;
+        nodes[k] = {const_cast<uint8_t*>(record), &nodes[k - 1]};
+    }
+    return &nodes[count - 1];
+}
+
 }  // namespace kelva::trie
 
 namespace {

@@ -75,20 +75,6 @@ template <size_t CS>
     return nullptr;
 }
 
-[[gnu::noinline]] trie_result* VerifiedPointList(tp* h, const uint8_t* records, uint32_t count) {
-    return PointListOf(h->arena, records, count, h->verified.recordLength);
-}
-
-// The list of one record: one node from the arena. Called last, so that
-// the walks keep nothing across a call.
-[[gnu::noinline]] trie_result* OneRecordList(kelva::lattice::AnalysisArena* arena,
-                                             const uint8_t* record) {
-    auto* node = static_cast<trie_result*>(arena->Alloc(sizeof(trie_result)));
-    if (!node) return NoListMemory();
-    *node = {const_cast<uint8_t*>(record), nullptr};
-    return node;
-}
-
 // The answer for a key found with its record block; end is the key's end.
 // Type: the result type, CHECK or POINT, when the walk was made for one
 // (then key and type are not looked at), else 0 and type gives it.
@@ -100,9 +86,7 @@ template <int Type>
     if (type != POINT) return api::set_res(h, key, end, block, type, h->info.data_position);
     const Verified& v = h->verified;
     const uint32_t count = v.countField == 1 ? block[0] : kelva::platform::LoadLe16(block);
-    const uint8_t* records = block + v.countField;
-    if (count != 1) return VerifiedPointList(h, records, count);
-    return OneRecordList(h->arena, records);
+    return PointListOf(h->arena, block + v.countField, count, v.recordLength);
 }
 
 // The key's rest from p on against the tail string str of the leaf the

@@ -404,22 +404,30 @@ inline trie_result* MarkerOrNull(bool any, int type) {
 [[gnu::cold]] trie_result* NoListMemory();
 
 // The result list of count records of len bytes from record on, when the
-// records themselves answer (POINT): one arena request for all the nodes,
-// linked last record first. Null for an empty block.
+// records themselves answer (POINT), linked last record first; null for an
+// empty block. PointListAnyCount makes it with one arena request for the
+// count's nodes; PointListOf, which most lists take, writes a short one in
+// place.
+trie_result* PointListAnyCount(kelva::lattice::AnalysisArena* arena, const uint8_t* record,
+                               uint32_t count, size_t len);
+constexpr uint32_t kShortList = 4;
+
 inline trie_result* PointListOf(kelva::lattice::AnalysisArena* arena, const uint8_t* record,
                                 uint32_t count, size_t len) {
-    if (count == 0) return nullptr;
-    auto* nodes = static_cast<trie_result*>(arena->Alloc(sizeof(trie_result) * count));
-    if (!nodes) return NoListMemory();
-    // Most keys have one record: the first node is made outside the loop.
+    static_assert(sizeof(trie_result) % kelva::lattice::AnalysisArena::kAlign == 0);
+    // Most keys have one to four records, and the count comes from a block
+    // that is often not in the cache. A short list is written as its
+    // greatest number of nodes whatever the count, which then only says how
+    // many of them the arena keeps and which is the head: the one branch
+    // that waits for the count, to the longer lists, is seldom taken.
+    if (count - 1 >= kShortList) return PointListAnyCount(arena, record, count, len);
+    auto* nodes = static_cast<trie_result*>(arena->Room(sizeof(trie_result) * kShortList));
+    if (!nodes) return PointListAnyCount(arena, record, count, len);
     nodes[0] = {const_cast<uint8_t*>(record), nullptr};
-    trie_result* head = &nodes[0];
-    for (uint32_t k = 1; k < count; ++k) {
-        record += len;
-        nodes[k] = {const_cast<uint8_t*>(record), head};
-        head = &nodes[k];
-    }
-    return head;
+    for (uint32_t k = 1; k < kShortList; ++k)
+        nodes[k] = {const_cast<uint8_t*>(record + k * len), &nodes[k - 1]};
+    arena->Keep(sizeof(trie_result) * count);
+    return &nodes[count - 1];
 }
 
 // The same for a block of the handle's records.

@@ -34,10 +34,7 @@ BumpArena::Block* BumpArena::NewBlock(size_t size) {
         Block* block = spare_;
         spare_ = block->next;
         block->next = nullptr;
-        if (block->size >= size) {
-            block->length = 0;
-            return block;
-        }
+        if (block->size >= size) return block;
         delete block;
     }
     auto* block = new (std::nothrow) Block;
@@ -59,7 +56,8 @@ void* BumpArena::AllocInNewBlock(size_t need) {
     else
         first_ = block;
     current_ = block;
-    block->length = need;
+    next_ = block->buffer.get() + need;
+    end_ = block->buffer.get() + block->size;
     return block->buffer.get();
 }
 
@@ -68,6 +66,7 @@ void BumpArena::Reset() {
     current_->next = spare_;
     spare_ = first_;
     first_ = current_ = nullptr;
+    next_ = end_ = nullptr;
 }
 
 size_t BumpArena::BlockCount() const {

@@ -77,6 +77,31 @@ TEST(AnalysisArena, ResetKeepsItsBlocksForTheNextRequests) {
     EXPECT_EQ(arena.CurrentBlockSize(), AnalysisArena::kMinBlock * 3);
 }
 
+TEST(AnalysisArena, RoomIsWrittenInPlaceAndOnlyWhatIsKeptIsHandedOut) {
+    AnalysisArena arena;
+    EXPECT_EQ(arena.Room(64), nullptr);  // no block yet
+    auto* a = static_cast<char*>(arena.Alloc(16));
+    ASSERT_NE(a, nullptr);
+    auto* room = static_cast<char*>(arena.Room(64));
+    ASSERT_EQ(room, a + 16);
+    std::memset(room, 1, 64);
+    arena.Keep(32);
+    // What was not kept is handed out next.
+    EXPECT_EQ(arena.Alloc(16), room + 32);
+    // A room needs more than its size left in the block, as a request does;
+    // without it Alloc takes a new block.
+    ASSERT_NE(arena.Alloc(AnalysisArena::kMinBlock - 64 - 64), nullptr);  // 64 bytes left
+    EXPECT_EQ(arena.Room(64), nullptr);
+    ASSERT_NE(arena.Room(48), nullptr);
+    EXPECT_EQ(arena.BlockCount(), 1u);
+    auto* next = static_cast<char*>(arena.Alloc(64));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(arena.BlockCount(), 2u);
+    EXPECT_EQ(arena.Room(64), next + 64);
+    arena.Reset();
+    EXPECT_EQ(arena.Room(16), nullptr);
+}
+
 TEST(AnalysisArena, FailedBlockGivesNullAndKeepsWhatWasTaken) {
     AnalysisArena arena;
     auto* a = static_cast<char*>(arena.Alloc(16));

@@ -207,6 +207,42 @@ TEST_F(IndexVerifyTest, VerifiedSearchesAnswerAsTheCheckedWalk) {
     }
 }
 
+// Record lists of one record up to more than are written in place, taken
+// one after another without a reset while the arena moves to a new block
+// at different places: each keeps its records, last stored first, through
+// the requests made after it.
+TEST_F(IndexVerifyTest, RecordListsOfEveryLengthStayAsTheArenaMovesOn) {
+    std::mt19937 rng(kelva::testing::TestSeed());
+    constexpr size_t kSeveral = 6;
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        const auto keys = Keys(kind, rng, 30);
+        Build(kind, keys, kSeveral);
+        const Search exact = kind.indexType == TRIE_CLCT ? trie_search_clct : trie_search_da;
+        for (const char* mode : {"r", "r+"}) {
+            tp* h = trie_open(path_.c_str(), nullptr, mode);
+            ASSERT_NE(h, nullptr);
+            for (size_t shift = 0; shift < 80; shift += 16) {
+                mem_reset();
+                // The first block with little left.
+                ASSERT_NE(mem_alloc(kelva::lattice::AnalysisArena::kMinBlock - 512 - shift),
+                          nullptr);
+                std::vector<trie_result*> lists;
+                for (const auto& k : keys) lists.push_back(exact(h, k.c_str(), POINT));
+                EXPECT_EQ(kelva::lattice::ProcessArena().BlockCount(), 2u);
+                for (size_t i = 0; i < keys.size(); ++i) {
+                    std::vector<std::string> records;
+                    for (size_t r = 1 + i % kSeveral; r-- > 0;)
+                        records.push_back((keys[i] + "....").substr(0, 3) + char('0' + r));
+                    EXPECT_EQ(Records(lists[i], 4), records) << mode << " " << keys[i];
+                }
+            }
+            trie_close(h);
+            mem_reset();
+        }
+    }
+}
+
 TEST_F(IndexVerifyTest, OnlyAReadOnlyIndexInTheHandlesMemoryIsVerified) {
     Build(kKinds[0], {"ab", "abc"});
     for (const char* mode : {"r", "f", "r+", "wt"}) {

@@ -32,13 +32,25 @@ class BumpArena {
         // rounded cannot be served either.
         if (size > SIZE_MAX - kAlign) return nullptr;
         const size_t need = (size + kAlign - 1) / kAlign * kAlign;
-        if (current_ && current_->size - current_->length > need) {
-            void* p = current_->buffer.get() + current_->length;
-            current_->length += need;
+        if (Left() > need) {
+            void* p = next_;
+            next_ += need;
             return p;
         }
         return AllocInNewBlock(need);
     }
+    // The free part of the current block, when it has more than most bytes
+    // (a multiple of kAlign), for records whose number is known late: the
+    // caller writes as many as it may need from its start, then hands out
+    // the first of them with Keep, and the rest stays free. Null when the
+    // current block has not that much left (Alloc then takes a new one).
+    void* Room(size_t most) const { return Left() > most ? next_ : nullptr; }
+    // Hands out the first used bytes (a multiple of kAlign, at most the
+    // room's) of the room just given.
+    void Keep(size_t used) { next_ += used; }
+
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+
     // Releases everything handed out. The blocks are kept for the next
     // requests, which take them in turn as a fresh first block would be
     // taken, without asking the system again.
@@ -52,20 +64,24 @@ class BumpArena {
     void FailNthBlock(int n) { failCountdown_ = n; }
 
   private:
-    static constexpr size_t kAlign = alignof(std::max_align_t);
     struct Block {
-        size_t length = 0;  // bytes used
         size_t size = 0;
         std::unique_ptr<unsigned char[]> buffer;
         Block* next = nullptr;
     };
     Block* NewBlock(size_t size);
     void* AllocInNewBlock(size_t need);
+    // Bytes left in the current block (none before the first request).
+    size_t Left() const { return static_cast<size_t>(end_ - next_); }
 
     size_t minBlock_;
     Block* first_ = nullptr;
     Block* current_ = nullptr;
     Block* spare_ = nullptr;  // kept by a reset, in their old order
+    // The free part of the current block, kept here rather than in the
+    // block so that a request reads nothing else.
+    unsigned char* next_ = nullptr;
+    unsigned char* end_ = nullptr;
     int failCountdown_ = 0;
 };
 
